@@ -1,0 +1,186 @@
+#include "service/JsonReader.h"
+
+#include "service/DecodingError.h"
+#include "service/JSONDecoder.h"
+
+#include <cmath>
+
+namespace quelm {
+
+JsonReader::JsonReader(const QJsonObject& object, JsonKeyStrategy strategy, QString codingPath)
+    : m_object(object)
+    , m_strategy(strategy)
+    , m_path(std::move(codingPath))
+{
+    if (m_strategy == JsonKeyStrategy::ConvertFromSnakeCase) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            m_converted.insert(JSONDecoder::convertFromSnakeCase(it.key()), it.value());
+        }
+    }
+}
+
+QJsonValue JsonReader::value(const QString& field) const
+{
+    if (m_strategy == JsonKeyStrategy::ConvertFromSnakeCase) {
+        return m_converted.value(field, QJsonValue(QJsonValue::Undefined));
+    }
+    return m_object.value(field);
+}
+
+bool JsonReader::has(const QString& field) const
+{
+    const QJsonValue v = value(field);
+    return !v.isUndefined() && !v.isNull();
+}
+
+void JsonReader::fail(const QString& field, const QString& problem) const
+{
+    const QString where = m_path.isEmpty() ? field : m_path + QLatin1Char('.') + field;
+    throw DecodingError(where + QStringLiteral(": ") + problem);
+}
+
+QJsonValue JsonReader::required(const QString& field) const
+{
+    const QJsonValue v = value(field);
+    if (v.isUndefined()) {
+        fail(field, QStringLiteral("missing key"));
+    }
+    if (v.isNull()) {
+        fail(field, QStringLiteral("null value for a required key"));
+    }
+    return v;
+}
+
+QString JsonReader::string(const QString& field) const
+{
+    const QJsonValue v = required(field);
+    if (!v.isString()) {
+        fail(field, QStringLiteral("expected a string"));
+    }
+    return v.toString();
+}
+
+std::optional<QString> JsonReader::optionalString(const QString& field) const
+{
+    if (!has(field)) {
+        return std::nullopt;
+    }
+    return string(field);
+}
+
+bool JsonReader::boolean(const QString& field) const
+{
+    const QJsonValue v = required(field);
+    if (!v.isBool()) {
+        fail(field, QStringLiteral("expected a boolean"));
+    }
+    return v.toBool();
+}
+
+std::optional<bool> JsonReader::optionalBoolean(const QString& field) const
+{
+    if (!has(field)) {
+        return std::nullopt;
+    }
+    return boolean(field);
+}
+
+qint64 JsonReader::integer(const QString& field) const
+{
+    const QJsonValue v = required(field);
+    if (!v.isDouble()) {
+        fail(field, QStringLiteral("expected an integer"));
+    }
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) {
+        fail(field, QStringLiteral("expected an integer"));
+    }
+    return v.toInteger(static_cast<qint64>(d));
+}
+
+std::optional<qint64> JsonReader::optionalInteger(const QString& field) const
+{
+    if (!has(field)) {
+        return std::nullopt;
+    }
+    return integer(field);
+}
+
+double JsonReader::number(const QString& field) const
+{
+    const QJsonValue v = required(field);
+    if (!v.isDouble()) {
+        fail(field, QStringLiteral("expected a number"));
+    }
+    return v.toDouble();
+}
+
+std::optional<double> JsonReader::optionalNumber(const QString& field) const
+{
+    if (!has(field)) {
+        return std::nullopt;
+    }
+    return number(field);
+}
+
+QJsonArray JsonReader::array(const QString& field) const
+{
+    const QJsonValue v = required(field);
+    if (!v.isArray()) {
+        fail(field, QStringLiteral("expected an array"));
+    }
+    return v.toArray();
+}
+
+JsonReader JsonReader::object(const QString& field) const
+{
+    const QJsonValue v = required(field);
+    if (!v.isObject()) {
+        fail(field, QStringLiteral("expected an object"));
+    }
+    const QString path = m_path.isEmpty() ? field : m_path + QLatin1Char('.') + field;
+    return JsonReader(v.toObject(), m_strategy, path);
+}
+
+std::optional<JsonReader> JsonReader::optionalObject(const QString& field) const
+{
+    if (!has(field)) {
+        return std::nullopt;
+    }
+    return object(field);
+}
+
+QList<QString> JsonReader::stringList(const QString& field) const
+{
+    const QJsonArray items = array(field);
+    QList<QString> result;
+    result.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).isString()) {
+            fail(QStringLiteral("%1[%2]").arg(field).arg(i), QStringLiteral("expected a string"));
+        }
+        result.append(items.at(i).toString());
+    }
+    return result;
+}
+
+std::optional<QList<QString>> JsonReader::optionalStringList(const QString& field) const
+{
+    if (!has(field)) {
+        return std::nullopt;
+    }
+    return stringList(field);
+}
+
+JsonReader JsonReader::elementReader(const QString& field, const QJsonArray& items, qsizetype index) const
+{
+    const QString name = QStringLiteral("%1[%2]").arg(field).arg(index);
+    const QJsonValue element = items.at(index);
+    if (!element.isObject()) {
+        fail(name, QStringLiteral("expected an object"));
+    }
+    const QString path = m_path.isEmpty() ? name : m_path + QLatin1Char('.') + name;
+    return JsonReader(element.toObject(), m_strategy, path);
+}
+
+} // namespace quelm

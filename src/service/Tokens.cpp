@@ -1,0 +1,15 @@
+#include "service/Tokens.h"
+
+namespace quelm {
+
+Tokens Tokens::decode(const JsonReader& json)
+{
+    Tokens t;
+    t.accessToken = json.string(QStringLiteral("accessToken"));
+    t.tokenType = json.string(QStringLiteral("tokenType"));
+    t.expiresIn = json.integer(QStringLiteral("expiresIn"));
+    t.refreshToken = json.string(QStringLiteral("refreshToken"));
+    return t;
+}
+
+} // namespace quelm

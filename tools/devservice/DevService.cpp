@@ -1,0 +1,275 @@
+#include "devservice/DevService.h"
+
+#include <httplib.h>
+
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace quelm::dev {
+
+namespace {
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string randomToken(const char* prefix)
+{
+    return std::string(prefix) + QUuid::createUuid().toString(QUuid::Id128).toStdString();
+}
+
+
+} // namespace
+
+std::string LoggedRequest::header(const std::string& name) const
+{
+    const std::string key = lower(name);
+    for (const auto& [k, v] : headers) {
+        if (lower(k) == key) {
+            return v;
+        }
+    }
+    return {};
+}
+
+bool LoggedRequest::hasHeader(const std::string& name) const
+{
+    const std::string key = lower(name);
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& kv) { return lower(kv.first) == key; });
+}
+
+DevService::DevService()
+    : m_server(std::make_unique<httplib::Server>())
+{
+    resetState();
+    installCore();
+    registerAuthRoutes(*this);
+    registerRestRoutes(*this);
+    registerChatRoutes(*this);
+}
+
+DevService::~DevService()
+{
+    stop();
+}
+
+void DevService::resetState()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_state = DevState{};
+    loadDemoState(m_state);
+}
+
+void DevService::installCore()
+{
+    m_server->set_tcp_nodelay(true);
+    m_server->set_keep_alive_timeout(2);
+
+    m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        {
+            LoggedRequest entry;
+            entry.method = req.method;
+            entry.target = req.target;
+            entry.path = req.path;
+            for (const auto& [k, v] : req.headers) {
+                entry.headers.emplace(k, v);
+            }
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            m_log.push_back(std::move(entry));
+        }
+        std::optional<ScriptedResponse> script;
+        {
+            std::lock_guard<std::mutex> lock(m_scriptMutex);
+            auto it = m_scripts.find(req.method + " " + req.path);
+            if (it != m_scripts.end()) {
+                script = it->second;
+                if (it->second.times > 0 && --it->second.times == 0) {
+                    m_scripts.erase(it);
+                }
+            }
+        }
+        if (!script) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0") {
+            // The body stays unread: this connection cannot carry another request.
+            res.set_header("Connection", "close");
+        }
+        sendScripted(*script, res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
+    m_server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        if (req.body.empty()) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {
+            if (it->body.empty() && it->target == req.target && it->method == req.method) {
+                it->body = req.body;
+                break;
+            }
+        }
+    });
+}
+
+void DevService::sendScripted(const ScriptedResponse& script, httplib::Response& res)
+{
+    if (script.delayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(script.delayMs));
+    }
+    res.status = script.status;
+    for (const auto& [k, v] : script.headers) {
+        res.set_header(k, v);
+    }
+    if (script.chunks.empty() && !script.dropConnection && !script.stall) {
+        res.set_content(script.body, script.contentType.c_str());
+        return;
+    }
+    auto chunks = script.chunks;
+    if (chunks.empty() && !script.body.empty()) {
+        chunks.push_back(script.body);
+    }
+    const int pause = script.chunkPauseMs;
+    const bool drop = script.dropConnection;
+    const bool stall = script.stall;
+    auto index = std::make_shared<size_t>(0);
+    res.set_chunked_content_provider(
+        script.contentType,
+        [chunks, pause, drop, stall, index](size_t, httplib::DataSink& sink) {
+            if (*index < chunks.size()) {
+                if (*index > 0 && pause > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                }
+                const std::string& piece = chunks[*index];
+                ++*index;
+                return sink.write(piece.data(), piece.size());
+            }
+            if (drop) {
+                return false;
+            }
+            if (stall) {
+                // Hold the connection until the client gives up or the service stops.
+                for (int i = 0; i < 600 && sink.is_writable(); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                return false;
+            }
+            sink.done();
+            return true;
+        });
+}
+
+int DevService::start(int port)
+{
+    if (m_thread.joinable()) {
+        return m_port;
+    }
+    if (port == 0) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+    } else {
+        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (m_port <= 0) {
+        return m_port;
+    }
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    return m_port;
+}
+
+void DevService::stop()
+{
+    if (m_thread.joinable()) {
+        m_server->stop();
+        m_thread.join();
+    }
+}
+
+std::string DevService::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+void DevService::script(const std::string& method, const std::string& path, ScriptedResponse response)
+{
+    std::lock_guard<std::mutex> lock(m_scriptMutex);
+    m_scripts[method + " " + path] = std::move(response);
+}
+
+void DevService::unauthorizedOnce(const std::string& method, const std::string& path)
+{
+    ScriptedResponse r;
+    r.status = 401;
+    r.body = R"({"error":"unauthorized"})";
+    r.times = 1;
+    script(method, path, r);
+}
+
+void DevService::clearScripts()
+{
+    std::lock_guard<std::mutex> lock(m_scriptMutex);
+    m_scripts.clear();
+}
+
+std::vector<LoggedRequest> DevService::requests() const
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    return m_log;
+}
+
+std::vector<LoggedRequest> DevService::requests(const std::string& method, const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    std::vector<LoggedRequest> out;
+    for (const auto& r : m_log) {
+        if (r.method == method && r.path == path) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+void DevService::clearLog()
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    m_log.clear();
+}
+
+std::pair<std::string, std::string> DevService::issueTokens()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    auto access = randomToken("at_");
+    auto refresh = randomToken("rt_");
+    m_state.accessTokens.insert(access);
+    m_state.refreshTokens.insert(refresh);
+    return {access, refresh};
+}
+
+bool DevService::isAuthorized(const httplib::Request& req)
+{
+    const std::string value = req.get_header_value("Authorization");
+    static const std::string prefix = "Bearer ";
+    if (value.rfind(prefix, 0) != 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_state.accessTokens.count(value.substr(prefix.size())) > 0;
+}
+
+bool DevService::requireAuthorization(const httplib::Request& req, httplib::Response& res)
+{
+    if (isAuthorized(req)) {
+        return true;
+    }
+    res.status = 401;
+    res.set_content(R"({"error":"unauthorized"})", "application/json");
+    return false;
+}
+
+} // namespace quelm::dev

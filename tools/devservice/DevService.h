@@ -1,0 +1,122 @@
+#pragma once
+
+#include "devservice/DevState.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace quelm::dev {
+
+// A request as the service received it.
+struct LoggedRequest {
+    std::string method;
+    std::string target; // raw request target, exactly as received
+    std::string path;   // decoded path without query
+    std::multimap<std::string, std::string> headers;
+    std::string body;
+
+    std::string header(const std::string& name) const; // case-insensitive, empty when absent
+    bool hasHeader(const std::string& name) const;
+};
+
+// What a scripted route answers instead of its normal handler.
+struct ScriptedResponse {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    int delayMs = 0;
+    // When not empty the body is sent chunked, these pieces in order, with a pause between.
+    std::vector<std::string> chunks;
+    int chunkPauseMs = 0;
+    // Close the connection after the status line, headers and any chunks, without finishing.
+    bool dropConnection = false;
+    // Keep the connection open without sending more after the chunks (until the service stops).
+    bool stall = false;
+    // How many requests this script answers; -1 for all. Afterwards the route answers normally.
+    int times = -1;
+};
+
+// The local development service: the routes the client calls, on 127.0.0.1, with
+// in-memory state, a request log and per-route scripting for tests.
+class DevService {
+public:
+    DevService();
+    ~DevService();
+    DevService(const DevService&) = delete;
+    DevService& operator=(const DevService&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: any free port) on a background thread; returns the port.
+    int start(int port = 0);
+    void stop();
+    int port() const { return m_port; }
+    std::string baseUrl() const; // "http://127.0.0.1:<port>"
+
+    // Scripts the route METHOD + path (path without query, e.g. "/v1/me").
+    void script(const std::string& method, const std::string& path, ScriptedResponse response);
+    // Answers 401 once on that route, then normally.
+    void unauthorizedOnce(const std::string& method, const std::string& path);
+    void clearScripts();
+
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> requests(const std::string& method, const std::string& path) const;
+    void clearLog();
+
+    // Runs fn with the state locked.
+    template <typename F>
+    auto withState(F&& fn)
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        return fn(m_state);
+    }
+
+    // Issues a fresh access token / refresh token pair that the routes accept.
+    std::pair<std::string, std::string> issueTokens();
+    // Whether the request carries "Authorization: Bearer <valid access token>".
+    bool isAuthorized(const httplib::Request& request);
+    // Sends 401 with a JSON error body when the request is not authorized; returns false then.
+    bool requireAuthorization(const httplib::Request& request, httplib::Response& response);
+
+    // Restores the demo state: a user in two workspaces with a handful of conversations.
+    void resetState();
+
+    httplib::Server& server() { return *m_server; }
+
+    // Sends a scripted answer (shared by routes that stream).
+    static void sendScripted(const ScriptedResponse& script, httplib::Response& response);
+
+private:
+    void installCore();
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+
+    mutable std::mutex m_logMutex;
+    std::vector<LoggedRequest> m_log;
+
+    std::mutex m_scriptMutex;
+    std::map<std::string, ScriptedResponse> m_scripts; // key "METHOD path"
+
+    std::mutex m_stateMutex;
+    DevState m_state;
+};
+
+// Route groups, each in its own file.
+void registerRestRoutes(DevService& service);
+void registerAuthRoutes(DevService& service);
+void registerChatRoutes(DevService& service);
+void loadDemoState(DevState& state);
+
+} // namespace quelm::dev

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quelm::dev {
+
+// One stored conversation: its list row and its messages as the service stores them
+// (objects with "id", "role" and "parts").
+struct DevConversation {
+    QString id;
+    QString channel = QStringLiteral("chat_ui");
+    std::optional<QString> title;
+    std::optional<QString> summary;
+    QString createdAt;
+    QJsonArray messages;
+};
+
+// The service's in-memory state. Guarded by DevService's mutex: use DevService::withState.
+struct DevState {
+    // The answer of GET /v1/me for the signed-in user (snake_case keys).
+    QJsonObject me;
+    // Newest first, as the service lists them.
+    std::vector<DevConversation> conversations;
+    // Access tokens the REST and chat routes accept.
+    std::set<std::string> accessTokens;
+    // Refresh tokens that can still be exchanged (each one works once).
+    std::set<std::string> refreshTokens;
+    // Authorization codes issued by the sign-in page: code → {challenge, redirect_uri}.
+    std::map<std::string, std::pair<std::string, std::string>> authorizationCodes;
+    // Refresh tokens the client revoked, in order.
+    std::vector<std::string> revokedTokens;
+    // Free room for routes that need a little more state (keyed by route area).
+    std::map<std::string, QJsonObject> extras;
+};
+
+} // namespace quelm::dev

@@ -1,0 +1,44 @@
+#include "devservice/DevService.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int)
+{
+    g_stop = 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int port = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            std::puts("usage: quelm-devservice [--port N]   (0 or no port: any free port)");
+            return 0;
+        }
+    }
+    quelm::dev::DevService service;
+    const int bound = service.start(port);
+    if (bound <= 0) {
+        std::fprintf(stderr, "quelm-devservice: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("quelm-devservice listening on http://127.0.0.1:%d\n", bound);
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!g_stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    service.stop();
+    return 0;
+}
