@@ -560,7 +560,9 @@ void MarkdownBlockBuilder::inlines(cmark_node* parent, QTextCharFormat format) {
             const qreal px = format.font().pixelSize() > 0 ? format.font().pixelSize() : m_theme.textPx;
             QFont mono = Style::monoFont(px * m_theme.inlineCodeScale);
             mono.setWeight(format.font().weight());
-            mono.setItalic(format.font().italic());
+            mono.setItalic(format.fontItalic());
+            mono.setStrikeOut(format.fontStrikeOut());
+            mono.setUnderline(format.fontUnderline());
             f.setFont(mono);
             f.setBackground(m_theme.inlineCodeBackground);
             insert(utf8(cmark_node_get_literal(c)), f);

@@ -30,12 +30,15 @@ MarkdownTextView::MarkdownTextView(QWidget* parent)
 }
 
 void MarkdownTextView::setContent(std::unique_ptr<QTextDocument> document) {
+    // The widget's initial document belongs to it and goes with setDocument(); ours are
+    // children of the view and are deleted here.
     QTextDocument* old = this->document();
+    const bool ours = old && old->parent() == this;
     QTextDocument* doc = document.release();
     doc->setParent(this);
     setDocument(doc);
-    if (old && old != doc && old->parent() == this) {
-        old->deleteLater();
+    if (ours && old != doc) {
+        delete old;
     }
     doc->setTextWidth(viewport()->width() > 0 ? viewport()->width() : -1);
     m_cachedWidth = -1;
