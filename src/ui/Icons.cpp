@@ -21,7 +21,12 @@ const QHash<QString, QString>& symbolTable() {
         QHash<QString, QString> t;
         for (const char* name :
              {"doc.on.doc", "checkmark", "chevron.right", "checkmark.circle.fill", "xmark.circle.fill",
-              "photo", "play.fill", "pause.fill", "speaker.wave.2.fill", "speaker.slash.fill"}) {
+              "photo", "play.fill", "pause.fill", "speaker.wave.2.fill", "speaker.slash.fill",
+              // the chat screen's controls
+              "plus", "arrow.up", "arrow.down", "stop.fill", "pencil", "chevron.left",
+              "exclamationmark.triangle.fill", "xmark", "sparkle", "lightbulb", "hand.thumbsup",
+              "hand.thumbsup.fill", "hand.thumbsdown", "hand.thumbsdown.fill", "arrow.clockwise",
+              "arrow.forward.to.line"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;

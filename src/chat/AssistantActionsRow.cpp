@@ -1,0 +1,180 @@
+#include "chat/AssistantActionsRow.h"
+
+#include "chat/TimestampLabel.h"
+#include "ui/Motion.h"
+#include "ui/Style.h"
+#include "ui/SymbolButton.h"
+
+#include <QClipboard>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+namespace quelm {
+
+namespace {
+
+constexpr qreal kHiddenOpacity = 0.001;
+
+SymbolButton* actionButton(const QString& symbol, const QString& help, const QString& label, const char* name,
+                           QWidget* parent) {
+    auto* button = new SymbolButton(symbol, 12, 22, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(help);
+    button->setAccessibleName(label);
+    return button;
+}
+
+} // namespace
+
+AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, bool isLast, bool isStreaming,
+                                         std::function<void()> onRegenerate, std::function<void()> onContinue,
+                                         std::function<void(FeedbackVote)> onFeedback,
+                                         FeedbackVote currentVote, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
+    , m_isLast(isLast)
+    , m_isStreaming(isStreaming)
+    , m_onRegenerate(std::move(onRegenerate))
+    , m_onContinue(std::move(onContinue))
+    , m_onFeedback(std::move(onFeedback))
+    , m_vote(currentVote) {
+    setObjectName(QStringLiteral("assistantActionsRow"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_copy =
+        actionButton(QStringLiteral("doc.on.doc"), tr("Copy message"), tr("Copy"), "copyMessageButton", this);
+    m_up = actionButton(QStringLiteral("hand.thumbsup"), tr("Good response"), tr("Good response"),
+                        "goodResponseButton", this);
+    m_down = actionButton(QStringLiteral("hand.thumbsdown"), tr("Bad response"), tr("Bad response"),
+                          "badResponseButton", this);
+    m_regenerate = actionButton(QStringLiteral("arrow.clockwise"), tr("Regenerate response"),
+                                tr("Regenerate"), "regenerateButton", this);
+    m_continue = actionButton(QStringLiteral("arrow.forward.to.line"), tr("Continue generating"),
+                              tr("Continue"), "continueButton", this);
+    m_timestamp = new TimestampLabel(message.createdAt, this);
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down),
+          static_cast<QWidget*>(m_regenerate), static_cast<QWidget*>(m_continue)}) {
+        layout->addWidget(w, 0, Qt::AlignVCenter);
+    }
+    layout->addSpacing(6);
+    layout->addWidget(m_timestamp, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+
+    connect(m_copy, &QAbstractButton::clicked, this, &AssistantActionsRow::copyMessage);
+    connect(m_up, &QAbstractButton::clicked, this, [this] { toggleVote(FeedbackVote::Up); });
+    connect(m_down, &QAbstractButton::clicked, this, [this] { toggleVote(FeedbackVote::Down); });
+    connect(m_regenerate, &QAbstractButton::clicked, this, [this] {
+        if (m_onRegenerate) {
+            m_onRegenerate();
+        }
+    });
+    connect(m_continue, &QAbstractButton::clicked, this, [this] {
+        if (m_onContinue) {
+            m_onContinue();
+        }
+    });
+
+    m_effect = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(m_effect);
+    m_fade = new QPropertyAnimation(m_effect, "opacity", this);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    updateButtons();
+    updateOpacity(false);
+}
+
+void AssistantActionsRow::setMessage(const ChatMessage& message) {
+    m_message = message;
+    m_timestamp->setDate(message.createdAt);
+}
+
+void AssistantActionsRow::setIsLast(bool isLast) {
+    if (m_isLast != isLast) {
+        m_isLast = isLast;
+        updateButtons();
+    }
+}
+
+void AssistantActionsRow::setIsStreaming(bool isStreaming) {
+    if (m_isStreaming != isStreaming) {
+        m_isStreaming = isStreaming;
+        updateButtons();
+    }
+}
+
+qreal AssistantActionsRow::targetOpacity() const {
+    return m_hovering || m_vote != FeedbackVote::None ? 1.0 : kHiddenOpacity;
+}
+
+void AssistantActionsRow::copyMessage() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_message.text());
+    m_copiedFlash = true;
+    updateButtons();
+    // Each click has its own timer; the first one to end restores the symbol.
+    QTimer::singleShot(copyFlashMs, this, [this] {
+        m_copiedFlash = false;
+        updateButtons();
+    });
+}
+
+void AssistantActionsRow::toggleVote(FeedbackVote vote) {
+    if (m_onFeedback) {
+        m_onFeedback(m_vote == vote ? FeedbackVote::None : vote);
+    }
+}
+
+void AssistantActionsRow::updateButtons() {
+    m_copy->setSymbol(m_copiedFlash ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+    m_copy->setSymbolColor(Style::secondary());
+    const bool up = m_vote == FeedbackVote::Up;
+    const bool down = m_vote == FeedbackVote::Down;
+    m_up->setSymbol(up ? QStringLiteral("hand.thumbsup.fill") : QStringLiteral("hand.thumbsup"));
+    m_up->setSymbolColor(up ? Style::accentColor() : Style::secondary());
+    m_down->setSymbol(down ? QStringLiteral("hand.thumbsdown.fill") : QStringLiteral("hand.thumbsdown"));
+    m_down->setSymbolColor(down ? Style::accentColor() : Style::secondary());
+    const bool extra = m_isLast && !m_isStreaming;
+    m_regenerate->setVisible(extra);
+    m_continue->setVisible(extra);
+    m_regenerate->setSymbolColor(Style::secondary());
+    m_continue->setSymbolColor(Style::secondary());
+}
+
+void AssistantActionsRow::setHovering(bool hovering) {
+    if (m_hovering != hovering) {
+        m_hovering = hovering;
+        updateOpacity(true);
+    }
+}
+
+void AssistantActionsRow::updateOpacity(bool animated) {
+    const qreal target = targetOpacity();
+    m_fade->stop();
+    const int duration = animated ? Motion::duration(Motion::kHoverFade) : 0;
+    if (duration <= 0) {
+        m_effect->setOpacity(target);
+        return;
+    }
+    m_fade->setDuration(duration);
+    m_fade->setStartValue(m_effect->opacity());
+    m_fade->setEndValue(target);
+    m_fade->start();
+}
+
+void AssistantActionsRow::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void AssistantActionsRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+} // namespace quelm

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "chat/FeedbackVoteStore.h"
+#include "conversation/ChatMessage.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
+namespace quelm {
+
+class SymbolButton;
+class TimestampLabel;
+
+// The strip under an assistant answer: copy, good / bad response, regenerate and continue
+// (last message, no answer streaming) and the timestamp. Nearly invisible until the pointer
+// is over it or the message carries a vote. Stores nothing: votes go to onFeedback.
+class AssistantActionsRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int copyFlashMs = 1200;
+
+    AssistantActionsRow(const ChatMessage& message, bool isLast, bool isStreaming,
+                        std::function<void()> onRegenerate, std::function<void()> onContinue,
+                        std::function<void(FeedbackVote)> onFeedback, FeedbackVote currentVote,
+                        QWidget* parent = nullptr);
+
+    void setMessage(const ChatMessage& message);
+    void setIsLast(bool isLast);
+    void setIsStreaming(bool isStreaming);
+
+    FeedbackVote currentVote() const { return m_vote; }
+    bool isHovering() const { return m_hovering; }
+    bool isCopiedFlash() const { return m_copiedFlash; }
+    // The strip's drawn opacity once its fade has settled.
+    qreal targetOpacity() const;
+
+    SymbolButton* copyButton() const { return m_copy; }
+    SymbolButton* upButton() const { return m_up; }
+    SymbolButton* downButton() const { return m_down; }
+    SymbolButton* regenerateButton() const { return m_regenerate; }
+    SymbolButton* continueButton() const { return m_continue; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void copyMessage();
+    void toggleVote(FeedbackVote vote);
+    void setHovering(bool hovering);
+    void updateButtons();
+    void updateOpacity(bool animated);
+
+    ChatMessage m_message;
+    bool m_isLast;
+    bool m_isStreaming;
+    std::function<void()> m_onRegenerate;
+    std::function<void()> m_onContinue;
+    std::function<void(FeedbackVote)> m_onFeedback;
+    FeedbackVote m_vote;
+    bool m_hovering = false;
+    bool m_copiedFlash = false;
+
+    SymbolButton* m_copy = nullptr;
+    SymbolButton* m_up = nullptr;
+    SymbolButton* m_down = nullptr;
+    SymbolButton* m_regenerate = nullptr;
+    SymbolButton* m_continue = nullptr;
+    TimestampLabel* m_timestamp = nullptr;
+    QGraphicsOpacityEffect* m_effect = nullptr;
+    QPropertyAnimation* m_fade = nullptr;
+};
+
+} // namespace quelm

@@ -1,0 +1,89 @@
+#include "chat/BranchNavigator.h"
+
+#include "ui/Style.h"
+#include "ui/SymbolButton.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace quelm {
+
+namespace {
+
+SymbolButton* chevron(const QString& symbol, QWidget* parent) {
+    auto* button = new SymbolButton(symbol, 10, 18, parent);
+    button->setSymbolColor(Style::secondary());
+    button->setDisabledSymbolColor(Style::primary(0.28));
+    return button;
+}
+
+} // namespace
+
+BranchNavigator::BranchNavigator(int current, int total, bool disabled, std::function<void()> onPrev,
+                                 std::function<void()> onNext, QWidget* parent)
+    : QWidget(parent)
+    , m_onPrev(std::move(onPrev))
+    , m_onNext(std::move(onNext)) {
+    setObjectName(QStringLiteral("branchNavigator"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    m_prev = chevron(QStringLiteral("chevron.left"), this);
+    m_prev->setObjectName(QStringLiteral("previousBranch"));
+    m_next = chevron(QStringLiteral("chevron.right"), this);
+    m_next->setObjectName(QStringLiteral("nextBranch"));
+    m_counter = new QLabel(this);
+    m_counter->setObjectName(QStringLiteral("branchCounter"));
+    m_counter->setTextFormat(Qt::PlainText);
+    m_counter->setFont(Style::font(11, QFont::Medium));
+    Style::setTextColor(m_counter, Style::secondary());
+    layout->addWidget(m_prev, 0, Qt::AlignVCenter);
+    layout->addWidget(m_counter, 0, Qt::AlignVCenter);
+    layout->addWidget(m_next, 0, Qt::AlignVCenter);
+    // The callbacks are read at click time: the row may hand in a new message meanwhile.
+    connect(m_prev, &QAbstractButton::clicked, this, [this] {
+        if (!m_disabled && m_current >= 1 && m_onPrev) {
+            m_onPrev();
+        }
+    });
+    connect(m_next, &QAbstractButton::clicked, this, [this] {
+        if (!m_disabled && m_current < m_total - 1 && m_onNext) {
+            m_onNext();
+        }
+    });
+    setGraphicsEffect(new QGraphicsOpacityEffect(this));
+    setState(current, total, disabled);
+}
+
+QString BranchNavigator::fillFormat(QString format, std::initializer_list<qint64> values) {
+    for (const qint64 value : values) {
+        const qsizetype at = format.indexOf(QLatin1String("%lld"));
+        if (at < 0) {
+            break;
+        }
+        format.replace(at, 4, QString::number(value));
+    }
+    return format;
+}
+
+QString BranchNavigator::counterText() const {
+    return m_counter->text();
+}
+
+void BranchNavigator::setState(int current, int total, bool disabled) {
+    m_current = current;
+    m_total = total;
+    m_disabled = disabled;
+    m_counter->setText(fillFormat(tr("%lld / %lld"), {current + 1, total}));
+    m_prev->setEnabled(current >= 1);
+    m_next->setEnabled(current < total - 1);
+    static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(disabled ? 0.4 : 1.0);
+    // Dimmed means inert: no hover, no click, even on an enabled chevron.
+    setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
+    m_prev->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
+    m_next->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
+    setAccessibleName(fillFormat(tr("Version %lld of %lld"), {current + 1, total}));
+}
+
+} // namespace quelm

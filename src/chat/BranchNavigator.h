@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace quelm {
+
+class SymbolButton;
+
+// "‹ 2 / 3 ›": switches between the versions of an edited user message.
+class BranchNavigator : public QWidget {
+    Q_OBJECT
+public:
+    BranchNavigator(int current, int total, bool disabled, std::function<void()> onPrev,
+                    std::function<void()> onNext, QWidget* parent = nullptr);
+
+    void setState(int current, int total, bool disabled);
+
+    QString counterText() const;
+    SymbolButton* previousButton() const { return m_prev; }
+    SymbolButton* nextButton() const { return m_next; }
+    bool isDisabledLook() const { return m_disabled; }
+
+    static QString fillFormat(QString format, std::initializer_list<qint64> values);
+
+private:
+    int m_current = 0;
+    int m_total = 1;
+    bool m_disabled = false;
+    std::function<void()> m_onPrev;
+    std::function<void()> m_onNext;
+    SymbolButton* m_prev = nullptr;
+    SymbolButton* m_next = nullptr;
+    QLabel* m_counter = nullptr;
+};
+
+} // namespace quelm

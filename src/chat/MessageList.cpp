@@ -1,0 +1,569 @@
+#include "chat/MessageList.h"
+
+#include "chat/JumpToLatestButton.h"
+#include "ui/Motion.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quelm {
+
+namespace {
+constexpr int kMinColumnWidth = 120;
+constexpr int kDefaultEstimate = 80;
+constexpr int kMaxLayoutPasses = 12;
+} // namespace
+
+MessageList::MessageList(QWidget* parent)
+    : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("messageList"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(40);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &MessageList::onUserScrollAction);
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setStartValue(0.0);
+    m_scrollAnimation->setEndValue(1.0);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& t) {
+        // The end moves while an answer streams in: aim at where it is now.
+        const int target = bottomScrollValue();
+        setScrollValue(m_scrollStart + qRound((target - m_scrollStart) * t.toReal()));
+    });
+    connect(m_scrollAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_stick) {
+            setScrollValue(bottomScrollValue());
+        }
+    });
+
+    m_jump = new JumpToLatestButton(this);
+    connect(m_jump, &QAbstractButton::clicked, this, &MessageList::jumpToLatest);
+}
+
+MessageList::~MessageList() {
+    if (m_filtering) {
+        qApp->removeEventFilter(this);
+    }
+}
+
+// ---------------------------------------------------------------- data
+
+MessageList::Row MessageList::makeRow(int index) const {
+    Row row;
+    const int width = m_lastWidth > 0 ? m_lastWidth : maxColumnWidth;
+    row.height = m_estimator ? std::max(1, m_estimator(index, width)) : kDefaultEstimate;
+    return row;
+}
+
+void MessageList::resetRows(int count) {
+    m_scrollAnimation->stop();
+    for (Row& row : m_rows) {
+        discard(row);
+    }
+    m_rows.clear();
+    m_rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        m_rows.push_back(makeRow(i));
+    }
+    m_tops.assign(m_rows.size(), 0);
+    m_topsValidUpTo = 0;
+    if (m_stick) {
+        // A whole new transcript opens at its end, without scrolling through it.
+        updateScrollRange();
+        setScrollValue(bottomScrollValue());
+    }
+    relayout();
+}
+
+void MessageList::insertRow(int index) {
+    index = std::clamp(index, 0, rowCount());
+    m_rows.insert(m_rows.begin() + index, makeRow(index));
+    m_tops.insert(m_tops.begin() + index, 0);
+    invalidateFrom(index);
+    build(index);
+    animateInsert(index);
+    scheduleRelayout();
+}
+
+void MessageList::removeRow(int index) {
+    if (index < 0 || index >= rowCount()) {
+        return;
+    }
+    Row& row = m_rows[index];
+    if (row.widget && row.widget->isVisible()) {
+        fadeOutGhost(row.widget);
+    }
+    discard(row);
+    m_rows.erase(m_rows.begin() + index);
+    m_tops.erase(m_tops.begin() + index);
+    invalidateFrom(index);
+    scheduleRelayout();
+}
+
+void MessageList::rowChanged(int index) {
+    if (index < 0 || index >= rowCount()) {
+        return;
+    }
+    m_rows[index].dirty = true;
+    scheduleRelayout();
+}
+
+void MessageList::replaceRow(int index) {
+    if (index < 0 || index >= rowCount()) {
+        return;
+    }
+    Row& row = m_rows[index];
+    const bool wasBuilt = row.widget != nullptr;
+    discard(row);
+    row.dirty = true;
+    if (wasBuilt) {
+        build(index);
+    }
+    scheduleRelayout();
+}
+
+QWidget* MessageList::rowWidget(int index) const {
+    return index >= 0 && index < rowCount() ? m_rows[index].widget.data() : nullptr;
+}
+
+int MessageList::builtRowCount() const {
+    return static_cast<int>(
+        std::count_if(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.widget; }));
+}
+
+void MessageList::forEachBuiltRow(const std::function<void(int, QWidget*)>& fn) const {
+    for (int i = 0; i < rowCount(); ++i) {
+        if (m_rows[i].widget) {
+            fn(i, m_rows[i].widget);
+        }
+    }
+}
+
+int MessageList::rowTop(int index) {
+    ensureTops();
+    return index >= 0 && index < rowCount() ? m_tops[index] : 0;
+}
+
+int MessageList::rowHeight(int index) const {
+    return index >= 0 && index < rowCount() ? m_rows[index].height : 0;
+}
+
+// ---------------------------------------------------------------- geometry
+
+int MessageList::columnWidth() const {
+    return std::max(kMinColumnWidth, std::min(maxColumnWidth, viewport()->width() - 2 * sidePadding));
+}
+
+void MessageList::invalidateFrom(int index) {
+    m_topsValidUpTo = std::min(m_topsValidUpTo, std::max(0, index));
+}
+
+void MessageList::ensureTops() {
+    const int n = rowCount();
+    if (static_cast<int>(m_tops.size()) != n) {
+        m_tops.resize(n);
+        m_topsValidUpTo = std::min(m_topsValidUpTo, n);
+    }
+    int i = m_topsValidUpTo;
+    int y = i == 0 ? topPadding : m_tops[i - 1] + m_rows[i - 1].height + rowSpacing;
+    for (; i < n; ++i) {
+        m_tops[i] = y;
+        y += m_rows[i].height + rowSpacing;
+    }
+    m_topsValidUpTo = n;
+}
+
+int MessageList::contentHeight() {
+    ensureTops();
+    const int n = rowCount();
+    const int anchorTop = n == 0 ? topPadding : m_tops[n - 1] + m_rows[n - 1].height + rowSpacing;
+    return anchorTop + anchorHeight + bottomPadding;
+}
+
+int MessageList::bottomScrollValue() {
+    return std::max(0, contentHeight() - bottomPadding - viewport()->height());
+}
+
+bool MessageList::isShowingEnd() {
+    return verticalScrollBar()->value() >= bottomScrollValue();
+}
+
+void MessageList::updateScrollRange() {
+    QScrollBar* bar = verticalScrollBar();
+    const int max = std::max(0, contentHeight() - viewport()->height());
+    if (bar->maximum() != max || bar->pageStep() != viewport()->height()) {
+        const bool was = m_programmaticScroll;
+        m_programmaticScroll = true;
+        bar->setPageStep(std::max(1, viewport()->height()));
+        bar->setRange(0, max);
+        m_programmaticScroll = was;
+    }
+}
+
+void MessageList::setScrollValue(int value) {
+    QScrollBar* bar = verticalScrollBar();
+    updateScrollRange();
+    const bool was = m_programmaticScroll;
+    m_programmaticScroll = true;
+    bar->setValue(value);
+    m_programmaticScroll = was;
+}
+
+int MessageList::measure(QWidget* widget) const {
+    const int width = columnWidth();
+    int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    if (height < 0) {
+        height = widget->sizeHint().height();
+    }
+    return std::max(1, height);
+}
+
+// ---------------------------------------------------------------- rows
+
+void MessageList::build(int index) {
+    Row& row = m_rows[index];
+    if (row.widget || !m_factory) {
+        return;
+    }
+    QWidget* widget = m_factory(index, viewport());
+    if (!widget) {
+        return;
+    }
+    widget->setParent(viewport());
+    row.widget = widget;
+    row.dirty = true;
+}
+
+void MessageList::discard(Row& row) {
+    if (!row.widget) {
+        return;
+    }
+    QWidget* widget = row.widget;
+    row.widget = nullptr;
+    widget->hide();
+    // Not deleted at once: the row may be inside one of its own click handlers.
+    widget->deleteLater();
+}
+
+void MessageList::scheduleRelayout() {
+    QCoreApplication::postEvent(viewport(), new QEvent(QEvent::LayoutRequest));
+}
+
+void MessageList::relayout() {
+    if (m_inLayout) {
+        m_layoutAgain = true;
+        return;
+    }
+    m_inLayout = true;
+    const int width = columnWidth();
+    if (width != m_lastWidth) {
+        m_lastWidth = width;
+        for (int i = 0; i < rowCount(); ++i) {
+            Row& row = m_rows[i];
+            row.dirty = true;
+            if (row.measuredWidth == 0 && m_estimator) {
+                row.height = std::max(1, m_estimator(i, width));
+            }
+        }
+        invalidateFrom(0);
+    }
+
+    const int viewportHeight = viewport()->height();
+    const int overscan = std::max(200, viewportHeight / 2);
+    int first = 0;
+    int last = -1;
+    for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
+        m_layoutAgain = false;
+        ensureTops();
+        updateScrollRange();
+        if (m_stick && m_scrollAnimation->state() != QAbstractAnimation::Running) {
+            setScrollValue(bottomScrollValue());
+        }
+        const int value = verticalScrollBar()->value();
+        const int n = rowCount();
+        // Rows that reach into [value - overscan, value + height + overscan).
+        const auto firstIt = std::upper_bound(m_tops.begin(), m_tops.end(), value - overscan);
+        first = std::max(0, static_cast<int>(firstIt - m_tops.begin()) - 1);
+        while (first < n && m_tops[first] + m_rows[first].height < value - overscan) {
+            ++first;
+        }
+        const auto lastIt = std::lower_bound(m_tops.begin(), m_tops.end(), value + viewportHeight + overscan);
+        last = std::min(n - 1, static_cast<int>(lastIt - m_tops.begin()) - 1);
+
+        int shiftAbove = 0;
+        bool changed = false;
+        for (int i = first; i <= last; ++i) {
+            build(i);
+            Row& row = m_rows[i];
+            if (!row.widget || !row.dirty) {
+                continue;
+            }
+            row.dirty = false;
+            const int height = measure(row.widget);
+            row.measuredWidth = width;
+            if (height != row.height) {
+                // A row that starts above the viewport moves what is shown; keep it still.
+                if (m_tops[i] < value) {
+                    shiftAbove += height - row.height;
+                }
+                row.height = height;
+                invalidateFrom(i + 1);
+                changed = true;
+            }
+        }
+        if (!changed && !m_layoutAgain) {
+            break;
+        }
+        if (shiftAbove != 0 && !m_stick) {
+            ensureTops();
+            setScrollValue(value + shiftAbove);
+        }
+    }
+
+    // Rows far from the viewport give their widgets back; their heights stay.
+    for (int i = 0; i < rowCount(); ++i) {
+        Row& row = m_rows[i];
+        if (row.widget && (i < first || i > last)) {
+            if (m_keepAlive && m_keepAlive(row.widget)) {
+                row.widget->hide();
+                row.dirty = true; // measured again when it comes back
+                continue;
+            }
+            discard(row);
+        }
+    }
+
+    const int value = verticalScrollBar()->value();
+    const int x = (viewport()->width() - width) / 2;
+    for (int i = first; i <= last && i < rowCount(); ++i) {
+        Row& row = m_rows[i];
+        if (!row.widget) {
+            continue;
+        }
+        const int y = m_tops[i] - value + qRound(row.insertOffset);
+        const QRect geometry(x, y, width, row.height);
+        if (row.widget->geometry() != geometry) {
+            row.widget->setGeometry(geometry);
+        }
+        if (!row.widget->isVisible()) {
+            row.widget->show();
+        }
+    }
+    m_first = first;
+    m_last = last;
+    updateJumpButton();
+    m_inLayout = false;
+}
+
+void MessageList::animateInsert(int index) {
+    const int duration = Motion::duration(rowAnimationMs);
+    QWidget* widget = m_rows[index].widget;
+    if (duration <= 0 || !widget) {
+        return;
+    }
+    // Moves up from 8 px lower while fading in.
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    auto* animation = new QVariantAnimation(widget);
+    animation->setDuration(duration);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QWidget> guard(widget);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, guard, effect](const QVariant& v) {
+        if (!guard) {
+            return;
+        }
+        const qreal t = v.toReal();
+        effect->setOpacity(t);
+        for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
+            if (it->widget == guard) {
+                it->insertOffset = 8 * (1 - t);
+                break;
+            }
+        }
+        scheduleRelayout();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [guard] {
+        if (guard) {
+            guard->setGraphicsEffect(nullptr);
+        }
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MessageList::fadeOutGhost(QWidget* widget) {
+    const int duration = Motion::duration(rowAnimationMs);
+    if (duration <= 0) {
+        return;
+    }
+    auto* ghost = new QLabel(viewport());
+    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghost->setPixmap(widget->grab());
+    ghost->setGeometry(widget->geometry());
+    auto* effect = new QGraphicsOpacityEffect(ghost);
+    ghost->setGraphicsEffect(effect);
+    ghost->show();
+    auto* animation = new QPropertyAnimation(effect, "opacity", ghost);
+    animation->setDuration(duration);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QPropertyAnimation::finished, ghost, &QObject::deleteLater);
+    animation->start();
+}
+
+// ---------------------------------------------------------------- following
+
+void MessageList::setStickToBottom(bool stick) {
+    if (m_stick == stick) {
+        return;
+    }
+    m_stick = stick;
+    if (!stick) {
+        m_scrollAnimation->stop();
+    }
+    updateJumpButton();
+    emit stickToBottomChanged(stick);
+}
+
+void MessageList::scrollToBottom(bool animated) {
+    m_scrollAnimation->stop();
+    const int duration = animated ? Motion::duration(scrollAnimationMs) : 0;
+    if (duration <= 0) {
+        relayout();
+        setScrollValue(bottomScrollValue());
+        relayout();
+        return;
+    }
+    m_scrollStart = verticalScrollBar()->value();
+    m_scrollAnimation->setDuration(duration);
+    m_scrollAnimation->start();
+}
+
+void MessageList::jumpToLatest() {
+    setStickToBottom(true);
+    scrollToBottom(true);
+}
+
+void MessageList::onDragChanged() {
+    setStickToBottom(false);
+}
+
+void MessageList::onUserScrollAction() {
+    if (m_programmaticScroll) {
+        return;
+    }
+    // The slider already holds the position this action is about to apply.
+    const int target = verticalScrollBar()->sliderPosition();
+    setStickToBottom(target >= bottomScrollValue());
+}
+
+void MessageList::updateJumpButton() {
+    m_jump->setShown(!m_stick && rowCount() > 0);
+    const QRect area = viewport()->geometry();
+    const QSize size = m_jump->size();
+    const int x = area.x() + (area.width() - size.width()) / 2;
+    const int y = area.y() + area.height() - 8 - JumpToLatestButton::side - JumpToLatestButton::shadowMargin;
+    m_jump->move(x, y);
+    m_jump->raise();
+}
+
+// ---------------------------------------------------------------- events
+
+void MessageList::scrollContentsBy(int, int) {
+    relayout();
+}
+
+void MessageList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+bool MessageList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // A row whose size hint changed posts this to us (the viewport has no layout); we
+        // cannot tell which one, so the built rows, those near the viewport, are measured again.
+        for (int i = std::max(0, m_first); i <= m_last && i < rowCount(); ++i) {
+            m_rows[i].dirty = true;
+        }
+        relayout();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool MessageList::isInList(QObject* object) const {
+    if (!object || !object->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    return widget == viewport() || viewport()->isAncestorOf(widget);
+}
+
+bool MessageList::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (isInList(watched)) {
+            m_pressInList = true;
+            m_pressPos = static_cast<QMouseEvent*>(event)->globalPosition();
+        }
+        break;
+    case QEvent::MouseMove:
+        if (m_pressInList && isInList(watched)) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() == Qt::NoButton) {
+                m_pressInList = false;
+                break;
+            }
+            const QPointF d = mouse->globalPosition() - m_pressPos;
+            if (std::hypot(d.x(), d.y()) >= dragThreshold) {
+                onDragChanged();
+            }
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (isInList(watched)) {
+            m_pressInList = false;
+        }
+        break;
+    default:
+        break;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void MessageList::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (!m_filtering) {
+        // Rows and their text take the mouse themselves; the drag is seen on its way to them.
+        qApp->installEventFilter(this);
+        m_filtering = true;
+    }
+    relayout();
+}
+
+void MessageList::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    if (m_filtering) {
+        qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
+    m_pressInList = false;
+}
+
+} // namespace quelm

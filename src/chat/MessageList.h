@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace quelm {
+
+class JumpToLatestButton;
+
+// The scrolled column of message rows. Rows are built lazily: only those near the viewport
+// exist; the others are represented by their cached (or estimated) heights. A row that grows
+// re-lays-out only itself and the rows' positions after it.
+//
+// It also owns following the newest content ("stick to bottom"): while following, growing
+// content keeps the end in view. A drag of 3 px or more inside the list, or a user scroll away
+// from the end (wheel, scroll bar, keys), stops following; scrolling back to the end by hand,
+// a new last message and "Jump to latest" resume it.
+class MessageList : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int rowSpacing = 28;
+    static constexpr int maxColumnWidth = 720;
+    static constexpr int sidePadding = 28;
+    static constexpr int topPadding = 28;
+    static constexpr int bottomPadding = 96;
+    static constexpr int anchorHeight = 1;
+    static constexpr int dragThreshold = 3;
+    static constexpr int scrollAnimationMs = 200;
+    static constexpr int rowAnimationMs = 250;
+
+    // Builds the widget of row `index`; the list parents, places and eventually deletes it.
+    using RowFactory = std::function<QWidget*(int index, QWidget* parent)>;
+    // A guess of a row's height at a width, used until the row has been built once.
+    using HeightEstimator = std::function<int(int index, int width)>;
+
+    explicit MessageList(QWidget* parent = nullptr);
+    ~MessageList() override;
+
+    void setRowFactory(RowFactory factory) { m_factory = std::move(factory); }
+    void setHeightEstimator(HeightEstimator estimator) { m_estimator = std::move(estimator); }
+    // Rows for which this holds are kept when they leave the viewport (an open edit box).
+    void setKeepAlive(std::function<bool(QWidget*)> keepAlive) { m_keepAlive = std::move(keepAlive); }
+
+    // What happened to the rows' data.
+    void resetRows(int count);
+    void insertRow(int index);
+    void removeRow(int index);
+    // The row's content changed: it is measured again.
+    void rowChanged(int index);
+    // The row stands for another message now: it is built again.
+    void replaceRow(int index);
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    QWidget* rowWidget(int index) const;
+    int builtRowCount() const;
+    // Built rows in index order.
+    void forEachBuiltRow(const std::function<void(int, QWidget*)>& fn) const;
+    int rowTop(int index);
+    int rowHeight(int index) const;
+    int columnWidth() const;
+    int contentHeight();
+
+    bool stickToBottom() const { return m_stick; }
+    void setStickToBottom(bool stick);
+    // The scroll position that shows the end of the list (the bottom anchor).
+    int bottomScrollValue();
+    bool isShowingEnd();
+    // Scrolls so that the bottom anchor meets the bottom edge (animated: ease-out 0.2 s).
+    void scrollToBottom(bool animated);
+    // Follow again and scroll to the end, animated.
+    void jumpToLatest();
+    // Any change of a drag of at least 3 px inside the list.
+    void onDragChanged();
+    // Lays the rows out now instead of at the next turn of the event loop.
+    void relayoutNow() { relayout(); }
+    JumpToLatestButton* jumpButton() const { return m_jump; }
+
+signals:
+    void stickToBottomChanged(bool stick);
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Row {
+        QPointer<QWidget> widget;
+        int height = 0;
+        int measuredWidth = 0; // 0: never measured, the height is an estimate
+        bool dirty = true;
+        qreal insertOffset = 0;
+    };
+
+    Row makeRow(int index) const;
+    void ensureTops();
+    void invalidateFrom(int index);
+    int measure(QWidget* widget) const;
+    void build(int index);
+    void discard(Row& row);
+    void relayout();
+    void scheduleRelayout();
+    void setScrollValue(int value);
+    void updateScrollRange();
+    void updateJumpButton();
+    void animateInsert(int index);
+    void fadeOutGhost(QWidget* widget);
+    void onUserScrollAction();
+    bool isInList(QObject* object) const;
+
+    RowFactory m_factory;
+    HeightEstimator m_estimator;
+    std::function<bool(QWidget*)> m_keepAlive;
+
+    std::vector<Row> m_rows;
+    std::vector<int> m_tops;
+    int m_topsValidUpTo = 0; // m_tops[i] is right for i < m_topsValidUpTo
+    int m_lastWidth = -1;
+    // The rows laid out by the last pass (near the viewport).
+    int m_first = 0;
+    int m_last = -1;
+
+    bool m_stick = true;
+    bool m_inLayout = false;
+    bool m_layoutAgain = false;
+    bool m_programmaticScroll = false;
+    QVariantAnimation* m_scrollAnimation = nullptr;
+    int m_scrollStart = 0;
+
+    bool m_filtering = false;
+    bool m_pressInList = false;
+    QPointF m_pressPos;
+
+    JumpToLatestButton* m_jump = nullptr;
+};
+
+} // namespace quelm

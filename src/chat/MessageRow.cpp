@@ -1,0 +1,394 @@
+#include "chat/MessageRow.h"
+
+#include "chat/AssistantActionsRow.h"
+#include "chat/AssistantAvatar.h"
+#include "chat/AssistantPartsView.h"
+#include "chat/BranchNavigator.h"
+#include "chat/EditSession.h"
+#include "chat/TimestampLabel.h"
+#include "chat/UserBubble.h"
+#include "chat/UserBubbleHoverEdit.h"
+#include "ui/AutoGrowTextEdit.h"
+#include "ui/Motion.h"
+#include "ui/Style.h"
+#include "ui/TextButton.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+constexpr int kEditMaxWidth = 560;
+constexpr qreal kHiddenOpacity = 0.001;
+
+bool isCommitKey(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           key->modifiers().testFlag(Qt::ControlModifier);
+}
+
+} // namespace
+
+MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
+                       Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_message(message)
+    , m_isLast(isLast)
+    , m_isStreaming(isStreaming)
+    , m_editing(editing)
+    , m_callbacks(std::move(actions)) {
+    setObjectName(QStringLiteral("messageRow"));
+    if (m_message.isAssistant()) {
+        buildAssistant();
+    } else {
+        buildUser();
+        connect(&m_editing, &EditSession::editingIDChanged, this, &MessageRow::updateEditMode);
+    }
+}
+
+bool MessageRow::isEditing() const {
+    return m_editing.isEditing(m_message.id);
+}
+
+// ---------------------------------------------------------------- user side
+
+void MessageRow::buildUser() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    // The list places rows itself; the layout must not impose a minimum on it.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+
+    // First line: pencil and bubble, pushed to the trailing edge with at least 60 px free.
+    m_viewLine = new QWidget(this);
+    auto* view = new QHBoxLayout(m_viewLine);
+    view->setContentsMargins(0, 0, 0, 0);
+    view->setSpacing(4);
+    view->addSpacerItem(new QSpacerItem(60, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_pencil = new UserBubbleHoverEdit(m_viewLine);
+    connect(m_pencil, &QAbstractButton::clicked, this, &MessageRow::beginEdit);
+    view->addWidget(m_pencil, 0, Qt::AlignTop);
+    m_bubble = new UserBubble(m_message.text(), m_viewLine);
+    view->addWidget(m_bubble, 0, Qt::AlignTop);
+    column->addWidget(m_viewLine);
+
+    // The inline edit box, in place of the first line while editing.
+    m_editBox = new QWidget(this);
+    m_editBox->setObjectName(QStringLiteral("editBox"));
+    auto* editOuter = new QHBoxLayout(m_editBox);
+    editOuter->setContentsMargins(0, 0, 0, 0);
+    editOuter->addSpacerItem(new QSpacerItem(60, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto* editColumn = new QVBoxLayout;
+    editColumn->setSpacing(6);
+    m_editFrame = new QWidget(m_editBox);
+    m_editFrame->setMaximumWidth(kEditMaxWidth);
+    m_editFrame->installEventFilter(this);
+    auto* frameLayout = new QVBoxLayout(m_editFrame);
+    frameLayout->setContentsMargins(14, 10, 14, 10);
+    m_editField = new AutoGrowTextEdit(1, 10, m_editFrame);
+    m_editField->setObjectName(QStringLiteral("editField"));
+    m_editField->setFont(Style::font(14));
+    m_editField->installEventFilter(this);
+    frameLayout->addWidget(m_editField);
+    editColumn->addWidget(m_editFrame);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    m_editCancel = new TextButton(tr("Cancel"), TextButton::Kind::Borderless, m_editBox);
+    m_editCancel->setObjectName(QStringLiteral("editCancelButton"));
+    m_editSend = new TextButton(tr("Send"), TextButton::Kind::Prominent, m_editBox);
+    m_editSend->setObjectName(QStringLiteral("editSendButton"));
+    buttons->addWidget(m_editCancel);
+    buttons->addWidget(m_editSend);
+    editColumn->addLayout(buttons);
+    editOuter->addLayout(editColumn, 1);
+    column->addWidget(m_editBox);
+    connect(m_editCancel, &QAbstractButton::clicked, this, &MessageRow::cancelEdit);
+    connect(m_editSend, &QAbstractButton::clicked, this, &MessageRow::commitEdit);
+    connect(m_editField, &QTextEdit::textChanged, this, [this] {
+        m_editBuffer = m_editField->toPlainText();
+        updateEditSendEnabled();
+    });
+
+    // Second line: version switcher and the timestamp that shows under the pointer.
+    m_metaLine = new QWidget(this);
+    m_metaLayout = new QHBoxLayout(m_metaLine);
+    m_metaLayout->setContentsMargins(0, 0, 4, 0);
+    m_metaLayout->setSpacing(8);
+    m_metaLayout->addStretch(1);
+    m_timestamp = new TimestampLabel(m_message.createdAt, m_metaLine);
+    m_timestampEffect = new QGraphicsOpacityEffect(m_timestamp);
+    m_timestampEffect->setOpacity(kHiddenOpacity);
+    m_timestamp->setGraphicsEffect(m_timestampEffect);
+    m_timestampFade = new QPropertyAnimation(m_timestampEffect, "opacity", this);
+    m_timestampFade->setEasingCurve(QEasingCurve::OutCubic);
+    m_metaLayout->addWidget(m_timestamp);
+    column->addWidget(m_metaLine);
+
+    updateUser();
+    updateEditMode();
+}
+
+void MessageRow::updateUser() {
+    if (m_bubble->text() != m_message.text()) {
+        m_bubble->setText(m_message.text());
+    }
+    m_timestamp->setDate(m_message.createdAt);
+    // Streaming: the pencil keeps its place but is invisible and inert.
+    m_pencil->setInert(m_isStreaming);
+    const int total = m_message.branchCount();
+    if (total >= 2) {
+        if (!m_navigator) {
+            m_navigator = new BranchNavigator(
+                m_message.activeBranchIndex, total, m_isStreaming, [this] { showPreviousBranch(); },
+                [this] { showNextBranch(); }, m_metaLine);
+            m_metaLayout->insertWidget(1, m_navigator);
+        }
+        m_navigator->setState(m_message.activeBranchIndex, total, m_isStreaming);
+    } else if (m_navigator) {
+        delete m_navigator;
+        m_navigator = nullptr;
+    }
+    updateEditSendEnabled();
+}
+
+void MessageRow::updateEditMode() {
+    const bool editing = isEditing();
+    if (editing && !m_wasEditing) {
+        m_editField->setPlainTextIfChanged(m_editBuffer);
+    }
+    m_wasEditing = editing;
+    m_viewLine->setVisible(!editing);
+    m_metaLine->setVisible(!editing);
+    m_editBox->setVisible(editing);
+    if (editing) {
+        m_editField->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MessageRow::updateEditSendEnabled() {
+    // Sending while an answer streams would be refused by the engine after the box has
+    // closed, losing the text: the button waits for the answer to end instead.
+    m_editSend->setEnabled(!m_editBuffer.trimmed().isEmpty() && !m_isStreaming);
+}
+
+void MessageRow::beginEdit() {
+    if (!isUser()) {
+        return;
+    }
+    m_editBuffer = m_message.text();
+    m_editField->setPlainTextIfChanged(m_editBuffer);
+    m_wasEditing = true; // the field already holds the buffer
+    m_editing.setEditingID(m_message.id);
+    updateEditMode();
+}
+
+void MessageRow::cancelEdit() {
+    if (isEditing()) {
+        m_editing.setEditingID(std::nullopt);
+    }
+}
+
+void MessageRow::commitEdit() {
+    if (!isEditing() || !m_editSend->isEnabled()) {
+        return;
+    }
+    const QString text = m_editBuffer;
+    m_editing.setEditingID(std::nullopt);
+    if (m_callbacks.onEdit) {
+        m_callbacks.onEdit(text);
+    }
+}
+
+void MessageRow::showPreviousBranch() {
+    if (m_callbacks.onSwitchBranch) {
+        m_callbacks.onSwitchBranch(m_message.activeBranchIndex - 1);
+    }
+}
+
+void MessageRow::showNextBranch() {
+    if (m_callbacks.onSwitchBranch) {
+        m_callbacks.onSwitchBranch(m_message.activeBranchIndex + 1);
+    }
+}
+
+void MessageRow::setHovering(bool hovering) {
+    if (m_hovering == hovering) {
+        return;
+    }
+    m_hovering = hovering;
+    if (!m_timestampEffect) {
+        return;
+    }
+    const qreal target = hovering ? 1.0 : kHiddenOpacity;
+    m_timestampFade->stop();
+    const int duration = Motion::duration(Motion::kHoverFade);
+    if (duration <= 0) {
+        m_timestampEffect->setOpacity(target);
+        return;
+    }
+    m_timestampFade->setDuration(duration);
+    m_timestampFade->setStartValue(m_timestampEffect->opacity());
+    m_timestampFade->setEndValue(target);
+    m_timestampFade->start();
+}
+
+void MessageRow::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (isUser()) {
+        setHovering(true);
+    }
+}
+
+void MessageRow::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (isUser()) {
+        setHovering(false);
+    }
+}
+
+bool MessageRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editFrame && event->type() == QEvent::Paint) {
+        QPainter p(m_editFrame);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(m_editFrame->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+        p.fillPath(path, Style::primary(0.07));
+        QColor border = Style::accentColor();
+        border.setAlphaF(0.32);
+        p.setPen(QPen(border, 1));
+        p.drawPath(path);
+        return false;
+    }
+    if (watched == m_editField &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool commit = isCommitKey(key);
+        const bool cancel = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        if (commit || cancel) {
+            // Claim the keys before any window shortcut (the composer's Escape stops an answer).
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                if (commit) {
+                    commitEdit();
+                } else {
+                    cancelEdit();
+                }
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- assistant side
+
+void MessageRow::buildAssistant() {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    row->addWidget(new AssistantAvatar(this), 0, Qt::AlignTop);
+    m_assistantColumn = new QVBoxLayout;
+    m_assistantColumn->setSpacing(8);
+    m_parts = new AssistantPartsView(this);
+    m_fadeMask = new QGraphicsOpacityEffect(m_parts);
+    // The lowest 14 % of an answer that is still streaming in fades to a quarter.
+    QLinearGradient mask(0, 0, 0, 1);
+    mask.setCoordinateMode(QGradient::ObjectBoundingMode);
+    mask.setColorAt(0, QColor(0, 0, 0, 255));
+    mask.setColorAt(0.86, QColor(0, 0, 0, 255));
+    mask.setColorAt(1, QColor(0, 0, 0, 64));
+    m_fadeMask->setOpacity(1.0);
+    m_fadeMask->setOpacityMask(mask);
+    m_fadeMask->setEnabled(false);
+    m_parts->setGraphicsEffect(m_fadeMask);
+    m_assistantColumn->addWidget(m_parts);
+    row->addLayout(m_assistantColumn, 1);
+    updateAssistant();
+}
+
+bool MessageRow::isFadingBottom() const {
+    return m_fadeMask && m_fadeMask->isEnabled();
+}
+
+void MessageRow::updateAssistant() {
+    const bool streamingHere = m_isLast && m_isStreaming;
+    // While this answer streams in, the parts view draws at most once per frame.
+    m_parts->setParts(m_message.parts, streamingHere);
+    m_fadeMask->setEnabled(streamingHere && !m_message.parts.isEmpty());
+    if (m_message.parts.isEmpty()) {
+        delete m_actions;
+        m_actions = nullptr;
+    } else if (!m_actions) {
+        rebuildActionsRow();
+    } else {
+        m_actions->setMessage(m_message);
+        m_actions->setIsLast(m_isLast);
+        m_actions->setIsStreaming(m_isStreaming);
+    }
+}
+
+void MessageRow::rebuildActionsRow() {
+    delete m_actions;
+    m_actions = new AssistantActionsRow(
+        m_message, m_isLast, m_isStreaming, m_callbacks.onRegenerate, m_callbacks.onContinue,
+        [this](FeedbackVote vote) { submitFeedback(vote); }, FeedbackVoteStore::shared().vote(m_message.id),
+        this);
+    m_assistantColumn->addWidget(m_actions);
+}
+
+void MessageRow::submitFeedback(FeedbackVote vote) {
+    FeedbackVoteStore::shared().setVote(vote, m_message.id);
+    ++m_voteRevision;
+    // The clicked button belongs to the strip being replaced: let its click finish first.
+    if (m_actions) {
+        m_actions->hide();
+        m_actions->deleteLater();
+        m_actions = nullptr;
+    }
+    rebuildActionsRow();
+}
+
+// ---------------------------------------------------------------- both
+
+void MessageRow::setMessage(const ChatMessage& message) {
+    m_message = message;
+    if (m_message.isAssistant()) {
+        updateAssistant();
+    } else {
+        updateUser();
+    }
+}
+
+void MessageRow::setIsLast(bool isLast) {
+    if (m_isLast == isLast) {
+        return;
+    }
+    m_isLast = isLast;
+    if (m_message.isAssistant()) {
+        updateAssistant();
+    }
+}
+
+void MessageRow::setIsStreaming(bool isStreaming) {
+    if (m_isStreaming == isStreaming) {
+        return;
+    }
+    m_isStreaming = isStreaming;
+    if (m_message.isAssistant()) {
+        updateAssistant();
+    } else {
+        updateUser();
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,96 @@
+#include "chat/TimestampLabel.h"
+
+#include "chat/TimestampTicker.h"
+#include "ui/Style.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace quelm {
+
+namespace {
+
+std::function<QDateTime()>& clockFunction() {
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+} // namespace
+
+TimestampLabel::TimestampLabel(const QDateTime& date, QWidget* parent)
+    : QLabel(parent)
+    , m_date(date) {
+    setObjectName(QStringLiteral("timestampLabel"));
+    setTextFormat(Qt::PlainText);
+    setFont(Style::font(10));
+    Style::setTextColor(this, Style::primary(0.3));
+    refresh();
+}
+
+TimestampLabel::~TimestampLabel() {
+    if (m_ticking) {
+        TimestampTicker::shared().removeVisible();
+    }
+}
+
+void TimestampLabel::setDate(const QDateTime& date) {
+    m_date = date;
+    refresh();
+}
+
+QString TimestampLabel::relativeText(const QDateTime& date, const QDateTime& now) {
+    const double elapsed = static_cast<double>(date.msecsTo(now)) / 1000.0;
+    if (elapsed < 60) {
+        return tr("Just now", "Recent timestamp");
+    }
+    if (elapsed < 3600) {
+        return tr("%dm ago").replace(QLatin1String("%d"), QString::number(static_cast<int>(elapsed / 60)));
+    }
+    if (elapsed < 86400) {
+        return tr("%dh ago").replace(QLatin1String("%d"), QString::number(static_cast<int>(elapsed / 3600)));
+    }
+    return absoluteText(date);
+}
+
+QString TimestampLabel::absoluteText(const QDateTime& date) {
+    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+}
+
+void TimestampLabel::setClock(std::function<QDateTime()> clock) {
+    clockFunction() = std::move(clock);
+}
+
+QDateTime TimestampLabel::now() {
+    const auto& clock = clockFunction();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+void TimestampLabel::refresh() {
+    const QString text = relativeText(m_date, now());
+    if (text != QLabel::text()) {
+        setText(text);
+    }
+    setAccessibleName(absoluteText(m_date));
+}
+
+void TimestampLabel::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    if (!m_ticking) {
+        m_ticking = true;
+        TimestampTicker::shared().addVisible();
+        connect(&TimestampTicker::shared(), &TimestampTicker::tick, this, &TimestampLabel::refresh);
+    }
+    refresh();
+}
+
+void TimestampLabel::hideEvent(QHideEvent* event) {
+    QLabel::hideEvent(event);
+    if (m_ticking) {
+        m_ticking = false;
+        disconnect(&TimestampTicker::shared(), &TimestampTicker::tick, this, &TimestampLabel::refresh);
+        TimestampTicker::shared().removeVisible();
+    }
+}
+
+} // namespace quelm

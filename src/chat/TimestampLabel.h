@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLabel>
+
+#include <functional>
+
+namespace quelm {
+
+// When a message was created: "Just now", "%dm ago", "%dh ago" within a day, else the short
+// date and time. Recomputed on the shared ticker while the label is visible.
+class TimestampLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TimestampLabel(const QDateTime& date, QWidget* parent = nullptr);
+    ~TimestampLabel() override;
+
+    QDateTime date() const { return m_date; }
+    void setDate(const QDateTime& date);
+
+    static QString relativeText(const QDateTime& date, const QDateTime& now);
+    static QString absoluteText(const QDateTime& date);
+
+    // The clock every label reads; tests move time with it. An empty function restores the
+    // system clock.
+    static void setClock(std::function<QDateTime()> clock);
+    static QDateTime now();
+
+public slots:
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QDateTime m_date;
+    bool m_ticking = false;
+};
+
+} // namespace quelm

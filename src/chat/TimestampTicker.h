@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace quelm {
+
+// The one timer that makes relative timestamps ("Just now", "5m ago") move on. It runs only
+// while at least one label is visible.
+class TimestampTicker : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int intervalMs = 10000;
+
+    static TimestampTicker& shared();
+
+    void addVisible();
+    void removeVisible();
+    bool isRunning() const { return m_timer.isActive(); }
+
+signals:
+    void tick();
+
+private:
+    TimestampTicker();
+
+    QTimer m_timer;
+    int m_visible = 0;
+};
+
+} // namespace quelm

@@ -1,0 +1,91 @@
+#include "ui/SymbolButton.h"
+
+#include "ui/Icons.h"
+#include "ui/Style.h"
+
+#include <QPainter>
+
+namespace quelm {
+
+SymbolButton::SymbolButton(const QString& symbol, int symbolPx, int framePx, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_symbolPx(symbolPx)
+    , m_framePx(framePx)
+    , m_color(Style::secondary()) {
+    setFixedSize(framePx, framePx);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SymbolButton::setSymbol(const QString& symbol) {
+    if (m_symbol != symbol) {
+        m_symbol = symbol;
+        update();
+    }
+}
+
+void SymbolButton::setSymbolColor(const QColor& color) {
+    m_color = color;
+    update();
+}
+
+void SymbolButton::setDisabledSymbolColor(const QColor& color) {
+    m_disabledColor = color;
+    update();
+}
+
+void SymbolButton::setCircle(const QColor& fill, const QColor& border) {
+    m_circle = fill;
+    m_circleBorder = border;
+    update();
+}
+
+void SymbolButton::setContentOpacity(qreal opacity) {
+    if (!qFuzzyCompare(m_opacity, opacity)) {
+        m_opacity = opacity;
+        update();
+    }
+}
+
+void SymbolButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
+    const QRectF frame(0, 0, m_framePx, m_framePx);
+    if (m_circle.isValid()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_circle);
+        p.drawEllipse(frame);
+        if (m_circleBorder.isValid()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(m_circleBorder, 0.5));
+            p.drawEllipse(frame.adjusted(0.25, 0.25, -0.25, -0.25));
+        }
+    }
+    const QColor color = !isEnabled() && m_disabledColor.isValid() ? m_disabledColor : m_color;
+    const QPixmap icon = Icons::pixmap(m_symbol, m_symbolPx, color, devicePixelRatioF());
+    const qreal offset = (m_framePx - m_symbolPx) / 2.0;
+    if (isDown()) {
+        p.setOpacity(m_opacity * 0.7);
+    }
+    p.drawPixmap(QPointF(offset, offset), icon);
+}
+
+void SymbolButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    if (!m_hovered) {
+        m_hovered = true;
+        emit hoveredChanged(true);
+    }
+}
+
+void SymbolButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    if (m_hovered) {
+        m_hovered = false;
+        emit hoveredChanged(false);
+    }
+}
+
+} // namespace quelm

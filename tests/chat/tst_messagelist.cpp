@@ -1,0 +1,255 @@
+#include "chat/JumpToLatestButton.h"
+#include "chat/MessageList.h"
+#include "ui/Motion.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+using namespace quelm;
+
+namespace {
+
+// A row of a given height that reports changes the way real rows do (updateGeometry).
+class FakeRow : public QWidget {
+public:
+    FakeRow(int height, QWidget* parent)
+        : QWidget(parent)
+        , m_height(height) {}
+    QSize sizeHint() const override { return {100, m_height}; }
+    // Takes the mouse like a row with selectable text does.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void grow(int by) {
+        m_height += by;
+        updateGeometry();
+    }
+
+private:
+    int m_height;
+};
+
+} // namespace
+
+// The lazy row column and following the newest content, on rows of known heights.
+class TestMessageList : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MessageList> m_list;
+    QList<int> m_heights;
+    int m_built = 0;
+
+    void makeList(int count, int height, int estimate) {
+        m_heights = QList<int>(count, height);
+        m_list = std::make_unique<MessageList>();
+        m_list->resize(600, 500);
+        m_list->setRowFactory([this](int index, QWidget* parent) {
+            ++m_built;
+            return new FakeRow(m_heights.value(index, 40), parent);
+        });
+        m_list->setHeightEstimator([estimate](int, int) { return estimate; });
+        m_list->resetRows(count);
+        m_list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        settle();
+    }
+
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    FakeRow* lastRow() const { return static_cast<FakeRow*>(m_list->rowWidget(m_list->rowCount() - 1)); }
+    QScrollBar* bar() const { return m_list->verticalScrollBar(); }
+    bool atBottom() const { return bar()->value() == m_list->bottomScrollValue(); }
+
+    void wheel(int angle) {
+        const QPointF pos(300, 250);
+        QWheelEvent event(pos, m_list->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_list->viewport(), &event);
+        settle();
+    }
+
+private slots:
+    void initTestCase() { Motion::setScale(0); }
+
+    void cleanup() {
+        m_list.reset();
+        m_built = 0;
+    }
+
+    // Opening a long transcript shows its end at once and builds only the rows near it.
+    void buildsOnlyRowsNearTheViewport() {
+        makeList(1000, 60, 60);
+        QVERIFY(atBottom());
+        QVERIFY(m_list->stickToBottom());
+        QVERIFY(lastRow() != nullptr);
+        QVERIFY(lastRow()->isVisible());
+        QVERIFY(m_list->rowWidget(0) == nullptr);
+        QVERIFY2(m_list->builtRowCount() < 40, qPrintable(QString::number(m_list->builtRowCount())));
+        QVERIFY(m_built < 60);
+        // The last row ends 29 px above the visible bottom: row spacing and the anchor.
+        const QRect last = lastRow()->geometry();
+        QCOMPARE(m_list->viewport()->height() - (last.y() + last.height()),
+                 MessageList::rowSpacing + MessageList::anchorHeight);
+    }
+
+    // Estimates that turn out wrong still end at the real bottom, and measured heights are
+    // kept after a row's widget is given back.
+    void wrongEstimatesSettleAndHeightsAreCached() {
+        makeList(300, 90, 30);
+        QVERIFY(atBottom());
+        const QRect last = lastRow()->geometry();
+        QCOMPARE(last.height(), 90);
+        QCOMPARE(m_list->viewport()->height() - (last.y() + last.height()), 29);
+
+        bar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        settle();
+        QVERIFY(m_list->rowWidget(299) == nullptr);
+        QCOMPARE(m_list->rowHeight(299), 90);
+        QVERIFY(m_list->rowWidget(0) != nullptr);
+        QCOMPARE(m_list->rowWidget(0)->y(), MessageList::topPadding);
+    }
+
+    // Scrolling up into rows whose estimate was wrong must not make the content jump.
+    void rowsMeasuredAboveKeepTheViewStill() {
+        makeList(300, 90, 30);
+        wheel(120);
+        QVERIFY(!m_list->stickToBottom());
+        for (int step = 0; step < 20; ++step) {
+            // The row at the top edge now, and where it is after one more wheel step.
+            int probe = -1;
+            m_list->forEachBuiltRow([&](int index, QWidget* row) {
+                if (probe < 0 && row->isVisible() && row->y() >= 0) {
+                    probe = index;
+                }
+            });
+            QVERIFY(probe >= 0);
+            const int before = m_list->rowWidget(probe)->y();
+            wheel(120); // three lines of 40 px
+            QVERIFY(m_list->rowWidget(probe) != nullptr);
+            QCOMPARE(m_list->rowWidget(probe)->y() - before, 120);
+        }
+    }
+
+    void growingContentStaysAtTheEndWhileFollowing() {
+        makeList(50, 60, 60);
+        for (int i = 0; i < 30; ++i) {
+            lastRow()->grow(17);
+            settle();
+            QVERIFY2(atBottom(), qPrintable(QString("delta %1").arg(i)));
+        }
+        QCOMPARE(lastRow()->height(), 60 + 30 * 17);
+    }
+
+    void dragThreshold_data() {
+        QTest::addColumn<QPoint>("move");
+        QTest::addColumn<bool>("releases");
+        QTest::newRow("2 px down") << QPoint(0, 2) << false;
+        QTest::newRow("2 px diagonal") << QPoint(1, 1) << false;
+        QTest::newRow("3 px up") << QPoint(0, -3) << true;
+        QTest::newRow("3 px down") << QPoint(0, 3) << true;
+        QTest::newRow("3 px sideways") << QPoint(3, 0) << true;
+    }
+    void dragThreshold() {
+        QFETCH(QPoint, move);
+        QFETCH(bool, releases);
+        makeList(50, 60, 60);
+        QWidget* target = lastRow(); // a row takes the press itself; the list still sees the drag
+        const QPoint start(50, 10);
+        QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(target, start + move);
+        settle();
+        QCOMPARE(m_list->stickToBottom(), !releases);
+        QCOMPARE(m_list->jumpButton()->isShown(), releases);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, start + move);
+    }
+
+    // While free, growth leaves the position alone; a user scroll back to the end resumes.
+    void wheelReleasesAndReachingTheEndResumes() {
+        makeList(50, 60, 60);
+        wheel(120);
+        QVERIFY(!m_list->stickToBottom());
+        QVERIFY(m_list->jumpButton()->isShown());
+        const int value = bar()->value();
+        lastRow()->grow(200);
+        settle();
+        QCOMPARE(bar()->value(), value);
+        QVERIFY(!atBottom());
+
+        wheel(-120);
+        QVERIFY(!m_list->stickToBottom()); // not yet at the end
+        wheel(-2400);
+        QVERIFY(m_list->stickToBottom());
+        QVERIFY(!m_list->jumpButton()->isShown());
+        lastRow()->grow(50);
+        settle();
+        QVERIFY(atBottom());
+    }
+
+    void keyboardAndScrollBarRelease_data() {
+        QTest::addColumn<int>("action");
+        QTest::newRow("page up key") << int(Qt::Key_PageUp);
+        QTest::newRow("scroll bar drag") << -1;
+    }
+    void keyboardAndScrollBarRelease() {
+        QFETCH(int, action);
+        makeList(50, 60, 60);
+        if (action == -1) {
+            bar()->setSliderPosition(bar()->value() - 300); // what dragging the handle does
+        } else {
+            QTest::keyClick(m_list.get(), Qt::Key(action));
+        }
+        settle();
+        QVERIFY(!m_list->stickToBottom());
+    }
+
+    void jumpToLatestResumesAndHides() {
+        makeList(50, 60, 60);
+        wheel(120);
+        QVERIFY(!m_list->stickToBottom());
+        lastRow()->grow(300);
+        settle();
+        QVERIFY(!atBottom());
+        QTest::mouseClick(m_list->jumpButton(), Qt::LeftButton, Qt::NoModifier,
+                          m_list->jumpButton()->rect().center());
+        settle();
+        QVERIFY(m_list->stickToBottom());
+        QVERIFY(!m_list->jumpButton()->isShown());
+        QVERIFY(!m_list->jumpButton()->isVisible());
+        QVERIFY(atBottom());
+    }
+
+    // The button needs a row: an empty, free list shows none.
+    void noButtonWithoutRows() {
+        makeList(0, 60, 60);
+        m_list->setStickToBottom(false);
+        QVERIFY(!m_list->jumpButton()->isShown());
+    }
+
+    // Rows inserted or removed near the end keep following.
+    void insertAndRemoveWhileFollowing() {
+        makeList(20, 60, 60);
+        m_heights << 120;
+        m_list->insertRow(20);
+        settle();
+        QCOMPARE(m_list->rowCount(), 21);
+        QVERIFY(atBottom());
+        QCOMPARE(lastRow()->height(), 120);
+        QPointer<QWidget> removed = lastRow();
+        m_heights.removeLast();
+        m_list->removeRow(20);
+        settle();
+        QVERIFY(atBottom());
+        QVERIFY(removed.isNull() || !removed->isVisible());
+        QCOMPARE(lastRow()->height(), 60);
+    }
+};
+
+QTEST_MAIN(TestMessageList)
+#include "tst_messagelist.moc"

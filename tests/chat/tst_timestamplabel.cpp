@@ -1,0 +1,83 @@
+#include "chat/TimestampLabel.h"
+#include "chat/TimestampTicker.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
+
+using namespace quelm;
+
+class TestTimestampLabel : public QObject {
+    Q_OBJECT
+
+    const QDateTime m_now = QDateTime(QDate(2025, 3, 14), QTime(15, 9, 26));
+
+private slots:
+    void cleanup() { TimestampLabel::setClock({}); }
+
+    void relativeText_data() {
+        QTest::addColumn<qint64>("ageMs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("59.9 s") << qint64(59900) << "Just now";
+        QTest::newRow("60 s") << qint64(60000) << "1m ago";
+        QTest::newRow("3599 s") << qint64(3599000) << "59m ago";
+        QTest::newRow("3600 s") << qint64(3600000) << "1h ago";
+        QTest::newRow("86399 s") << qint64(86399000) << "23h ago";
+        QTest::newRow("two minutes ahead") << qint64(-120000) << "Just now";
+        QTest::newRow("zero") << qint64(0) << "Just now";
+    }
+    void relativeText() {
+        QFETCH(qint64, ageMs);
+        QFETCH(QString, expected);
+        QCOMPARE(TimestampLabel::relativeText(m_now.addMSecs(-ageMs), m_now), expected);
+    }
+
+    void olderThanADayShowsShortDateAndTime() {
+        const QDateTime date = m_now.addSecs(-86400);
+        const QString expected = QLocale().toString(date, QLocale::ShortFormat);
+        QCOMPARE(TimestampLabel::relativeText(date, m_now), expected);
+        QVERIFY(!expected.contains(QLatin1String("ago")));
+    }
+
+    // The label reads the injected clock, says the absolute time to accessibility, and moves
+    // on with the shared ticker while it is visible.
+    void labelRefreshesWhileVisible() {
+        QDateTime now = m_now;
+        TimestampLabel::setClock([&now] { return now; });
+        TimestampLabel label(m_now.addSecs(-5));
+        QCOMPARE(label.text(), QStringLiteral("Just now"));
+        QCOMPARE(label.accessibleName(), QLocale().toString(m_now.addSecs(-5), QLocale::ShortFormat));
+        QCOMPARE(label.textFormat(), Qt::PlainText);
+
+        QVERIFY(!TimestampTicker::shared().isRunning());
+        label.show();
+        QVERIFY(TimestampTicker::shared().isRunning());
+
+        now = m_now.addSecs(125);
+        emit TimestampTicker::shared().tick();
+        QCOMPARE(label.text(), QStringLiteral("2m ago"));
+
+        label.hide();
+        QVERIFY(!TimestampTicker::shared().isRunning());
+        now = m_now.addSecs(4000);
+        emit TimestampTicker::shared().tick();
+        QCOMPARE(label.text(), QStringLiteral("2m ago")); // hidden labels do no work
+        label.show();
+        QCOMPARE(label.text(), QStringLiteral("1h ago")); // and catch up when shown
+    }
+
+    void tickerCountsEveryVisibleLabel() {
+        auto* a = new TimestampLabel(m_now);
+        auto* b = new TimestampLabel(m_now);
+        a->show();
+        b->show();
+        delete a; // destroyed while visible
+        QVERIFY(TimestampTicker::shared().isRunning());
+        b->hide();
+        QVERIFY(!TimestampTicker::shared().isRunning());
+        delete b;
+    }
+};
+
+QTEST_MAIN(TestTimestampLabel)
+#include "tst_timestamplabel.moc"
