@@ -114,7 +114,11 @@ public:
     bool isStreaming() const { return m_isStreaming; }
     std::optional<QString> agentProgress() const { return m_agentProgress; }
     std::optional<QString> promptSuggestion() const { return m_promptSuggestion; }
+    // The chat screen writes these two: the suggestion chip clears the suggestion, the error
+    // banner's dismiss button the error.
+    void setPromptSuggestion(std::optional<QString> value);
     std::optional<ChatErrorState> lastError() const { return m_lastError; }
+    void setLastError(std::optional<ChatErrorState> value);
     std::optional<QList<ConversationSummary>> conversations() const { return m_conversations; }
     bool isLoadingConversation() const { return m_isLoadingConversation; }
     qint64 focusInputRequest() const { return m_focusInputRequest; }
@@ -242,8 +246,6 @@ private:
     void setConversationID(std::optional<QString> value);
     void setIsStreaming(bool value);
     void setAgentProgress(std::optional<QString> value);
-    void setPromptSuggestion(std::optional<QString> value);
-    void setLastError(std::optional<ChatErrorState> value);
     void setConversations(std::optional<QList<ConversationSummary>> value);
     void setIsLoadingConversation(bool value);
     void setDidBootstrap(bool value);

@@ -1,0 +1,597 @@
+#include "chat/ChatView.h"
+
+#include "chat/Composer.h"
+#include "chat/ComposerCard.h"
+#include "chat/EditSession.h"
+#include "chat/ErrorBanner.h"
+#include "chat/MessageList.h"
+#include "chat/MessageRow.h"
+#include "chat/PromptSuggestionChip.h"
+#include "conversation/AppState.h"
+#include "service/ConversationSummary.h"
+#include "service/Tasks.h"
+#include "ui/AutoGrowTextEdit.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Motion.h"
+#include "ui/Spinner.h"
+#include "ui/Style.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quelm {
+
+namespace {
+
+constexpr int kColumnMaxWidth = 720;
+constexpr int kModeFadeMs = 280;
+constexpr int kTitleCharacters = 60;
+
+// A row whose content is at most maxWidth wide, centred in the width it gets.
+QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    content->setParent(row);
+    content->setMaximumWidth(maxWidth);
+    layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    layout->addWidget(content, 1);
+    layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    return row;
+}
+
+// The first `count` user-perceived characters.
+QString leftGraphemes(const QString& text, int count) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    qsizetype end = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1) {
+            return text;
+        }
+        end = next;
+        ++seen;
+    }
+    return text.left(end);
+}
+
+bool hasApplicationShortcut(const QKeySequence& key) {
+    // A menu command of the application with the same keys would make both ambiguous, and
+    // Qt would then run neither: leave the key to the command.
+    const auto matches = [&key](const QList<QAction*>& actions) {
+        for (const QAction* action : actions) {
+            if (action->shortcutContext() == Qt::ApplicationShortcut && action->shortcuts().contains(key)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (matches(top->actions())) {
+            return true;
+        }
+        for (const QMenuBar* bar : top->findChildren<QMenuBar*>()) {
+            if (matches(bar->actions())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ChatView::ChatView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state) {
+    setObjectName(QStringLiteral("chatView"));
+    setMinimumSize(480, 480);
+    m_editing = new EditSession(this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 36, 0, 0);
+    column->setSpacing(0);
+
+    // Header: the title (the model picker joins it with the agent settings).
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("conversationHeader"));
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(20, 4, 20, 10);
+    header->setSpacing(12);
+    m_title = new ElidedLabel(Qt::ElideRight, m_header);
+    m_title->setObjectName(QStringLiteral("conversationTitle"));
+    m_title->setFont(Style::font(12));
+    Style::setTextColor(m_title, Style::secondary());
+    header->addWidget(m_title, 1);
+    column->addWidget(m_header);
+
+    // The hero of a new conversation, or the transcript.
+    auto* pages = new QWidget(this);
+    m_pages = new QStackedLayout(pages);
+    m_hero = new QWidget(pages);
+    m_hero->setObjectName(QStringLiteral("emptyStateHero"));
+    auto* hero = new QVBoxLayout(m_hero);
+    hero->setContentsMargins(28, 0, 28, 0);
+    hero->setSpacing(0);
+    hero->addItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    auto* name = new QLabel(tr("quelm"), m_hero);
+    name->setObjectName(QStringLiteral("heroTitle"));
+    name->setTextFormat(Qt::PlainText);
+    name->setAlignment(Qt::AlignCenter);
+    QFont heroFont = Style::font(44, QFont::DemiBold);
+    heroFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+    name->setFont(heroFont);
+    Style::setTextColor(name, Style::primary(0.9));
+    hero->addWidget(name);
+    // One spacer above, two below: the name sits at a third of the free height.
+    hero->addItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    hero->addItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_pages->addWidget(m_hero);
+
+    m_list = new MessageList(pages);
+    m_list->setRowFactory([this](int index, QWidget*) { return buildRow(index); });
+    m_list->setHeightEstimator([this](int index, int width) { return estimateHeight(index, width); });
+    m_list->setKeepAlive([this](QWidget* row) {
+        auto* messageRow = qobject_cast<MessageRow*>(row);
+        return messageRow && messageRow->isEditing();
+    });
+    m_pages->addWidget(m_list);
+    column->addWidget(pages, 1);
+
+    // Error banner.
+    m_banner =
+        new ErrorBanner([this] { startTask(&m_state, [state = &m_state] { return state->regenerate(); }); },
+                        [this] { m_state.setLastError(std::nullopt); }, this);
+    m_bannerRow = new QWidget(this);
+    auto* bannerLayout = new QVBoxLayout(m_bannerRow);
+    bannerLayout->setContentsMargins(14, 0, 14, 6);
+    bannerLayout->addWidget(m_banner);
+    column->addWidget(m_bannerRow);
+
+    // Agent progress.
+    auto* progress = new QWidget(this);
+    auto* progressLayout = new QHBoxLayout(progress);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(6);
+    progressLayout->addWidget(new Spinner(12, progress), 0, Qt::AlignVCenter);
+    m_progressText = new ElidedLabel(Qt::ElideRight, progress);
+    m_progressText->setObjectName(QStringLiteral("agentProgressText"));
+    m_progressText->setFont(Style::font(11));
+    Style::setTextColor(m_progressText, Style::secondary());
+    progressLayout->addWidget(m_progressText, 1);
+    m_progressRow = centred(progress, kColumnMaxWidth, QMargins(18, 0, 18, 6), this);
+    m_progressRow->setObjectName(QStringLiteral("agentProgressRow"));
+    column->addWidget(m_progressRow);
+
+    // Suggestion chip.
+    auto* chipLine = new QWidget(this);
+    auto* chipLayout = new QHBoxLayout(chipLine);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    auto* chip = new PromptSuggestionChip(chipLine);
+    connect(chip, &QAbstractButton::clicked, this, &ChatView::acceptSuggestion);
+    chipLayout->addWidget(chip);
+    chipLayout->addStretch(1);
+    m_chip = chip;
+    m_chipRow = centred(chipLine, kColumnMaxWidth, QMargins(18, 0, 18, 6), this);
+    column->addWidget(m_chipRow);
+
+    // Composer card.
+    m_composer = new Composer(m_state, this);
+    auto* card = new ComposerCard(m_composer);
+    column->addWidget(
+        centred(card, kColumnMaxWidth + 2 * ComposerCard::shadowRoom, QMargins(0, 0, 0, 0), this));
+
+    // Window-wide keys of the screen.
+    m_findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    m_findShortcut->setContext(Qt::WindowShortcut);
+    connect(m_findShortcut, &QShortcut::activated, this, &ChatView::requestHistorySearchFocus);
+    m_newShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    m_newShortcut->setContext(Qt::WindowShortcut);
+    connect(m_newShortcut, &QShortcut::activated, this, &ChatView::startNewConversation);
+    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopShortcut->setContext(Qt::WindowShortcut);
+    connect(m_stopShortcut, &QShortcut::activated, m_composer, &Composer::stop);
+
+    // The state's news.
+    connect(&m_state, &AppState::messageAppended, this, &ChatView::onAppended);
+    connect(&m_state, &AppState::messageChanged, this, &ChatView::onChanged);
+    connect(&m_state, &AppState::messageRemoved, this, &ChatView::onRemoved);
+    connect(&m_state, &AppState::transcriptReset, this, &ChatView::onReset);
+    connect(&m_state, &AppState::messagesChanged, this, [this] {
+        updateHeader();
+        updateMode(true);
+    });
+    connect(&m_state, &AppState::isStreamingChanged, this, &ChatView::onStreamingChanged);
+    connect(&m_state, &AppState::lastErrorChanged, this, &ChatView::updateBanner);
+    connect(&m_state, &AppState::agentProgressChanged, this, &ChatView::updateProgress);
+    connect(&m_state, &AppState::promptSuggestionChanged, this, &ChatView::updateChip);
+    connect(&m_state, &AppState::conversationIDChanged, this, [this] {
+        resetOnConversationChange();
+        updateHeader();
+    });
+    connect(&m_state, &AppState::conversationsChanged, this, &ChatView::updateHeader);
+    connect(&m_state, &AppState::focusInputRequestChanged, m_composer, &Composer::focusInput);
+
+    m_list->resetRows(static_cast<int>(m_state.messages().size()));
+    m_lastMessageID =
+        m_state.messages().isEmpty() ? std::nullopt : std::optional(m_state.messages().last().id);
+    m_emptyMode = !isEmptyState(); // forces the first update
+    updateMode(false);
+    updateHeader();
+    updateBanner();
+    updateProgress();
+    updateChip();
+    updateShortcuts();
+}
+
+ChatView::~ChatView() = default;
+
+// ---------------------------------------------------------------- derived values
+
+bool ChatView::isEmptyState() const {
+    return m_state.messages().isEmpty() && !m_state.isStreaming();
+}
+
+std::optional<QString>
+ChatView::conversationTitle(const std::optional<QString>& conversationID,
+                            const std::optional<QList<ConversationSummary>>& conversations,
+                            const QList<ChatMessage>& messages) {
+    if (conversationID && conversations && !conversations->isEmpty()) {
+        for (const ConversationSummary& summary : *conversations) {
+            if (summary.id == *conversationID) {
+                if (summary.title) {
+                    const QString title = summary.title->trimmed();
+                    if (!title.isEmpty()) {
+                        return title;
+                    }
+                }
+                break;
+            }
+        }
+    }
+    for (const ChatMessage& message : messages) {
+        if (!message.isUser()) {
+            continue;
+        }
+        QString text = message.text().trimmed();
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text = leftGraphemes(text, kTitleCharacters);
+        if (text.isEmpty()) {
+            return std::nullopt;
+        }
+        return text;
+    }
+    return std::nullopt;
+}
+
+std::optional<QUuid> ChatView::editingMessageID() const {
+    return m_editing->editingID();
+}
+
+void ChatView::setEditingMessageID(std::optional<QUuid> id) {
+    m_editing->setEditingID(id);
+}
+
+bool ChatView::stickToBottom() const {
+    return m_list->stickToBottom();
+}
+
+QString ChatView::headerTitle() const {
+    return m_title->text();
+}
+
+QString ChatView::agentProgressText() const {
+    return m_progressText->text();
+}
+
+QAbstractButton* ChatView::promptSuggestionButton() const {
+    return static_cast<QAbstractButton*>(m_chip);
+}
+
+MessageRow* ChatView::rowAt(int index) const {
+    return qobject_cast<MessageRow*>(m_list->rowWidget(index));
+}
+
+MessageRow* ChatView::rowFor(const QUuid& id) const {
+    const auto& messages = m_state.messages();
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages.at(i).id == id) {
+            return rowAt(static_cast<int>(i));
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- rows
+
+MessageRow* ChatView::makeRow(int index) {
+    const auto& messages = m_state.messages();
+    if (index < 0 || index >= messages.size()) {
+        return nullptr;
+    }
+    const ChatMessage& message = messages.at(index);
+    const QUuid id = message.id;
+    AppState* state = &m_state;
+    MessageRow::Actions actions;
+    // The row's actions outlive the row: each starts an operation of the state, not of the view.
+    actions.onRegenerate = [state] { startTask(state, [state] { return state->regenerate(); }); };
+    actions.onContinue = [state] { startTask(state, [state] { return state->continueGenerating(); }); };
+    actions.onEdit = [state, id](QString text) {
+        startTask(state, [state, id, text] { return state->editMessage(id, text); });
+    };
+    actions.onSwitchBranch = [state, id](int branch) { state->selectBranch(id, branch); };
+    return new MessageRow(message, index == messages.size() - 1, m_state.isStreaming(), *m_editing,
+                          std::move(actions), m_list->viewport());
+}
+
+QWidget* ChatView::buildRow(int index) {
+    return makeRow(index);
+}
+
+int ChatView::estimateHeight(int index, int width) const {
+    const auto& messages = m_state.messages();
+    if (index < 0 || index >= messages.size()) {
+        return 60;
+    }
+    const ChatMessage& message = messages.at(index);
+    // A rough guess from the text length; the real height replaces it once the row is built.
+    const QFontMetrics metrics(Style::font(15));
+    const int textWidth = std::max(80, message.isUser() ? width - 60 - 26 - 32 : width - 38);
+    const int perLine = std::max(10, textWidth / std::max(1, metrics.averageCharWidth()));
+    int lines = 0;
+    int tools = 0;
+    for (const MessagePart& part : message.parts) {
+        if (part.isTool()) {
+            ++tools;
+            continue;
+        }
+        for (const QStringView line : QStringView(part.text).split(QLatin1Char('\n'))) {
+            lines += 1 + static_cast<int>(line.size()) / perLine;
+        }
+    }
+    lines = std::max(1, lines);
+    if (message.isUser()) {
+        return lines * metrics.lineSpacing() + 22 + 4 + 16;
+    }
+    return lines * (metrics.lineSpacing() + 4) + tools * 34 + 8 + 22;
+}
+
+void ChatView::onAppended(int index) {
+    const int count = static_cast<int>(m_state.messages().size());
+    // The previous last row is not the last one any more.
+    if (index == count - 1) {
+        if (auto* previous = rowAt(index - 1)) {
+            previous->setIsLast(false);
+        }
+    }
+    m_list->insertRow(index);
+    afterTranscriptChange();
+}
+
+void ChatView::onChanged(int index, const QUuid& id) {
+    const auto& messages = m_state.messages();
+    if (index < 0 || index >= messages.size()) {
+        return;
+    }
+    if (auto* row = rowAt(index)) {
+        if (row->messageID() != id || row->message().role != messages.at(index).role) {
+            m_list->replaceRow(index);
+        } else {
+            row->setMessage(messages.at(index));
+            m_list->rowChanged(index);
+        }
+    }
+    afterTranscriptChange();
+}
+
+void ChatView::onRemoved(int index) {
+    m_list->removeRow(index);
+    const int count = static_cast<int>(m_state.messages().size());
+    if (index >= count) {
+        if (auto* last = rowAt(count - 1)) {
+            last->setIsLast(true);
+        }
+    }
+    afterTranscriptChange();
+}
+
+void ChatView::onReset() {
+    // A new transcript (another conversation, a branch, a restored cache) opens at its end.
+    m_list->setStickToBottom(true);
+    m_list->resetRows(static_cast<int>(m_state.messages().size()));
+    m_lastMessageID =
+        m_state.messages().isEmpty() ? std::nullopt : std::optional(m_state.messages().last().id);
+    updateHeader();
+    updateMode(true);
+}
+
+void ChatView::afterTranscriptChange() {
+    const auto& messages = m_state.messages();
+    const std::optional<QUuid> last = messages.isEmpty() ? std::nullopt : std::optional(messages.last().id);
+    if (last != m_lastMessageID) {
+        m_lastMessageID = last;
+        // A new last message: follow again, and glide to it.
+        if (m_list->isVisible()) {
+            m_list->setStickToBottom(true);
+            m_list->scrollToBottom(true);
+        }
+    }
+}
+
+void ChatView::onStreamingChanged() {
+    const bool streaming = m_state.isStreaming();
+    m_list->forEachBuiltRow([streaming](int, QWidget* widget) {
+        if (auto* row = qobject_cast<MessageRow*>(widget)) {
+            row->setIsStreaming(streaming);
+        }
+    });
+    updateMode(true);
+    updateProgress();
+    updateChip();
+    updateShortcuts();
+}
+
+void ChatView::resetOnConversationChange() {
+    m_list->setStickToBottom(true);
+    m_editing->setEditingID(std::nullopt);
+}
+
+// ---------------------------------------------------------------- rows of the column
+
+void ChatView::updateHeader() {
+    const auto title =
+        conversationTitle(m_state.conversationID(), m_state.conversations(), m_state.messages());
+    m_title->setText(title.value_or(QString()));
+    m_header->setVisible(!isEmptyState() && title.has_value());
+}
+
+void ChatView::updateMode(bool animated) {
+    const bool empty = isEmptyState();
+    if (empty == m_emptyMode) {
+        return;
+    }
+    m_emptyMode = empty;
+    QWidget* page = empty ? m_hero : static_cast<QWidget*>(m_list);
+    m_pages->setCurrentWidget(page);
+    if (!empty) {
+        // The list comes on screen at its end, without animation.
+        m_list->relayoutNow();
+        m_list->scrollToBottom(false);
+    }
+    const int duration = animated ? Motion::duration(kModeFadeMs) : 0;
+    if (duration > 0) {
+        auto* effect = new QGraphicsOpacityEffect(page);
+        page->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", page);
+        fade->setDuration(duration);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(fade, &QPropertyAnimation::finished, page, [page] { page->setGraphicsEffect(nullptr); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    updateHeader();
+}
+
+void ChatView::updateBanner() {
+    const auto error = m_state.lastError();
+    if (error) {
+        m_banner->setMessage(error->message);
+    }
+    m_bannerRow->setVisible(error.has_value());
+}
+
+void ChatView::updateProgress() {
+    const auto progress = m_state.agentProgress();
+    m_progressText->setText(progress.value_or(QString()));
+    m_progressRow->setVisible(m_state.isStreaming() && progress.has_value());
+}
+
+void ChatView::updateChip() {
+    const auto suggestion = m_state.promptSuggestion();
+    auto* chip = static_cast<QAbstractButton*>(m_chip);
+    chip->setText(suggestion.value_or(QString()));
+    chip->setToolTip(suggestion.value_or(QString()));
+    chip->updateGeometry();
+    m_chipRow->setVisible(!m_state.isStreaming() && suggestion.has_value());
+}
+
+void ChatView::updateShortcuts() {
+    m_stopShortcut->setEnabled(m_state.isStreaming());
+    m_newShortcut->setEnabled(!hasApplicationShortcut(m_newShortcut->key()));
+    m_findShortcut->setEnabled(!hasApplicationShortcut(m_findShortcut->key()));
+}
+
+void ChatView::acceptSuggestion() {
+    const auto suggestion = m_state.promptSuggestion();
+    if (!suggestion) {
+        return;
+    }
+    m_state.setInputDraft(*suggestion);
+    m_state.setPromptSuggestion(std::nullopt);
+    startTask(&m_state, [state = &m_state] { return state->send(); });
+}
+
+// ---------------------------------------------------------------- keys and reactions
+
+void ChatView::requestHistorySearchFocus() {
+    // After the key event has been handled, not inside it.
+    QTimer::singleShot(0, &m_state, [state = &m_state] { state->requestHistorySearchFocus(); });
+}
+
+void ChatView::startNewConversation() {
+    m_state.newConversation();
+}
+
+void ChatView::reloadOnActivation() {
+    startTask(&m_state, [state = &m_state] { return state->loadConversations(); });
+}
+
+void ChatView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateShortcuts();
+    if (!m_appeared) {
+        m_appeared = true;
+        m_wasActive = isActiveWindow();
+    }
+}
+
+void ChatView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && m_appeared) {
+        const bool active = isActiveWindow();
+        if (active && !m_wasActive) {
+            reloadOnActivation();
+        }
+        m_wasActive = active;
+    }
+}
+
+QImage ChatView::backdropTint(const QColor& accent) {
+    // A faint tint of the accent colour fading out from the corner: 8 % opacity up to 60 px,
+    // nothing from 520 px. At such a low opacity plain 8-bit gradients show rings, so each
+    // pixel's alpha is dithered.
+    constexpr int radius = 520;
+    QImage image(radius, radius, QImage::Format_ARGB32_Premultiplied);
+    quint32 seed = 0x9e3779b9u;
+    for (int y = 0; y < radius; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < radius; ++x) {
+            const qreal d = std::hypot(radius - 1 - x, y);
+            const qreal t = std::clamp((d - 60.0) / (radius - 60.0), 0.0, 1.0);
+            seed = seed * 1664525u + 1013904223u;
+            const qreal noise = ((seed >> 8) & 0xffff) / 65535.0 - 0.5;
+            const int alpha = std::clamp(static_cast<int>(std::lround(0.08 * (1 - t) * 255 + noise)), 0, 255);
+            line[x] = qPremultiply(qRgba(accent.red(), accent.green(), accent.blue(), alpha));
+        }
+    }
+    return image;
+}
+
+void ChatView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    const QColor accent = Style::accentColor();
+    if (m_tint.isNull() || m_tintColor != accent) {
+        m_tintColor = accent;
+        m_tint = backdropTint(accent);
+    }
+    p.drawImage(QPoint(width() - m_tint.width(), 0), m_tint);
+}
+
+} // namespace quelm

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "conversation/ChatMessage.h"
+#include "service/ConversationSummary.h"
+
+#include <QImage>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QAbstractButton;
+class QLabel;
+class QShortcut;
+class QStackedLayout;
+
+namespace quelm {
+
+class AppState;
+class ChatViewRows;
+class Composer;
+
+class EditSession;
+class ElidedLabel;
+class ErrorBanner;
+class MessageList;
+class MessageRow;
+class Spinner;
+
+// The conversation screen: header with the title, the message list (or the "quelm" hero for
+// a new conversation), the error banner, the agent's progress note, the suggestion chip and
+// the composer card. Each host builds its own: scroll following, the open edit box and the
+// input focus are per screen.
+class ChatView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatView(AppState& state, QWidget* parent = nullptr);
+    ~ChatView() override;
+
+    // The header's title: the server's title of the open conversation (trimmed, whole), else
+    // the first user message's text trimmed, line feeds to spaces, first 60 characters.
+    static std::optional<QString>
+    conversationTitle(const std::optional<QString>& conversationID,
+                      const std::optional<QList<ConversationSummary>>& conversations,
+                      const QList<ChatMessage>& messages);
+
+    bool isEmptyState() const;
+    std::optional<QUuid> editingMessageID() const;
+    void setEditingMessageID(std::optional<QUuid> id);
+    bool stickToBottom() const;
+
+    void requestHistorySearchFocus();
+    void startNewConversation();
+
+    // Parts of the screen, for tests and hosts.
+    MessageList* messageList() const { return m_list; }
+    Composer* composer() const { return m_composer; }
+    ErrorBanner* errorBanner() const { return m_banner; }
+    QWidget* hero() const { return m_hero; }
+    QWidget* header() const { return m_header; }
+    QString headerTitle() const;
+    QWidget* agentProgressRow() const { return m_progressRow; }
+    QString agentProgressText() const;
+    QWidget* promptSuggestionChip() const { return m_chip; }
+    QAbstractButton* promptSuggestionButton() const;
+    MessageRow* rowAt(int index) const;
+    MessageRow* rowFor(const QUuid& id) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildRow(int index);
+    int estimateHeight(int index, int width) const;
+    MessageRow* makeRow(int index);
+
+    void onAppended(int index);
+    void onChanged(int index, const QUuid& id);
+    void onRemoved(int index);
+    void onReset();
+    void onStreamingChanged();
+    void afterTranscriptChange();
+    void resetOnConversationChange();
+    void reloadOnActivation();
+    void updateHeader();
+    void updateMode(bool animated);
+    void updateBanner();
+    void updateProgress();
+    void updateChip();
+    void updateShortcuts();
+    void acceptSuggestion();
+    static QImage backdropTint(const QColor& accent);
+
+    AppState& m_state;
+    EditSession* m_editing = nullptr;
+
+    QWidget* m_header = nullptr;
+    ElidedLabel* m_title = nullptr;
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_hero = nullptr;
+    MessageList* m_list = nullptr;
+    QWidget* m_bannerRow = nullptr;
+    ErrorBanner* m_banner = nullptr;
+    QWidget* m_progressRow = nullptr;
+    ElidedLabel* m_progressText = nullptr;
+    QWidget* m_chipRow = nullptr;
+    QWidget* m_chip = nullptr;
+    Composer* m_composer = nullptr;
+    QShortcut* m_findShortcut = nullptr;
+    QShortcut* m_newShortcut = nullptr;
+    QShortcut* m_stopShortcut = nullptr;
+
+    QImage m_tint;
+    QColor m_tintColor;
+    std::optional<QUuid> m_lastMessageID;
+    bool m_emptyMode = true;
+    bool m_wasActive = false;
+    bool m_appeared = false;
+};
+
+} // namespace quelm
