@@ -69,8 +69,11 @@ void Http::throwIfTransportError(QNetworkReply* reply, bool cancelled)
     if (cancelled) {
         throw URLError(URLError::Code::Cancelled);
     }
-    // 201-299 and 401-499 only mirror the HTTP status; the answer itself is valid.
-    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
+    // 201-299 and 401-499 only mirror the HTTP status; the answer itself is valid. Qt reports
+    // a 400 (and 418) answer as ProtocolInvalidOperationError, which is no transport failure either.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499) ||
+                            (error == QNetworkReply::ProtocolInvalidOperationError && answered);
     if (error == QNetworkReply::NoError || statusOnly) {
         return;
     }
