@@ -586,6 +586,9 @@ private slots:
         ScriptedResponse response = eventStream();
         response.chunks = {"{\"type\":\"text-delta\",\"delta\":\"a\"}\n",
                            "{\"type\":\"text-delta\",\"delta\":\"b\"}\n", "{\"type\":\"finish\"}"};
+        // Paced, so the close does not arrive in one read with the headers: Qt then takes a
+        // cut chunked body for a complete one.
+        response.chunkPauseMs = 10;
         response.dropConnection = drop;
         response.stall = !drop;
         scriptChat(response);
