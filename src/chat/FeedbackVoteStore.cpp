@@ -11,14 +11,6 @@ namespace quelm {
 const QString FeedbackVoteStore::settingsKey = QStringLiteral("quelm.feedback.votes.v1");
 const QString FeedbackVoteStore::orderSettingsKey = QStringLiteral("quelm.feedback.votes.v1.order");
 
-namespace {
-
-QSettings userSettings() {
-    return QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"));
-}
-
-} // namespace
-
 QString feedbackVoteRawValue(FeedbackVote vote) {
     switch (vote) {
     case FeedbackVote::Up:
@@ -45,8 +37,7 @@ std::optional<FeedbackVote> feedbackVoteFromRaw(const QString& raw) {
 }
 
 FeedbackVoteStore::FeedbackVoteStore() {
-    QSettings settings = userSettings();
-    const QVariant stored = settings.value(settingsKey);
+    const QVariant stored = m_settings.value(settingsKey);
     if (stored.typeId() == QMetaType::QVariantMap || stored.typeId() == QMetaType::QVariantHash) {
         const QVariantMap map = stored.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
@@ -59,7 +50,7 @@ FeedbackVoteStore::FeedbackVoteStore() {
 
     // Entries the order list does not know (written elsewhere, or before it existed) count as
     // the oldest, in the map's key order; then the recorded order.
-    const QStringList recorded = settings.value(orderSettingsKey).toStringList();
+    const QStringList recorded = m_settings.value(orderSettingsKey).toStringList();
     QSet<QString> known;
     for (const QString& key : recorded) {
         if (m_votes.contains(key) && !known.contains(key)) {
@@ -110,14 +101,13 @@ void FeedbackVoteStore::setVote(FeedbackVote vote, const QUuid& messageID) {
     save();
 }
 
-void FeedbackVoteStore::save() const {
+void FeedbackVoteStore::save() {
     QVariantMap map;
     for (auto it = m_votes.cbegin(); it != m_votes.cend(); ++it) {
         map.insert(it.key(), it.value());
     }
-    QSettings settings = userSettings();
-    settings.setValue(settingsKey, map);
-    settings.setValue(orderSettingsKey, m_order);
+    m_settings.setValue(settingsKey, map);
+    m_settings.setValue(orderSettingsKey, m_order);
 }
 
 } // namespace quelm

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <QHash>
+#include <QSettings>
 
 namespace quelm {
 
@@ -40,8 +41,10 @@ public:
     QStringList keysByAge() const { return m_order; }
 
 private:
-    void save() const;
+    void save();
 
+    // Kept open: Qt writes its changes out in the background instead of once per vote.
+    QSettings m_settings{QStringLiteral("quelm"), QStringLiteral("quelm")};
     QHash<QString, QString> m_votes;
     QStringList m_order;
 };

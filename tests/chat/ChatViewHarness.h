@@ -14,6 +14,46 @@
 
 namespace quelm::test {
 
+// A stored conversation of `count` messages at the service: questions, and answers that mix
+// prose, lists, code blocks and tool calls.
+inline void addLongConversation(const QString& id, int count) {
+    QJsonArray messages;
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        if (i % 2 == 0) {
+            messages.append(QJsonObject{
+                {"id", "u" + n},
+                {"role", "user"},
+                {"parts", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Question " + n + "?"}}}}});
+            continue;
+        }
+        QJsonArray parts;
+        parts.append(QJsonObject{
+            {"type", "text"}, {"text", "Answer " + n + " with **bold** text and a list:\n\n- one\n- two\n"}});
+        if (i % 3 == 0) {
+            parts.append(QJsonObject{{"type", "dynamic-tool"},
+                                     {"toolName", "search"},
+                                     {"toolCallId", "call" + n},
+                                     {"input", QJsonObject{{"q", n}}},
+                                     {"output", "found " + n}});
+        }
+        if (i % 5 == 0) {
+            parts.append(
+                QJsonObject{{"type", "text"}, {"text", "```cpp\nint x = " + n + ";\nreturn x;\n```"}});
+        }
+        messages.append(QJsonObject{{"id", "a" + n}, {"role", "assistant"}, {"parts", parts}});
+    }
+    devService().withState([&](dev::DevState& state) {
+        dev::DevConversation conversation;
+        conversation.id = id;
+        conversation.title = QStringLiteral("A long conversation");
+        conversation.createdAt = QStringLiteral("2025-03-01T10:00:00Z");
+        conversation.messages = messages;
+        state.conversations.insert(state.conversations.begin(), conversation);
+        return 0;
+    });
+}
+
 class ChatViewFixture {
 public:
     ChatViewFixture() {

@@ -1,0 +1,214 @@
+// Following the newest content on the chat screen, driven by real streamed answers.
+
+#include "ChatViewHarness.h"
+
+#include "chat/AssistantActionsRow.h"
+#include "chat/JumpToLatestButton.h"
+#include "chat/MessageList.h"
+#include "chat/MessageRow.h"
+#include "ui/AutoGrowTextEdit.h"
+#include "ui/SymbolButton.h"
+
+#include <QScrollBar>
+#include <QWheelEvent>
+
+using namespace quelm;
+using namespace quelm::test;
+
+class TestChatViewScrolling : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChatViewFixture> f;
+
+    MessageList* list() const { return f->view->messageList(); }
+
+    // A long answer that arrives in many pieces, with pauses between them.
+    static void scriptSlowAnswer(int pieces, bool finish = true) {
+        dev::ScriptedResponse r;
+        r.contentType = "text/event-stream";
+        r.headers.push_back({"x-conversation-id", "conv-slow"});
+        for (int i = 0; i < pieces; ++i) {
+            r.chunks.push_back(frame(textDelta(QStringLiteral("Line %1 of the answer, long enough to wrap a "
+                                                              "little in a narrow column.\n\n")
+                                                   .arg(i))));
+        }
+        if (finish) {
+            r.chunks.push_back(frame(finishFrame()));
+        } else {
+            r.stall = true;
+        }
+        r.chunkPauseMs = 15;
+        r.times = 1;
+        devService().script("POST", "/v1/chat", r);
+    }
+
+    Started sendSlow(const QString& text, int pieces, bool finish = true) {
+        scriptSlowAnswer(pieces, finish);
+        f->state->setInputDraft(text);
+        return start(f->state->send());
+    }
+
+    void wheelUp() {
+        const QPointF pos(list()->viewport()->width() / 2.0, 100);
+        QWheelEvent event(pos, list()->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list()->viewport(), &event);
+    }
+
+    void drag(int dy) {
+        QWidget* viewport = list()->viewport();
+        const QPoint from(viewport->width() / 2, viewport->height() / 2);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(viewport, from + QPoint(0, dy));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, dy));
+    }
+
+    qint64 lastLength() const {
+        return f->state->messages().isEmpty() ? 0 : f->state->messages().last().contentLength();
+    }
+
+private slots:
+    void initTestCase() { devService(); }
+    void init() {
+        f = std::make_unique<ChatViewFixture>();
+        f->view->resize(700, 520);
+        f->settle();
+    }
+    void cleanup() { f.reset(); }
+
+    // Every streamed piece keeps the end in view.
+    void deltasKeepTheEndInView() {
+        Started running = sendSlow(QStringLiteral("Tell me a lot"), 40);
+        qint64 seen = 0;
+        int checks = 0;
+        while (!running.isDone()) {
+            QTest::qWait(5);
+            f->settle();
+            if (lastLength() != seen) {
+                seen = lastLength();
+                QVERIFY2(list()->isShowingEnd(), qPrintable(QString("at length %1").arg(seen)));
+                ++checks;
+            }
+        }
+        f->settle();
+        QVERIFY(checks > 5);
+        QVERIFY(list()->stickToBottom());
+        QVERIFY(list()->isShowingEnd());
+        QVERIFY(list()->verticalScrollBar()->maximum() > 0); // the answer is taller than the list
+    }
+
+    // A drag or a wheel turn stops following; pieces arriving then leave the position alone,
+    // and the next message follows again.
+    void userTakesOverThenNewMessageResumes_data() {
+        QTest::addColumn<bool>("useWheel");
+        QTest::newRow("drag") << false;
+        QTest::newRow("wheel") << true;
+    }
+    void userTakesOverThenNewMessageResumes() {
+        QFETCH(bool, useWheel);
+        Started running = sendSlow(QStringLiteral("Tell me a lot"), 60);
+        QTRY_VERIFY(lastLength() > 600);
+        f->settle();
+        if (useWheel) {
+            wheelUp();
+        } else {
+            drag(-3);
+        }
+        QVERIFY(!list()->stickToBottom());
+        QVERIFY(list()->jumpButton()->isShown());
+        const int value = list()->verticalScrollBar()->value();
+        const qint64 length = lastLength();
+        QTRY_VERIFY(lastLength() > length + 200);
+        f->settle();
+        QCOMPARE(list()->verticalScrollBar()->value(), value);
+        QVERIFY(!list()->isShowingEnd());
+        QTRY_VERIFY(running.isDone());
+
+        Started next = sendSlow(QStringLiteral("And more"), 5);
+        QTRY_COMPARE(f->state->messages().size(), 4);
+        f->settle();
+        QVERIFY(list()->stickToBottom());
+        QTRY_VERIFY(next.isDone());
+        f->settle();
+        QVERIFY(list()->isShowingEnd());
+        QVERIFY(!list()->jumpButton()->isShown());
+    }
+
+    void jumpToLatestFollowsAgain() {
+        Started running = sendSlow(QStringLiteral("Tell me a lot"), 60);
+        QTRY_VERIFY(lastLength() > 600);
+        drag(5);
+        QVERIFY(!list()->stickToBottom());
+        QTest::mouseClick(list()->jumpButton(), Qt::LeftButton, Qt::NoModifier,
+                          list()->jumpButton()->rect().center());
+        QVERIFY(list()->stickToBottom());
+        QVERIFY(!list()->jumpButton()->isShown());
+        f->settle();
+        QVERIFY(list()->isShowingEnd());
+        QTRY_VERIFY(running.isDone());
+        f->settle();
+        QVERIFY(list()->isShowingEnd());
+    }
+
+    // Free, then the answer fails and its empty placeholder goes: the new last message follows.
+    void removedPlaceholderFollows() {
+        f->sendAndWait(QStringLiteral("One"),
+                       {textDelta(QStringLiteral("Long\n\n").repeated(40)), finishFrame()});
+        wheelUp();
+        QVERIFY(!list()->stickToBottom());
+        devService().script("POST", "/v1/chat", plainAnswer(500, "boom", 1));
+        f->state->setInputDraft(QStringLiteral("Two"));
+        runTask(f->state->send());
+        f->settle();
+        QCOMPARE(f->state->messages().size(), 3);
+        QVERIFY(list()->stickToBottom());
+        QVERIFY(list()->isShowingEnd());
+    }
+
+    // Opening a long conversation shows its end at once and builds only the rows near it.
+    void openingALongConversationShowsItsEnd() {
+        addLongConversation(QStringLiteral("conv-long"), 400);
+        wheelUp();
+        runTask(f->state->openConversation(QStringLiteral("conv-long")));
+        f->settle();
+        QCOMPARE(f->state->messages().size(), 400);
+        QCOMPARE(list()->rowCount(), 400);
+        QVERIFY(list()->stickToBottom());
+        QVERIFY(list()->isShowingEnd());
+        QVERIFY(list()->rowWidget(399) && list()->rowWidget(399)->isVisible());
+        QVERIFY(!list()->rowWidget(0));
+        QVERIFY2(list()->builtRowCount() < 40, qPrintable(QString::number(list()->builtRowCount())));
+        // Only the last row is the last one.
+        QVERIFY(f->view->rowAt(397)->actionsRow()->regenerateButton()->isHidden());
+        QVERIFY(!f->view->rowAt(399)->actionsRow()->regenerateButton()->isHidden());
+
+        // Scrolling to the top builds the first rows and gives the last ones back.
+        list()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        f->settle();
+        QVERIFY(list()->rowWidget(0) && list()->rowWidget(0)->isVisible());
+        QVERIFY(!list()->rowWidget(399));
+        QVERIFY(!list()->stickToBottom());
+    }
+
+    // The edit box survives scrolling away from it.
+    void editBoxSurvivesScrolling() {
+        addLongConversation(QStringLiteral("conv-long"), 200);
+        runTask(f->state->openConversation(QStringLiteral("conv-long")));
+        f->settle();
+        MessageRow* last = f->view->rowAt(198);
+        QVERIFY(last && last->isUser());
+        last->beginEdit();
+        last->editField()->setPlainText(QStringLiteral("draft of an edit"));
+        list()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        f->settle();
+        QCOMPARE(f->view->rowAt(198), last);
+        list()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        f->settle();
+        QCOMPARE(f->view->rowAt(198), last);
+        QVERIFY(last->isEditing());
+        QCOMPARE(last->editBuffer(), QStringLiteral("draft of an edit"));
+    }
+};
+
+QTEST_MAIN(TestChatViewScrolling)
+#include "tst_chatview_scrolling.moc"

@@ -1,0 +1,381 @@
+// Message rows: the edit flow and versions against the real state, the row controls, the
+// actions strip and votes.
+
+#include "ChatViewHarness.h"
+
+#include "chat/AppIconImage.h"
+#include "chat/AssistantActionsRow.h"
+#include "chat/BranchNavigator.h"
+#include "chat/EditSession.h"
+#include "chat/FeedbackVoteStore.h"
+#include "chat/MessageList.h"
+#include "chat/MessageRow.h"
+#include "chat/TimestampLabel.h"
+#include "chat/UserBubble.h"
+#include "chat/UserBubbleHoverEdit.h"
+#include "ui/AutoGrowTextEdit.h"
+#include "ui/Style.h"
+#include "ui/TextButton.h"
+
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+void hover(QWidget* widget, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+qreal effectOpacity(QWidget* widget) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+} // namespace
+
+class TestMessageRow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChatViewFixture> f;
+
+    MessageRow* row(int index) const { return f->view->rowAt(index); }
+
+    // Two exchanges: "First question" / "A1", "Second question" / "A2".
+    void twoExchanges() {
+        f->sendAndWait(QStringLiteral("First question"), {textDelta("A1"), finishFrame()});
+        f->sendAndWait(QStringLiteral("Second question"), {textDelta("A2"), finishFrame()});
+        QCOMPARE(transcript(*f->state), QStringList({"user: First question", "assistant: A1",
+                                                     "user: Second question", "assistant: A2"}));
+    }
+
+    Started startStalledAnswer() {
+        scriptAnswer({textDelta("Streaming **now**")}, /*stall*/ true);
+        f->state->setInputDraft(QStringLiteral("Third"));
+        Started running = start(f->state->send());
+        (void)QTest::qWaitFor(
+            [this] {
+                return f->state->messages().size() >= 2 && !f->state->messages().last().parts.isEmpty();
+            },
+            5000);
+        f->settle();
+        return running;
+    }
+
+private slots:
+    void initTestCase() { devService(); }
+    void init() { f = std::make_unique<ChatViewFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void editFlow() {
+        twoExchanges();
+        MessageRow* first = row(0);
+        QVERIFY(first && first->isUser());
+        QVERIFY(first->pencil() && row(1)->pencil() == nullptr);
+
+        // The pencil opens the box holding the message's text.
+        QTest::mouseClick(first->pencil(), Qt::LeftButton);
+        QVERIFY(first->isEditing());
+        QCOMPARE(f->view->editingMessageID(), std::optional<QUuid>(f->state->messages()[0].id));
+        QCOMPARE(first->editField()->toPlainText(), QStringLiteral("First question"));
+        QVERIFY(first->editField()->isVisible());
+        QVERIFY(!first->bubble()->isVisible());
+        QVERIFY(!first->timestamp()->isVisible());
+
+        // Cancel keeps the typed text in the buffer; the next edit starts from the message.
+        first->editField()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(first->editField(), QStringLiteral(" extra"));
+        QCOMPARE(first->editBuffer(), QStringLiteral("First question extra"));
+        QTest::mouseClick(first->editCancelButton(), Qt::LeftButton);
+        QVERIFY(!first->isEditing());
+        QCOMPARE(first->editBuffer(), QStringLiteral("First question extra"));
+        QCOMPARE(f->state->messages()[0].text(), QStringLiteral("First question"));
+        first->beginEdit();
+        QCOMPARE(first->editField()->toPlainText(), QStringLiteral("First question"));
+
+        // Another row's pencil closes this box.
+        MessageRow* second = row(2);
+        QTest::mouseClick(second->pencil(), Qt::LeftButton);
+        QVERIFY(!first->isEditing());
+        QVERIFY(second->isEditing());
+        QCOMPARE(second->editField()->toPlainText(), QStringLiteral("Second question"));
+        QTest::keyClick(second->editField(), Qt::Key_Escape);
+        QVERIFY(!second->isEditing());
+
+        // Ctrl+Return sends the edit: a new version with its own answer.
+        first->beginEdit();
+        first->editField()->selectAll();
+        QTest::keyClicks(first->editField(), QStringLiteral("  Edited question "));
+        scriptAnswer({textDelta("B1"), finishFrame()});
+        QTest::keyClick(first->editField(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!f->view->editingMessageID().has_value());
+        QTRY_VERIFY(f->state->messages().size() == 2 && !f->state->isStreaming());
+        f->settle();
+        QCOMPARE(transcript(*f->state), QStringList({"user: Edited question", "assistant: B1"}));
+        QVERIFY(row(0)->branchNavigator());
+        QCOMPARE(row(0)->branchNavigator()->counterText(), QStringLiteral("2 / 2"));
+        QVERIFY(row(0)->bubble()->isVisible());
+        QCOMPARE(row(0)->bubble()->text(), QStringLiteral("Edited question"));
+
+        // Versions switch and keep their content.
+        QTest::mouseClick(row(0)->branchNavigator()->previousButton(), Qt::LeftButton);
+        f->settle();
+        QCOMPARE(transcript(*f->state), QStringList({"user: First question", "assistant: A1",
+                                                     "user: Second question", "assistant: A2"}));
+        QCOMPARE(row(0)->branchNavigator()->counterText(), QStringLiteral("1 / 2"));
+        QCOMPARE(row(0)->bubble()->text(), QStringLiteral("First question"));
+        QCOMPARE(row(3)->message().text(), QStringLiteral("A2"));
+        QTest::mouseClick(row(0)->branchNavigator()->nextButton(), Qt::LeftButton);
+        f->settle();
+        QCOMPARE(transcript(*f->state), QStringList({"user: Edited question", "assistant: B1"}));
+        QCOMPARE(f->view->messageList()->rowCount(), 2);
+    }
+
+    // An edit box opened before an answer started cannot send into the refusing engine: its
+    // Send waits, and the text stays.
+    void editWhileStreaming() {
+        twoExchanges();
+        MessageRow* first = row(0);
+        first->beginEdit();
+        first->editField()->selectAll();
+        QTest::keyClicks(first->editField(), QStringLiteral("Changed"));
+        QVERIFY(first->editSendButton()->isEnabled());
+
+        Started running = startStalledAnswer();
+        QVERIFY(!first->editSendButton()->isEnabled());
+        QTest::keyClick(first->editField(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(first->isEditing());
+        QCOMPARE(first->editBuffer(), QStringLiteral("Changed"));
+        // The pencils are invisible and inert meanwhile.
+        QVERIFY(row(2)->pencil()->isInert());
+        QCOMPARE(row(2)->pencil()->contentOpacity(), 0.0);
+        QVERIFY(row(2)->pencil()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        f->state->streamTask()->cancel();
+        QTRY_VERIFY(running.isDone());
+        f->settle();
+        QVERIFY(first->editSendButton()->isEnabled());
+        QVERIFY(!row(2)->pencil()->isInert());
+    }
+
+    void blankEditCannotBeSent() {
+        twoExchanges();
+        MessageRow* first = row(0);
+        first->beginEdit();
+        first->editField()->selectAll();
+        QTest::keyClicks(first->editField(), QStringLiteral("  "));
+        QTest::keyClick(first->editField(), Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(!first->editSendButton()->isEnabled());
+        QTest::keyClick(first->editField(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(first->isEditing());
+        QTest::mouseClick(first->editCancelButton(), Qt::LeftButton);
+        QVERIFY(!first->isEditing());
+        QCOMPARE(f->state->messages().size(), 4);
+    }
+
+    // The row hands its text on untouched; the engine trims. The box starts from text parts.
+    void rowHandsTheRawText() {
+        EditSession editing;
+        QString sent;
+        MessageRow::Actions actions;
+        actions.onEdit = [&sent](QString text) { sent = text; };
+        ToolCall call;
+        call.name = QStringLiteral("search");
+        const ChatMessage message =
+            ChatMessage::make(ChatMessage::Role::User,
+                              {MessagePart::makeText(QStringLiteral("Hello ")), MessagePart::makeTool(call),
+                               MessagePart::makeText(QStringLiteral("world"))});
+        MessageRow row(message, true, false, editing, actions);
+        row.show();
+        row.beginEdit();
+        QCOMPARE(row.editField()->toPlainText(), QStringLiteral("Hello world"));
+        row.editField()->setPlainText(QStringLiteral("  spaced  "));
+        row.commitEdit();
+        QCOMPARE(sent, QStringLiteral("  spaced  "));
+        QVERIFY(!editing.editingID());
+    }
+
+    void userTimestampShowsUnderThePointer() {
+        twoExchanges();
+        MessageRow* first = row(0);
+        QCOMPARE(effectOpacity(first->timestamp()), 0.001);
+        hover(first, true);
+        QCOMPARE(effectOpacity(first->timestamp()), 1.0);
+        hover(first, false);
+        QCOMPARE(effectOpacity(first->timestamp()), 0.001);
+        QVERIFY(!first->branchNavigator()); // no versions yet
+        // The pencil is practically invisible until the pointer is on it, yet clickable.
+        QCOMPARE(first->pencil()->contentOpacity(), 0.001);
+        hover(first->pencil(), true);
+        QCOMPARE(first->pencil()->contentOpacity(), 1.0);
+        QCOMPARE(first->pencil()->toolTip(), QStringLiteral("Edit message"));
+    }
+
+    void branchNavigator_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("prevEnabled");
+        QTest::addColumn<bool>("nextEnabled");
+        QTest::addColumn<int>("clicked"); // sum of callbacks: prev 1, next 10
+        QTest::newRow("first of two") << 0 << 2 << false << "1 / 2" << false << true << 10;
+        QTest::newRow("second of two") << 1 << 2 << false << "2 / 2" << true << false << 1;
+        QTest::newRow("middle of three") << 1 << 3 << false << "2 / 3" << true << true << 11;
+        QTest::newRow("disabled") << 1 << 3 << true << "2 / 3" << true << true << 0;
+    }
+    void branchNavigator() {
+        QFETCH(int, current);
+        QFETCH(int, total);
+        QFETCH(bool, disabled);
+        QFETCH(QString, counter);
+        QFETCH(bool, prevEnabled);
+        QFETCH(bool, nextEnabled);
+        QFETCH(int, clicked);
+        int calls = 0;
+        BranchNavigator nav(
+            current, total, disabled, [&calls] { calls += 1; }, [&calls] { calls += 10; });
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        QCOMPARE(nav.counterText(), counter);
+        QCOMPARE(nav.accessibleName(), QStringLiteral("Version %1 of %2").arg(current + 1).arg(total));
+        QCOMPARE(nav.previousButton()->isEnabled(), prevEnabled);
+        QCOMPARE(nav.nextButton()->isEnabled(), nextEnabled);
+        QCOMPARE(effectOpacity(&nav), disabled ? 0.4 : 1.0);
+        // Clicks go where the pointer would: an inert control lets them through to nothing.
+        for (SymbolButton* button : {nav.previousButton(), nav.nextButton()}) {
+            QWidget* target = nav.childAt(button->geometry().center());
+            if (target == button) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+        if (disabled) {
+            QVERIFY(nav.previousButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+            nav.previousButton()->click(); // even a programmatic click does nothing
+        }
+        QCOMPARE(calls, clicked);
+    }
+
+    void actionsStripButtons() {
+        twoExchanges();
+        MessageRow* earlier = row(1);
+        MessageRow* last = row(3);
+        QVERIFY(earlier->actionsRow() && last->actionsRow());
+        QVERIFY(earlier->actionsRow()->regenerateButton()->isHidden());
+        QVERIFY(earlier->actionsRow()->continueButton()->isHidden());
+        QVERIFY(!last->actionsRow()->regenerateButton()->isHidden());
+        QVERIFY(!last->actionsRow()->continueButton()->isHidden());
+        QCOMPARE(last->actionsRow()->regenerateButton()->toolTip(), QStringLiteral("Regenerate response"));
+        QCOMPARE(last->actionsRow()->continueButton()->accessibleName(), QStringLiteral("Continue"));
+        // Hidden until the pointer is over it, but it keeps its place and takes clicks.
+        QCOMPARE(effectOpacity(last->actionsRow()), 0.001);
+        hover(last->actionsRow(), true);
+        QCOMPARE(effectOpacity(last->actionsRow()), 1.0);
+        hover(last->actionsRow(), false);
+        QCOMPARE(effectOpacity(last->actionsRow()), 0.001);
+
+        // Continue and regenerate start the state's operations.
+        scriptAnswer({textDelta("more"), finishFrame()});
+        QTest::mouseClick(last->actionsRow()->continueButton(), Qt::LeftButton);
+        QTRY_COMPARE(f->state->messages().size(), 6);
+        QTRY_VERIFY(!f->state->isStreaming());
+        QCOMPARE(f->state->messages().at(4).text(), QStringLiteral("Continue"));
+        scriptAnswer({textDelta("again"), finishFrame()});
+        QTest::mouseClick(row(5)->actionsRow()->regenerateButton(), Qt::LeftButton);
+        QTRY_VERIFY(!f->state->isStreaming() &&
+                    f->state->messages().last().text() == QStringLiteral("again"));
+        QCOMPARE(f->state->messages().size(), 6);
+    }
+
+    // While the last answer streams: no regenerate or continue on it, its bottom fades; earlier
+    // answers keep their strip.
+    void streamingAnswer() {
+        twoExchanges();
+        Started running = startStalledAnswer();
+        MessageRow* streaming = row(5);
+        QVERIFY(streaming);
+        QVERIFY(streaming->isFadingBottom());
+        QVERIFY(streaming->actionsRow());
+        QVERIFY(streaming->actionsRow()->regenerateButton()->isHidden());
+        QVERIFY(!row(3)->isFadingBottom());
+        QVERIFY(row(3)->actionsRow());
+        f->state->streamTask()->cancel();
+        QTRY_VERIFY(running.isDone());
+        f->settle();
+        QVERIFY(!row(5)->isFadingBottom());
+        QVERIFY(!row(5)->actionsRow()->regenerateButton()->isHidden());
+    }
+
+    // A placeholder that has received nothing has no strip and no fade.
+    void emptyPlaceholderHasNoStrip() {
+        scriptAnswer({}, /*stall*/ true);
+        f->state->setInputDraft(QStringLiteral("Wait"));
+        Started running = start(f->state->send());
+        QTRY_VERIFY(f->state->isStreaming());
+        f->settle();
+        MessageRow* placeholder = row(1);
+        QVERIFY(placeholder);
+        QVERIFY(!placeholder->actionsRow());
+        QVERIFY(!placeholder->isFadingBottom());
+        f->state->streamTask()->cancel();
+        QTRY_VERIFY(running.isDone());
+    }
+
+    void votes() {
+        twoExchanges();
+        const QUuid id = f->state->messages().at(3).id;
+        AssistantActionsRow* strip = row(3)->actionsRow();
+        QCOMPARE(strip->upButton()->symbol(), QStringLiteral("hand.thumbsup"));
+        QTest::mouseClick(strip->upButton(), Qt::LeftButton);
+        QCOMPARE(FeedbackVoteStore::shared().vote(id), FeedbackVote::Up);
+        QCOMPARE(row(3)->voteRevision(), 1);
+        strip = row(3)->actionsRow(); // a fresh strip reads the vote back
+        QCOMPARE(strip->currentVote(), FeedbackVote::Up);
+        QCOMPARE(strip->upButton()->symbol(), QStringLiteral("hand.thumbsup.fill"));
+        QCOMPARE(strip->upButton()->symbolColor(), Style::accentColor());
+        QCOMPARE(effectOpacity(strip), 1.0); // a voted strip stays visible
+
+        QTest::mouseClick(strip->downButton(), Qt::LeftButton);
+        QCOMPARE(FeedbackVoteStore::shared().vote(id), FeedbackVote::Down);
+        strip = row(3)->actionsRow();
+        QCOMPARE(strip->downButton()->symbol(), QStringLiteral("hand.thumbsdown.fill"));
+
+        QTest::mouseClick(strip->downButton(), Qt::LeftButton);
+        QCOMPARE(FeedbackVoteStore::shared().vote(id), FeedbackVote::None);
+        strip = row(3)->actionsRow();
+        QCOMPARE(effectOpacity(strip), 0.001);
+        QCOMPARE(row(3)->voteRevision(), 3);
+    }
+
+    void copyPutsTheTextPartsOnTheClipboard() {
+        f->sendAndWait(QStringLiteral("Q"), {textDelta("Before "), toolStart("c1", "search"),
+                                             toolOutput("c1", "x"), textDelta("after"), finishFrame()});
+        AssistantActionsRow* strip = row(1)->actionsRow();
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+        QTest::mouseClick(strip->copyButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Before after"));
+        QVERIFY(strip->isCopiedFlash());
+        QCOMPARE(strip->copyButton()->symbol(), QStringLiteral("checkmark"));
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->isCopiedFlash(), 3000);
+        QCOMPARE(strip->copyButton()->symbol(), QStringLiteral("doc.on.doc"));
+    }
+
+    void appIconFallback() {
+        AppIconImage icon(26);
+        QVERIFY(icon.showsFallback());
+        QCOMPARE(icon.fallbackSymbolSize(), 14.3);
+        QCOMPARE(icon.size(), QSize(26, 26));
+    }
+};
+
+QTEST_MAIN(TestMessageRow)
+#include "tst_messagerow.moc"
