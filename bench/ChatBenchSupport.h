@@ -1,0 +1,159 @@
+#pragma once
+
+// What the chat screen's benchmarks share: an offscreen application, the development
+// service in-process, a signed-in AppState on it and a shown ChatView.
+
+#include "chat/ChatView.h"
+#include "conversation/AppState.h"
+#include "devservice/DevService.h"
+#include "service/AuthClient.h"
+#include "service/Http.h"
+#include "service/MemoryTokenStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace quelm::bench {
+
+// CPU time of the calling thread: the GUI thread's own work, not the service's.
+inline double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+inline QApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Runs the event loop until the task has ended (benchmarks only: product code never waits
+// like this). The loop sleeps while nothing happens, so the GUI thread's CPU time is its work.
+inline void runTask(QCoro::Task<void> task) {
+    bool finished = false;
+    QEventLoop loop;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        co_await task;
+        finished = true;
+        loop.quit();
+    };
+    auto running = wrapper();
+    if (!finished) {
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// Lets posted events (layout requests, deferred deletes, coalesced redraws) run out.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+inline QJsonObject textPart(const QString& text) {
+    return QJsonObject{{"type", "text"}, {"text", text}};
+}
+
+// A stored conversation of `count` messages: questions, and answers of prose, lists, code
+// blocks and tool calls.
+inline void addConversation(dev::DevService& service, const QString& id, int count) {
+    QJsonArray messages;
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        if (i % 2 == 0) {
+            messages.append(QJsonObject{{"id", "u" + n},
+                                        {"role", "user"},
+                                        {"parts", QJsonArray{textPart("Question " + n +
+                                                                      ": how do I configure the sync "
+                                                                      "folder on a second machine?")}}});
+            continue;
+        }
+        QJsonArray parts;
+        parts.append(textPart("Answer " + n +
+                              ". Open **Settings → Sync**, pick the folder and confirm. A few notes:\n\n"
+                              "- the first sync can take a while\n- conflicts keep both copies\n"));
+        if (i % 3 == 0) {
+            parts.append(QJsonObject{{"type", "dynamic-tool"},
+                                     {"toolName", "search_docs"},
+                                     {"toolCallId", "call" + n},
+                                     {"input", QJsonObject{{"query", "sync folder " + n}}},
+                                     {"output", QJsonObject{{"hits", 3}, {"top", "Sync settings"}}}});
+        }
+        if (i % 5 == 0) {
+            parts.append(textPart("```bash\nquelm sync --folder ~/Documents --id " + n + "\n```"));
+        }
+        messages.append(QJsonObject{{"id", "a" + n}, {"role", "assistant"}, {"parts", parts}});
+    }
+    service.withState([&](dev::DevState& state) {
+        dev::DevConversation conversation;
+        conversation.id = id;
+        conversation.title = QStringLiteral("Sync set-up");
+        conversation.createdAt = QStringLiteral("2025-03-01T10:00:00Z");
+        conversation.messages = messages;
+        state.conversations.insert(state.conversations.begin(), conversation);
+        return 0;
+    });
+}
+
+// One service for the whole program: the API base URL is fixed at its first use.
+inline dev::DevService& sharedService() {
+    static dev::DevService* service = [] {
+        application();
+        auto* s = new dev::DevService;
+        s->start();
+        qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(s->baseUrl()));
+        return s;
+    }();
+    return *service;
+}
+
+// A signed-in state on the service and a shown chat screen.
+struct ChatBench {
+    dev::DevService* service = &sharedService();
+    std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
+    QTemporaryDir folder;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<ChatView> view;
+
+    ChatBench() {
+        tokens->setValue(AuthClient::refreshTokenAccount(),
+                         QString::fromStdString(service->issueTokens().second));
+        state = std::make_unique<AppState>(tokens, folder.path());
+        runTask(state->bootstrap());
+    }
+
+    void showView(QSize size = QSize(900, 800)) {
+        view = std::make_unique<ChatView>(*state);
+        view->resize(size);
+        view->show();
+        settle();
+    }
+
+    ~ChatBench() {
+        view.reset();
+        state.reset();
+        settle();
+    }
+};
+
+} // namespace quelm::bench

@@ -1,0 +1,96 @@
+// GUI-thread cost of a streamed answer on the chat screen: a transcript of 30, 300 or 1,000
+// messages is open in a ChatView (offscreen); then an answer of 2,000 text deltas streams into
+// it from the development service. Reported: the GUI thread's CPU time per delta (decoding the
+// frame, updating the transcript, the row, its layout and the list). It must not grow with
+// the length of the transcript before the answer.
+//
+// Run: build/bench/chat_stream_ui
+
+#include "ChatBenchSupport.h"
+
+#include "chat/MessageList.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quelm;
+using namespace quelm::bench;
+
+namespace {
+
+constexpr int kDeltas = 2000;
+
+std::string frameLine(const QJsonObject& frame) {
+    return "data: " + QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+}
+
+// 2,000 deltas of a few words, paragraphs and now and then a list, paced so that they
+// arrive one or a few at a time as from a real agent.
+void scriptAnswer(dev::DevService& service) {
+    dev::ScriptedResponse answer;
+    answer.contentType = "text/event-stream";
+    answer.headers.push_back({"x-conversation-id", "bench-conversation"});
+    static const char* words[] = {"The ",     "sync ",     "service ", "keeps ", "both ", "copies ", "when ",
+                                  "**two** ", "machines ", "edit ",    "the ",   "same ", "file. "};
+    for (int i = 0; i < kDeltas; ++i) {
+        QString delta = QString::fromLatin1(words[i % 13]);
+        if (i % 40 == 39) {
+            delta += QStringLiteral("\n\n");
+        }
+        if (i % 200 == 199) {
+            delta += QStringLiteral("- a list item\n- another one\n\n");
+        }
+        answer.chunks.push_back(frameLine(QJsonObject{{"type", "text-delta"}, {"delta", delta}}));
+    }
+    answer.chunks.push_back(frameLine(QJsonObject{{"type", "finish"}}));
+    answer.chunkPauseMs = 1;
+    answer.times = 1;
+    service.script("POST", "/v1/chat", answer);
+}
+
+void BM_StreamIntoTranscript(benchmark::State& bm) {
+    const int messages = static_cast<int>(bm.range(0));
+    ChatBench bench;
+    addConversation(*bench.service, QStringLiteral("bench-a-%1").arg(messages), messages);
+    addConversation(*bench.service, QStringLiteral("bench-b-%1").arg(messages), messages);
+    bench.showView();
+    bool useA = true;
+    double totalCpu = 0;
+    long long totalDeltas = 0;
+    for (auto _ : bm) {
+        bm.PauseTiming();
+        runTask(bench.state->openConversation(useA ? QStringLiteral("bench-a-%1").arg(messages)
+                                                   : QStringLiteral("bench-b-%1").arg(messages)));
+        useA = !useA;
+        settle();
+        scriptAnswer(*bench.service);
+        bench.state->setInputDraft(QStringLiteral("Explain the conflict rules"));
+        bm.ResumeTiming();
+
+        const double cpu0 = threadSeconds();
+        runTask(bench.state->send());
+        settle();
+        const double cpu = threadSeconds() - cpu0;
+
+        bm.SetIterationTime(cpu);
+        totalCpu += cpu;
+        totalDeltas += kDeltas;
+        if (bench.state->messages().size() != messages + 2) {
+            bm.SkipWithError("the answer did not arrive");
+            break;
+        }
+    }
+    bm.counters["gui_us_per_delta"] = totalDeltas ? totalCpu / totalDeltas * 1e6 : 0;
+    bm.counters["rows_built"] = bench.view->messageList()->builtRowCount();
+}
+
+} // namespace
+
+BENCHMARK(BM_StreamIntoTranscript)
+    ->Arg(30)
+    ->Arg(300)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+BENCHMARK_MAIN();
