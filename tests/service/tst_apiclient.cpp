@@ -604,8 +604,14 @@ private slots:
         ScriptedAuth auth;
         APIClient api(&auth);
         api.setAccessToken(m_token);
+        // Cancelled once the service holds it, so the aborted request cannot land in the
+        // request log of a later test.
+        dev::ScriptedResponse held = answer(200, "{}");
+        held.stall = true;
+        m_service.script("GET", "/v1/me", held);
         CancelToken cancel;
         auto task = api.fetchMe(cancel);
+        QTRY_COMPARE(m_service.requests().size(), size_t(1));
         cancel.cancel();
         QCOMPARE(outcome([&] { runTask(std::move(task)); }), QString("URLError Cancelled"));
     }
