@@ -44,6 +44,7 @@ QCoro::Task<HttpResponse> APIClient::perform(QString method, QString path, std::
     const QByteArray verb = method.toUtf8();
     HttpResponse first =
         co_await Http::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
+    // Without a sign-in client there is no session to renew: the 401 is the answer.
     if (first.status != 401 || !m_auth) {
         co_return first;
     }

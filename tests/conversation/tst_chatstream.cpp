@@ -6,6 +6,7 @@
 #include "service/AuthClient.h"
 #include "service/AuthError.h"
 #include "service/Http.h"
+#include "service/MemoryTokenStore.h"
 #include "service/URLError.h"
 #include "support/TestSupport.h"
 
@@ -30,7 +31,8 @@ namespace {
 // session; counts its calls.
 class FakeAuth : public AuthClient {
 public:
-    using AuthClient::AuthClient;
+    explicit FakeAuth(QObject* parent)
+        : AuthClient(std::make_shared<MemoryTokenStore>(), parent) {}
 
     dev::DevService* service = nullptr;
     bool expired = false;

@@ -604,8 +604,14 @@ private slots:
         ScriptedAuth auth;
         APIClient api(&auth);
         api.setAccessToken(m_token);
+        // Cancelled once the service holds it, so the aborted request cannot land in the
+        // request log of a later test.
+        dev::ScriptedResponse held = answer(200, "{}");
+        held.stall = true;
+        m_service.script("GET", "/v1/me", held);
         CancelToken cancel;
         auto task = api.fetchMe(cancel);
+        QTRY_COMPARE(m_service.requests().size(), size_t(1));
         cancel.cancel();
         QCOMPARE(outcome([&] { runTask(std::move(task)); }), QString("URLError Cancelled"));
     }
@@ -629,9 +635,17 @@ private slots:
         APIClient api(&auth);
         api.setAccessToken("stale");
         QCOMPARE(outcome([&] { run(api, Op::Fetch, {}, cancel); }), QString("URLError Cancelled"));
-        QCOMPARE(m_service.requests().size(), size_t(1));
         // The refreshed token is kept: the session moved on even though this caller left.
         QVERIFY(api.accessToken() != std::optional<QString>("stale"));
+        // Only this test's first request went out; an aborted request of an earlier test may
+        // still reach the service late, so count by token.
+        const std::string fresh = "Bearer " + api.accessToken()->toStdString();
+        size_t stale = 0;
+        for (const auto& r : m_service.requests()) {
+            QVERIFY(r.header("Authorization") != fresh);
+            stale += r.header("Authorization") == "Bearer stale" ? 1 : 0;
+        }
+        QCOMPARE(stale, size_t(1));
     }
 
     void timeoutIsATransportError() {
