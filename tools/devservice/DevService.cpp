@@ -53,6 +53,7 @@ DevService::DevService()
     registerRestRoutes(*this);
     registerChatRoutes(*this);
     registerProfileRoutes(*this);
+    registerMediaRoutes(*this);
 }
 
 DevService::~DevService()

@@ -118,6 +118,7 @@ void registerRestRoutes(DevService& service);
 void registerAuthRoutes(DevService& service);
 void registerChatRoutes(DevService& service);
 void registerProfileRoutes(DevService& service);
+void registerMediaRoutes(DevService& service);
 void loadDemoState(DevState& state);
 
 } // namespace quelm::dev

@@ -1,0 +1,141 @@
+#include "chat/AssistantPartsView.h"
+
+#include "chat/MediaMarkdownView.h"
+#include "chat/ShimmerText.h"
+#include "chat/ToolGroupRow.h"
+#include "ui/Style.h"
+
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+constexpr int kFrameMs = 16;
+
+QString chunkId(const MessagePart& first, AssistantPartsView::Chunk::Kind kind) {
+    return first.id.toString(QUuid::WithoutBraces) + (kind == AssistantPartsView::Chunk::Kind::Text
+                                                          ? QStringLiteral(":text")
+                                                          : QStringLiteral(":tools"));
+}
+} // namespace
+
+AssistantPartsView::AssistantPartsView(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("assistantParts"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(6);
+    //: Streaming placeholder
+    m_placeholder = new ShimmerText(tr("Thinking…"), Style::font(15), this);
+    m_placeholder->setObjectName(QStringLiteral("thinkingPlaceholder"));
+    m_placeholder->setAccessibleName(tr("Generating response"));
+    m_layout->addWidget(m_placeholder);
+
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &AssistantPartsView::flush);
+}
+
+QList<AssistantPartsView::Chunk> AssistantPartsView::chunks(const QList<MessagePart>& parts) {
+    QList<Chunk> out;
+    std::optional<Chunk> run;
+    auto flushRun = [&] {
+        if (run) {
+            out.append(*run);
+            run.reset();
+        }
+    };
+    for (const MessagePart& part : parts) {
+        if (part.isTool()) {
+            if (!run) {
+                run = Chunk{chunkId(part, Chunk::Kind::Tools), Chunk::Kind::Tools, {}, {}};
+            }
+            run->tools.append(part.tool);
+        } else {
+            flushRun();
+            out.append(Chunk{chunkId(part, Chunk::Kind::Text), Chunk::Kind::Text, part.text, {}});
+        }
+    }
+    flushRun();
+    return out;
+}
+
+QList<QWidget*> AssistantPartsView::chunkWidgets() const {
+    QList<QWidget*> out;
+    for (const QString& id : m_order) {
+        out.append(m_widgets.value(id));
+    }
+    return out;
+}
+
+void AssistantPartsView::setParts(const QList<MessagePart>& parts, bool streaming) {
+    if (!streaming) {
+        m_frame.stop();
+        m_pending.reset();
+        apply(parts);
+        return;
+    }
+    m_pending = parts;
+    if (!m_frame.isActive()) {
+        m_frame.start();
+    }
+}
+
+void AssistantPartsView::flush() {
+    m_frame.stop();
+    if (!m_pending) {
+        return;
+    }
+    const QList<MessagePart> parts = std::move(*m_pending);
+    m_pending.reset();
+    apply(parts);
+}
+
+void AssistantPartsView::apply(const QList<MessagePart>& parts) {
+    const QList<Chunk> list = chunks(parts);
+    m_placeholder->setVisible(list.isEmpty());
+
+    QList<QString> order;
+    QHash<QString, QWidget*> widgets;
+    for (const Chunk& chunk : list) {
+        QWidget* w = m_widgets.take(chunk.id);
+        if (widgets.contains(chunk.id)) {
+            w = nullptr; // a repeated part id cannot share one widget
+        }
+        QString id = chunk.id;
+        while (widgets.contains(id)) {
+            id += QLatin1Char('+');
+        }
+        if (chunk.kind == Chunk::Kind::Text) {
+            auto* view = qobject_cast<MediaMarkdownView*>(w);
+            if (!view) {
+                view = new MediaMarkdownView(this);
+            }
+            // An empty text still takes a line.
+            view->setText(chunk.text.isEmpty() ? QStringLiteral(" ") : chunk.text);
+            w = view;
+        } else {
+            auto* group = qobject_cast<ToolGroupRow*>(w);
+            if (!group) {
+                group = new ToolGroupRow(this);
+            }
+            group->setTools(chunk.tools);
+            w = group;
+        }
+        widgets.insert(id, w);
+        order.append(id);
+    }
+    qDeleteAll(m_widgets);
+    m_widgets = widgets;
+    m_order = order;
+    // The placeholder sits at index 0; chunks follow in order.
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget* w = m_widgets.value(order[i]);
+        if (m_layout->indexOf(w) != i + 1) {
+            m_layout->removeWidget(w);
+            m_layout->insertWidget(i + 1, w);
+        }
+    }
+}
+
+} // namespace quelm

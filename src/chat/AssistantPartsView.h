@@ -1,0 +1,58 @@
+#pragma once
+
+#include "conversation/MessagePart.h"
+
+#include <QHash>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace quelm {
+
+class ShimmerText;
+
+// The body of one assistant message: each text part as Markdown (with media), each run of
+// consecutive tool calls as one collapsible group, in arrival order; "Thinking…" while there
+// are no parts. Chunks keep their identity (first part id + kind) across updates, so their
+// widgets are updated in place: an expanded group stays expanded, images are not fetched
+// again and a playing video keeps playing while text streams in.
+class AssistantPartsView : public QWidget {
+    Q_OBJECT
+public:
+    // One run of the message body.
+    struct Chunk {
+        enum class Kind { Text, Tools };
+        QString id; // first part's id + kind: stable while the message streams
+        Kind kind = Kind::Text;
+        QString text;
+        QList<ToolCall> tools;
+    };
+
+    explicit AssistantPartsView(QWidget* parent = nullptr);
+
+    // While streaming, updates are coalesced to one per frame; otherwise applied at once.
+    void setParts(const QList<MessagePart>& parts, bool streaming = false);
+    // Applies a coalesced update now.
+    void flush();
+    bool hasPendingUpdate() const { return m_pending.has_value(); }
+
+    static QList<Chunk> chunks(const QList<MessagePart>& parts);
+
+    // The MediaMarkdownView or ToolGroupRow of each chunk, in order.
+    QList<QWidget*> chunkWidgets() const;
+    ShimmerText* placeholder() const { return m_placeholder; }
+
+private:
+    void apply(const QList<MessagePart>& parts);
+
+    QVBoxLayout* m_layout;
+    ShimmerText* m_placeholder;
+    QList<QString> m_order;
+    QHash<QString, QWidget*> m_widgets;
+    std::optional<QList<MessagePart>> m_pending;
+    QTimer m_frame;
+};
+
+} // namespace quelm

@@ -1,0 +1,97 @@
+#include "chat/MarkdownTextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace quelm {
+
+MarkdownTextView::MarkdownTextView(QWidget* parent)
+    : QTextBrowser(parent) {
+    setObjectName(QStringLiteral("markdownText"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                            Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::ClickFocus);
+    viewport()->setAutoFillBackground(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    setPalette(pal);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(this, &QTextBrowser::anchorClicked, this, &MarkdownTextView::open);
+}
+
+void MarkdownTextView::setContent(std::unique_ptr<QTextDocument> document) {
+    // The widget's initial document belongs to it and goes with setDocument(); ours are
+    // children of the view and are deleted here.
+    QTextDocument* old = this->document();
+    const bool ours = old && old->parent() == this;
+    QTextDocument* doc = document.release();
+    doc->setParent(this);
+    setDocument(doc);
+    if (ours && old != doc) {
+        delete old;
+    }
+    doc->setTextWidth(viewport()->width() > 0 ? viewport()->width() : -1);
+    m_cachedWidth = -1;
+    updateGeometry();
+}
+
+int MarkdownTextView::heightForWidth(int width) const {
+    if (width == m_cachedWidth) {
+        return m_cachedHeight;
+    }
+    const QMargins m = contentsMargins();
+    QTextDocument* doc = document();
+    const int textWidth = std::max(1, width - m.left() - m.right());
+    // Laying out at the width asked for is what the view will do once it gets it.
+    if (doc->textWidth() != textWidth) {
+        doc->setTextWidth(textWidth);
+    }
+    m_cachedWidth = width;
+    m_cachedHeight = int(std::ceil(doc->size().height())) + m.top() + m.bottom();
+    return m_cachedHeight;
+}
+
+QSize MarkdownTextView::sizeHint() const {
+    const int w = std::max(200, int(std::ceil(document()->idealWidth())));
+    return {w, heightForWidth(width() > 0 ? width() : w)};
+}
+
+QSize MarkdownTextView::minimumSizeHint() const {
+    return {40, 0};
+}
+
+void MarkdownTextView::resizeEvent(QResizeEvent* event) {
+    QTextBrowser::resizeEvent(event);
+    const int h = heightForWidth(width());
+    if (h != height()) {
+        updateGeometry();
+    }
+}
+
+bool MarkdownTextView::isOpenableLink(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                             scheme == QLatin1String("mailto"));
+}
+
+void MarkdownTextView::open(const QUrl& url) {
+    // Answer text is data: its links may only reach the web or a mail client, never a
+    // local file or another program's URL scheme.
+    if (!isOpenableLink(url)) {
+        return;
+    }
+    QDesktopServices::openUrl(url);
+    emit linkOpened(url);
+}
+
+} // namespace quelm

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QAudioOutput;
+class QBuffer;
+class QLabel;
+class QMediaPlayer;
+class QSlider;
+class QToolButton;
+class QVideoWidget;
+
+namespace quelm {
+
+class Spinner;
+
+// An inline video of an answer: a 16:9 area with a placeholder and spinner until a player
+// exists, play/pause, seek, time and mute controls, and the caption under it. The media is
+// fetched through MediaLoader (QtMultimedia cannot send our header) and handed to the
+// player from memory. Every appearance builds a new, paused player; hiding pauses it.
+class VideoPlayerView : public QWidget {
+    Q_OBJECT
+public:
+    VideoPlayerView(const QUrl& url, const QString& caption, QWidget* parent = nullptr);
+    ~VideoPlayerView() override;
+
+    QUrl url() const { return m_url; }
+    QString caption() const { return m_caption; }
+    // A new URL is used at the next appearance; the current player stays.
+    void setUrl(const QUrl& url);
+    void setCaption(const QString& caption);
+
+    QMediaPlayer* player() const { return m_player; }
+    bool hasPlayer() const { return m_player != nullptr; }
+    QWidget* playerArea() const { return m_area; }
+
+signals:
+    // A new player was made for this appearance.
+    void playerCreated(QMediaPlayer* player);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QCoro::Task<void> fetch(QUrl url, CancelToken cancel);
+    void preparePlayer();
+    void destroyPlayer();
+    void updateControls();
+    void togglePlay();
+    void toggleMute();
+
+    QUrl m_url;
+    QUrl m_fetchedURL;
+    QString m_caption;
+    std::optional<QByteArray> m_data; // the fetched media, kept for later appearances
+    bool m_fetchFailed = false;
+    std::optional<CancelToken> m_fetching;
+
+    QWidget* m_area;
+    QWidget* m_placeholder;
+    Spinner* m_spinner;
+    QVideoWidget* m_video = nullptr;
+    QWidget* m_controls;
+    QToolButton* m_play;
+    QSlider* m_seek;
+    QLabel* m_time;
+    QToolButton* m_mute;
+    QLabel* m_captionLabel;
+
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_audio = nullptr;
+    QBuffer* m_buffer = nullptr;
+};
+
+} // namespace quelm

@@ -1,0 +1,66 @@
+#include "ui/Icons.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+static void initQuelmUiResources() {
+    // Resources of a static library are only linked when something refers to them.
+    Q_INIT_RESOURCE(ui);
+}
+
+namespace quelm {
+
+namespace {
+
+const QHash<QString, QString>& symbolTable() {
+    static const QHash<QString, QString> table = [] {
+        initQuelmUiResources();
+        QHash<QString, QString> t;
+        for (const char* name :
+             {"doc.on.doc", "checkmark", "chevron.right", "checkmark.circle.fill", "xmark.circle.fill",
+              "photo", "play.fill", "pause.fill", "speaker.wave.2.fill", "speaker.slash.fill"}) {
+            t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+bool Icons::has(const QString& symbol) {
+    return symbolTable().contains(symbol);
+}
+
+QPixmap Icons::pixmap(const QString& symbol, int px, const QColor& color, qreal devicePixelRatio) {
+    const auto it = symbolTable().constFind(symbol);
+    if (it == symbolTable().constEnd() || px <= 0) {
+        return {};
+    }
+    const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : qApp ? qApp->devicePixelRatio() : 1.0;
+    QSvgRenderer renderer(*it);
+    QImage image(QSize(px, px) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter);
+        // The files are drawn in black; the symbol takes the colour asked for.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(dpr);
+    return QPixmap::fromImage(image);
+}
+
+QIcon Icons::icon(const QString& symbol, int px, const QColor& color) {
+    QIcon icon;
+    icon.addPixmap(pixmap(symbol, px, color, 1.0));
+    icon.addPixmap(pixmap(symbol, px, color, 2.0));
+    return icon;
+}
+
+} // namespace quelm

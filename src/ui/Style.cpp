@@ -1,0 +1,57 @@
+#include "ui/Style.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace quelm {
+
+QColor Style::accentColor() {
+    return QGuiApplication::palette().color(QPalette::Highlight);
+}
+
+QColor Style::primary(qreal opacity) {
+    QColor c = QGuiApplication::palette().color(QPalette::WindowText);
+    c.setAlphaF(c.alphaF() * opacity);
+    return c;
+}
+
+QColor Style::secondary() {
+    return primary(0.55);
+}
+
+QColor Style::green() {
+    return QColor(52, 199, 89);
+}
+
+QColor Style::red(qreal opacity) {
+    QColor c(255, 59, 48);
+    c.setAlphaF(opacity);
+    return c;
+}
+
+QFont Style::font(qreal px, QFont::Weight weight) {
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(qRound(px));
+    f.setWeight(weight);
+    return f;
+}
+
+QFont Style::monoFont(qreal px, QFont::Weight weight) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(qRound(px));
+    f.setWeight(weight);
+    return f;
+}
+
+void Style::setTextColor(QWidget* widget, const QColor& color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+} // namespace quelm
