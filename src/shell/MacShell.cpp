@@ -41,6 +41,11 @@ MacShell::MacShell(AppState& state, PersistedFlag* sidebarCollapsed, QWidget* pa
 
     auto* detailHolder = new QWidget(m_splitter);
     detailHolder->setObjectName(QStringLiteral("detailColumn"));
+    // The detail sits on the content background, the sidebar on the window's.
+    QPalette detailPalette = detailHolder->palette();
+    detailPalette.setColor(QPalette::Window, detailPalette.color(QPalette::Base));
+    detailHolder->setPalette(detailPalette);
+    detailHolder->setAutoFillBackground(true);
     auto* detailLayout = new QVBoxLayout(detailHolder);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     m_splitter->addWidget(detailHolder);

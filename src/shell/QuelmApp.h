@@ -1,5 +1,10 @@
 #pragma once
 
+#include "conversation/AppState.h"
+#include "shell/MacRoot.h"
+#include "shell/MenuBarWindow.h"
+#include "shell/SettingsView.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,13 +18,9 @@ class QMenu;
 namespace quelm {
 
 class AppDelegate;
-class AppState;
 class GlobalHotKey;
-class MacRoot;
-class MenuBarWindow;
 class MenuCommands;
 class PersistedFlag;
-class SettingsView;
 class StateTrace;
 
 // The application: owns the one AppState, the global hot key, the persisted sidebar flag,

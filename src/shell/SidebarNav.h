@@ -2,11 +2,10 @@
 
 #include <QWidget>
 
-class QPushButton;
-
 namespace quelm {
 
 class AppState;
+class SidebarHeaderButton;
 
 // The main window's first column. For now it holds the New chat button; it writes the
 // section into AppState.selectedSection, which the main window shares.
@@ -20,7 +19,7 @@ public:
 
 private:
     AppState& m_state;
-    QPushButton* m_newChat;
+    SidebarHeaderButton* m_newChat;
 };
 
 } // namespace quelm
