@@ -34,6 +34,7 @@ ErrorView::ErrorView(const QString& message, QWidget* parent)
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_message->setFont(Style::font(14));
     m_message->setFixedWidth(kMessageWidth);
+    m_message->setMinimumHeight(m_message->heightForWidth(kMessageWidth));
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Style::setTextColor(m_message, Style::secondary());
     layout->addWidget(m_message, 0, Qt::AlignHCenter);
@@ -41,6 +42,7 @@ ErrorView::ErrorView(const QString& message, QWidget* parent)
     m_tryAgain = new QPushButton(tr("Try again"), this);
     m_tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
     m_tryAgain->setDefault(true);
+    m_tryAgain->setMinimumHeight(28);
     // The prominent style: the accent fills the button.
     QPalette palette = m_tryAgain->palette();
     palette.setColor(QPalette::Button, Style::accentColor());
@@ -57,6 +59,7 @@ QString ErrorView::message() const {
 
 void ErrorView::setMessage(const QString& message) {
     m_message->setText(message);
+    m_message->setMinimumHeight(m_message->heightForWidth(kMessageWidth));
 }
 
 } // namespace quelm

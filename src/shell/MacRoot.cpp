@@ -12,6 +12,22 @@
 
 namespace quelm {
 
+namespace {
+
+// The sign-in screen asks for the dark appearance; its picture covers all but the menu bar.
+QPalette darkMenuPalette(const QPalette& base) {
+    QPalette p = base;
+    p.setColor(QPalette::Window, QColor(0x1c, 0x1b, 0x22));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xf2));
+    p.setColor(QPalette::Button, QColor(0x1c, 0x1b, 0x22));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xf2));
+    p.setColor(QPalette::Base, QColor(0x26, 0x25, 0x2d));
+    p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xf2));
+    return p;
+}
+
+} // namespace
+
 MacRoot::MacRoot(AppState& state, GlobalHotKey& hotKey, AppDelegate& delegate, const MenuCommands& commands,
                  PersistedFlag& sidebarCollapsed, QWidget* parent)
     : QMainWindow(parent)
@@ -23,6 +39,12 @@ MacRoot::MacRoot(AppState& state, GlobalHotKey& hotKey, AppDelegate& delegate, c
     commands.populate(menuBar());
     m_content = new ContentView(state, &sidebarCollapsed, this);
     setCentralWidget(m_content);
+    const auto followPage = [this](ContentView::Page page) {
+        menuBar()->setPalette(page == ContentView::Page::Login ? darkMenuPalette(menuBar()->palette())
+                                                               : QPalette());
+    };
+    connect(m_content, &ContentView::pageChanged, this, followPage);
+    followPage(m_content->page());
     resize(980, 700);
 }
 

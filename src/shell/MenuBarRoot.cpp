@@ -28,6 +28,10 @@ MenuBarRoot::~MenuBarRoot() {
     }
 }
 
+QSize MenuBarRoot::minimumSizeHint() const {
+    return QWidget::minimumSizeHint().expandedTo(QSize(380, 480));
+}
+
 void MenuBarRoot::follow() {
     const bool signedIn = m_state.authStatus().isLoggedIn();
     if (m_built && signedIn == m_showsChat) {

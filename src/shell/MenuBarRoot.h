@@ -21,6 +21,10 @@ public:
     ~MenuBarRoot() override;
 
     QWidget* currentPage() const { return m_current; }
+
+    // At least 380 × 480; a page that needs more (the sign-in screen) widens the window
+    // instead of being cut.
+    QSize minimumSizeHint() const override;
     bool showsChat() const { return m_showsChat; }
 
 protected:

@@ -20,7 +20,6 @@ MenuBarWindow::MenuBarWindow(AppState& state, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("menuBarWindow"));
     setWindowTitle(QStringLiteral("quelm"));
-    setMinimumSize(380, 480);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     m_root = new MenuBarRoot(state, this);

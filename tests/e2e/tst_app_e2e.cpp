@@ -167,7 +167,7 @@ private:
             m_keyring.reset();
             return;
         }
-        m_keyring->write("\n");
+        m_keyring->write("quelm-test");
         m_keyring->closeWriteChannel();
         QTest::qWait(500);
     }
