@@ -35,8 +35,8 @@ PressableButton::PressableButton(const QPixmap& glyph, const QString& text, QWid
         m_progress = value.toReal();
         update();
     });
-    connect(this, &QAbstractButton::pressed, this, [this] { animateTo(1); });
-    connect(this, &QAbstractButton::released, this, [this] { animateTo(0); });
+    connect(this, &QAbstractButton::pressed, this, &PressableButton::followDown);
+    connect(this, &QAbstractButton::released, this, &PressableButton::followDown);
 }
 
 QSize PressableButton::sizeHint() const {
@@ -48,7 +48,30 @@ QSize PressableButton::minimumSizeHint() const {
     return {kGlyphSize + kSpacing + textWidth + 2 * 16, kHeight};
 }
 
+void PressableButton::mouseReleaseEvent(QMouseEvent* event) {
+    QAbstractButton::mouseReleaseEvent(event);
+    followDown();
+}
+
+void PressableButton::keyReleaseEvent(QKeyEvent* event) {
+    QAbstractButton::keyReleaseEvent(event);
+    followDown();
+}
+
+void PressableButton::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    followDown();
+}
+
+void PressableButton::followDown() {
+    const qreal target = isDown() ? 1 : 0;
+    if (target != m_target) {
+        animateTo(target);
+    }
+}
+
 void PressableButton::animateTo(qreal target) {
+    m_target = target;
     m_animation->stop();
     const int duration = Motion::duration(kPressMs);
     if (duration <= 0) {

@@ -22,12 +22,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A press can also end without "released" (let go outside, focus lost).
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void followDown();
     void animateTo(qreal target);
 
     QPixmap m_glyph;
     qreal m_progress = 0;
+    qreal m_target = 0;
     QVariantAnimation* m_animation;
 };
 
