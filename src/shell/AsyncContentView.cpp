@@ -1,6 +1,7 @@
 #include "shell/AsyncContentView.h"
 
 #include "service/Tasks.h"
+#include "shell/DiscardWidget.h"
 #include "ui/Spinner.h"
 #include "ui/UnavailableView.h"
 
@@ -50,7 +51,7 @@ QWidget* AsyncContentView::contentWidget() const {
 }
 
 void AsyncContentView::rebuild() {
-    delete m_current;
+    discardWidget(m_current);
     m_shown = choose(m_state);
     QWidget* next = nullptr;
     switch (m_shown) {

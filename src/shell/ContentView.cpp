@@ -1,6 +1,7 @@
 #include "shell/ContentView.h"
 
 #include "service/Tasks.h"
+#include "shell/DiscardWidget.h"
 #include "shell/ErrorView.h"
 #include "shell/LoadingView.h"
 #include "shell/LoginView.h"
@@ -69,7 +70,7 @@ void ContentView::follow() {
 
 void ContentView::showPage(Page page) {
     // Nothing of the previous screen survives a change of case.
-    delete m_current;
+    discardWidget(m_current);
     m_page = page;
     m_built = true;
     QWidget* next = nullptr;

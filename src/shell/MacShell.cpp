@@ -3,6 +3,7 @@
 #include "conversation/AppState.h"
 #include "service/Tasks.h"
 #include "shell/ChatScreen.h"
+#include "shell/DiscardWidget.h"
 #include "shell/PersistedFlag.h"
 #include "shell/SectionDetail.h"
 #include "shell/SidebarNav.h"
@@ -81,7 +82,7 @@ MacShell::~MacShell() {
 
 void MacShell::rebuildDetail() {
     // The section is the detail's identity: a new section starts from a fresh root screen.
-    delete m_detail;
+    discardWidget(m_detail);
     QWidget* holder = m_splitter->widget(1);
     const AppState::Section section = m_state.selectedSection();
     if (section == AppState::Section::Chat) {

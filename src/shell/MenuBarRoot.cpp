@@ -4,6 +4,7 @@
 #include "service/Tasks.h"
 #include "shell/ChatScreen.h"
 #include "shell/ContentView.h"
+#include "shell/DiscardWidget.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -39,7 +40,11 @@ void MenuBarRoot::follow() {
     }
     m_built = true;
     m_showsChat = signedIn;
-    delete m_current;
+    if (m_current) {
+        // The inner root view must not follow this change into a split view of its own.
+        QObject::disconnect(&m_state, nullptr, m_current, nullptr);
+    }
+    discardWidget(m_current);
     m_current = signedIn ? makeChatScreen(m_state, this) : new ContentView(m_state, nullptr, this);
     layout()->addWidget(m_current);
     if (isVisible()) {

@@ -209,7 +209,7 @@ private slots:
         settleProfileLoad(*state);
         runTask(state->signOut());
         QCOMPARE(view.page(), ContentView::Page::Login);
-        QVERIFY(shell.isNull());
+        QTRY_VERIFY(shell.isNull());
     }
 
 private:

@@ -58,11 +58,11 @@ private slots:
         QVERIFY(detail);
         QCOMPARE(detail->section(), AppState::Section::Profile);
 
-        QVERIFY(chat.isNull());
+        QTRY_VERIFY(chat.isNull());
 
         QPointer<QWidget> first = shell.detail();
         state->setSelectedSection(AppState::Section::Chat);
-        QVERIFY(first.isNull());
+        QTRY_VERIFY(first.isNull());
         QCOMPARE(shell.detail()->objectName(), QStringLiteral("chatScreen"));
     }
 
@@ -78,7 +78,7 @@ private slots:
         stack->push(pushed);
         QCOMPARE(stack->depth(), 2);
         state->setSelectedSection(AppState::Section::Admin);
-        QVERIFY(pushed.isNull());
+        QTRY_VERIFY(pushed.isNull());
         QCOMPARE(qobject_cast<NavigationStack*>(shell.detail())->depth(), 1);
     }
 
