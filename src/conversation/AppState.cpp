@@ -41,8 +41,7 @@ constexpr SectionName kSectionNames[] = {
 
 } // namespace
 
-QString AppState::rawValue(Section section)
-{
+QString AppState::rawValue(Section section) {
     for (const auto& entry : kSectionNames) {
         if (entry.section == section) {
             return QString::fromLatin1(entry.name);
@@ -51,8 +50,7 @@ QString AppState::rawValue(Section section)
     return {};
 }
 
-std::optional<AppState::Section> AppState::sectionFromRawValue(const QString& value)
-{
+std::optional<AppState::Section> AppState::sectionFromRawValue(const QString& value) {
     for (const auto& entry : kSectionNames) {
         if (value == QLatin1String(entry.name)) {
             return entry.section;
@@ -64,22 +62,18 @@ std::optional<AppState::Section> AppState::sectionFromRawValue(const QString& va
 // ---------------------------------------------------------------- construction
 
 AppState::AppState(QObject* parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     m_auth = new AuthClient(this);
     construct();
 }
 
-AppState::AppState(std::shared_ptr<TokenStore> tokenStore, QString cacheFolder, QObject* parent)
-    : QObject(parent)
-    , m_cacheFolder(std::move(cacheFolder))
-{
+AppState::AppState(std::shared_ptr<TokenStore> tokenStore, QObject* parent)
+    : QObject(parent) {
     m_auth = new AuthClient(std::move(tokenStore), this);
     construct();
 }
 
-AppState::~AppState()
-{
+AppState::~AppState() {
     // A stream still running must not write into a state that is going away.
     ++m_transcriptGeneration;
     if (m_streamTask) {
@@ -87,8 +81,7 @@ AppState::~AppState()
     }
 }
 
-void AppState::construct()
-{
+void AppState::construct() {
     // The order matters to nobody at run time, but it is the documented one: the sign-in
     // client, the REST client over it, the chat client over that, then the stores.
     m_api = new APIClient(m_auth, this);
@@ -100,8 +93,7 @@ void AppState::construct()
     m_profile = new ProfileStore(m_api, this);
 }
 
-void AppState::resetStores()
-{
+void AppState::resetStores() {
     m_quelmSettings->reset();
     m_marketplace->reset();
     m_workspace->reset();
@@ -111,8 +103,7 @@ void AppState::resetStores()
 
 // ---------------------------------------------------------------- computed values
 
-std::optional<Workspace> AppState::currentWorkspace() const
-{
+std::optional<Workspace> AppState::currentWorkspace() const {
     if (!m_authStatus.isLoggedIn() || !m_authStatus.me || !m_authStatus.me->workspaceId) {
         return std::nullopt;
     }
@@ -125,8 +116,7 @@ std::optional<Workspace> AppState::currentWorkspace() const
     return std::nullopt;
 }
 
-bool AppState::isAdmin() const
-{
+bool AppState::isAdmin() const {
     if (!m_authStatus.isLoggedIn() || !m_authStatus.me) {
         return false;
     }
@@ -139,8 +129,7 @@ bool AppState::isAdmin() const
 
 // ---------------------------------------------------------------- sign-in lifecycle
 
-QCoro::Task<void> AppState::bootstrap(CancelToken cancel)
-{
+QCoro::Task<void> AppState::bootstrap(CancelToken cancel) {
     if (m_didBootstrap) {
         co_return;
     }
@@ -152,8 +141,7 @@ QCoro::Task<void> AppState::bootstrap(CancelToken cancel)
     }
 }
 
-QCoro::Task<AppState::StartupResult> AppState::startupSignIn(CancelToken cancel)
-{
+QCoro::Task<AppState::StartupResult> AppState::startupSignIn(CancelToken cancel) {
     QPointer<AppState> self(this);
     std::optional<QString> stored;
     try {
@@ -227,10 +215,9 @@ QCoro::Task<AppState::StartupResult> AppState::startupSignIn(CancelToken cancel)
     co_return StartupResult::Finished;
 }
 
-QCoro::Task<Me> AppState::fetchStartupIdentity(CancelToken cancel)
-{
-    const HttpResponse response =
-        co_await m_api->perform(QStringLiteral("GET"), QStringLiteral("/v1/me"), std::nullopt, std::nullopt, cancel);
+QCoro::Task<Me> AppState::fetchStartupIdentity(CancelToken cancel) {
+    const HttpResponse response = co_await m_api->perform(QStringLiteral("GET"), QStringLiteral("/v1/me"),
+                                                          std::nullopt, std::nullopt, cancel);
     if (response.status == 401) {
         // Refused even right after a successful refresh: the session is gone.
         throw AuthError::sessionExpired();
@@ -238,8 +225,7 @@ QCoro::Task<Me> AppState::fetchStartupIdentity(CancelToken cancel)
     co_return sharedJSONDecoder().decode<Me>(response.body);
 }
 
-QCoro::Task<void> AppState::discardStoredSession()
-{
+QCoro::Task<void> AppState::discardStoredSession() {
     TokenStore& store = m_auth->tokenStore();
     QPointer<AuthClient> auth(m_auth);
     std::optional<QString> stored;
@@ -260,8 +246,7 @@ QCoro::Task<void> AppState::discardStoredSession()
     }
 }
 
-void AppState::adoptUser(const Me& me)
-{
+void AppState::adoptUser(const Me& me) {
     if (m_lastUserID && *m_lastUserID != me.userId) {
         beginAccount();
         setConversations(std::nullopt);
@@ -281,15 +266,13 @@ void AppState::adoptUser(const Me& me)
     m_transcriptOwner = me.userId;
 }
 
-void AppState::completeSignIn(const Me& me)
-{
+void AppState::completeSignIn(const Me& me) {
     m_startupFailed = false;
     adoptUser(me);
     setAuthStatus(AuthStatus::loggedIn(me));
 }
 
-QCoro::Task<void> AppState::signIn()
-{
+QCoro::Task<void> AppState::signIn() {
     QPointer<AppState> self(this);
     m_startupFailed = false;
     setAuthStatus(AuthStatus::authenticating());
@@ -319,8 +302,7 @@ QCoro::Task<void> AppState::signIn()
     co_await loadConversations();
 }
 
-QCoro::Task<void> AppState::retrySignIn()
-{
+QCoro::Task<void> AppState::retrySignIn() {
     if (m_startupFailed) {
         m_startupFailed = false;
         setAuthStatus(AuthStatus::bootstrapping());
@@ -332,8 +314,7 @@ QCoro::Task<void> AppState::retrySignIn()
     co_await signIn();
 }
 
-QCoro::Task<void> AppState::signOut()
-{
+QCoro::Task<void> AppState::signOut() {
     QPointer<AppState> self(this);
     if (m_streamTask) {
         m_streamTask->cancel();
@@ -358,8 +339,7 @@ QCoro::Task<void> AppState::signOut()
     m_startupFailed = false;
 }
 
-void AppState::setLoggedIn(const Me& me)
-{
+void AppState::setLoggedIn(const Me& me) {
     setAuthStatus(AuthStatus::loggedIn(me));
     beginAccount();
     resetStores();
@@ -367,8 +347,7 @@ void AppState::setLoggedIn(const Me& me)
     startTask(this, [this] { return loadConversations(); });
 }
 
-QCoro::Task<std::optional<QString>> AppState::switchWorkspace(QString workspaceId)
-{
+QCoro::Task<std::optional<QString>> AppState::switchWorkspace(QString workspaceId) {
     QPointer<AppState> self(this);
     std::optional<Me> me;
     QString failure;
@@ -390,8 +369,7 @@ QCoro::Task<std::optional<QString>> AppState::switchWorkspace(QString workspaceI
 
 // ---------------------------------------------------------------- conversations
 
-void AppState::newConversation()
-{
+void AppState::newConversation() {
     if (m_streamTask) {
         m_streamTask->cancel();
     }
@@ -402,8 +380,7 @@ void AppState::newConversation()
     clearCache();
 }
 
-QCoro::Task<void> AppState::loadConversations()
-{
+QCoro::Task<void> AppState::loadConversations() {
     QPointer<AppState> self(this);
     const quint64 account = m_accountGeneration;
     std::optional<QList<ConversationSummary>> list;
@@ -421,8 +398,7 @@ QCoro::Task<void> AppState::loadConversations()
     }
 }
 
-QCoro::Task<void> AppState::openConversation(QString id)
-{
+QCoro::Task<void> AppState::openConversation(QString id) {
     if (m_isStreaming) {
         co_return;
     }
@@ -465,8 +441,7 @@ QCoro::Task<void> AppState::openConversation(QString id)
     setIsLoadingConversation(false);
 }
 
-std::optional<ChatMessage> AppState::convertStoredMessage(const StoredUIMessage& stored)
-{
+std::optional<ChatMessage> AppState::convertStoredMessage(const StoredUIMessage& stored) {
     ChatMessage::Role role;
     if (stored.role == QLatin1String("user")) {
         role = ChatMessage::Role::User;
@@ -487,8 +462,7 @@ std::optional<ChatMessage> AppState::convertStoredMessage(const StoredUIMessage&
     return ChatMessage::make(role, std::move(parts));
 }
 
-std::optional<MessagePart> AppState::convertStoredPart(const StoredPart& stored)
-{
+std::optional<MessagePart> AppState::convertStoredPart(const StoredPart& stored) {
     if (stored.type == QLatin1String("text")) {
         if (!stored.text || stored.text->isEmpty()) {
             return std::nullopt;
@@ -507,8 +481,7 @@ std::optional<MessagePart> AppState::convertStoredPart(const StoredPart& stored)
     return std::nullopt;
 }
 
-QCoro::Task<void> AppState::deleteConversation(QString id)
-{
+QCoro::Task<void> AppState::deleteConversation(QString id) {
     QPointer<AppState> self(this);
     const bool wasOpen = m_conversationID == id;
     if (m_conversations) {
@@ -531,8 +504,7 @@ QCoro::Task<void> AppState::deleteConversation(QString id)
     }
 }
 
-QCoro::Task<void> AppState::renameConversation(QString id, QString title)
-{
+QCoro::Task<void> AppState::renameConversation(QString id, QString title) {
     QPointer<AppState> self(this);
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty()) {
@@ -560,8 +532,7 @@ QCoro::Task<void> AppState::renameConversation(QString id, QString title)
     }
 }
 
-QCoro::Task<void> AppState::selectAdjacentConversation(int offset)
-{
+QCoro::Task<void> AppState::selectAdjacentConversation(int offset) {
     if (!m_conversations || m_conversations->isEmpty()) {
         co_return;
     }
@@ -582,8 +553,7 @@ QCoro::Task<void> AppState::selectAdjacentConversation(int offset)
     co_await openConversation(list[target].id);
 }
 
-QCoro::Task<void> AppState::handleURL(QUrl url)
-{
+QCoro::Task<void> AppState::handleURL(QUrl url) {
     if (!url.isValid() || url.host().isEmpty()) {
         co_return;
     }
@@ -617,8 +587,7 @@ QCoro::Task<void> AppState::handleURL(QUrl url)
 
 // ---------------------------------------------------------------- sending and streaming
 
-QCoro::Task<void> AppState::send()
-{
+QCoro::Task<void> AppState::send() {
     const QString text = m_inputDraft.trimmed();
     if (text.isEmpty() || m_isStreaming) {
         co_return;
@@ -633,8 +602,7 @@ QCoro::Task<void> AppState::send()
     co_await startStream(static_cast<int>(m_messages.size() - 1), std::move(origin));
 }
 
-QCoro::Task<void> AppState::continueGenerating()
-{
+QCoro::Task<void> AppState::continueGenerating() {
     if (m_isStreaming) {
         co_return;
     }
@@ -651,8 +619,7 @@ QCoro::Task<void> AppState::continueGenerating()
     co_await startStream(static_cast<int>(m_messages.size() - 1), std::move(origin));
 }
 
-QCoro::Task<void> AppState::regenerate()
-{
+QCoro::Task<void> AppState::regenerate() {
     if (m_isStreaming || m_messages.isEmpty()) {
         co_return;
     }
@@ -674,8 +641,7 @@ QCoro::Task<void> AppState::regenerate()
     co_await startStream(static_cast<int>(m_messages.size() - 1), std::move(origin));
 }
 
-QCoro::Task<void> AppState::editMessage(QUuid id, QString text)
-{
+QCoro::Task<void> AppState::editMessage(QUuid id, QString text) {
     if (m_isStreaming) {
         co_return;
     }
@@ -719,8 +685,7 @@ QCoro::Task<void> AppState::editMessage(QUuid id, QString text)
     co_await startStream(static_cast<int>(m_messages.size() - 1), std::move(origin));
 }
 
-void AppState::selectBranch(QUuid id, int index)
-{
+void AppState::selectBranch(QUuid id, int index) {
     if (m_isStreaming) {
         return;
     }
@@ -758,8 +723,7 @@ void AppState::selectBranch(QUuid id, int index)
     saveCache();
 }
 
-QCoro::Task<void> AppState::startStream(int savedIndex, StreamOrigin origin)
-{
+QCoro::Task<void> AppState::startStream(int savedIndex, StreamOrigin origin) {
     QPointer<AppState> self(this);
     setIsStreaming(true);
     setPromptSuggestion(std::nullopt);
@@ -775,8 +739,8 @@ QCoro::Task<void> AppState::startStream(int savedIndex, StreamOrigin origin)
     setIsStreaming(false);
 }
 
-QCoro::Task<void> AppState::runStream(int savedIndex, CancelToken token, quint64 generation, StreamOrigin origin)
-{
+QCoro::Task<void> AppState::runStream(int savedIndex, CancelToken token, quint64 generation,
+                                      StreamOrigin origin) {
     QPointer<AppState> self(this);
     const QList<ChatMessage> history = m_messages.mid(0, m_messages.size() - 1);
     auto onConversationID = [self, generation](QString id) {
@@ -786,7 +750,6 @@ QCoro::Task<void> AppState::runStream(int savedIndex, CancelToken token, quint64
     };
     auto events = m_chat->stream(history, m_conversationID, onConversationID, token);
 
-    // Applies what arrived; false once the stream has reached its end.
     std::exception_ptr failure;
     try {
         auto it = co_await events.begin();
@@ -847,28 +810,28 @@ QCoro::Task<void> AppState::runStream(int savedIndex, CancelToken token, quint64
     }
 }
 
-void AppState::applyStreamEvent(const ChatStreamEvent& event, int savedIndex)
-{
+void AppState::applyStreamEvent(const ChatStreamEvent& event, int savedIndex) {
     using Kind = ChatStreamEvent::Kind;
+    // Changed in place: a long answer arrives in thousands of deltas, and copying its text
+    // for each of them would cost time growing with the square of its length.
     switch (event.kind()) {
     case Kind::TextDelta: {
-        ChatMessage message = m_messages[savedIndex];
-        if (!message.parts.isEmpty() && message.parts.last().isText()) {
-            message.parts.last().text += event.text();
+        QList<MessagePart>& parts = m_messages[savedIndex].parts;
+        if (!parts.isEmpty() && parts.last().isText()) {
+            parts.last().text += event.text();
         } else {
-            message.parts.append(MessagePart::makeText(event.text()));
+            parts.append(MessagePart::makeText(event.text()));
         }
-        writeMessage(savedIndex, std::move(message));
+        messageWritten(savedIndex);
         break;
     }
     case Kind::ToolStart: {
-        ChatMessage message = m_messages[savedIndex];
         ToolCall call;
         call.callID = event.id();
         call.name = event.name();
         call.state = ToolState::Running;
-        message.parts.append(MessagePart::makeTool(std::move(call)));
-        writeMessage(savedIndex, std::move(message));
+        m_messages[savedIndex].parts.append(MessagePart::makeTool(std::move(call)));
+        messageWritten(savedIndex);
         break;
     }
     case Kind::ToolInput:
@@ -877,9 +840,8 @@ void AppState::applyStreamEvent(const ChatStreamEvent& event, int savedIndex)
         const ToolUpdate what = event.kind() == Kind::ToolInput    ? ToolUpdate::Input
                                 : event.kind() == Kind::ToolOutput ? ToolUpdate::Output
                                                                    : ToolUpdate::Error;
-        QList<ChatMessage> messages = m_messages;
-        if (updateToolCall(messages, savedIndex, event.id(), what, event.text())) {
-            writeMessage(savedIndex, messages[savedIndex]);
+        if (updateToolCall(m_messages, savedIndex, event.id(), what, event.text())) {
+            messageWritten(savedIndex);
         }
         break;
     }
@@ -896,16 +858,14 @@ void AppState::applyStreamEvent(const ChatStreamEvent& event, int savedIndex)
     }
 }
 
-void AppState::handleStreamError(const QString& message)
-{
+void AppState::handleStreamError(const QString& message) {
     setLastError(ChatErrorState{message});
     if (!m_messages.isEmpty() && m_messages.last().isAssistant() && m_messages.last().parts.isEmpty()) {
         removeMessage(static_cast<int>(m_messages.size() - 1));
     }
 }
 
-void AppState::handleSessionExpired(quint64 generation, const StreamOrigin& origin)
-{
+void AppState::handleSessionExpired(quint64 generation, const StreamOrigin& origin) {
     if (isCurrentTranscript(generation)) {
         // Take back exactly what this answer added: after a regenerate or an edit the
         // question and its branches stay.
@@ -926,8 +886,7 @@ void AppState::handleSessionExpired(quint64 generation, const StreamOrigin& orig
     setDidBootstrap(false);
 }
 
-void AppState::appendStatusNote(const QString& word, int savedIndex)
-{
+void AppState::appendStatusNote(const QString& word, int savedIndex) {
     if (savedIndex < 0 || savedIndex >= m_messages.size()) {
         return;
     }
@@ -941,16 +900,14 @@ void AppState::appendStatusNote(const QString& word, int savedIndex)
     writeMessage(savedIndex, std::move(message));
 }
 
-void AppState::adoptConversationID(const QString& id, quint64 generation)
-{
+void AppState::adoptConversationID(const QString& id, quint64 generation) {
     // After "New Chat" the old answer's id must not attach the new chat to it.
     if (isCurrentTranscript(generation)) {
         setConversationID(id);
     }
 }
 
-quint64 AppState::beginTranscript()
-{
+quint64 AppState::beginTranscript() {
     ++m_transcriptGeneration;
     // Whatever was being opened is no longer what the transcript shows.
     setIsLoadingConversation(false);
@@ -959,60 +916,56 @@ quint64 AppState::beginTranscript()
 
 // ---------------------------------------------------------------- cache
 
-void AppState::saveCache()
-{
-    ConversationCache::save(m_conversationID, m_messages);
+void AppState::saveCache() {
+    ConversationCache::save(m_conversationID, m_messages, m_transcriptOwner);
 }
 
-void AppState::clearCache()
-{
+void AppState::clearCache() {
     ConversationCache::clear();
 }
 
-void AppState::restoreCache()
-{
+void AppState::restoreCache() {
     auto cached = ConversationCache::load();
     if (!cached || !m_messages.isEmpty()) {
         return;
     }
     writeMessages(cached->messages);
     setConversationID(cached->conversationID);
+    m_transcriptOwner = cached->ownerUserID;
 }
 
 // ---------------------------------------------------------------- transcript writes
 
-void AppState::writeMessages(QList<ChatMessage> messages)
-{
+void AppState::writeMessages(QList<ChatMessage> messages) {
     m_messages = std::move(messages);
     emit transcriptReset();
     emit messagesChanged();
 }
 
-void AppState::appendMessage(ChatMessage message)
-{
+void AppState::appendMessage(ChatMessage message) {
     m_messages.append(std::move(message));
     emit messageAppended(static_cast<int>(m_messages.size() - 1));
     emit messagesChanged();
 }
 
-void AppState::writeMessage(int index, ChatMessage message)
-{
-    const QUuid id = message.id;
+void AppState::writeMessage(int index, ChatMessage message) {
     m_messages[index] = std::move(message);
-    emit messageChanged(index, id);
+    messageWritten(index);
+}
+
+void AppState::messageWritten(int index) {
+    emit messageChanged(index, m_messages[index].id);
     emit messagesChanged();
 }
 
-void AppState::removeMessage(int index)
-{
+void AppState::removeMessage(int index) {
     const QUuid id = m_messages[index].id;
     m_messages.removeAt(index);
     emit messageRemoved(index, id);
     emit messagesChanged();
 }
 
-void AppState::removeMessagesAfter(int index)
-{
+void AppState::removeMessagesAfter(int index) {
     if (index + 1 >= m_messages.size()) {
         return;
     }
@@ -1026,14 +979,12 @@ void AppState::removeMessagesAfter(int index)
 
 // ---------------------------------------------------------------- setters
 
-void AppState::setAuthStatus(AuthStatus value)
-{
+void AppState::setAuthStatus(AuthStatus value) {
     m_authStatus = std::move(value);
     emit authStatusChanged();
 }
 
-void AppState::setConversationID(std::optional<QString> value)
-{
+void AppState::setConversationID(std::optional<QString> value) {
     if (m_conversationID == value) {
         return;
     }
@@ -1041,8 +992,7 @@ void AppState::setConversationID(std::optional<QString> value)
     emit conversationIDChanged();
 }
 
-void AppState::setInputDraft(const QString& value)
-{
+void AppState::setInputDraft(const QString& value) {
     if (m_inputDraft == value) {
         return;
     }
@@ -1050,8 +1000,7 @@ void AppState::setInputDraft(const QString& value)
     emit inputDraftChanged();
 }
 
-void AppState::setIsStreaming(bool value)
-{
+void AppState::setIsStreaming(bool value) {
     if (m_isStreaming == value) {
         return;
     }
@@ -1059,8 +1008,7 @@ void AppState::setIsStreaming(bool value)
     emit isStreamingChanged();
 }
 
-void AppState::setAgentProgress(std::optional<QString> value)
-{
+void AppState::setAgentProgress(std::optional<QString> value) {
     if (m_agentProgress == value) {
         return;
     }
@@ -1068,8 +1016,7 @@ void AppState::setAgentProgress(std::optional<QString> value)
     emit agentProgressChanged();
 }
 
-void AppState::setPromptSuggestion(std::optional<QString> value)
-{
+void AppState::setPromptSuggestion(std::optional<QString> value) {
     if (m_promptSuggestion == value) {
         return;
     }
@@ -1077,8 +1024,7 @@ void AppState::setPromptSuggestion(std::optional<QString> value)
     emit promptSuggestionChanged();
 }
 
-void AppState::setLastError(std::optional<ChatErrorState> value)
-{
+void AppState::setLastError(std::optional<ChatErrorState> value) {
     if (m_lastError == value) {
         return;
     }
@@ -1086,14 +1032,12 @@ void AppState::setLastError(std::optional<ChatErrorState> value)
     emit lastErrorChanged();
 }
 
-void AppState::setConversations(std::optional<QList<ConversationSummary>> value)
-{
+void AppState::setConversations(std::optional<QList<ConversationSummary>> value) {
     m_conversations = std::move(value);
     emit conversationsChanged();
 }
 
-void AppState::setIsLoadingConversation(bool value)
-{
+void AppState::setIsLoadingConversation(bool value) {
     if (m_isLoadingConversation == value) {
         return;
     }
@@ -1101,8 +1045,7 @@ void AppState::setIsLoadingConversation(bool value)
     emit isLoadingConversationChanged();
 }
 
-void AppState::setFocusInputRequest(qint64 value)
-{
+void AppState::setFocusInputRequest(qint64 value) {
     if (m_focusInputRequest == value) {
         return;
     }
@@ -1110,8 +1053,7 @@ void AppState::setFocusInputRequest(qint64 value)
     emit focusInputRequestChanged();
 }
 
-void AppState::setFocusHistorySearchRequest(qint64 value)
-{
+void AppState::setFocusHistorySearchRequest(qint64 value) {
     if (m_focusHistorySearchRequest == value) {
         return;
     }
@@ -1119,8 +1061,7 @@ void AppState::setFocusHistorySearchRequest(qint64 value)
     emit focusHistorySearchRequestChanged();
 }
 
-void AppState::setSelectedSection(Section value)
-{
+void AppState::setSelectedSection(Section value) {
     if (m_selectedSection == value) {
         return;
     }
@@ -1128,8 +1069,7 @@ void AppState::setSelectedSection(Section value)
     emit selectedSectionChanged();
 }
 
-void AppState::setDidBootstrap(bool value)
-{
+void AppState::setDidBootstrap(bool value) {
     if (m_didBootstrap == value) {
         return;
     }
@@ -1137,8 +1077,7 @@ void AppState::setDidBootstrap(bool value)
     emit didBootstrapChanged();
 }
 
-void AppState::setStreamTask(std::optional<CancelToken> value)
-{
+void AppState::setStreamTask(std::optional<CancelToken> value) {
     if (m_streamTask == value) {
         return;
     }

@@ -87,12 +87,11 @@ private:
     Q_PROPERTY(std::optional<quelm::CancelToken> streamTask READ streamTask NOTIFY streamTaskChanged)
 
 public:
-    // The application's state: the refresh token in the system keychain, the cache in
-    // the application's data folder.
+    // The application's state, with the refresh token in the system keychain.
     explicit AppState(QObject* parent = nullptr);
-    // A state over the given token store, with the conversation cache in cacheFolder
-    // (tests; two states over the same pair see the same stored session).
-    AppState(std::shared_ptr<TokenStore> tokenStore, QString cacheFolder, QObject* parent = nullptr);
+    // A state over the given token store (tests: two states over the same store see the
+    // same stored session, and the conversation cache of the same data folder).
+    explicit AppState(std::shared_ptr<TokenStore> tokenStore, QObject* parent = nullptr);
     ~AppState() override;
 
     // --- owned objects, created once and never replaced
@@ -106,7 +105,7 @@ public:
     ProfileStore* profile() const { return m_profile; }
 
     // --- fields
-    AuthStatus authStatus() const { return m_authStatus; }
+    const AuthStatus& authStatus() const { return m_authStatus; }
     std::optional<QString> conversationID() const { return m_conversationID; }
     const QList<ChatMessage>& messages() const { return m_messages; }
     QString inputDraft() const { return m_inputDraft; }
@@ -115,7 +114,7 @@ public:
     std::optional<QString> agentProgress() const { return m_agentProgress; }
     std::optional<QString> promptSuggestion() const { return m_promptSuggestion; }
     std::optional<ChatErrorState> lastError() const { return m_lastError; }
-    std::optional<QList<ConversationSummary>> conversations() const { return m_conversations; }
+    const std::optional<QList<ConversationSummary>>& conversations() const { return m_conversations; }
     bool isLoadingConversation() const { return m_isLoadingConversation; }
     qint64 focusInputRequest() const { return m_focusInputRequest; }
     void setFocusInputRequest(qint64 value);
@@ -235,6 +234,8 @@ private:
     void writeMessages(QList<ChatMessage> messages);
     void appendMessage(ChatMessage message);
     void writeMessage(int index, ChatMessage message);
+    // Announces a change made in place to messages[index].
+    void messageWritten(int index);
     void removeMessage(int index);
     void removeMessagesAfter(int index);
 
@@ -275,7 +276,6 @@ private:
     bool m_didBootstrap = false;
     std::optional<CancelToken> m_streamTask;
 
-    QString m_cacheFolder; // empty: the application's data folder
     quint64 m_transcriptGeneration = 0;
     quint64 m_accountGeneration = 0;
     // Whose transcript (and cache) this is; absent when nobody's is known.

@@ -278,6 +278,10 @@ private:
     }
 
     QCoro::Task<void> readFrames(ReplyPtr reply) {
+        // A sequence given up while its headers were on the way must not hand out its id.
+        if (cancelled()) {
+            co_return;
+        }
         if (m_onConversationID) {
             for (const auto& [name, value] : reply->rawHeaderPairs()) {
                 if (name.compare("x-conversation-id", Qt::CaseInsensitive) == 0) {

@@ -92,10 +92,12 @@ struct StoredMessage {
 struct Payload {
     std::optional<QString> conversationID;
     QList<StoredMessage> messages;
+    std::optional<QString> ownerUserID;
 
     static Payload decode(const JsonReader& json) {
         return Payload{json.optionalString(QStringLiteral("conversationID")),
-                       json.list<StoredMessage>(QStringLiteral("messages"))};
+                       json.list<StoredMessage>(QStringLiteral("messages")),
+                       json.optionalString(QStringLiteral("ownerUserID"))};
     }
 };
 
@@ -113,7 +115,8 @@ QString ConversationCache::filePath() {
 }
 
 QByteArray ConversationCache::encode(const std::optional<QString>& conversationID,
-                                     const QList<ChatMessage>& messages) {
+                                     const QList<ChatMessage>& messages,
+                                     const std::optional<QString>& ownerUserID) {
     QJsonArray stored;
     for (const ChatMessage& message : messages) {
         QJsonArray parts;
@@ -128,6 +131,9 @@ QByteArray ConversationCache::encode(const std::optional<QString>& conversationI
     QJsonObject payload{{QStringLiteral("messages"), stored}};
     if (conversationID) {
         payload.insert(QStringLiteral("conversationID"), *conversationID);
+    }
+    if (ownerUserID) {
+        payload.insert(QStringLiteral("ownerUserID"), *ownerUserID);
     }
     return QJsonDocument(payload).toJson(QJsonDocument::Compact);
 }
@@ -149,6 +155,7 @@ std::optional<ConversationCache::Snapshot> ConversationCache::decode(const QByte
     }
     Snapshot snapshot;
     snapshot.conversationID = payload.conversationID;
+    snapshot.ownerUserID = payload.ownerUserID;
     for (const StoredMessage& stored : std::as_const(payload.messages)) {
         QList<MessagePart> parts;
         parts.reserve(stored.parts.size());
@@ -162,13 +169,13 @@ std::optional<ConversationCache::Snapshot> ConversationCache::decode(const QByte
     return snapshot;
 }
 
-void ConversationCache::save(const std::optional<QString>& conversationID,
-                             const QList<ChatMessage>& messages) {
+void ConversationCache::save(const std::optional<QString>& conversationID, const QList<ChatMessage>& messages,
+                             const std::optional<QString>& ownerUserID) {
     const QString path = filePath();
     if (path.isEmpty()) {
         return;
     }
-    const QByteArray data = encode(conversationID, messages);
+    const QByteArray data = encode(conversationID, messages, ownerUserID);
     // Written beside the old file and swapped in by one rename, so a reader never sees half
     // a file; the transcript is private, so only the user may read it.
     QSaveFile file(path);

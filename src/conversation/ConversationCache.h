@@ -20,10 +20,14 @@ public:
     struct Snapshot {
         std::optional<QString> conversationID;
         QList<ChatMessage> messages;
+        // The user whose conversation this is ("ownerUserID"), so another user who signs in
+        // on this machine does not get it.
+        std::optional<QString> ownerUserID;
     };
 
     // Replaces the file. An encoding or write failure leaves the earlier file as it was.
-    static void save(const std::optional<QString>& conversationID, const QList<ChatMessage>& messages);
+    static void save(const std::optional<QString>& conversationID, const QList<ChatMessage>& messages,
+                     const std::optional<QString>& ownerUserID = std::nullopt);
     // Nothing when the file is missing, unreadable, not a complete payload or holds no message.
     // Every message and part gets a new id; createdAt is now.
     static std::optional<Snapshot> load();
@@ -36,8 +40,8 @@ public:
     static QString filePath();
 
     // The file's contents for a transcript (compact JSON), and the way back.
-    static QByteArray encode(const std::optional<QString>& conversationID,
-                             const QList<ChatMessage>& messages);
+    static QByteArray encode(const std::optional<QString>& conversationID, const QList<ChatMessage>& messages,
+                             const std::optional<QString>& ownerUserID = std::nullopt);
     static std::optional<Snapshot> decode(const QByteArray& data);
 };
 

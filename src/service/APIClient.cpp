@@ -44,6 +44,7 @@ QCoro::Task<HttpResponse> APIClient::perform(QString method, QString path, std::
     const QByteArray verb = method.toUtf8();
     HttpResponse first =
         co_await Http::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
+    // Without a sign-in client there is no session to renew: the 401 is the answer.
     if (first.status != 401 || !m_auth) {
         co_return first;
     }
@@ -80,8 +81,10 @@ QCoro::Task<Me> APIClient::fetchMe(CancelToken cancel) {
 }
 
 QCoro::Task<Me> APIClient::switchWorkspace(QString workspaceId, CancelToken cancel) {
-    co_await sendJSON(QStringLiteral("POST"), QStringLiteral("/v1/workspaces/switch"),
-                      SwitchWorkspaceRequest{workspaceId}, cancel);
+    // Named, not a braced temporary: g++ 12 destroys a braced aggregate temporary twice
+    // when it appears inside a co_await expression.
+    const SwitchWorkspaceRequest request{workspaceId};
+    co_await sendJSON(QStringLiteral("POST"), QStringLiteral("/v1/workspaces/switch"), request, cancel);
     co_return co_await fetchMe(cancel);
 }
 

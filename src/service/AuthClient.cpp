@@ -271,7 +271,9 @@ QCoro::Task<Tokens> AuthClient::refresh() {
     if (shared->error) {
         std::rethrow_exception(shared->error);
     }
-    co_return *shared->tokens;
+    // A copy: QCoro moves out of any non-const lvalue given to co_return, and every caller
+    // needs the same tokens.
+    co_return Tokens(*shared->tokens);
 }
 
 QCoro::Task<void> AuthClient::performRefresh(QPointer<AuthClient> self, std::shared_ptr<TokenStore> store,

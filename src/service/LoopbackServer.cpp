@@ -217,7 +217,8 @@ QCoro::Task<QUrl> LoopbackServer::waitForCallback(std::chrono::milliseconds time
     if (const auto* error = std::get_if<LoopbackError>(&*m_result)) {
         throw *error;
     }
-    co_return std::get<QUrl>(*m_result);
+    // A copy: QCoro moves out of any non-const lvalue given to co_return.
+    co_return QUrl(std::get<QUrl>(*m_result));
 }
 
 void LoopbackServer::resolve(const QUrl& url) {

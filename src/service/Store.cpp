@@ -6,34 +6,28 @@ namespace quelm {
 
 Store::Store(APIClient* api, QObject* parent)
     : QObject(parent)
-    , m_api(api)
-{
-}
+    , m_api(api) {}
 
-void Store::startNewGeneration()
-{
+void Store::startNewGeneration() {
     ++m_generation;
     m_currentLoads = 0;
 }
 
-Store::Ticket Store::beginLoad()
-{
+Store::Ticket Store::beginLoad() {
     ++m_currentLoads;
     setIsLoading(true);
     setLoadError(std::nullopt);
     return ticket();
 }
 
-void Store::failLoad(Ticket t, const std::exception& error)
-{
+void Store::failLoad(Ticket t, const std::exception& error) {
     if (!isCurrent(t) || isCancellation(error)) {
         return;
     }
     setLoadError(describeError(error));
 }
 
-void Store::endLoad(Ticket t)
-{
+void Store::endLoad(Ticket t) {
     if (isCurrent(t)) {
         --m_currentLoads;
         setIsLoading(false);
@@ -42,8 +36,7 @@ void Store::endLoad(Ticket t)
     }
 }
 
-void Store::setIsLoading(bool value)
-{
+void Store::setIsLoading(bool value) {
     if (m_isLoading == value) {
         return;
     }
@@ -51,8 +44,7 @@ void Store::setIsLoading(bool value)
     emit isLoadingChanged();
 }
 
-void Store::setLoadError(std::optional<QString> value)
-{
+void Store::setLoadError(std::optional<QString> value) {
     if (m_loadError == value) {
         return;
     }
@@ -60,8 +52,7 @@ void Store::setLoadError(std::optional<QString> value)
     emit loadErrorChanged();
 }
 
-void ActionStore::setActionError(std::optional<QString> value)
-{
+void ActionStore::setActionError(std::optional<QString> value) {
     if (m_actionError == value) {
         return;
     }
@@ -69,22 +60,19 @@ void ActionStore::setActionError(std::optional<QString> value)
     emit actionErrorChanged();
 }
 
-Store::Ticket ActionStore::beginAction()
-{
+Store::Ticket ActionStore::beginAction() {
     setActionError(std::nullopt);
     return ticket();
 }
 
-void ActionStore::failAction(Ticket t, const std::exception& error)
-{
+void ActionStore::failAction(Ticket t, const std::exception& error) {
     if (!isCurrent(t) || isCancellation(error)) {
         return;
     }
     setActionError(describeError(error));
 }
 
-void ActionStore::clearErrors()
-{
+void ActionStore::clearErrors() {
     setLoadError(std::nullopt);
     setActionError(std::nullopt);
 }

@@ -59,9 +59,7 @@ protected:
 
     // The whole load pattern: `request()` returns the task that fetches the value,
     // `assign(value)` stores it when the load is still current.
-    template <typename Request, typename Assign>
-    QCoro::Task<void> runLoad(Request request, Assign assign)
-    {
+    template <typename Request, typename Assign> QCoro::Task<void> runLoad(Request request, Assign assign) {
         const Ticket t = beginLoad();
         try {
             auto value = co_await request();
@@ -106,8 +104,7 @@ protected:
     // `reload()` fetches the affected list and `assign(list)` stores it. A failure of
     // either request lands in actionError. Gives whether both succeeded.
     template <typename Change, typename Reload, typename Assign>
-    QCoro::Task<bool> runAction(Change change, Reload reload, Assign assign)
-    {
+    QCoro::Task<bool> runAction(Change change, Reload reload, Assign assign) {
         const Ticket t = beginAction();
         try {
             co_await change();

@@ -5,6 +5,7 @@
 // folder) as one object.
 
 #include "conversation/AppState.h"
+#include "conversation/ConversationCache.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
 #include "service/AuthClient.h"
@@ -13,10 +14,10 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <initializer_list>
@@ -29,16 +30,16 @@ namespace quelm::test {
 class CountingTokenStore : public MemoryTokenStore {
 public:
     int reads = 0;
-    QCoro::Task<std::optional<QString>> read(QString account) override
-    {
+    QCoro::Task<std::optional<QString>> read(QString account) override {
         ++reads;
         return MemoryTokenStore::read(std::move(account));
     }
 };
 
-inline dev::DevService& devService()
-{
+inline dev::DevService& devService() {
     static dev::DevService* service = [] {
+        // The conversation cache goes to a test data folder of this program's own.
+        QStandardPaths::setTestModeEnabled(true);
         auto* s = new dev::DevService;
         s->start();
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(s->baseUrl()));
@@ -48,34 +49,31 @@ inline dev::DevService& devService()
     return *service;
 }
 
-// Puts the service back to its demo state between tests.
-inline void resetService()
-{
+// Puts the service back to its demo state and empties the data folder between tests.
+inline void resetService() {
     auto& s = devService();
     s.clearScripts();
     s.resetState();
     s.clearLog();
+    ConversationCache::clear();
 }
 
 // The stored session and data folder that survive a restart of the application.
 struct Session {
     std::shared_ptr<CountingTokenStore> tokens = std::make_shared<CountingTokenStore>();
-    QTemporaryDir folder;
 
-    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(tokens, folder.path()); }
+    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(tokens); }
 
     // A refresh token the service accepts, as a previous sign-in would have stored it.
-    void storeSession()
-    {
+    void storeSession() {
         tokens->setValue(AuthClient::refreshTokenAccount(),
                          QString::fromStdString(devService().issueTokens().second));
     }
     std::optional<QString> storedToken() const { return tokens->value(AuthClient::refreshTokenAccount()); }
 
-    QString cachePath() const { return folder.filePath(QStringLiteral("last-conversation.json")); }
+    QString cachePath() const { return ConversationCache::filePath(); }
     bool hasCache() const { return QFile::exists(cachePath()); }
-    QJsonObject cache() const
-    {
+    QJsonObject cache() const {
         QFile file(cachePath());
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
@@ -85,8 +83,7 @@ struct Session {
     // A cache file as an earlier run would have left it: (role, text) pairs.
     void writeCache(const std::optional<QString>& conversationID,
                     std::initializer_list<std::pair<const char*, const char*>> messages,
-                    const std::optional<QString>& owner = std::nullopt)
-    {
+                    const std::optional<QString>& owner = std::nullopt) {
         QJsonArray list;
         for (const auto& [role, text] : messages) {
             list.append(QJsonObject{{"role", role},
@@ -106,16 +103,14 @@ struct Session {
 };
 
 // A state signed in from a stored session, its list loaded.
-inline void bootstrapSignedIn(Session& session, AppState& state)
-{
+inline void bootstrapSignedIn(Session& session, AppState& state) {
     session.storeSession();
     runTask(state.bootstrap());
     QVERIFY(state.authStatus().isLoggedIn());
 }
 
 // The texts of the transcript as "role: text" lines, for compact comparisons.
-inline QStringList transcript(const AppState& state)
-{
+inline QStringList transcript(const AppState& state) {
     QStringList lines;
     for (const ChatMessage& m : state.messages()) {
         lines.append((m.isUser() ? QStringLiteral("user: ") : QStringLiteral("assistant: ")) + m.text());
@@ -124,44 +119,42 @@ inline QStringList transcript(const AppState& state)
 }
 
 // One frame line of a streamed answer.
-inline std::string frame(const QJsonObject& object)
-{
+inline std::string frame(const QJsonObject& object) {
     return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() + "\n";
 }
 
-inline QJsonObject textDelta(const QString& text) { return {{"type", "text-delta"}, {"delta", text}}; }
-inline QJsonObject toolStart(const QString& id, const QString& name)
-{
+inline QJsonObject textDelta(const QString& text) {
+    return {{"type", "text-delta"}, {"delta", text}};
+}
+inline QJsonObject toolStart(const QString& id, const QString& name) {
     return {{"type", "tool-input-start"}, {"toolCallId", id}, {"toolName", name}};
 }
-inline QJsonObject toolInput(const QString& id, const QJsonValue& input)
-{
+inline QJsonObject toolInput(const QString& id, const QJsonValue& input) {
     return {{"type", "tool-input-available"}, {"toolCallId", id}, {"input", input}};
 }
-inline QJsonObject toolOutput(const QString& id, const QJsonValue& output)
-{
+inline QJsonObject toolOutput(const QString& id, const QJsonValue& output) {
     return {{"type", "tool-output-available"}, {"toolCallId", id}, {"output", output}};
 }
-inline QJsonObject toolError(const QString& id, const QString& message)
-{
+inline QJsonObject toolError(const QString& id, const QString& message) {
     return {{"type", "tool-output-error"}, {"toolCallId", id}, {"errorText", message}};
 }
-inline QJsonObject progress(const QString& summary)
-{
+inline QJsonObject progress(const QString& summary) {
     return {{"type", "data-agent_progress"}, {"data", QJsonObject{{"summary", summary}}}};
 }
-inline QJsonObject suggestion(const QString& text)
-{
+inline QJsonObject suggestion(const QString& text) {
     return {{"type", "data-prompt_suggestion"}, {"data", QJsonObject{{"suggestion", text}}}};
 }
-inline QJsonObject finishFrame() { return {{"type", "finish"}}; }
-inline QJsonObject errorFrame(const QString& text) { return {{"type", "error"}, {"errorText", text}}; }
+inline QJsonObject finishFrame() {
+    return {{"type", "finish"}};
+}
+inline QJsonObject errorFrame(const QString& text) {
+    return {{"type", "error"}, {"errorText", text}};
+}
 
 // Scripts the next chat answer: the frames in order, optionally holding the connection
 // open afterwards, with the conversation id announced in the header.
 inline void scriptAnswer(std::initializer_list<QJsonObject> frames, bool stall = false,
-                         std::optional<std::string> conversationID = std::string("conv-new"), int times = 1)
-{
+                         std::optional<std::string> conversationID = std::string("conv-new"), int times = 1) {
     dev::ScriptedResponse r;
     r.status = 200;
     r.contentType = "text/event-stream";
@@ -179,8 +172,7 @@ inline void scriptAnswer(std::initializer_list<QJsonObject> frames, bool stall =
     devService().script("POST", "/v1/chat", r);
 }
 
-inline dev::ScriptedResponse plainAnswer(int status, std::string body, int times = -1)
-{
+inline dev::ScriptedResponse plainAnswer(int status, std::string body, int times = -1) {
     dev::ScriptedResponse r;
     r.status = status;
     r.body = std::move(body);
@@ -195,14 +187,12 @@ struct Started {
     bool isDone() const { return *done; }
 };
 
-inline QCoro::Task<void> runAndFlag(QCoro::Task<void> task, std::shared_ptr<bool> done)
-{
+inline QCoro::Task<void> runAndFlag(QCoro::Task<void> task, std::shared_ptr<bool> done) {
     co_await task;
     *done = true;
 }
 
-inline Started start(QCoro::Task<void> task)
-{
+inline Started start(QCoro::Task<void> task) {
     Started s;
     s.task = runAndFlag(std::move(task), s.done);
     return s;

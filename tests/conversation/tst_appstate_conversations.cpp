@@ -13,13 +13,11 @@ namespace {
 const QString kReport = QStringLiteral("c0d1e2f3-0001-4a5b-9c6d-7e8f90a1b2c3");
 const QString kWeather = QStringLiteral("c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3");
 
-std::string messagesPath(const QString& id)
-{
+std::string messagesPath(const QString& id) {
     return "/v1/conversations/" + id.toStdString() + "/messages";
 }
 
-QStringList ids(const AppState& state)
-{
+QStringList ids(const AppState& state) {
     QStringList out;
     for (const auto& c : state.conversations().value_or(QList<ConversationSummary>{})) {
         out.append(c.id);
@@ -27,8 +25,7 @@ QStringList ids(const AppState& state)
     return out;
 }
 
-StoredPart part(const QString& type)
-{
+StoredPart part(const QString& type) {
     StoredPart p;
     p.type = type;
     return p;
@@ -44,8 +41,7 @@ class TestAppStateConversations : public QObject {
 private slots:
     void initTestCase() { devService(); }
 
-    void init()
-    {
+    void init() {
         resetService();
         m_session = new Session;
         m_state = m_session->makeState();
@@ -53,15 +49,13 @@ private slots:
         devService().clearLog();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         m_state.reset();
         delete m_session;
         m_session = nullptr;
     }
 
-    void convertStoredParts_data()
-    {
+    void convertStoredParts_data() {
         QTest::addColumn<StoredPart>("stored");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<bool>("isTool");
@@ -85,8 +79,7 @@ private slots:
         QTest::newRow("reasoning") << part("reasoning") << false << false << "";
         QTest::newRow("type in other case") << part("Text") << false << false << "";
     }
-    void convertStoredParts()
-    {
+    void convertStoredParts() {
         QFETCH(StoredPart, stored);
         QFETCH(bool, kept);
         QFETCH(bool, isTool);
@@ -113,8 +106,7 @@ private slots:
         }
     }
 
-    void convertStoredMessages_data()
-    {
+    void convertStoredMessages_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QList<StoredPart>>("parts");
         QTest::addColumn<bool>("kept");
@@ -126,8 +118,7 @@ private slots:
         QTest::newRow("role in other case") << "User" << QList<StoredPart>{text} << false;
         QTest::newRow("no convertible part") << "assistant" << QList<StoredPart>{part("reasoning")} << false;
     }
-    void convertStoredMessages()
-    {
+    void convertStoredMessages() {
         QFETCH(QString, role);
         QFETCH(QList<StoredPart>, parts);
         QFETCH(bool, kept);
@@ -140,8 +131,7 @@ private slots:
         }
     }
 
-    void openConversation()
-    {
+    void openConversation() {
         QSignalSpy loading(m_state.get(), &AppState::isLoadingConversationChanged);
         runTask(m_state->openConversation(kWeather));
         QCOMPARE(loading.count(), 2);
@@ -161,10 +151,10 @@ private slots:
         QCOMPARE(devService().requests("GET", messagesPath(kWeather)).size(), size_t(1));
     }
 
-    void emptyStoredConversationOpensEmpty()
-    {
-        devService().script("GET", messagesPath("c-odd"),
-                            plainAnswer(200, R"([{"id":"1","role":"system","parts":[{"type":"text","text":"x"}]},
+    void emptyStoredConversationOpensEmpty() {
+        devService().script(
+            "GET", messagesPath("c-odd"),
+            plainAnswer(200, R"([{"id":"1","role":"system","parts":[{"type":"text","text":"x"}]},
                                                  {"id":"2","role":"user","parts":[{"type":"tool-x"}]}])"));
         runTask(m_state->openConversation("c-odd"));
         QVERIFY(m_state->messages().isEmpty());
@@ -176,8 +166,7 @@ private slots:
 
     // A failed open neither pretends the conversation is empty nor lets the next send
     // continue it without its history.
-    void failedOpenKeepsTheTranscript()
-    {
+    void failedOpenKeepsTheTranscript() {
         runTask(m_state->openConversation(kReport));
         const QStringList before = transcript(*m_state);
         devService().script("GET", messagesPath(kWeather), plainAnswer(500, "", 1));
@@ -194,14 +183,12 @@ private slots:
     }
 
     // A slow open that completes after the user moved on is dropped.
-    void staleOpenIsDropped_data()
-    {
+    void staleOpenIsDropped_data() {
         QTest::addColumn<QString>("then");
         QTest::newRow("a newer open") << "open";
         QTest::newRow("a new chat") << "new";
     }
-    void staleOpenIsDropped()
-    {
+    void staleOpenIsDropped() {
         QFETCH(QString, then);
         auto slow = plainAnswer(200, "");
         slow.delayMs = 300;
@@ -224,8 +211,7 @@ private slots:
         QVERIFY(!m_state->isLoadingConversation());
     }
 
-    void openWhileStreamingDoesNothing()
-    {
+    void openWhileStreamingDoesNothing() {
         scriptAnswer({textDelta("thinking")}, /*stall=*/true);
         m_state->setInputDraft("hi");
         auto sending = start(m_state->send());
@@ -236,8 +222,7 @@ private slots:
         QTRY_VERIFY(sending.isDone());
     }
 
-    void listLoadFailures()
-    {
+    void listLoadFailures() {
         Session session;
         auto state = session.makeState();
         session.storeSession();
@@ -255,22 +240,21 @@ private slots:
         QCOMPARE(changed.count(), 0);
     }
 
-    void deleteConversation_data()
-    {
+    void deleteConversation_data() {
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("fails");
         QTest::newRow("another one") << false << false;
         QTest::newRow("the open one") << true << false;
         QTest::newRow("failing") << false << true;
     }
-    void deleteConversation()
-    {
+    void deleteConversation() {
         QFETCH(bool, open);
         QFETCH(bool, fails);
         runTask(m_state->openConversation(open ? kWeather : kReport));
         devService().clearLog();
         if (fails) {
-            devService().script("DELETE", "/v1/conversations/" + kWeather.toStdString(), plainAnswer(500, ""));
+            devService().script("DELETE", "/v1/conversations/" + kWeather.toStdString(),
+                                plainAnswer(500, ""));
         }
         const QStringList before = transcript(*m_state);
         QSignalSpy changed(m_state.get(), &AppState::conversationsChanged);
@@ -287,8 +271,7 @@ private slots:
         }
     }
 
-    void deletingTheOpenConversationStopsItsAnswer()
-    {
+    void deletingTheOpenConversationStopsItsAnswer() {
         runTask(m_state->openConversation(kWeather));
         scriptAnswer({textDelta("partial")}, /*stall=*/true, kWeather.toStdString());
         m_state->setInputDraft("more");
@@ -302,8 +285,7 @@ private slots:
         QVERIFY(!m_session->hasCache());
     }
 
-    void renameConversation_data()
-    {
+    void renameConversation_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("fails");
         QTest::addColumn<QString>("shown"); // empty: unchanged, nothing sent
@@ -311,8 +293,7 @@ private slots:
         QTest::newRow("blank") << " \n\t " << false << "";
         QTest::newRow("failing") << "Trip" << true << "";
     }
-    void renameConversation()
-    {
+    void renameConversation() {
         QFETCH(QString, title);
         QFETCH(bool, fails);
         QFETCH(QString, shown);
@@ -320,20 +301,20 @@ private slots:
             devService().script("PATCH", "/v1/conversations/" + kWeather.toStdString(), plainAnswer(500, ""));
         }
         runTask(m_state->renameConversation(kWeather, title));
-        const auto& list = *m_state->conversations();
-        const auto entry = std::find_if(list.begin(), list.end(), [](const auto& c) { return c.id == kWeather; });
+        const QList<ConversationSummary> list = *m_state->conversations();
+        const auto entry =
+            std::find_if(list.begin(), list.end(), [](const auto& c) { return c.id == kWeather; });
         QCOMPARE(entry->title, std::optional<QString>(shown.isEmpty() ? "Weather in Lisbon" : shown));
         const auto sent = devService().requests("PATCH", "/v1/conversations/" + kWeather.toStdString());
         QCOMPARE(sent.size(), size_t(title.trimmed().isEmpty() ? 0 : 1));
-        if (!sent.empty()) {
+        if (!sent.empty() && !fails) { // a scripted answer leaves the body unread
             QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(sent[0].body)).object(),
                      QJsonObject({{"title", title.trimmed()}}));
         }
         QCOMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(fails ? 1 : 0));
     }
 
-    void adjacentConversation_data()
-    {
+    void adjacentConversation_data() {
         QTest::addColumn<int>("openIndex"); // -1: none open
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("expected"); // -1: nothing opened
@@ -344,8 +325,7 @@ private slots:
         QTest::newRow("last, next") << 4 << 1 << -1;
         QTest::newRow("first, previous") << 0 << -1 << -1;
     }
-    void adjacentConversation()
-    {
+    void adjacentConversation() {
         QFETCH(int, openIndex);
         QFETCH(int, offset);
         QFETCH(int, expected);
@@ -358,34 +338,42 @@ private slots:
         runTask(m_state->selectAdjacentConversation(offset));
         if (expected < 0) {
             QVERIFY(devService().requests().empty());
-            QCOMPARE(m_state->conversationID(), openIndex >= 0 ? std::optional(list[openIndex]) : std::nullopt);
+            QCOMPARE(m_state->conversationID(),
+                     openIndex >= 0 ? std::optional(list[openIndex]) : std::nullopt);
         } else {
             QCOMPARE(m_state->conversationID(), std::optional(list[expected]));
         }
     }
 
-    void deepLinks_data()
-    {
+    void deepLinks_data() {
         QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("draft");    // the draft afterwards; it starts as "kept"
-        QTest::addColumn<bool>("newChat");     // the open transcript was replaced by a new chat
-        QTest::addColumn<int>("focus");        // focus requests made
-        QTest::addColumn<QString>("opened");   // conversation opened, or empty
-        QTest::newRow("new") << "quelm://new" << "kept" << true << 1 << "";
-        QTest::newRow("new with text") << "quelm://new?text=Hello%20there%3F" << "Hello there?" << true << 1
-                                       << "";
-        QTest::newRow("new with empty text") << "quelm://new?text=" << "kept" << true << 1 << "";
-        QTest::newRow("first text empty") << "quelm://new?text=&text=second" << "kept" << true << 1 << "";
-        QTest::newRow("other items only") << "quelm://new?q=1" << "kept" << true << 1 << "";
+        QTest::addColumn<QString>("draft");  // the draft afterwards; it starts as "kept"
+        QTest::addColumn<bool>("newChat");   // the open transcript was replaced by a new chat
+        QTest::addColumn<int>("focus");      // focus requests made
+        QTest::addColumn<QString>("opened"); // conversation opened, or empty
+        QTest::newRow("new") << "quelm://new"
+                             << "kept" << true << 1 << "";
+        QTest::newRow("new with text") << "quelm://new?text=Hello%20there%3F"
+                                       << "Hello there?" << true << 1 << "";
+        QTest::newRow("new with empty text") << "quelm://new?text="
+                                             << "kept" << true << 1 << "";
+        QTest::newRow("first text empty") << "quelm://new?text=&text=second"
+                                          << "kept" << true << 1 << "";
+        QTest::newRow("other items only") << "quelm://new?q=1"
+                                          << "kept" << true << 1 << "";
         QTest::newRow("chat") << "quelm://chat/" + kWeather << "kept" << false << 0 << kWeather;
-        QTest::newRow("chat without id") << "quelm://chat" << "kept" << false << 0 << "";
-        QTest::newRow("chat slash") << "quelm://chat/" << "kept" << false << 0 << "";
-        QTest::newRow("chat named chat") << "quelm://chat/chat" << "kept" << false << 0 << "";
-        QTest::newRow("other host") << "quelm://settings/x" << "kept" << false << 0 << "";
-        QTest::newRow("no host") << "quelm:new" << "kept" << false << 0 << "";
+        QTest::newRow("chat without id") << "quelm://chat"
+                                         << "kept" << false << 0 << "";
+        QTest::newRow("chat slash") << "quelm://chat/"
+                                    << "kept" << false << 0 << "";
+        QTest::newRow("chat named chat") << "quelm://chat/chat"
+                                         << "kept" << false << 0 << "";
+        QTest::newRow("other host") << "quelm://settings/x"
+                                    << "kept" << false << 0 << "";
+        QTest::newRow("no host") << "quelm:new"
+                                 << "kept" << false << 0 << "";
     }
-    void deepLinks()
-    {
+    void deepLinks() {
         QFETCH(QString, link);
         QFETCH(QString, draft);
         QFETCH(bool, newChat);

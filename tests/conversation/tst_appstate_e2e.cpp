@@ -11,14 +11,12 @@ using namespace quelm::test;
 class TestAppStateEndToEnd : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         devService();
         resetService();
     }
 
-    void signInSendRestart()
-    {
+    void signInSendRestart() {
         Session session;
         TestBrowser browser;
         QStringList before;

@@ -4,6 +4,7 @@
 #include "AppStateHarness.h"
 
 #include "admin/store/AdminStore.h"
+#include "conversation/ChatStream.h"
 #include "agentsettings/store/MarketplaceStore.h"
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "support/TestBrowser.h"
@@ -19,13 +20,11 @@ namespace {
 
 using Kind = AppState::AuthStatus::Kind;
 
-Workspace workspace(const QString& id, const QString& role)
-{
+Workspace workspace(const QString& id, const QString& role) {
     return Workspace{id, id + QStringLiteral("-slug"), id.toUpper(), role};
 }
 
-Me makeMe(std::optional<QString> workspaceId, QList<Workspace> workspaces, std::optional<bool> isAdmin)
-{
+Me makeMe(std::optional<QString> workspaceId, QList<Workspace> workspaces, std::optional<bool> isAdmin) {
     Me me;
     me.userId = QStringLiteral("usr_1");
     me.workspaceId = std::move(workspaceId);
@@ -42,8 +41,7 @@ private slots:
     void initTestCase() { devService(); }
     void init() { resetService(); }
 
-    void freshState()
-    {
+    void freshState() {
         Session session;
         auto state = session.makeState();
         QCOMPARE(state->authStatus().kind, Kind::Bootstrapping);
@@ -73,10 +71,9 @@ private slots:
         QVERIFY(devService().requests().empty());
     }
 
-    void sectionRawValues()
-    {
-        const QStringList names{"chat",      "quelmSettings", "integrations", "marketplace",
-                                "profile",   "workspace",     "admin"};
+    void sectionRawValues() {
+        const QStringList names{"chat",    "quelmSettings", "integrations", "marketplace",
+                                "profile", "workspace",     "admin"};
         for (int i = 0; i < names.size(); ++i) {
             const auto section = AppState::Section(i);
             QCOMPARE(AppState::rawValue(section), names[i]);
@@ -85,8 +82,7 @@ private slots:
         QCOMPARE(AppState::sectionFromRawValue("Chat"), std::nullopt);
     }
 
-    void notificationRules()
-    {
+    void notificationRules() {
         Session session;
         auto state = session.makeState();
         QSignalSpy draft(state.get(), &AppState::inputDraftChanged);
@@ -114,8 +110,7 @@ private slots:
         QCOMPARE(state->focusInputRequest(), 2);
     }
 
-    void adminAndCurrentWorkspace_data()
-    {
+    void adminAndCurrentWorkspace_data() {
         QTest::addColumn<std::optional<QString>>("workspaceId");
         QTest::addColumn<QList<Workspace>>("workspaces");
         QTest::addColumn<std::optional<bool>>("isAdminField");
@@ -123,30 +118,30 @@ private slots:
         QTest::addColumn<QString>("currentRole"); // empty: no current workspace
 
         const QList<Workspace> two{workspace("w1", "owner"), workspace("w2", "admin")};
-        QTest::newRow("explicit false beats owner") << std::optional<QString>("w1") << two
-                                                   << std::optional<bool>(false) << false << "owner";
-        QTest::newRow("explicit true") << std::optional<QString>("w1") << two << std::optional<bool>(true)
-                                       << true << "owner";
+        QTest::newRow("explicit false beats owner")
+            << std::optional<QString>("w1") << two << std::optional<bool>(false) << false << "owner";
+        QTest::newRow("explicit true")
+            << std::optional<QString>("w1") << two << std::optional<bool>(true) << true << "owner";
         QTest::newRow("admin role") << std::optional<QString>("w2") << two << std::optional<bool>() << true
                                     << "admin";
         QTest::newRow("owner role") << std::optional<QString>("w1") << two << std::optional<bool>() << true
                                     << "owner";
-        QTest::newRow("role in other case") << std::optional<QString>("w1")
-                                            << QList<Workspace>{workspace("w1", "Admin")}
-                                            << std::optional<bool>() << false << "Admin";
+        QTest::newRow("role in other case")
+            << std::optional<QString>("w1") << QList<Workspace>{workspace("w1", "Admin")}
+            << std::optional<bool>() << false << "Admin";
         QTest::newRow("member role") << std::optional<QString>("w1")
                                      << QList<Workspace>{workspace("w1", "member")} << std::optional<bool>()
                                      << false << "member";
-        QTest::newRow("unknown workspace id") << std::optional<QString>("w9") << two << std::optional<bool>()
-                                              << false << "";
-        QTest::newRow("no workspace id") << std::optional<QString>() << two << std::optional<bool>() << false
-                                         << "";
+        QTest::newRow("unknown workspace id")
+            << std::optional<QString>("w9") << two << std::optional<bool>() << false << "";
+        QTest::newRow("no workspace id")
+            << std::optional<QString>() << two << std::optional<bool>() << false << "";
         QTest::newRow("first of two with the same id")
-            << std::optional<QString>("w1") << QList<Workspace>{workspace("w1", "member"), workspace("w1", "owner")}
-            << std::optional<bool>() << false << "member";
+            << std::optional<QString>("w1")
+            << QList<Workspace>{workspace("w1", "member"), workspace("w1", "owner")} << std::optional<bool>()
+            << false << "member";
     }
-    void adminAndCurrentWorkspace()
-    {
+    void adminAndCurrentWorkspace() {
         QFETCH(std::optional<QString>, workspaceId);
         QFETCH(QList<Workspace>, workspaces);
         QFETCH(std::optional<bool>, isAdminField);
@@ -168,8 +163,7 @@ private slots:
         QVERIFY(!state->currentWorkspace());
     }
 
-    void bootstrapRunsOnce()
-    {
+    void bootstrapRunsOnce() {
         Session session;
         session.storeSession();
         auto state = session.makeState();
@@ -180,7 +174,7 @@ private slots:
         QTRY_VERIFY(first.isDone());
         QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(state->authStatus().me->userId, QStringLiteral("usr_1"));
-        QCOMPARE(session.tokens->reads, 1);
+        QCOMPARE(session.tokens->reads, 2); // bootstrap's own look, and the refresh's
         QCOMPARE(devService().requests("POST", "/auth/oauth2/token").size(), size_t(1));
         QVERIFY(state->api()->accessToken());
         QVERIFY(state->conversations());
@@ -189,8 +183,7 @@ private slots:
         QVERIFY(devService().requests("GET", "/v1/me/profile").empty());
     }
 
-    void bootstrapWithoutStoredToken()
-    {
+    void bootstrapWithoutStoredToken() {
         Session session;
         session.writeCache(QStringLiteral("c1"), {{"user", "hi"}, {"assistant", "hello"}});
         auto state = session.makeState();
@@ -202,8 +195,7 @@ private slots:
     }
 
     // Only a refused session is thrown away; a failing network or service keeps it.
-    void bootstrapFailures_data()
-    {
+    void bootstrapFailures_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("status");
@@ -213,20 +205,23 @@ private slots:
         QTest::addColumn<bool>("sessionKept");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("refresh refused") << "POST" << "/auth/oauth2/token" << 400
-                                         << R"({"error":"invalid_grant"})" << false << int(Kind::LoggedOut)
-                                         << false << "";
-        QTest::newRow("identity refused") << "GET" << "/v1/me" << 401 << R"({"error":"unauthorized"})" << false
+        QTest::newRow("refresh refused") << "POST"
+                                         << "/auth/oauth2/token" << 400 << R"({"error":"invalid_grant"})"
+                                         << false << int(Kind::LoggedOut) << false << "";
+        QTest::newRow("identity refused") << "GET"
+                                          << "/v1/me" << 401 << R"({"error":"unauthorized"})" << false
                                           << int(Kind::LoggedOut) << false << "";
-        QTest::newRow("token endpoint down") << "POST" << "/auth/oauth2/token" << 500 << "boom" << false
+        QTest::newRow("token endpoint down") << "POST"
+                                             << "/auth/oauth2/token" << 500 << "boom" << false
                                              << int(Kind::Error) << true << "Server error: boom";
-        QTest::newRow("identity answers 500") << "GET" << "/v1/me" << 500 << "<html>oops</html>" << false
-                                              << int(Kind::Error) << true << "";
-        QTest::newRow("connection lost") << "POST" << "/auth/oauth2/token" << 200 << "" << true
-                                         << int(Kind::Error) << true << "";
+        QTest::newRow("identity answers 500")
+            << "GET"
+            << "/v1/me" << 500 << "<html>oops</html>" << false << int(Kind::Error) << true << "";
+        QTest::newRow("connection lost")
+            << "POST"
+            << "/auth/oauth2/token" << 200 << "" << true << int(Kind::Error) << true << "";
     }
-    void bootstrapFailures()
-    {
+    void bootstrapFailures() {
         QFETCH(QString, method);
         QFETCH(QString, path);
         QFETCH(int, status);
@@ -264,8 +259,7 @@ private slots:
         }
     }
 
-    void cancelledBootstrapKeepsTheSessionAndRunsAgain()
-    {
+    void cancelledBootstrapKeepsTheSessionAndRunsAgain() {
         Session session;
         session.storeSession();
         session.writeCache(QStringLiteral("c1"), {{"user", "hi"}}, QStringLiteral("usr_1"));
@@ -291,8 +285,7 @@ private slots:
         QCOMPARE(transcript(*state), QStringList({"user: hi"}));
     }
 
-    void tryAgainAfterAFailedStartRetriesTheStoredSession()
-    {
+    void tryAgainAfterAFailedStartRetriesTheStoredSession() {
         Session session;
         session.storeSession();
         devService().script("POST", "/auth/oauth2/token", plainAnswer(503, "busy", 1));
@@ -306,8 +299,7 @@ private slots:
         QVERIFY(browser.openedUrls().isEmpty());
     }
 
-    void tryAgainAfterAFailedBrowserSignInRunsTheBrowserAgain()
-    {
+    void tryAgainAfterAFailedBrowserSignInRunsTheBrowserAgain() {
         Session session;
         TestBrowser browser;
         devService().script("GET", "/v1/me", plainAnswer(500, "<html>oops</html>", 1));
@@ -323,8 +315,7 @@ private slots:
         QCOMPARE(browser.openedUrls().size(), 2);
     }
 
-    void signIn()
-    {
+    void signIn() {
         Session session;
         session.writeCache(QStringLiteral("c1"), {{"user", "hi"}}, QStringLiteral("usr_1"));
         TestBrowser browser;
@@ -344,11 +335,12 @@ private slots:
         QVERIFY(!state->lastError());
     }
 
-    void signInFailure()
-    {
+    void signInFailure() {
         Session session;
         TestBrowser browser;
-        devService().withState([](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"redirect", "deny"}}; });
+        devService().withState([](dev::DevState& s) {
+            s.extras["auth"] = QJsonObject{{"redirect", "deny"}};
+        });
         auto state = session.makeState();
         runTask(state->signIn());
         QCOMPARE(state->authStatus().kind, Kind::Error);
@@ -356,8 +348,7 @@ private slots:
         QVERIFY(!session.storedToken());
     }
 
-    void keychainFailureAtSignInIsShownOnce()
-    {
+    void keychainFailureAtSignInIsShownOnce() {
         Session session;
         TestBrowser browser;
         session.tokens->failWith(MemoryTokenStore::Operation::Save, 7, -1);
@@ -375,8 +366,7 @@ private slots:
         QVERIFY(!state->lastError());
     }
 
-    void signOut()
-    {
+    void signOut() {
         Session session;
         auto state = session.makeState();
         bootstrapSignedIn(session, *state);
@@ -417,8 +407,7 @@ private slots:
         QCOMPARE(revoked, std::vector<std::string>{refreshToken.toStdString()});
     }
 
-    void signOutWithoutStoredTokenAndInChat()
-    {
+    void signOutWithoutStoredTokenAndInChat() {
         Session session;
         auto state = session.makeState();
         runTask(state->bootstrap());
@@ -429,8 +418,7 @@ private slots:
         QVERIFY(devService().requests("POST", "/auth/oauth2/revoke").empty());
     }
 
-    void switchWorkspace()
-    {
+    void switchWorkspace() {
         Session session;
         auto state = session.makeState();
         bootstrapSignedIn(session, *state);
@@ -463,8 +451,7 @@ private slots:
         QVERIFY(paths.contains("GET /v1/me/profile"));
     }
 
-    void failedSwitchChangesNothing()
-    {
+    void failedSwitchChangesNothing() {
         Session session;
         auto state = session.makeState();
         bootstrapSignedIn(session, *state);
@@ -472,15 +459,15 @@ private slots:
         const auto before = transcript(*state);
         QSignalSpy status(state.get(), &AppState::authStatusChanged);
         const auto error = runTask(state->switchWorkspace("ws_9"));
-        QCOMPARE(error, std::optional<QString>(R"(Request failed (HTTP 404): {"error":"no such workspace"})"));
+        QCOMPARE(error,
+                 std::optional<QString>(R"(Request failed (HTTP 404): {"error":"no such workspace"})"));
         QCOMPARE(status.count(), 0);
         QCOMPARE(transcript(*state), before);
         QVERIFY(session.hasCache());
     }
 
     // After an expired session another user signs in: nothing of the first user's stays.
-    void anotherUserStartsFromScratch()
-    {
+    void anotherUserStartsFromScratch() {
         Session session;
         TestBrowser browser;
         auto state = session.makeState();
@@ -505,8 +492,7 @@ private slots:
         QVERIFY(state->conversations()); // reloaded for the new user
     }
 
-    void anotherUserAfterARestartDoesNotSeeTheCache()
-    {
+    void anotherUserAfterARestartDoesNotSeeTheCache() {
         Session session;
         session.writeCache(QStringLiteral("c1"), {{"user", "secret"}}, QStringLiteral("usr_1"));
         devService().withState([](dev::DevState& s) { s.me.insert("user_id", "usr_2"); });

@@ -8,9 +8,9 @@ namespace {
 
 // Compact description of a message's parts for table columns:
 // "t:<text>" for a text part, "run:<id>" / "ok:<id>" / "fail:<id>" for a tool part by state.
-QList<MessagePart> partsFrom(const QStringList& spec) {
+QList<MessagePart> partsFrom(const QStringList& items) {
     QList<MessagePart> parts;
-    for (const QString& item : spec) {
+    for (const QString& item : items) {
         const qsizetype colon = item.indexOf(QLatin1Char(':'));
         const QString kind = item.left(colon);
         const QString value = item.mid(colon + 1);

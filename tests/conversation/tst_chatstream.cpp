@@ -6,6 +6,7 @@
 #include "service/AuthClient.h"
 #include "service/AuthError.h"
 #include "service/Http.h"
+#include "service/MemoryTokenStore.h"
 #include "service/URLError.h"
 #include "support/TestSupport.h"
 
@@ -30,7 +31,8 @@ namespace {
 // session; counts its calls.
 class FakeAuth : public AuthClient {
 public:
-    using AuthClient::AuthClient;
+    explicit FakeAuth(QObject* parent)
+        : AuthClient(std::make_shared<MemoryTokenStore>(), parent) {}
 
     dev::DevService* service = nullptr;
     bool expired = false;
@@ -586,6 +588,9 @@ private slots:
         ScriptedResponse response = eventStream();
         response.chunks = {"{\"type\":\"text-delta\",\"delta\":\"a\"}\n",
                            "{\"type\":\"text-delta\",\"delta\":\"b\"}\n", "{\"type\":\"finish\"}"};
+        // Paced, so the close does not arrive in one read with the headers: Qt then takes a
+        // cut chunked body for a complete one.
+        response.chunkPauseMs = 10;
         response.dropConnection = drop;
         response.stall = !drop;
         scriptChat(response);

@@ -16,8 +16,7 @@ class Gate : public QObject {
     Q_OBJECT
 public:
     bool isOpen = false;
-    void release()
-    {
+    void release() {
         isOpen = true;
         emit released();
     }
@@ -29,8 +28,7 @@ enum class Outcome { Value, Failure, Cancelled };
 
 const QString kFailure = URLError(URLError::Code::CannotConnect, QStringLiteral("no route")).description();
 
-QCoro::Task<int> gatedRequest(Gate* gate, int value, Outcome outcome)
-{
+QCoro::Task<int> gatedRequest(Gate* gate, int value, Outcome outcome) {
     if (!gate->isOpen) {
         co_await qCoro(gate, &Gate::released);
     }
@@ -43,8 +41,7 @@ QCoro::Task<int> gatedRequest(Gate* gate, int value, Outcome outcome)
     co_return value;
 }
 
-QCoro::Task<void> gatedChange(Gate* gate, Outcome outcome)
-{
+QCoro::Task<void> gatedChange(Gate* gate, Outcome outcome) {
     co_await gatedRequest(gate, 0, outcome);
 }
 
@@ -52,39 +49,33 @@ QCoro::Task<void> gatedChange(Gate* gate, Outcome outcome)
 class TestStore : public ActionStore {
 public:
     TestStore()
-        : ActionStore(nullptr, nullptr)
-    {
-    }
+        : ActionStore(nullptr, nullptr) {}
 
     std::optional<int> value;
 
-    QCoro::Task<void> load(Gate* gate, int v, Outcome outcome = Outcome::Value)
-    {
+    QCoro::Task<void> load(Gate* gate, int v, Outcome outcome = Outcome::Value) {
         return runLoad([=] { return gatedRequest(gate, v, outcome); }, [this](int x) { value = x; });
     }
 
-    QCoro::Task<bool> act(Gate* change, Outcome changeOutcome, Gate* reload, Outcome reloadOutcome, int v)
-    {
+    QCoro::Task<bool> act(Gate* change, Outcome changeOutcome, Gate* reload, Outcome reloadOutcome, int v) {
         return runAction([=] { return gatedChange(change, changeOutcome); },
-                         [=] { return gatedRequest(reload, v, reloadOutcome); }, [this](int x) { value = x; });
+                         [=] { return gatedRequest(reload, v, reloadOutcome); },
+                         [this](int x) { value = x; });
     }
 
-    void reset()
-    {
+    void reset() {
         startNewGeneration();
         value.reset();
         clearErrors();
     }
 };
 
-QCoro::Task<void> track(QCoro::Task<void> task, bool* done)
-{
+QCoro::Task<void> track(QCoro::Task<void> task, bool* done) {
     co_await task;
     *done = true;
 }
 
-QCoro::Task<void> track(QCoro::Task<bool> task, bool* done, bool* result)
-{
+QCoro::Task<void> track(QCoro::Task<bool> task, bool* done, bool* result) {
     *result = co_await task;
     *done = true;
 }
@@ -94,8 +85,7 @@ QCoro::Task<void> track(QCoro::Task<bool> task, bool* done, bool* result)
 class TestStoreBase : public QObject {
     Q_OBJECT
 private slots:
-    void loadOutcomes_data()
-    {
+    void loadOutcomes_data() {
         QTest::addColumn<int>("outcome");
         QTest::addColumn<std::optional<int>>("value");
         QTest::addColumn<std::optional<QString>>("loadError");
@@ -105,8 +95,7 @@ private slots:
         QTest::newRow("cancellation is no failure")
             << int(Outcome::Cancelled) << std::optional<int>(1) << std::optional<QString>();
     }
-    void loadOutcomes()
-    {
+    void loadOutcomes() {
         QFETCH(int, outcome);
         QFETCH(std::optional<int>, value);
         QFETCH(std::optional<QString>, loadError);
@@ -135,14 +124,12 @@ private slots:
     }
 
     // Data of the account or workspace before a reset never lands in the emptied store.
-    void resetDropsLoadInFlight_data()
-    {
+    void resetDropsLoadInFlight_data() {
         QTest::addColumn<int>("outcome");
         QTest::newRow("value") << int(Outcome::Value);
         QTest::newRow("failure") << int(Outcome::Failure);
     }
-    void resetDropsLoadInFlight()
-    {
+    void resetDropsLoadInFlight() {
         QFETCH(int, outcome);
         TestStore store;
         Gate gate;
@@ -157,8 +144,7 @@ private slots:
         QVERIFY(!store.isLoading());
     }
 
-    void staleLoadLeavesCurrentLoadRunning()
-    {
+    void staleLoadLeavesCurrentLoadRunning() {
         TestStore store;
         Gate before, after;
         bool beforeDone = false, afterDone = false;
@@ -175,8 +161,7 @@ private slots:
         QVERIFY(!store.isLoading());
     }
 
-    void actionOutcomes_data()
-    {
+    void actionOutcomes_data() {
         QTest::addColumn<int>("change");
         QTest::addColumn<int>("reload");
         QTest::addColumn<bool>("succeeded");
@@ -191,8 +176,7 @@ private slots:
         QTest::newRow("cancelled change") << int(Outcome::Cancelled) << int(Outcome::Value) << false
                                           << std::optional<int>(1) << std::optional<QString>();
     }
-    void actionOutcomes()
-    {
+    void actionOutcomes() {
         QFETCH(int, change);
         QFETCH(int, reload);
         QFETCH(bool, succeeded);
@@ -204,7 +188,8 @@ private slots:
         store.setActionError(QStringLiteral("earlier"));
         Gate changeGate, reloadGate;
         bool done = false, result = false;
-        auto running = track(store.act(&changeGate, Outcome(change), &reloadGate, Outcome(reload), 9), &done, &result);
+        auto running =
+            track(store.act(&changeGate, Outcome(change), &reloadGate, Outcome(reload), 9), &done, &result);
         QCOMPARE(store.actionError(), std::nullopt);
         changeGate.release();
         reloadGate.release();
@@ -215,12 +200,12 @@ private slots:
         QVERIFY(!store.isLoading()); // actions leave the loading flag alone
     }
 
-    void resetDropsActionInFlight()
-    {
+    void resetDropsActionInFlight() {
         TestStore store;
         Gate changeGate, reloadGate;
         bool done = false, result = true;
-        auto running = track(store.act(&changeGate, Outcome::Value, &reloadGate, Outcome::Failure, 9), &done, &result);
+        auto running =
+            track(store.act(&changeGate, Outcome::Value, &reloadGate, Outcome::Failure, 9), &done, &result);
         changeGate.release();
         store.reset();
         reloadGate.release();
@@ -230,8 +215,7 @@ private slots:
         QCOMPARE(store.actionError(), std::nullopt);
     }
 
-    void errorTextsNotifyOnlyOnChange()
-    {
+    void errorTextsNotifyOnlyOnChange() {
         TestStore store;
         QSignalSpy actionSpy(&store, &ActionStore::actionErrorChanged);
         QSignalSpy loadSpy(&store, &Store::loadErrorChanged);

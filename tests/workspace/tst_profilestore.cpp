@@ -18,13 +18,13 @@ namespace {
 const char* kProfilePath = "/v1/me/profile";
 const char* kOverviewPath = "/v1/admin/overview";
 
-const std::string kOverview = R"({"totals":{"users":3,"workspaces":2,"memberships":4,"workspaces_with_quelm":1},
+const std::string kOverview =
+    R"({"totals":{"users":3,"workspaces":2,"memberships":4,"workspaces_with_quelm":1},
 "trend":{"users_last_7d":1,"users_last_30d":2,"workspaces_last_7d":0,"workspaces_last_30d":1},
 "recent_users":[{"id":"u1","email":"a@example.com","display_name":null}],
 "recent_workspaces":[{"id":"w1","slug":"acme","name":"Acme","member_count":2}]})";
 
-dev::ScriptedResponse answer(int status, std::string body, int times = -1)
-{
+dev::ScriptedResponse answer(int status, std::string body, int times = -1) {
     dev::ScriptedResponse r;
     r.status = status;
     r.body = std::move(body);
@@ -44,8 +44,7 @@ class TestProfileStore : public QObject {
     std::unique_ptr<ProfileStore> makeStore() { return std::make_unique<ProfileStore>(m_api); }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(m_service.start() > 0);
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(m_service.baseUrl()));
         m_auth = new AuthClient(std::make_shared<MemoryTokenStore>(), this);
@@ -53,20 +52,18 @@ private slots:
         m_api->setAccessToken(QString::fromStdString(m_service.issueTokens().first));
     }
 
-    void init()
-    {
+    void init() {
         m_service.clearScripts();
         m_service.clearLog();
         m_service.script("GET", kOverviewPath, answer(403, R"({"error":"forbidden"})"));
     }
 
-    void loadsTheSignedInUsersProfile()
-    {
+    void loadsTheSignedInUsersProfile() {
         auto store = makeStore();
         QSignalSpy loading(store.get(), &Store::isLoadingChanged);
         runTask(store->load());
         QVERIFY(store->profile());
-        const UserProfile& p = *store->profile();
+        const UserProfile p = *store->profile();
         QVERIFY(p.user);
         QCOMPARE(p.user->email, QStringLiteral("ada@example.com"));
         QVERIFY(p.currentWorkspace);
@@ -78,12 +75,12 @@ private slots:
         QCOMPARE(loading.count(), 2);
     }
 
-    void decoding_data()
-    {
+    void decoding_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("decodes");
         const QString integrations = R"("integrations":{"google_connected":true})";
-        const QString membership = R"({"workspace_id":"w1","workspace_slug":"acme","workspace_name":"Acme","role":"owner"})";
+        const QString membership =
+            R"({"workspace_id":"w1","workspace_slug":"acme","workspace_name":"Acme","role":"owner"})";
         QTest::newRow("user null") << R"({"user":null,"memberships":[],)" + integrations + "}" << true;
         QTest::newRow("no user key") << R"({"memberships":[],)" + integrations + "}" << true;
         QTest::newRow("no memberships key") << "{" + integrations + "}" << false;
@@ -92,15 +89,13 @@ private slots:
         QTest::newRow("memberships, no current workspace or membership")
             << R"({"memberships":[)" + membership + "," + membership + "]," + integrations + "}" << true;
         QTest::newRow("no integrations key") << R"({"memberships":[]})" << false;
-        QTest::newRow("integrations without google")
-            << R"({"memberships":[],"integrations":{}})" << false;
+        QTest::newRow("integrations without google") << R"({"memberships":[],"integrations":{}})" << false;
         QTest::newRow("membership without role")
             << R"({"memberships":[{"workspace_id":"w1","workspace_slug":"a","workspace_name":"A"}],)" +
                    integrations + "}"
             << false;
     }
-    void decoding()
-    {
+    void decoding() {
         QFETCH(QString, body);
         QFETCH(bool, decodes);
         auto store = makeStore();
@@ -114,15 +109,15 @@ private slots:
         }
     }
 
-    void failedReloadKeepsTheHeldProfile()
-    {
+    void failedReloadKeepsTheHeldProfile() {
         auto store = makeStore();
         runTask(store->load());
         QVERIFY(store->profile());
         m_service.script("GET", kProfilePath, answer(500, "  down for maintenance \n", 1));
         runTask(store->load());
         QVERIFY(store->profile());
-        QCOMPARE(store->loadError(), std::optional<QString>("Request failed (HTTP 500): down for maintenance"));
+        QCOMPARE(store->loadError(),
+                 std::optional<QString>("Request failed (HTTP 500): down for maintenance"));
 
         QSignalSpy errors(store.get(), &Store::loadErrorChanged);
         runTask(store->load());
@@ -130,20 +125,19 @@ private slots:
         QCOMPARE(errors.count(), 1); // cleared at the start, not set again
     }
 
-    void probe_data()
-    {
+    void probe_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<std::optional<bool>>("superAdmin");
         QTest::newRow("403") << 403 << R"({"error":"forbidden"})" << std::optional<bool>(false);
-        QTest::newRow("200 with an overview") << 200 << QString::fromStdString(kOverview) << std::optional<bool>(true);
+        QTest::newRow("200 with an overview")
+            << 200 << QString::fromStdString(kOverview) << std::optional<bool>(true);
         QTest::newRow("200 without an overview") << 200 << R"({"totals":{}})" << std::optional<bool>();
         QTest::newRow("404") << 404 << "not found" << std::optional<bool>();
         QTest::newRow("500") << 500 << "" << std::optional<bool>();
         QTest::newRow("401 with no session to refresh") << 401 << "" << std::optional<bool>();
     }
-    void probe()
-    {
+    void probe() {
         QFETCH(int, status);
         QFETCH(QString, body);
         QFETCH(std::optional<bool>, superAdmin);
@@ -161,8 +155,7 @@ private slots:
         QCOMPARE(m_service.requests("GET", kProfilePath).size(), size_t(1));
     }
 
-    void probeAfterFailedProfileAndLoadingUntilItAnswers()
-    {
+    void probeAfterFailedProfileAndLoadingUntilItAnswers() {
         auto store = makeStore();
         m_service.script("GET", kProfilePath, answer(503, "", 1));
         bool loadingWhenFailed = false;
@@ -180,8 +173,7 @@ private slots:
         QCOMPARE(store->isSuperAdmin(), std::optional<bool>(false));
     }
 
-    void resetNotifications()
-    {
+    void resetNotifications() {
         auto store = makeStore();
         m_service.script("GET", kOverviewPath, answer(200, kOverview));
         runTask(store->load());
@@ -191,15 +183,14 @@ private slots:
         store->reset();
         store->reset();
         QVERIFY(!store->profile());
-        QCOMPARE(profile.count(), 2);  // always notifies
+        QCOMPARE(profile.count(), 2);   // always notifies
         QCOMPARE(loadError.count(), 0); // was not set
         QCOMPARE(store->isSuperAdmin(), std::optional<bool>(true));
         QCOMPARE(superAdmin.count(), 0);
     }
 
     // A load that was running when the account changed must not fill the emptied store.
-    void resetDropsALoadInFlight()
-    {
+    void resetDropsALoadInFlight() {
         auto store = makeStore();
         auto slow = answer(200, "");
         slow.status = 500;
@@ -219,8 +210,7 @@ private slots:
         QVERIFY(!store->isLoading());
     }
 
-    void forgottenAdministratorAnswerIsNotRestoredByAProbeInFlight()
-    {
+    void forgottenAdministratorAnswerIsNotRestoredByAProbeInFlight() {
         auto store = makeStore();
         auto slow = answer(200, kOverview);
         slow.delayMs = 300;

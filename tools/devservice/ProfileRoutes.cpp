@@ -5,31 +5,30 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <optional>
+
 namespace quelm::dev {
 
 namespace {
 
 // The profile follows the signed-in identity, so a workspace switch shows in it.
-QJsonObject profileFromMe(const QJsonObject& me)
-{
+QJsonObject profileFromMe(const QJsonObject& me) {
     const QJsonObject user = me.value("user").toObject();
     const QString currentId = me.value("workspace_id").toString();
     QJsonArray memberships;
-    QJsonValue currentWorkspace;
-    QJsonValue currentMembership;
+    std::optional<QJsonObject> currentWorkspace;
+    std::optional<QJsonObject> currentMembership;
     for (const QJsonValue& entry : me.value("workspaces").toArray()) {
         const QJsonObject ws = entry.toObject();
         const QJsonObject membership{
-            {"workspace_id", ws.value("id")},
-            {"workspace_slug", ws.value("slug")},
-            {"workspace_name", ws.value("name")},
-            {"role", ws.value("role")},
-            {"person_id", me.value("person_id")},
-            {"only_owner", ws.value("role").toString() == "owner"},
+            {"workspace_id", ws.value("id")},     {"workspace_slug", ws.value("slug")},
+            {"workspace_name", ws.value("name")}, {"role", ws.value("role")},
+            {"person_id", me.value("person_id")}, {"only_owner", ws.value("role").toString() == "owner"},
         };
         memberships.append(membership);
-        if (ws.value("id").toString() == currentId && currentWorkspace.isUndefined()) {
-            currentWorkspace = QJsonObject{{"id", ws.value("id")}, {"slug", ws.value("slug")}, {"name", ws.value("name")}};
+        if (ws.value("id").toString() == currentId && !currentWorkspace) {
+            currentWorkspace =
+                QJsonObject{{"id", ws.value("id")}, {"slug", ws.value("slug")}, {"name", ws.value("name")}};
             currentMembership = membership;
         }
     }
@@ -45,23 +44,23 @@ QJsonObject profileFromMe(const QJsonObject& me)
         {"memberships", memberships},
         {"integrations", QJsonObject{{"google_connected", false}}},
     };
-    if (!currentWorkspace.isUndefined()) {
-        profile.insert("current_workspace", currentWorkspace);
-        profile.insert("current_membership", currentMembership);
+    if (currentWorkspace) {
+        profile.insert("current_workspace", *currentWorkspace);
+        profile.insert("current_membership", *currentMembership);
     }
     return profile;
 }
 
 } // namespace
 
-void registerProfileRoutes(DevService& service)
-{
+void registerProfileRoutes(DevService& service) {
     service.server().Get("/v1/me/profile", [&service](const httplib::Request& req, httplib::Response& res) {
         if (!service.requireAuthorization(req, res)) {
             return;
         }
         const QJsonObject profile = service.withState([](DevState& s) { return profileFromMe(s.me); });
-        res.set_content(QJsonDocument(profile).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+        res.set_content(QJsonDocument(profile).toJson(QJsonDocument::Compact).toStdString(),
+                        "application/json");
     });
 }
 

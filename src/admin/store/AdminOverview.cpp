@@ -2,8 +2,7 @@
 
 namespace quelm {
 
-AdminTotals AdminTotals::decode(const JsonReader& json)
-{
+AdminTotals AdminTotals::decode(const JsonReader& json) {
     AdminTotals t;
     t.users = json.integer(QStringLiteral("users"));
     t.workspaces = json.integer(QStringLiteral("workspaces"));
@@ -12,8 +11,7 @@ AdminTotals AdminTotals::decode(const JsonReader& json)
     return t;
 }
 
-AdminTrend AdminTrend::decode(const JsonReader& json)
-{
+AdminTrend AdminTrend::decode(const JsonReader& json) {
     AdminTrend t;
     t.usersLast7d = json.integer(QStringLiteral("usersLast7d"));
     t.usersLast30d = json.integer(QStringLiteral("usersLast30d"));
@@ -22,8 +20,7 @@ AdminTrend AdminTrend::decode(const JsonReader& json)
     return t;
 }
 
-AdminRecentUser AdminRecentUser::decode(const JsonReader& json)
-{
+AdminRecentUser AdminRecentUser::decode(const JsonReader& json) {
     AdminRecentUser u;
     u.id = json.string(QStringLiteral("id"));
     u.email = json.string(QStringLiteral("email"));
@@ -32,8 +29,7 @@ AdminRecentUser AdminRecentUser::decode(const JsonReader& json)
     return u;
 }
 
-AdminRecentWorkspace AdminRecentWorkspace::decode(const JsonReader& json)
-{
+AdminRecentWorkspace AdminRecentWorkspace::decode(const JsonReader& json) {
     AdminRecentWorkspace w;
     w.id = json.string(QStringLiteral("id"));
     w.slug = json.string(QStringLiteral("slug"));
@@ -44,8 +40,7 @@ AdminRecentWorkspace AdminRecentWorkspace::decode(const JsonReader& json)
     return w;
 }
 
-AdminOverview AdminOverview::decode(const JsonReader& json)
-{
+AdminOverview AdminOverview::decode(const JsonReader& json) {
     AdminOverview o;
     o.totals = json.record<AdminTotals>(QStringLiteral("totals"));
     o.trend = json.record<AdminTrend>(QStringLiteral("trend"));

@@ -3,12 +3,9 @@
 namespace quelm {
 
 AdminStore::AdminStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent)
-{
-}
+    : ActionStore(api, parent) {}
 
-void AdminStore::reset()
-{
+void AdminStore::reset() {
     startNewGeneration();
     m_overview.reset();
     emit overviewChanged();

@@ -2,8 +2,7 @@
 
 namespace quelm {
 
-QString rawValue(IntegrationProvider provider)
-{
+QString rawValue(IntegrationProvider provider) {
     switch (provider) {
     case IntegrationProvider::Google:
         return QStringLiteral("google");
@@ -29,19 +28,17 @@ QString rawValue(IntegrationProvider provider)
     return {};
 }
 
-const QList<IntegrationProvider>& allIntegrationProviders()
-{
+const QList<IntegrationProvider>& allIntegrationProviders() {
     static const QList<IntegrationProvider> all{
-        IntegrationProvider::Google, IntegrationProvider::Slack,    IntegrationProvider::Linear,
-        IntegrationProvider::Notion, IntegrationProvider::Github,   IntegrationProvider::Chatwork,
-        IntegrationProvider::Hubspot, IntegrationProvider::Line,    IntegrationProvider::Lark,
+        IntegrationProvider::Google,  IntegrationProvider::Slack,  IntegrationProvider::Linear,
+        IntegrationProvider::Notion,  IntegrationProvider::Github, IntegrationProvider::Chatwork,
+        IntegrationProvider::Hubspot, IntegrationProvider::Line,   IntegrationProvider::Lark,
         IntegrationProvider::X,
     };
     return all;
 }
 
-std::optional<IntegrationProvider> integrationProviderFromRawValue(const QString& value)
-{
+std::optional<IntegrationProvider> integrationProviderFromRawValue(const QString& value) {
     for (const auto provider : allIntegrationProviders()) {
         if (rawValue(provider) == value) {
             return provider;

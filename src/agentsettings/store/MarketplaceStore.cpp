@@ -3,12 +3,9 @@
 namespace quelm {
 
 MarketplaceStore::MarketplaceStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent)
-{
-}
+    : ActionStore(api, parent) {}
 
-void MarketplaceStore::reset()
-{
+void MarketplaceStore::reset() {
     startNewGeneration();
     m_items.reset();
     emit itemsChanged();

@@ -3,12 +3,9 @@
 namespace quelm {
 
 QuelmSettingsStore::QuelmSettingsStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent)
-{
-}
+    : ActionStore(api, parent) {}
 
-void QuelmSettingsStore::reset()
-{
+void QuelmSettingsStore::reset() {
     startNewGeneration();
     m_agentConfig.reset();
     emit agentConfigChanged();
@@ -26,8 +23,7 @@ void QuelmSettingsStore::reset()
     setSavedNotice(std::nullopt);
 }
 
-void QuelmSettingsStore::setSavedNotice(std::optional<QString> value)
-{
+void QuelmSettingsStore::setSavedNotice(std::optional<QString> value) {
     if (m_savedNotice == value) {
         return;
     }

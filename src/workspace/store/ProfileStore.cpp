@@ -7,12 +7,9 @@
 namespace quelm {
 
 ProfileStore::ProfileStore(APIClient* api, QObject* parent)
-    : Store(api, parent)
-{
-}
+    : Store(api, parent) {}
 
-QCoro::Task<void> ProfileStore::load(CancelToken cancel)
-{
+QCoro::Task<void> ProfileStore::load(CancelToken cancel) {
     const Ticket t = beginLoad();
     try {
         UserProfile profile = co_await api()->get<UserProfile>(QStringLiteral("/v1/me/profile"), cancel);
@@ -26,8 +23,7 @@ QCoro::Task<void> ProfileStore::load(CancelToken cancel)
     endLoad(t);
 }
 
-QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel)
-{
+QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel) {
     if (m_isSuperAdmin.has_value()) {
         co_return;
     }
@@ -48,27 +44,23 @@ QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel)
     }
 }
 
-void ProfileStore::reset()
-{
+void ProfileStore::reset() {
     startNewGeneration();
     setProfile(std::nullopt);
     setLoadError(std::nullopt);
 }
 
-void ProfileStore::clearSuperAdmin()
-{
+void ProfileStore::clearSuperAdmin() {
     ++m_probeGeneration;
     setIsSuperAdmin(std::nullopt);
 }
 
-void ProfileStore::setProfile(std::optional<UserProfile> value)
-{
+void ProfileStore::setProfile(std::optional<UserProfile> value) {
     m_profile = std::move(value);
     emit profileChanged();
 }
 
-void ProfileStore::setIsSuperAdmin(std::optional<bool> value)
-{
+void ProfileStore::setIsSuperAdmin(std::optional<bool> value) {
     if (m_isSuperAdmin == value) {
         return;
     }

@@ -2,8 +2,7 @@
 
 namespace quelm {
 
-ProfileUser ProfileUser::decode(const JsonReader& json)
-{
+ProfileUser ProfileUser::decode(const JsonReader& json) {
     ProfileUser u;
     u.id = json.string(QStringLiteral("id"));
     u.email = json.string(QStringLiteral("email"));
@@ -13,8 +12,7 @@ ProfileUser ProfileUser::decode(const JsonReader& json)
     return u;
 }
 
-ProfileMembership ProfileMembership::decode(const JsonReader& json)
-{
+ProfileMembership ProfileMembership::decode(const JsonReader& json) {
     ProfileMembership m;
     m.workspaceId = json.string(QStringLiteral("workspaceId"));
     m.workspaceSlug = json.string(QStringLiteral("workspaceSlug"));
@@ -25,8 +23,7 @@ ProfileMembership ProfileMembership::decode(const JsonReader& json)
     return m;
 }
 
-ProfileWorkspace ProfileWorkspace::decode(const JsonReader& json)
-{
+ProfileWorkspace ProfileWorkspace::decode(const JsonReader& json) {
     ProfileWorkspace w;
     w.id = json.string(QStringLiteral("id"));
     w.slug = json.string(QStringLiteral("slug"));
@@ -34,15 +31,13 @@ ProfileWorkspace ProfileWorkspace::decode(const JsonReader& json)
     return w;
 }
 
-ProfileIntegrations ProfileIntegrations::decode(const JsonReader& json)
-{
+ProfileIntegrations ProfileIntegrations::decode(const JsonReader& json) {
     ProfileIntegrations i;
     i.googleConnected = json.boolean(QStringLiteral("googleConnected"));
     return i;
 }
 
-UserProfile UserProfile::decode(const JsonReader& json)
-{
+UserProfile UserProfile::decode(const JsonReader& json) {
     UserProfile p;
     p.user = json.optionalRecord<ProfileUser>(QStringLiteral("user"));
     p.memberships = json.list<ProfileMembership>(QStringLiteral("memberships"));

@@ -3,12 +3,9 @@
 namespace quelm {
 
 WorkspaceStore::WorkspaceStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent)
-{
-}
+    : ActionStore(api, parent) {}
 
-void WorkspaceStore::reset()
-{
+void WorkspaceStore::reset() {
     startNewGeneration();
     m_detail.reset();
     emit detailChanged();
