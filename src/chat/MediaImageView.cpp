@@ -141,7 +141,10 @@ QCoro::Task<void> MediaImageView::load(QUrl rawURL, CancelToken cancel) {
     QByteArray body;
     bool ok = true;
     try {
-        body = co_await MediaLoader::shared().data(*resolved, cancel);
+        // The call stays out of the co_await expression: g++ 12 destroys temporaries of
+        // such an expression twice.
+        auto fetch = MediaLoader::shared().data(*resolved, cancel);
+        body = co_await std::move(fetch);
     } catch (const std::exception&) {
         ok = false;
     }

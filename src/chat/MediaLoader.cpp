@@ -50,7 +50,10 @@ QCoro::Task<QByteArray> MediaLoader::data(ResolvedMediaURL target, CancelToken c
         if (token) {
             request.setRawHeader("Authorization", QByteArray("Bearer ") + token->toUtf8());
         }
-        HttpResponse response = co_await Http::send(request, QByteArrayLiteral("GET"), std::nullopt, cancel);
+        // The call stays out of the co_await expression: g++ 12 destroys temporaries of
+        // such an expression twice.
+        auto send = Http::send(request, QByteArrayLiteral("GET"), std::nullopt, cancel);
+        HttpResponse response = co_await std::move(send);
         cancel.throwIfCancelled();
         if (isRedirect(response.status)) {
             const QByteArray location = response.header("Location");

@@ -7,7 +7,7 @@
 #include "ui/Style.h"
 
 #include <QAudioOutput>
-#include <QBuffer>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QSlider>
 #include <QStackedLayout>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVideoWidget>
@@ -161,7 +163,7 @@ void VideoPlayerView::hideEvent(QHideEvent* event) {
 }
 
 void VideoPlayerView::preparePlayer() {
-    if (!m_data || m_fetchedURL != m_url) {
+    if (!m_fetched || m_fetchedURL != m_url) {
         if (!m_fetching) {
             CancelToken cancel;
             m_fetching = cancel;
@@ -179,12 +181,9 @@ void VideoPlayerView::preparePlayer() {
         static_cast<QStackedLayout*>(m_area->layout())->addWidget(m_video);
     }
     m_player->setVideoOutput(m_video);
-    m_buffer = new QBuffer(m_player);
-    m_buffer->setData(*m_data);
-    m_buffer->open(QIODevice::ReadOnly);
-    if (!m_fetchFailed) {
+    if (!m_fetchFailed && m_file) {
         // Never autoplays: the user starts it with the controls.
-        m_player->setSourceDevice(m_buffer, m_url);
+        m_player->setSource(QUrl::fromLocalFile(m_file->fileName()));
     }
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayerView::updateControls);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPlayerView::updateControls);
@@ -201,7 +200,10 @@ QCoro::Task<void> VideoPlayerView::fetch(QUrl url, CancelToken cancel) {
     std::optional<QByteArray> data;
     const auto authed = isAuthorizedMediaURL(url);
     try {
-        data = co_await MediaLoader::shared().data(ResolvedMediaURL{url, authed}, cancel);
+        // The call stays out of the co_await expression: g++ 12 destroys temporaries of
+        // such an expression twice.
+        auto fetch = MediaLoader::shared().data(ResolvedMediaURL{url, authed}, cancel);
+        data = co_await std::move(fetch);
     } catch (const std::exception&) {
         data.reset();
     }
@@ -210,8 +212,23 @@ QCoro::Task<void> VideoPlayerView::fetch(QUrl url, CancelToken cancel) {
     }
     m_fetching.reset();
     m_fetchedURL = url;
+    m_fetched = true;
     m_fetchFailed = !data.has_value();
-    m_data = data.value_or(QByteArray());
+    m_file.reset();
+    if (data) {
+        // The backend reads from a file of our own (the player cannot send our header, and
+        // reading from memory is not reliable in the GStreamer backend). Private: 0600, in
+        // the app's cache folder, removed with the view.
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/media");
+        QDir().mkpath(folder);
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/video-XXXXXX"));
+        if (file->open() && file->write(*data) == data->size() && file->flush()) {
+            m_file = std::move(file);
+        } else {
+            m_fetchFailed = true;
+        }
+    }
     if (isVisible()) {
         preparePlayer();
     }
@@ -228,7 +245,6 @@ void VideoPlayerView::destroyPlayer() {
     m_player->deleteLater();
     m_player = nullptr;
     m_audio = nullptr;
-    m_buffer = nullptr;
 }
 
 void VideoPlayerView::togglePlay() {

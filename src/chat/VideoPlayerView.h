@@ -9,13 +9,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QAudioOutput;
-class QBuffer;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
+class QTemporaryFile;
 class QToolButton;
 class QVideoWidget;
 
@@ -26,7 +27,7 @@ class Spinner;
 // An inline video of an answer: a 16:9 area with a placeholder and spinner until a player
 // exists, play/pause, seek, time and mute controls, and the caption under it. The media is
 // fetched through MediaLoader (QtMultimedia cannot send our header) and handed to the
-// player from memory. Every appearance builds a new, paused player; hiding pauses it.
+// player from a private file. Every appearance builds a new, paused player; hiding pauses it.
 class VideoPlayerView : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +63,9 @@ private:
     QUrl m_url;
     QUrl m_fetchedURL;
     QString m_caption;
-    std::optional<QByteArray> m_data; // the fetched media, kept for later appearances
+    bool m_fetched = false;
     bool m_fetchFailed = false;
+    std::unique_ptr<QTemporaryFile> m_file; // the fetched media, kept for later appearances
     std::optional<CancelToken> m_fetching;
 
     QWidget* m_area;
@@ -79,7 +81,6 @@ private:
 
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
-    QBuffer* m_buffer = nullptr;
 };
 
 } // namespace quelm
