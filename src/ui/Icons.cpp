@@ -22,6 +22,7 @@ const QHash<QString, QString>& symbolTable() {
         for (const char* name :
              {"doc.on.doc", "checkmark", "chevron.right", "checkmark.circle.fill", "xmark.circle.fill",
               "photo", "play.fill", "pause.fill", "speaker.wave.2.fill", "speaker.slash.fill",
+              "exclamationmark.triangle", "g.circle.fill", "sparkles", "square.and.pencil",
               // the chat screen's controls
               "plus", "arrow.up", "arrow.down", "stop.fill", "pencil", "chevron.left",
               "exclamationmark.triangle.fill", "xmark", "sparkle", "lightbulb", "hand.thumbsup",
