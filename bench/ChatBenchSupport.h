@@ -16,7 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -119,6 +119,8 @@ inline void addConversation(dev::DevService& service, const QString& id, int cou
 inline dev::DevService& sharedService() {
     static dev::DevService* service = [] {
         application();
+        // The conversation cache goes to a test folder, not the user's.
+        QStandardPaths::setTestModeEnabled(true);
         auto* s = new dev::DevService;
         s->start();
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(s->baseUrl()));
@@ -131,14 +133,13 @@ inline dev::DevService& sharedService() {
 struct ChatBench {
     dev::DevService* service = &sharedService();
     std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
-    QTemporaryDir folder;
     std::unique_ptr<AppState> state;
     std::unique_ptr<ChatView> view;
 
     ChatBench() {
         tokens->setValue(AuthClient::refreshTokenAccount(),
                          QString::fromStdString(service->issueTokens().second));
-        state = std::make_unique<AppState>(tokens, folder.path());
+        state = std::make_unique<AppState>(tokens);
         runTask(state->bootstrap());
     }
 

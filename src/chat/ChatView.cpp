@@ -99,7 +99,7 @@ bool hasApplicationShortcut(const QKeySequence& key) {
 ChatView::ChatView(AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state) {
-    setObjectName(QStringLiteral("chatView"));
+    setObjectName(QStringLiteral("chatScreen"));
     setMinimumSize(480, 480);
     m_editing = new EditSession(this);
 

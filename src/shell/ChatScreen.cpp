@@ -1,11 +1,11 @@
 #include "shell/ChatScreen.h"
 
-#include "shell/ChatPlaceholder.h"
+#include "chat/ChatView.h"
 
 namespace quelm {
 
 QWidget* makeChatScreen(AppState& state, QWidget* parent) {
-    return new ChatPlaceholder(state, parent);
+    return new ChatView(state, parent);
 }
 
 } // namespace quelm

@@ -40,7 +40,12 @@ class TestComposer : public QObject {
         scriptAnswer({textDelta("Working")}, /*stall*/ true);
         f->state->setInputDraft(QStringLiteral("Long question"));
         Started running = start(f->state->send());
-        (void)QTest::qWaitFor([this] { return f->state->isStreaming(); }, 5000);
+        // Until the first words arrive: by then the service has logged the request.
+        (void)QTest::qWaitFor(
+            [this] {
+                return f->state->messages().size() == 2 && !f->state->messages().last().parts.isEmpty();
+            },
+            5000);
         return running;
     }
 
