@@ -20,8 +20,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QShortcut>
@@ -68,30 +67,6 @@ QString leftGraphemes(const QString& text, int count) {
         ++seen;
     }
     return text.left(end);
-}
-
-bool hasApplicationShortcut(const QKeySequence& key) {
-    // A menu command of the application with the same keys would make both ambiguous, and
-    // Qt would then run neither: leave the key to the command.
-    const auto matches = [&key](const QList<QAction*>& actions) {
-        for (const QAction* action : actions) {
-            if (action->shortcutContext() == Qt::ApplicationShortcut && action->shortcuts().contains(key)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (matches(top->actions())) {
-            return true;
-        }
-        for (const QMenuBar* bar : top->findChildren<QMenuBar*>()) {
-            if (matches(bar->actions())) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -197,12 +172,8 @@ ChatView::ChatView(AppState& state, QWidget* parent)
         centred(card, kColumnMaxWidth + 2 * ComposerCard::shadowRoom, QMargins(0, 0, 0, 0), this));
 
     // Window-wide keys of the screen.
-    m_findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    m_findShortcut->setContext(Qt::WindowShortcut);
-    connect(m_findShortcut, &QShortcut::activated, this, &ChatView::requestHistorySearchFocus);
-    m_newShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    m_newShortcut->setContext(Qt::WindowShortcut);
-    connect(m_newShortcut, &QShortcut::activated, this, &ChatView::startNewConversation);
+    // Ctrl+F and Ctrl+N arrive as key presses that the focused control left alone (see
+    // keyPressEvent); Escape is a shortcut so that it stops an answer from anywhere on the screen.
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_stopShortcut->setContext(Qt::WindowShortcut);
     connect(m_stopShortcut, &QShortcut::activated, m_composer, &Composer::stop);
@@ -513,8 +484,6 @@ void ChatView::updateChip() {
 
 void ChatView::updateShortcuts() {
     m_stopShortcut->setEnabled(m_state.isStreaming());
-    m_newShortcut->setEnabled(!hasApplicationShortcut(m_newShortcut->key()));
-    m_findShortcut->setEnabled(!hasApplicationShortcut(m_findShortcut->key()));
 }
 
 void ChatView::acceptSuggestion() {
@@ -542,9 +511,25 @@ void ChatView::reloadOnActivation() {
     startTask(&m_state, [state = &m_state] { return state->loadConversations(); });
 }
 
+void ChatView::keyPressEvent(QKeyEvent* event) {
+    // Not QShortcuts: the application's menu commands may own the same keys ("New Chat" is
+    // Ctrl+N), and two shortcuts on one key are ambiguous, so Qt would run neither. A key the
+    // application's commands take never gets here; without them, the screen's own action runs.
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_N) {
+        startNewConversation();
+        event->accept();
+        return;
+    }
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_F) {
+        requestHistorySearchFocus();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ChatView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    updateShortcuts();
     if (!m_appeared) {
         m_appeared = true;
         m_wasActive = isActiveWindow();

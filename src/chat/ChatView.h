@@ -71,6 +71,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildRow(int index);
@@ -109,8 +110,6 @@ private:
     QWidget* m_chipRow = nullptr;
     QWidget* m_chip = nullptr;
     Composer* m_composer = nullptr;
-    QShortcut* m_findShortcut = nullptr;
-    QShortcut* m_newShortcut = nullptr;
     QShortcut* m_stopShortcut = nullptr;
 
     QImage m_tint;

@@ -259,7 +259,16 @@ void MessageList::discard(Row& row) {
 }
 
 void MessageList::scheduleRelayout() {
-    QCoreApplication::postEvent(viewport(), new QEvent(QEvent::LayoutRequest));
+    // Our own requests say which rows changed; Qt's LayoutRequest does not (see viewportEvent).
+    if (!m_relayoutPending) {
+        m_relayoutPending = true;
+        QCoreApplication::postEvent(viewport(), new QEvent(relayoutEvent()));
+    }
+}
+
+QEvent::Type MessageList::relayoutEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 void MessageList::relayout() {
@@ -495,6 +504,11 @@ void MessageList::resizeEvent(QResizeEvent* event) {
 }
 
 bool MessageList::viewportEvent(QEvent* event) {
+    if (event->type() == relayoutEvent()) {
+        m_relayoutPending = false;
+        relayout();
+        return true;
+    }
     if (event->type() == QEvent::LayoutRequest) {
         // A row whose size hint changed posts this to us (the viewport has no layout); we
         // cannot tell which one, so the built rows, those near the viewport, are measured again.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QPointer>
 
 #include <functional>
@@ -108,6 +109,7 @@ private:
     void discard(Row& row);
     void relayout();
     void scheduleRelayout();
+    static QEvent::Type relayoutEvent();
     void setScrollValue(int value);
     void updateScrollRange();
     void updateJumpButton();
@@ -131,6 +133,7 @@ private:
     bool m_stick = true;
     bool m_inLayout = false;
     bool m_layoutAgain = false;
+    bool m_relayoutPending = false;
     bool m_programmaticScroll = false;
     QVariantAnimation* m_scrollAnimation = nullptr;
     int m_scrollStart = 0;

@@ -12,6 +12,7 @@
 #include "ui/TextButton.h"
 #include "ui/SymbolButton.h"
 
+#include <QAction>
 #include <QSignalSpy>
 
 using namespace quelm;
@@ -277,6 +278,37 @@ private slots:
         const qint64 search = f->state->focusHistorySearchRequest();
         QTest::keyClick(f->view.get(), Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(f->state->focusHistorySearchRequest(), search); // posted, not inside the key event
+        QTRY_COMPARE(f->state->focusHistorySearchRequest(), search + 1);
+    }
+
+    // Where the application has a "New Chat" command on Ctrl+N, it alone runs; the screen's
+    // own key must not make the two ambiguous (Qt would then run neither).
+    void newChatKeyLeavesTheApplicationCommandAlone() {
+        f->sendAndWait(QStringLiteral("Start"), {textDelta("Ok"), finishFrame()});
+        // Like the menu commands of another window (the main window's, seen from the tray's).
+        QWidget mainWindow;
+        auto* command = new QAction(QStringLiteral("New Chat"), &mainWindow);
+        mainWindow.addAction(command);
+        mainWindow.show();
+        QApplication::setActiveWindow(f->view.get());
+        command->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+        command->setShortcutContext(Qt::ApplicationShortcut);
+        int triggered = 0;
+        connect(command, &QAction::triggered, this, [&triggered] { ++triggered; });
+        f->view->composer()->input()->setFocus();
+        QTest::keyClick(f->view->composer()->input(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(triggered, 1);
+        QCOMPARE(f->state->messages().size(), 2); // the command's job, not the screen's
+    }
+
+    // Keys the focused control does not use reach the screen.
+    void keysFromTheComposer() {
+        f->sendAndWait(QStringLiteral("Start"), {textDelta("Ok"), finishFrame()});
+        f->view->composer()->input()->setFocus();
+        QTest::keyClick(f->view->composer()->input(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(f->state->messages().isEmpty());
+        const qint64 search = f->state->focusHistorySearchRequest();
+        QTest::keyClick(f->view->composer()->input(), Qt::Key_F, Qt::ControlModifier);
         QTRY_COMPARE(f->state->focusHistorySearchRequest(), search + 1);
     }
 
