@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kColumnMaxWidth = 720;
 constexpr int kModeFadeMs = 280;
+constexpr int kRowFadeMs = 200;
 constexpr int kTitleCharacters = 60;
 
 // A row whose content is at most maxWidth wide, centred in the width it gets.
@@ -424,11 +425,33 @@ void ChatView::resetOnConversationChange() {
 
 // ---------------------------------------------------------------- rows of the column
 
+void ChatView::showRow(QWidget* row, bool shown) {
+    if (row->isVisibleTo(this) == shown) {
+        return;
+    }
+    row->setVisible(shown);
+    const int duration = Motion::duration(kRowFadeMs);
+    if (!shown || duration <= 0 || !isVisible()) {
+        return;
+    }
+    // Rows of the column fade in; they leave at once, so the composer never waits for them.
+    auto* effect = new QGraphicsOpacityEffect(row);
+    effect->setOpacity(0);
+    row->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", row);
+    fade->setDuration(duration);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade, &QPropertyAnimation::finished, row, [row] { row->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void ChatView::updateHeader() {
     const auto title =
         conversationTitle(m_state.conversationID(), m_state.conversations(), m_state.messages());
     m_title->setText(title.value_or(QString()));
-    m_header->setVisible(!isEmptyState() && title.has_value());
+    showRow(m_header, !isEmptyState() && title.has_value());
 }
 
 void ChatView::updateMode(bool animated) {
@@ -464,13 +487,13 @@ void ChatView::updateBanner() {
     if (error) {
         m_banner->setMessage(error->message);
     }
-    m_bannerRow->setVisible(error.has_value());
+    showRow(m_bannerRow, error.has_value());
 }
 
 void ChatView::updateProgress() {
     const auto progress = m_state.agentProgress();
     m_progressText->setText(progress.value_or(QString()));
-    m_progressRow->setVisible(m_state.isStreaming() && progress.has_value());
+    showRow(m_progressRow, m_state.isStreaming() && progress.has_value());
 }
 
 void ChatView::updateChip() {
@@ -479,7 +502,7 @@ void ChatView::updateChip() {
     chip->setText(suggestion.value_or(QString()));
     chip->setToolTip(suggestion.value_or(QString()));
     chip->updateGeometry();
-    m_chipRow->setVisible(!m_state.isStreaming() && suggestion.has_value());
+    showRow(m_chipRow, !m_state.isStreaming() && suggestion.has_value());
 }
 
 void ChatView::updateShortcuts() {

@@ -86,6 +86,7 @@ private:
     void afterTranscriptChange();
     void resetOnConversationChange();
     void reloadOnActivation();
+    void showRow(QWidget* row, bool shown);
     void updateHeader();
     void updateMode(bool animated);
     void updateBanner();

@@ -1,6 +1,7 @@
 // The chat screen as users see it, on a real X server: a conversation whose first message was
 // edited (the version switcher shows), a streamed answer with Markdown and a tool call, and
-// the answer's actions strip. Saved as artifacts/chatview.png in the build directory.
+// the answer's actions strip. Saved as artifacts/chatview.png in the build directory, with
+// three more: an answer streaming in, a failure with its banner, and a new conversation.
 
 #include "ChatViewHarness.h"
 
@@ -10,6 +11,7 @@
 #include "ui/SymbolButton.h"
 
 #include <QDir>
+#include <QScrollBar>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -47,11 +49,70 @@ private slots:
         f.view->messageList()->relayoutNow();
         QTest::qWait(100);
 
+        save(*f.view, QStringLiteral("chatview.png"));
+    }
+
+    // An answer streaming in under a progress note, after the user scrolled up a little: the
+    // faded bottom of the answer, the stop button and "Jump to latest".
+    void streaming() {
+        ChatViewFixture f;
+        f.view->resize(920, 640);
+        dev::ScriptedResponse answer;
+        answer.contentType = "text/event-stream";
+        answer.chunks.push_back(frame(progress("Comparing the two plans")));
+        for (int i = 1; i <= 12; ++i) {
+            answer.chunks.push_back(
+                frame(textDelta(QStringLiteral("%1. Plan A costs less in month %1, while plan B "
+                                               "includes support and more storage.\n")
+                                    .arg(i))));
+        }
+        answer.stall = true;
+        answer.times = 1;
+        devService().script("POST", "/v1/chat", answer);
+        f.state->setInputDraft(QStringLiteral("Compare plan A and plan B month by month."));
+        Started running = start(f.state->send());
+        QTRY_VERIFY(f.state->messages().size() == 2 && f.state->messages().last().text().contains("12."));
+        QTest::qWait(100);
+        ChatViewFixture::settle();
+        f.view->messageList()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QTest::qWait(100);
+        ChatViewFixture::settle();
+        save(*f.view, QStringLiteral("chatview-streaming.png"));
+        f.state->streamTask()->cancel();
+        QTRY_VERIFY(running.isDone());
+    }
+
+    // A failed answer: the error banner with Retry over the composer; a suggestion chip from
+    // the answer before.
+    void failure() {
+        ChatViewFixture f;
+        f.view->resize(920, 560);
+        f.sendAndWait(QStringLiteral("Summarise this week's tickets."),
+                      {textDelta("Seven tickets were closed and two are waiting for review."),
+                       suggestion("Which ones are waiting for review?"), finishFrame()});
+        devService().script("POST", "/v1/chat", plainAnswer(502, "upstream agent unavailable", 1));
+        runTask(f.state->regenerate());
+        ChatViewFixture::settle();
+        QVERIFY(f.state->lastError());
+        QTest::qWait(100);
+        save(*f.view, QStringLiteral("chatview-error.png"));
+    }
+
+    void emptyState() {
+        ChatViewFixture f;
+        f.view->resize(920, 560);
+        f.state->setInputDraft(QStringLiteral("Plan a three-day trip to Lisbon"));
+        QTest::qWait(100);
+        save(*f.view, QStringLiteral("chatview-empty.png"));
+    }
+
+private:
+    static void save(QWidget& view, const QString& name) {
         const QString dir =
             QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../artifacts"));
         QDir().mkpath(dir);
-        const QString file = QDir(dir).absoluteFilePath(QStringLiteral("chatview.png"));
-        QVERIFY(f.view->grab().save(file));
+        const QString file = QDir(dir).absoluteFilePath(name);
+        QVERIFY(view.grab().save(file));
         qInfo("screenshot: %s", qPrintable(file));
     }
 };
