@@ -65,7 +65,6 @@ private slots:
              {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
             m_env.remove(QString::fromLatin1(name));
         }
-        startKeyring();
     }
 
     void cleanupTestCase() {
@@ -76,10 +75,6 @@ private slots:
                 m_first->waitForFinished(2000);
             }
             m_first.reset();
-        }
-        if (m_keyring) {
-            m_keyring->kill();
-            m_keyring->waitForFinished(2000);
         }
         if (m_service) {
             m_service->stop();
@@ -154,24 +149,6 @@ private slots:
     }
 
 private:
-    void startKeyring() {
-        // A keyring of its own in the private session, unlocked with an empty password.
-        if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty() ||
-            qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            return;
-        }
-        m_keyring = std::make_unique<QProcess>();
-        m_keyring->setProcessEnvironment(m_env);
-        m_keyring->start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
-        if (!m_keyring->waitForStarted(5000)) {
-            m_keyring.reset();
-            return;
-        }
-        m_keyring->write("quelm-test");
-        m_keyring->closeWriteChannel();
-        QTest::qWait(500);
-    }
-
     bool waitForLine(const QString& line, int timeoutMs = 30000) {
         return QTest::qWaitFor(
             [&] {
@@ -208,7 +185,6 @@ private:
     QProcessEnvironment m_env;
     std::unique_ptr<dev::DevService> m_service;
     std::unique_ptr<QProcess> m_first;
-    std::unique_ptr<QProcess> m_keyring;
     QString m_output;
     QString m_errors;
 };
