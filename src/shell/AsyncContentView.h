@@ -47,7 +47,6 @@ private:
     Content m_content;
     Shown m_shown = Shown::Loading;
     QPointer<QWidget> m_current;
-    bool m_built = false;
 };
 
 } // namespace quelm

@@ -35,6 +35,7 @@ private:
     void cancelBootstrap();
 
     AppState& m_state;
+    // Registered on each show once the quick-ask panel it opens exists.
     GlobalHotKey& m_hotKey;
     AppDelegate& m_delegate;
     ContentView* m_content;

@@ -1,4 +1,5 @@
 #include "devservice/DevService.h"
+#include "support/TestBrowser.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,8 @@
 using namespace quelm;
 
 // The installed program as a user meets it: started with no session, signed in through
-// the "browser" (a script that follows the sign-in page's redirect), then a second start
-// with a link hands the link to the first.
+// the "browser" (the development service's sign-in page, pressed by this test), then a
+// second start with a link hands the link to the first.
 class TestAppEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -23,10 +24,8 @@ private slots:
         if (m_app.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")) {
             QSKIP("needs the quelm binary and an X display (run through ctest)");
         }
-        for (const char* tool : {"xdotool", "curl"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
-            }
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            QSKIP("xdotool is not installed");
         }
         m_artifacts = qEnvironmentVariable("QUELM_ARTIFACTS_DIR", QDir::currentPath() + "/artifacts");
         QDir().mkpath(m_artifacts);
@@ -34,16 +33,15 @@ private slots:
 
         m_service = std::make_unique<dev::DevService>();
         QVERIFY(m_service->start(0) > 0);
-        m_service->withState([](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"autoApprove", true}}; });
 
-        // The "browser": follows the authorize URL through the redirect to the app's listener.
+        // The app's "browser": a script that hands the URL to this test, whose browser loads
+        // the sign-in page, presses Continue and lands on the app's loopback listener.
         const QString bin = m_home.filePath("bin");
         QDir().mkpath(bin);
         const QString browser = bin + "/xdg-open";
         QFile script(browser);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n"
-                     "exec curl -s -L --max-redirs 5 -o /dev/null \"$1\"\n");
+        script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/opened.txt\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_openedLog = bin + "/opened.txt";
@@ -65,7 +63,6 @@ private slots:
              {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
             m_env.remove(QString::fromLatin1(name));
         }
-        startKeyring();
     }
 
     void cleanupTestCase() {
@@ -76,10 +73,6 @@ private slots:
                 m_first->waitForFinished(2000);
             }
             m_first.reset();
-        }
-        if (m_keyring) {
-            m_keyring->kill();
-            m_keyring->waitForFinished(2000);
         }
         if (m_service) {
             m_service->stop();
@@ -109,16 +102,25 @@ private slots:
         run("xdotool", {"mousemove", "--window", window, QString::number(width / 2),
                         QString::number(height - 110), "click", "1"});
 
+        QVERIFY2(waitForLine("[StateTrace] authStatus authenticating"), qPrintable(m_output));
+        QByteArray url;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile opened(m_openedLog);
+                url = opened.open(QIODevice::ReadOnly) ? opened.readAll().trimmed() : QByteArray();
+                return !url.isEmpty();
+            },
+            20000));
+        QVERIFY2(url.startsWith(QByteArray::fromStdString(m_service->baseUrl()) + "/auth/oauth2/authorize?"),
+                 url.constData());
+        m_browser.openUrl(QUrl::fromEncoded(url));
         QVERIFY2(waitForLine("[StateTrace] authStatus loggedIn"), qPrintable(m_output));
+        QVERIFY(m_browser.callbackAnswered());
+        QCOMPARE(m_browser.callbackStatus(), 200);
         QVERIFY2(waitForLine("[StateTrace] main page shell"), qPrintable(m_output));
         QTest::qWait(800);
         screenshot("main-window.png");
 
-        QFile opened(m_openedLog);
-        QVERIFY(opened.open(QIODevice::ReadOnly));
-        const QByteArray url = opened.readAll().trimmed();
-        QVERIFY2(url.startsWith(QByteArray::fromStdString(m_service->baseUrl()) + "/auth/oauth2/authorize?"),
-                 url.constData());
         QCOMPARE(m_service->requests("POST", "/auth/oauth2/token").size(), size_t(1));
         QVERIFY(!m_service->requests("GET", "/v1/me").empty());
         // Nothing secret on the console: no authorization code, no token.
@@ -154,24 +156,6 @@ private slots:
     }
 
 private:
-    void startKeyring() {
-        // A keyring of its own in the private session, unlocked with an empty password.
-        if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty() ||
-            qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-            return;
-        }
-        m_keyring = std::make_unique<QProcess>();
-        m_keyring->setProcessEnvironment(m_env);
-        m_keyring->start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
-        if (!m_keyring->waitForStarted(5000)) {
-            m_keyring.reset();
-            return;
-        }
-        m_keyring->write("quelm-test");
-        m_keyring->closeWriteChannel();
-        QTest::qWait(500);
-    }
-
     bool waitForLine(const QString& line, int timeoutMs = 30000) {
         return QTest::qWaitFor(
             [&] {
@@ -205,10 +189,10 @@ private:
     QString m_artifacts;
     QTemporaryDir m_home;
     QString m_openedLog;
+    test::TestBrowser m_browser;
     QProcessEnvironment m_env;
     std::unique_ptr<dev::DevService> m_service;
     std::unique_ptr<QProcess> m_first;
-    std::unique_ptr<QProcess> m_keyring;
     QString m_output;
     QString m_errors;
 };
