@@ -129,6 +129,14 @@ void MarkdownView::setMarkdown(const QString& raw) {
     }
 
     const QString context = m_wholeText ? crossReferences(text) : QString();
+    // New text is laid out at the width it will get: ours, or that of the nearest ancestor
+    // that has been sized when we have not been laid out yet.
+    int widthHint = 0;
+    for (const QWidget* w = this; w && widthHint <= 0; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_Resized) || w->isVisible()) {
+            widthHint = w->width();
+        }
+    }
     MarkdownBlockBuilder builder;
     int footnotes = 0;
     const qsizetype total = keep + qsizetype(fresh.size());
@@ -160,7 +168,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
             m_layout->insertWidget(int(i), f.block.widget);
             m_blocks.append(f.block);
         }
-        m_blocks[i].widget->setPieces(std::move(pieces));
+        m_blocks[i].widget->setPieces(std::move(pieces), widthHint);
         ++m_buildCount;
     }
     while (m_blocks.size() > total) {
