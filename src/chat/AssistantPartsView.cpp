@@ -98,17 +98,16 @@ void AssistantPartsView::apply(const QList<MessagePart>& parts) {
     QList<QString> order;
     QHash<QString, QWidget*> widgets;
     for (const Chunk& chunk : list) {
-        QWidget* w = m_widgets.take(chunk.id);
-        if (widgets.contains(chunk.id)) {
-            w = nullptr; // a repeated part id cannot share one widget
-        }
+        // Parts without distinct ids still get one widget each, matched by order.
         QString id = chunk.id;
         while (widgets.contains(id)) {
             id += QLatin1Char('+');
         }
+        QWidget* w = m_widgets.take(id);
         if (chunk.kind == Chunk::Kind::Text) {
             auto* view = qobject_cast<MediaMarkdownView*>(w);
             if (!view) {
+                delete w;
                 view = new MediaMarkdownView(this);
             }
             // An empty text still takes a line.
@@ -117,6 +116,7 @@ void AssistantPartsView::apply(const QList<MessagePart>& parts) {
         } else {
             auto* group = qobject_cast<ToolGroupRow*>(w);
             if (!group) {
+                delete w;
                 group = new ToolGroupRow(this);
             }
             group->setTools(chunk.tools);

@@ -100,8 +100,7 @@ bool MarkdownBlockBuilder::isBlockImage(cmark_node* paragraph) {
     return images == 1;
 }
 
-std::vector<MarkdownPiece> MarkdownBlockBuilder::build(cmark_node* block, const QString& source) {
-    m_source = source;
+std::vector<MarkdownPiece> MarkdownBlockBuilder::build(cmark_node* block) {
     m_pieces.clear();
     m_frames.clear();
     m_doc.reset();
@@ -517,9 +516,8 @@ void MarkdownBlockBuilder::table(cmark_node* node) {
 }
 
 void MarkdownBlockBuilder::footnoteDefinition(cmark_node* node) {
-    static const QRegularExpression label(QStringLiteral("^\\s*\\[\\^([^\\]]+)\\]:"));
-    const auto m = label.match(m_source);
-    const QString name = m.hasMatch() ? m.captured(1) : QString::number(++m_footnoteIndex);
+    // References show the number of their note; notes come in reference order.
+    const QString name = QString::number(m_footnoteNumber);
     QTextCharFormat f = baseFormat();
     f.setFont(Style::font(13));
     f.setForeground(Style::secondary());

@@ -39,8 +39,9 @@ public:
     explicit MarkdownBlockBuilder(const ChatMarkdownTheme& theme = chatMarkdownTheme());
     ~MarkdownBlockBuilder();
 
-    // source: the block's own Markdown (footnote labels are read from it).
-    std::vector<MarkdownPiece> build(cmark_node* block, const QString& source = QString());
+    std::vector<MarkdownPiece> build(cmark_node* block);
+    // The number a footnote definition built next shows (its place among the notes).
+    void setFootnoteNumber(int number) { m_footnoteNumber = number; }
 
     // Plain text in the base style (the fallback when parsing is refused).
     static std::unique_ptr<QTextDocument> plainDocument(const QString& text,
@@ -86,14 +87,13 @@ private:
     QTextCharFormat baseFormat() const;
 
     const ChatMarkdownTheme& m_theme;
-    QString m_source;
     std::vector<MarkdownPiece> m_pieces;
     std::unique_ptr<QTextDocument> m_doc;
     QTextCursor m_cursor;
     bool m_fresh = true; // the cursor's block is empty and unused
     bool m_firstInContainer = true;
     std::vector<Frame> m_frames;
-    int m_footnoteIndex = 0;
+    int m_footnoteNumber = 1;
 };
 
 } // namespace quelm

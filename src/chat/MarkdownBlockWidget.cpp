@@ -57,7 +57,10 @@ MarkdownBlockWidget::MarkdownBlockWidget(QWidget* parent)
     m_layout->setSpacing(chatMarkdownTheme().blockSpacing);
 }
 
-void MarkdownBlockWidget::setPieces(std::vector<MarkdownPiece> pieces) {
+void MarkdownBlockWidget::setPieces(std::vector<MarkdownPiece> pieces, int widthHint) {
+    if (width() > 0 && testAttribute(Qt::WA_WState_Visible)) {
+        widthHint = width();
+    }
     for (size_t i = 0; i < pieces.size(); ++i) {
         MarkdownPiece& piece = pieces[i];
         if (i < m_entries.size() && m_entries[i].kind != piece.kind) {
@@ -70,9 +73,14 @@ void MarkdownBlockWidget::setPieces(std::vector<MarkdownPiece> pieces) {
         if (i == m_entries.size()) {
             QWidget* content = nullptr;
             switch (piece.kind) {
-            case MarkdownPiece::Kind::Text:
-                content = new MarkdownTextView();
+            case MarkdownPiece::Kind::Text: {
+                auto* text = new MarkdownTextView();
+                if (widthHint > 0) {
+                    text->setWidthHint(widthHint - piece.indent);
+                }
+                content = text;
                 break;
+            }
             case MarkdownPiece::Kind::Code:
                 content = new MarkdownCodeBlock();
                 break;

@@ -18,7 +18,8 @@ class MarkdownBlockWidget : public QWidget {
 public:
     explicit MarkdownBlockWidget(QWidget* parent = nullptr);
 
-    void setPieces(std::vector<MarkdownPiece> pieces);
+    // widthHint: the width the block will get, when known (new text is laid out at it).
+    void setPieces(std::vector<MarkdownPiece> pieces, int widthHint = 0);
 
     int pieceCount() const { return int(m_entries.size()); }
     MarkdownPiece::Kind pieceKind(int index) const { return m_entries[size_t(index)].kind; }

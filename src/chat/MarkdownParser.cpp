@@ -6,6 +6,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +16,10 @@ namespace quelm {
 namespace {
 
 int g_budgetMs = 150;
+// Parses we stopped waiting for that still run. While one does, larger texts are not parsed
+// at all: a streamed answer that hit a slow input would otherwise wait out the budget at
+// every delta.
+std::atomic<int> g_abandoned{0};
 
 std::function<void()>& workerHook() {
     static std::function<void()> hook;
@@ -72,6 +77,9 @@ MarkdownTree MarkdownParser::parse(const QByteArray& utf8) {
     if (utf8.size() <= kInlineBytes && !workerHook()) {
         return parseNow(utf8);
     }
+    if (g_abandoned.load() > 0) {
+        return {};
+    }
     auto job = std::make_shared<Job>();
     std::function<void()> hook = workerHook();
     parsePool().start([job, utf8, hook] {
@@ -80,7 +88,9 @@ MarkdownTree MarkdownParser::parse(const QByteArray& utf8) {
         }
         MarkdownTree tree = parseNow(utf8);
         std::lock_guard<std::mutex> lock(job->mutex);
-        if (!job->abandoned) {
+        if (job->abandoned) {
+            --g_abandoned;
+        } else {
             job->tree = std::move(tree);
         }
         job->finished = true;
@@ -89,6 +99,7 @@ MarkdownTree MarkdownParser::parse(const QByteArray& utf8) {
     std::unique_lock<std::mutex> lock(job->mutex);
     if (!job->done.wait_for(lock, std::chrono::milliseconds(g_budgetMs), [&] { return job->finished; })) {
         job->abandoned = true;
+        ++g_abandoned;
         return {};
     }
     return std::move(job->tree);

@@ -13,6 +13,10 @@ MarkdownTextView::MarkdownTextView(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wrap width is ours to set: QTextEdit would otherwise lay every new document out at
+    // the width of a viewport that has not been sized yet, and again at the real one.
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(400);
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
@@ -36,11 +40,17 @@ void MarkdownTextView::setContent(std::unique_ptr<QTextDocument> document) {
     const bool ours = old && old->parent() == this;
     QTextDocument* doc = document.release();
     doc->setParent(this);
+    // Lay the new document out once, at the width it will be shown at.
+    const int width = m_lastWidth > 0 ? m_lastWidth : 400;
+    const int textWidth = std::max(1, width - contentsMargins().left() - contentsMargins().right());
+    doc->setTextWidth(textWidth);
+    if (lineWrapColumnOrWidth() != textWidth) {
+        setLineWrapColumnOrWidth(textWidth);
+    }
     setDocument(doc);
     if (ours && old != doc) {
         delete old;
     }
-    doc->setTextWidth(viewport()->width() > 0 ? viewport()->width() : -1);
     m_cachedWidth = -1;
     updateGeometry();
 }
@@ -70,10 +80,20 @@ QSize MarkdownTextView::minimumSizeHint() const {
     return {40, 0};
 }
 
+void MarkdownTextView::setWidthHint(int width) {
+    if (m_lastWidth <= 0) {
+        m_lastWidth = width;
+    }
+}
+
 void MarkdownTextView::resizeEvent(QResizeEvent* event) {
+    m_lastWidth = width();
+    const int textWidth = std::max(1, width() - contentsMargins().left() - contentsMargins().right());
+    if (lineWrapColumnOrWidth() != textWidth) {
+        setLineWrapColumnOrWidth(textWidth);
+    }
     QTextBrowser::resizeEvent(event);
-    const int h = heightForWidth(width());
-    if (h != height()) {
+    if (heightForWidth(width()) != height()) {
         updateGeometry();
     }
 }

@@ -13,6 +13,8 @@ class MarkdownTextView : public QTextBrowser {
 public:
     explicit MarkdownTextView(QWidget* parent = nullptr);
 
+    // The width the view is expected to get, before it has been laid out.
+    void setWidthHint(int width);
     // Takes the document; the previous one is deleted.
     void setContent(std::unique_ptr<QTextDocument> document);
 
@@ -34,6 +36,7 @@ protected:
 private:
     void open(const QUrl& url);
 
+    int m_lastWidth = 0;
     mutable int m_cachedWidth = -1;
     mutable int m_cachedHeight = 0;
 };

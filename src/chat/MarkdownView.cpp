@@ -34,6 +34,18 @@ bool linksAcrossBlocks(const QString& text, qsizetype from) {
     return text.indexOf(QLatin1String("[^"), from) >= 0 || definition.match(text, from).hasMatch();
 }
 
+// In a text whose blocks refer to each other, what every block's rendering depends on: the
+// references and definitions, in order. When it changes every block is built again.
+QString crossReferences(const QString& text) {
+    static const QRegularExpression refs(QStringLiteral("\\[\\^[^\\]\\s]+\\]|(?m)^ {0,3}\\[[^\\]\\n]+\\]:"));
+    QString out;
+    auto it = refs.globalMatch(text);
+    while (it.hasNext()) {
+        out += it.next().captured(0);
+    }
+    return out;
+}
+
 QString kindOf(cmark_node* node) {
     QString kind = QString::number(cmark_node_get_type(node));
     if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) {
@@ -68,9 +80,11 @@ void MarkdownView::setMarkdown(const QString& raw) {
         m_wholeText = (grows && m_wholeText) || linksAcrossBlocks(text, from);
     }
     const bool incremental = grows && !m_wholeText;
-    const qsizetype keep = incremental ? m_blocks.size() - 1 : 0;
-    const qsizetype parseFrom = incremental ? m_blocks.last().offset : 0;
-    const int lineBase = incremental ? m_blocks.last().startLine - 1 : 0;
+    // The last block grows; the one before it may still change too: a table whose next
+    // row is only "|" so far looks finished until the row is complete.
+    const qsizetype keep = incremental ? std::max<qsizetype>(0, m_blocks.size() - 2) : 0;
+    const qsizetype parseFrom = incremental ? m_blocks[keep].offset : 0;
+    const int lineBase = incremental ? m_blocks[keep].startLine - 1 : 0;
     m_text = text;
 
     const QString part = text.mid(parseFrom);
@@ -114,10 +128,25 @@ void MarkdownView::setMarkdown(const QString& raw) {
         }
     }
 
+    const QString context = m_wholeText ? crossReferences(text) : QString();
+    // New text is laid out at the width it will get: ours, or that of the nearest ancestor
+    // that has been sized when we have not been laid out yet.
+    int widthHint = 0;
+    for (const QWidget* w = this; w && widthHint <= 0; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_Resized) || w->isVisible()) {
+            widthHint = w->width();
+        }
+    }
     MarkdownBlockBuilder builder;
+    int footnotes = 0;
     const qsizetype total = keep + qsizetype(fresh.size());
     for (qsizetype i = keep; i < total; ++i) {
         Fresh& f = fresh[size_t(i - keep)];
+        f.block.kind += context;
+        if (f.node && cmark_node_get_type(f.node) == CMARK_NODE_FOOTNOTE_DEFINITION) {
+            builder.setFootnoteNumber(++footnotes);
+            f.block.kind += QStringLiteral("#%1").arg(footnotes);
+        }
         if (i < m_blocks.size() && m_blocks[i].kind == f.block.kind && m_blocks[i].source == f.block.source) {
             m_blocks[i].offset = f.block.offset;
             m_blocks[i].startLine = f.block.startLine;
@@ -125,7 +154,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
         }
         std::vector<MarkdownPiece> pieces;
         if (f.node) {
-            pieces = builder.build(f.node, f.block.source);
+            pieces = builder.build(f.node);
         } else {
             MarkdownPiece piece;
             piece.document = MarkdownBlockBuilder::plainDocument(f.block.source);
@@ -139,7 +168,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
             m_layout->insertWidget(int(i), f.block.widget);
             m_blocks.append(f.block);
         }
-        m_blocks[i].widget->setPieces(std::move(pieces));
+        m_blocks[i].widget->setPieces(std::move(pieces), widthHint);
         ++m_buildCount;
     }
     while (m_blocks.size() > total) {

@@ -11,9 +11,9 @@ namespace quelm {
 class MarkdownBlockWidget;
 
 // One run of answer Markdown as a column of top-level blocks. When the text grows at its
-// end (an answer streaming in) only the last block is parsed and laid out again; blocks
-// before it keep their documents and widgets. Any other change parses the whole text and
-// keeps the widgets of blocks whose source did not change.
+// end (an answer streaming in) only the last two blocks are parsed again and only those that
+// changed are laid out again; blocks before them keep their documents and widgets. Any other change parses
+// the whole text and keeps the widgets of blocks whose source did not change.
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
