@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QShortcut>
@@ -591,15 +592,27 @@ QImage ChatView::backdropTint(const QColor& accent) {
     return image;
 }
 
-void ChatView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
+void ChatView::paintBackdrop(QPainter& painter, const QRect& area) {
     const QColor accent = Style::accentColor();
     if (m_tint.isNull() || m_tintColor != accent) {
         m_tintColor = accent;
         m_tint = backdropTint(accent);
     }
-    p.drawImage(QPoint(width() - m_tint.width(), 0), m_tint);
+    painter.save();
+    painter.translate(-area.topLeft());
+    painter.fillRect(area, palette().color(QPalette::Window));
+    const QRect tint(QPoint(width() - m_tint.width(), 0), m_tint.size());
+    const QRect shown = tint.intersected(area);
+    if (!shown.isEmpty()) {
+        painter.drawImage(shown, m_tint, shown.translated(-tint.topLeft()));
+    }
+    painter.restore();
+}
+
+void ChatView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.translate(event->rect().topLeft());
+    paintBackdrop(p, event->rect());
 }
 
 } // namespace quelm

@@ -12,6 +12,7 @@
 class QGraphicsOpacityEffect;
 class QAbstractButton;
 class QLabel;
+class QPainter;
 class QShortcut;
 class QStackedLayout;
 
@@ -49,6 +50,10 @@ public:
     std::optional<QUuid> editingMessageID() const;
     void setEditingMessageID(std::optional<QUuid> id);
     bool stickToBottom() const;
+
+    // The screen's background (window colour and the accent tint) over `area`, in this
+    // widget's coordinates, drawn with `area`'s top-left at the painter's origin.
+    void paintBackdrop(QPainter& painter, const QRect& area);
 
     void requestHistorySearchFocus();
     void startNewConversation();

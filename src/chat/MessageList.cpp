@@ -80,6 +80,9 @@ void MessageList::resetRows(int count) {
     }
     m_tops.assign(m_rows.size(), 0);
     m_topsValidUpTo = 0;
+    m_first = 0;
+    m_last = -1;
+    m_keptAlive.clear();
     if (m_stick) {
         // A whole new transcript opens at its end, without scrolling through it.
         updateScrollRange();
@@ -92,6 +95,15 @@ void MessageList::insertRow(int index) {
     index = std::clamp(index, 0, rowCount());
     m_rows.insert(m_rows.begin() + index, makeRow(index));
     m_tops.insert(m_tops.begin() + index, 0);
+    // The laid-out range shifts with the rows and takes in the new (built) one.
+    if (index <= m_last) {
+        ++m_last;
+    }
+    if (index < m_first) {
+        ++m_first;
+    }
+    m_first = std::min(m_first, index);
+    m_last = std::max(m_last, index);
     invalidateFrom(index);
     build(index);
     animateInsert(index);
@@ -109,6 +121,12 @@ void MessageList::removeRow(int index) {
     discard(row);
     m_rows.erase(m_rows.begin() + index);
     m_tops.erase(m_tops.begin() + index);
+    if (index <= m_last) {
+        --m_last;
+    }
+    if (index < m_first) {
+        --m_first;
+    }
     invalidateFrom(index);
     scheduleRelayout();
 }
@@ -294,6 +312,9 @@ void MessageList::relayout() {
     const int overscan = std::max(200, viewportHeight / 2);
     int first = 0;
     int last = -1;
+    // Every row that may be built: the last pass's range and whatever this one passes over.
+    int touchedFirst = m_first;
+    int touchedLast = m_last;
     for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
         m_layoutAgain = false;
         ensureTops();
@@ -314,6 +335,8 @@ void MessageList::relayout() {
 
         int shiftAbove = 0;
         bool changed = false;
+        touchedFirst = std::min(touchedFirst, first);
+        touchedLast = std::max(touchedLast, last);
         for (int i = first; i <= last; ++i) {
             build(i);
             Row& row = m_rows[i];
@@ -342,16 +365,40 @@ void MessageList::relayout() {
         }
     }
 
-    // Rows far from the viewport give their widgets back; their heights stay.
-    for (int i = 0; i < rowCount(); ++i) {
+    // Rows far from the viewport give their widgets back; their heights stay. Only the rows
+    // of the last pass can be built (and the few kept alive), so the cost follows the viewport,
+    // not the transcript.
+    const auto release = [&](int i) {
         Row& row = m_rows[i];
-        if (row.widget && (i < first || i > last)) {
-            if (m_keepAlive && m_keepAlive(row.widget)) {
-                row.widget->hide();
-                row.dirty = true; // measured again when it comes back
-                continue;
+        if (!row.widget || (i >= first && i <= last)) {
+            return;
+        }
+        if (m_keepAlive && m_keepAlive(row.widget)) {
+            row.widget->hide();
+            row.dirty = true; // measured again when it comes back
+            if (!m_keptAlive.contains(row.widget)) {
+                m_keptAlive.append(row.widget);
             }
-            discard(row);
+            return;
+        }
+        discard(row);
+    };
+    for (int i = std::max(0, touchedFirst); i <= touchedLast && i < rowCount(); ++i) {
+        release(i);
+    }
+    for (qsizetype k = m_keptAlive.size() - 1; k >= 0; --k) {
+        QWidget* kept = m_keptAlive.at(k);
+        if (!kept || !m_keepAlive || !m_keepAlive(kept) || kept->isVisible()) {
+            m_keptAlive.removeAt(k);
+            if (kept && !kept->isVisible()) {
+                // No longer needed away from the viewport (rare): find it and let it go.
+                for (int i = 0; i < rowCount(); ++i) {
+                    if (m_rows[i].widget == kept) {
+                        release(i);
+                        break;
+                    }
+                }
+            }
         }
     }
 

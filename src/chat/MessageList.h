@@ -129,6 +129,8 @@ private:
     // The rows laid out by the last pass (near the viewport).
     int m_first = 0;
     int m_last = -1;
+    // Rows kept built away from the viewport (an open edit box).
+    QList<QPointer<QWidget>> m_keptAlive;
 
     bool m_stick = true;
     bool m_inLayout = false;

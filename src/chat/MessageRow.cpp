@@ -5,6 +5,7 @@
 #include "chat/AssistantPartsView.h"
 #include "chat/BranchNavigator.h"
 #include "chat/EditSession.h"
+#include "chat/StreamingFade.h"
 #include "chat/TimestampLabel.h"
 #include "chat/UserBubble.h"
 #include "chat/UserBubbleHoverEdit.h"
@@ -17,7 +18,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -300,31 +300,22 @@ void MessageRow::buildAssistant() {
     m_assistantColumn = new QVBoxLayout;
     m_assistantColumn->setSpacing(8);
     m_parts = new AssistantPartsView(this);
-    m_fadeMask = new QGraphicsOpacityEffect(m_parts);
-    // The lowest 14 % of an answer that is still streaming in fades to a quarter.
-    QLinearGradient mask(0, 0, 0, 1);
-    mask.setCoordinateMode(QGradient::ObjectBoundingMode);
-    mask.setColorAt(0, QColor(0, 0, 0, 255));
-    mask.setColorAt(0.86, QColor(0, 0, 0, 255));
-    mask.setColorAt(1, QColor(0, 0, 0, 64));
-    m_fadeMask->setOpacity(1.0);
-    m_fadeMask->setOpacityMask(mask);
-    m_fadeMask->setEnabled(false);
-    m_parts->setGraphicsEffect(m_fadeMask);
     m_assistantColumn->addWidget(m_parts);
+    m_fade = new StreamingFade(m_parts, this);
+    m_fade->hide();
     row->addLayout(m_assistantColumn, 1);
     updateAssistant();
 }
 
 bool MessageRow::isFadingBottom() const {
-    return m_fadeMask && m_fadeMask->isEnabled();
+    return m_fade && !m_fade->isHidden();
 }
 
 void MessageRow::updateAssistant() {
     const bool streamingHere = m_isLast && m_isStreaming;
     // While this answer streams in, the parts view draws at most once per frame.
     m_parts->setParts(m_message.parts, streamingHere);
-    m_fadeMask->setEnabled(streamingHere && !m_message.parts.isEmpty());
+    m_fade->setVisible(streamingHere && !m_message.parts.isEmpty());
     if (m_message.parts.isEmpty()) {
         delete m_actions;
         m_actions = nullptr;

@@ -20,6 +20,7 @@ class AssistantPartsView;
 class AutoGrowTextEdit;
 class BranchNavigator;
 class EditSession;
+class StreamingFade;
 class TextButton;
 class TimestampLabel;
 class UserBubble;
@@ -118,7 +119,7 @@ private:
     // assistant side
     QVBoxLayout* m_assistantColumn = nullptr;
     AssistantPartsView* m_parts = nullptr;
-    QGraphicsOpacityEffect* m_fadeMask = nullptr;
+    StreamingFade* m_fade = nullptr;
     AssistantActionsRow* m_actions = nullptr;
 };
 

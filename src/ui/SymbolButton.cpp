@@ -64,7 +64,14 @@ void SymbolButton::paintEvent(QPaintEvent*) {
         }
     }
     const QColor color = !isEnabled() && m_disabledColor.isValid() ? m_disabledColor : m_color;
-    const QPixmap icon = Icons::pixmap(m_symbol, m_symbolPx, color, devicePixelRatioF());
+    // Rendering the SVG is the costly part of a repaint: keep the last one.
+    const QString key = m_symbol + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') +
+                        QString::number(devicePixelRatioF());
+    if (key != m_iconKey) {
+        m_iconKey = key;
+        m_icon = Icons::pixmap(m_symbol, m_symbolPx, color, devicePixelRatioF());
+    }
+    const QPixmap& icon = m_icon;
     const qreal offset = (m_framePx - m_symbolPx) / 2.0;
     if (isDown()) {
         p.setOpacity(m_opacity * 0.7);

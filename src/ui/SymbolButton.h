@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 
 namespace quelm {
 
@@ -48,6 +49,8 @@ private:
     QColor m_circle;
     QColor m_circleBorder;
     qreal m_opacity = 1.0;
+    QString m_iconKey;
+    QPixmap m_icon;
     bool m_hovered = false;
 };
 

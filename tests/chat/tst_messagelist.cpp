@@ -114,6 +114,12 @@ private slots:
         QCOMPARE(m_list->rowHeight(299), 90);
         QVERIFY(m_list->rowWidget(0) != nullptr);
         QCOMPARE(m_list->rowWidget(0)->y(), MessageList::topPadding);
+        // Rows passed on the way give their widgets back too.
+        QTRY_VERIFY(m_list->builtRowCount() < 40);
+        bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        settle();
+        QTRY_VERIFY(m_list->builtRowCount() < 40);
+        QVERIFY(m_list->rowWidget(0) == nullptr);
     }
 
     // Scrolling up into rows whose estimate was wrong must not make the content jump.
