@@ -4,8 +4,7 @@
 
 namespace quelm {
 
-ChatMessage ChatMessage::make(Role role, QList<MessagePart> parts)
-{
+ChatMessage ChatMessage::make(Role role, QList<MessagePart> parts) {
     ChatMessage m;
     m.id = QUuid::createUuid();
     m.role = role;
@@ -14,13 +13,11 @@ ChatMessage ChatMessage::make(Role role, QList<MessagePart> parts)
     return m;
 }
 
-ChatMessage ChatMessage::placeholder()
-{
+ChatMessage ChatMessage::placeholder() {
     return make(Role::Assistant);
 }
 
-QString ChatMessage::text() const
-{
+QString ChatMessage::text() const {
     QString out;
     for (const auto& part : parts) {
         if (part.isText()) {
@@ -30,8 +27,7 @@ QString ChatMessage::text() const
     return out;
 }
 
-qint64 graphemeCount(const QString& text)
-{
+qint64 graphemeCount(const QString& text) {
     if (text.isEmpty()) {
         return 0;
     }
@@ -53,8 +49,7 @@ qint64 graphemeCount(const QString& text)
     return count;
 }
 
-qint64 ChatMessage::contentLength() const
-{
+qint64 ChatMessage::contentLength() const {
     qint64 length = 0;
     for (const auto& part : parts) {
         if (part.isText()) {
@@ -69,19 +64,16 @@ qint64 ChatMessage::contentLength() const
     return length;
 }
 
-int ChatMessage::branchCount() const
-{
+int ChatMessage::branchCount() const {
     return branches ? static_cast<int>(branches->size()) : 0;
 }
 
-ChatBranch ChatBranch::make(QList<MessagePart> userParts, QList<ChatMessage> tail)
-{
+ChatBranch ChatBranch::make(QList<MessagePart> userParts, QList<ChatMessage> tail) {
     return ChatBranch{QUuid::createUuid(), std::move(userParts), std::move(tail)};
 }
 
 bool updateToolCall(QList<ChatMessage>& messages, qsizetype index, const QString& callID, ToolUpdate what,
-                    const QString& value)
-{
+                    const QString& value) {
     if (index < 0 || index >= messages.size()) {
         return false;
     }
@@ -108,8 +100,7 @@ bool updateToolCall(QList<ChatMessage>& messages, qsizetype index, const QString
     return false;
 }
 
-QString uuidText(const QUuid& id)
-{
+QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 

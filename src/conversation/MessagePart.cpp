@@ -2,8 +2,7 @@
 
 namespace quelm {
 
-MessagePart MessagePart::makeText(QString text)
-{
+MessagePart MessagePart::makeText(QString text) {
     MessagePart p;
     p.id = QUuid::createUuid();
     p.kind = Kind::Text;
@@ -11,8 +10,7 @@ MessagePart MessagePart::makeText(QString text)
     return p;
 }
 
-MessagePart MessagePart::makeTool(ToolCall call)
-{
+MessagePart MessagePart::makeTool(ToolCall call) {
     MessagePart p;
     p.id = QUuid::createUuid();
     p.kind = Kind::Tool;

@@ -1,7 +1,21 @@
 #pragma once
 
+#include "service/CancelToken.h"
+#include "service/ConversationSummary.h"
+#include "service/Http.h"
+#include "service/JSONDecoder.h"
+#include "service/JSONEncoder.h"
+#include "service/Me.h"
+#include "service/StoredUIMessage.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -10,6 +24,12 @@ namespace quelm {
 class AuthClient;
 
 // The client's one door to the service's REST API. Holds the access token in memory only.
+//
+// Layers: perform (one request; on 401 one shared refresh and one resend; no status
+// check), send (perform, then 200-299 or APIError), sendJSON (a record body through the
+// shared encoder, answer dropped), get/getList (send GET, then the shared decoder) and
+// fetch/fetchList (perform GET, then the shared decoder whatever the status).
+// Every operation takes a CancelToken; cancelling it aborts the request in flight.
 class APIClient : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +40,75 @@ public:
     std::optional<QString> accessToken() const { return m_accessToken; }
     void setAccessToken(std::optional<QString> token) { m_accessToken = std::move(token); }
 
+    QCoro::Task<HttpResponse> perform(QString method, QString path,
+                                      std::optional<QByteArray> body = std::nullopt,
+                                      std::optional<QString> contentType = std::nullopt,
+                                      CancelToken cancel = CancelToken());
+
+    QCoro::Task<QByteArray> send(QString method, QString path, std::optional<QByteArray> body = std::nullopt,
+                                 CancelToken cancel = CancelToken());
+
+    // A body of record fields (field names as keys), written by the shared encoder.
+    QCoro::Task<void> sendJSON(QString method, QString path, const QJsonObject& fields,
+                               CancelToken cancel = CancelToken());
+
+    template <typename T>
+    QCoro::Task<void> sendJSON(QString method, QString path, const T& record,
+                               CancelToken cancel = CancelToken()) {
+        // Encoded before anything is sent, so an encoding failure sends nothing.
+        return sendEncoded(std::move(method), std::move(path), sharedJSONEncoder().encodeRecord(record),
+                           std::move(cancel));
+    }
+
+    template <typename T> QCoro::Task<T> get(QString path, CancelToken cancel = CancelToken()) {
+        const QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
+        co_return sharedJSONDecoder().decode<T>(body);
+    }
+
+    template <typename T> QCoro::Task<QList<T>> getList(QString path, CancelToken cancel = CancelToken()) {
+        const QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
+        co_return sharedJSONDecoder().decodeList<T>(body);
+    }
+
+    template <typename T> QCoro::Task<T> fetch(QString path, CancelToken cancel = CancelToken()) {
+        const HttpResponse response =
+            co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
+        co_return sharedJSONDecoder().decode<T>(response.body);
+    }
+
+    template <typename T> QCoro::Task<QList<T>> fetchList(QString path, CancelToken cancel = CancelToken()) {
+        const HttpResponse response =
+            co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
+        co_return sharedJSONDecoder().decodeList<T>(response.body);
+    }
+
+    // GET "/v1/me"; any status, the body must be a Me.
+    QCoro::Task<Me> fetchMe(CancelToken cancel = CancelToken());
+    // POST "/v1/workspaces/switch" (200-299), then GET "/v1/me".
+    QCoro::Task<Me> switchWorkspace(QString workspaceId, CancelToken cancel = CancelToken());
+    QCoro::Task<QList<ConversationSummary>> listConversations(std::optional<QString> channel, int limit,
+                                                              CancelToken cancel = CancelToken());
+    // Exactly 200, else URLError(BadServerResponse).
+    QCoro::Task<QList<StoredUIMessage>> fetchConversationMessages(QString id,
+                                                                  CancelToken cancel = CancelToken());
+    // 200-299, else URLError(BadServerResponse).
+    QCoro::Task<void> renameConversation(QString id, QString title, CancelToken cancel = CancelToken());
+    QCoro::Task<void> deleteConversation(QString id, CancelToken cancel = CancelToken());
+
+    // "/v1/workspaces/" + the slug as one path segment. Throws URLError(BadURL) like
+    // encodePathSegment.
+    static QString workspacePath(const QString& slug);
+
+    // An id as exactly one path segment: ASCII letters, digits and "@!$&'()*+,-.:=_~"
+    // stay, every other byte of its UTF-8 (also "/") becomes "%XX". Empty, "." and ".."
+    // name nothing and would change the path: they throw URLError(BadURL).
+    static QString encodePathSegment(const QString& id);
+
 private:
+    QNetworkRequest buildRequest(const QString& path, bool hasBody,
+                                 const std::optional<QString>& contentType) const;
+    QCoro::Task<void> sendEncoded(QString method, QString path, QByteArray body, CancelToken cancel);
+
     AuthClient* m_auth;
     std::optional<QString> m_accessToken;
 };

@@ -69,8 +69,14 @@ void Http::throwIfTransportError(QNetworkReply* reply, bool cancelled)
     if (cancelled) {
         throw URLError(URLError::Code::Cancelled);
     }
-    // 201-299 and 401-499 only mirror the HTTP status; the answer itself is valid.
-    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499);
+    // 201-299 and 401-499 only mirror the HTTP status; the answer itself is valid. Qt
+    // also reports 400 and 418 as ProtocolInvalidOperationError and 407 as a proxy
+    // error: with such a status they are answers too, not transport failures.
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499)
+                            || (httpStatus >= 400
+                                && (error == QNetworkReply::ProtocolInvalidOperationError
+                                    || error == QNetworkReply::ProxyAuthenticationRequiredError));
     if (error == QNetworkReply::NoError || statusOnly) {
         return;
     }

@@ -13,40 +13,24 @@ JSONEncoder::JSONEncoder(KeyStrategy strategy)
 
 QString JSONEncoder::convertToSnakeCase(const QString& field)
 {
-    if (field.isEmpty()) {
-        return field;
-    }
-    const qsizetype end = field.size();
-    auto findFrom = [&](qsizetype from, bool upper) -> qsizetype {
-        for (qsizetype i = from; i < end; ++i) {
-            if (upper ? field.at(i).isUpper() : field.at(i).isLower()) {
-                return i;
-            }
-        }
-        return -1;
-    };
+    // Word boundaries: before an upper-case letter that follows a lower-case one, and
+    // before the last capital of a run of capitals when a lower-case letter follows it
+    // ("myURLValue" → my, URL, Value). Nothing else splits, so a leading capital run
+    // stays one word.
     QStringList words;
     qsizetype wordStart = 0;
-    qsizetype searchStart = 1;
-    while (true) {
-        const qsizetype upper = findFrom(searchStart, true);
-        if (upper < 0) {
-            break;
+    const qsizetype end = field.size();
+    for (qsizetype i = 1; i < end; ++i) {
+        if (!field.at(i).isUpper()) {
+            continue;
         }
-        words.append(field.mid(wordStart, upper - wordStart));
-        const qsizetype lower = findFrom(upper, false);
-        if (lower < 0) {
-            wordStart = upper;
-            break;
+        const QChar previous = field.at(i - 1);
+        const bool afterLower = previous.isLower();
+        const bool endsCapitalRun = previous.isUpper() && i + 1 < end && field.at(i + 1).isLower();
+        if (afterLower || endsCapitalRun) {
+            words.append(field.mid(wordStart, i - wordStart));
+            wordStart = i;
         }
-        if (lower == upper + 1) {
-            wordStart = upper;
-        } else {
-            const qsizetype beforeLower = lower - 1;
-            words.append(field.mid(upper, beforeLower - upper));
-            wordStart = beforeLower;
-        }
-        searchStart = lower + 1;
     }
     words.append(field.mid(wordStart));
     for (auto& w : words) {

@@ -3,8 +3,6 @@
 #include "service/DecodingError.h"
 #include "service/JSONDecoder.h"
 
-#include <cmath>
-
 namespace quelm {
 
 JsonReader::JsonReader(const QJsonObject& object, JsonKeyStrategy strategy, QString codingPath)
@@ -91,11 +89,13 @@ qint64 JsonReader::integer(const QString& field) const
     if (!v.isDouble()) {
         fail(field, QStringLiteral("expected an integer"));
     }
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) {
+    // toInteger falls back to its argument for a fraction or a value outside qint64;
+    // two different fallbacks tell that apart from a real value, the extremes included.
+    const qint64 value = v.toInteger(0);
+    if (value != v.toInteger(1)) {
         fail(field, QStringLiteral("expected an integer"));
     }
-    return v.toInteger(static_cast<qint64>(d));
+    return value;
 }
 
 std::optional<qint64> JsonReader::optionalInteger(const QString& field) const

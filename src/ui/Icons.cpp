@@ -21,7 +21,8 @@ const QHash<QString, QString>& symbolTable() {
         QHash<QString, QString> t;
         for (const char* name :
              {"doc.on.doc", "checkmark", "chevron.right", "checkmark.circle.fill", "xmark.circle.fill",
-              "photo", "play.fill", "pause.fill", "speaker.wave.2.fill", "speaker.slash.fill"}) {
+              "photo", "play.fill", "pause.fill", "speaker.wave.2.fill", "speaker.slash.fill",
+              "exclamationmark.triangle", "g.circle.fill", "sparkles", "square.and.pencil"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;

@@ -24,6 +24,8 @@ private slots:
         QTest::newRow("http remote host refused") << true << "http://api.example.com" << def;
         QTest::newRow("http private address refused") << true << "http://192.168.1.2" << def;
         QTest::newRow("unparsable") << true << "http://exa mple.com:x" << def;
+        // A relative reference parses; requests made from it then fail with the bad-URL error.
+        QTest::newRow("garbage parses as a relative URL") << true << "garbage" << "garbage";
     }
     void choice()
     {

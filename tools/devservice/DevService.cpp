@@ -52,6 +52,7 @@ DevService::DevService()
     registerAuthRoutes(*this);
     registerRestRoutes(*this);
     registerChatRoutes(*this);
+    registerProfileRoutes(*this);
     registerMediaRoutes(*this);
 }
 

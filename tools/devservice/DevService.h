@@ -117,6 +117,7 @@ private:
 void registerRestRoutes(DevService& service);
 void registerAuthRoutes(DevService& service);
 void registerChatRoutes(DevService& service);
+void registerProfileRoutes(DevService& service);
 void registerMediaRoutes(DevService& service);
 void loadDemoState(DevState& state);
 

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quelm {
+
+// A workspace as the administration console lists it.
+struct AdminWorkspace {};
+
+} // namespace quelm

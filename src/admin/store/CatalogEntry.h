@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quelm {
+
+// An entry of the bundle catalogue.
+struct CatalogEntry {};
+
+} // namespace quelm

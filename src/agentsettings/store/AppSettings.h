@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quelm {
+
+// The user's model settings.
+struct AppSettings {};
+
+} // namespace quelm

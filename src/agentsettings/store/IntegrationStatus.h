@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quelm {
+
+// One provider's connection status.
+struct IntegrationStatus {};
+
+} // namespace quelm

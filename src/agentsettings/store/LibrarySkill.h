@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quelm {
+
+// A skill installed in the agent's library.
+struct LibrarySkill {};
+
+} // namespace quelm

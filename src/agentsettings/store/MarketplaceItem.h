@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quelm {
+
+// One bundle of the marketplace catalogue.
+struct MarketplaceItem {};
+
+} // namespace quelm

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "agentsettings/store/MarketplaceItem.h"
+#include "service/Store.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace quelm {
+
+// The marketplace's bundle catalogue and the installs in flight.
+class MarketplaceStore : public ActionStore {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QList<MarketplaceItem>> items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(QSet<QString> busy READ busy NOTIFY busyChanged)
+public:
+    explicit MarketplaceStore(APIClient* api, QObject* parent = nullptr);
+
+    std::optional<QList<MarketplaceItem>> items() const { return m_items; }
+    // Catalogue ids with an install or uninstall in flight.
+    QSet<QString> busy() const { return m_busy; }
+
+    // Empties the catalogue, the texts and busy; isLoading keeps its value.
+    void reset();
+
+signals:
+    void itemsChanged();
+    void busyChanged();
+
+private:
+    std::optional<QList<MarketplaceItem>> m_items;
+    QSet<QString> m_busy;
+};
+
+} // namespace quelm

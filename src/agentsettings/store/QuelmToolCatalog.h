@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quelm {
+
+// The catalogue of the agent's tools.
+struct QuelmToolCatalog {};
+
+} // namespace quelm

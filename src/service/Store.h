@@ -1,0 +1,134 @@
+#pragma once
+
+#include "service/Error.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+namespace quelm {
+
+class APIClient;
+
+// The common core of the screens' stores: the loading flag, the load error text and
+// generation fencing. Every reset starts a new generation; a load or action that began
+// before it finishes without writing anything, so data of the previous account or
+// workspace never lands in the emptied store.
+class Store : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<QString> loadError READ loadError NOTIFY loadErrorChanged)
+public:
+    APIClient* api() const { return m_api; }
+
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> loadError() const { return m_loadError; }
+
+signals:
+    void isLoadingChanged();
+    void loadErrorChanged();
+
+protected:
+    Store(APIClient* api, QObject* parent);
+
+    // The generation an operation started in.
+    struct Ticket {
+        quint64 generation = 0;
+    };
+
+    Ticket ticket() const { return Ticket{m_generation}; }
+    bool isCurrent(Ticket t) const { return t.generation == m_generation; }
+
+    // Drops every operation in flight; subclasses call it first in reset().
+    void startNewGeneration();
+
+    // A load: raises isLoading and clears loadError.
+    Ticket beginLoad();
+    // Records a failed load, unless it is stale or was merely cancelled.
+    void failLoad(Ticket t, const std::exception& error);
+    // Lowers isLoading. A stale load lowers it only when no load of the current
+    // generation is still running.
+    void endLoad(Ticket t);
+
+    void setIsLoading(bool value);
+    void setLoadError(std::optional<QString> value);
+
+    // The whole load pattern: `request()` returns the task that fetches the value,
+    // `assign(value)` stores it when the load is still current.
+    template <typename Request, typename Assign> QCoro::Task<void> runLoad(Request request, Assign assign) {
+        const Ticket t = beginLoad();
+        try {
+            auto value = co_await request();
+            if (isCurrent(t)) {
+                assign(std::move(value));
+            }
+        } catch (const std::exception& e) {
+            failLoad(t, e);
+        }
+        endLoad(t);
+    }
+
+private:
+    APIClient* m_api;
+    bool m_isLoading = false;
+    std::optional<QString> m_loadError;
+    quint64 m_generation = 0;
+    int m_currentLoads = 0; // loads of the current generation still running
+};
+
+// A store whose screens also change things at the service: adds the action error text.
+class ActionStore : public Store {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QString> actionError READ actionError NOTIFY actionErrorChanged)
+public:
+    std::optional<QString> actionError() const { return m_actionError; }
+    // The screens that call the service themselves report their failures here.
+    void setActionError(std::optional<QString> value);
+
+signals:
+    void actionErrorChanged();
+
+protected:
+    using Store::Store;
+
+    // An action: clears actionError.
+    Ticket beginAction();
+    // Records a failed action, unless it is stale or was merely cancelled.
+    void failAction(Ticket t, const std::exception& error);
+
+    // The whole action pattern: `change()` sends the change; when it succeeds,
+    // `reload()` fetches the affected list and `assign(list)` stores it. A failure of
+    // either request lands in actionError. Gives whether both succeeded.
+    template <typename Change, typename Reload, typename Assign>
+    QCoro::Task<bool> runAction(Change change, Reload reload, Assign assign) {
+        const Ticket t = beginAction();
+        try {
+            co_await change();
+        } catch (const std::exception& e) {
+            failAction(t, e);
+            co_return false;
+        }
+        try {
+            auto value = co_await reload();
+            if (isCurrent(t)) {
+                assign(std::move(value));
+            }
+        } catch (const std::exception& e) {
+            failAction(t, e);
+            co_return false;
+        }
+        co_return isCurrent(t);
+    }
+
+    // Clears both error texts (each notifies only when it was set).
+    void clearErrors();
+
+private:
+    std::optional<QString> m_actionError;
+};
+
+} // namespace quelm

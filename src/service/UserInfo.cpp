@@ -1,0 +1,13 @@
+#include "service/UserInfo.h"
+
+namespace quelm {
+
+UserInfo UserInfo::decode(const JsonReader& json) {
+    UserInfo u;
+    u.name = json.optionalString(QStringLiteral("name"));
+    u.email = json.optionalString(QStringLiteral("email"));
+    u.image = json.optionalString(QStringLiteral("image"));
+    return u;
+}
+
+} // namespace quelm

@@ -1,0 +1,11 @@
+#include "shell/ChatScreen.h"
+
+#include "shell/ChatPlaceholder.h"
+
+namespace quelm {
+
+QWidget* makeChatScreen(AppState& state, QWidget* parent) {
+    return new ChatPlaceholder(state, parent);
+}
+
+} // namespace quelm

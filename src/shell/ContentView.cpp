@@ -1,0 +1,108 @@
+#include "shell/ContentView.h"
+
+#include "service/Tasks.h"
+#include "shell/DiscardWidget.h"
+#include "shell/ErrorView.h"
+#include "shell/LoadingView.h"
+#include "shell/LoginView.h"
+#include "shell/MacShell.h"
+
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+ContentView::Page pageFor(const AppState::AuthStatus& status) {
+    switch (status.kind) {
+    case AppState::AuthStatus::Kind::Bootstrapping:
+    case AppState::AuthStatus::Kind::Authenticating:
+        return ContentView::Page::Loading;
+    case AppState::AuthStatus::Kind::LoggedOut:
+        return ContentView::Page::Login;
+    case AppState::AuthStatus::Kind::Error:
+        return ContentView::Page::Error;
+    case AppState::AuthStatus::Kind::LoggedIn:
+        return ContentView::Page::Shell;
+    }
+    return ContentView::Page::Loading;
+}
+
+} // namespace
+
+ContentView::ContentView(AppState& state, PersistedFlag* sidebarCollapsed, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_sidebarCollapsed(sidebarCollapsed) {
+    setObjectName(QStringLiteral("contentView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_state, &AppState::authStatusChanged, this, &ContentView::follow);
+    follow();
+}
+
+QString ContentView::pageName(Page page) {
+    switch (page) {
+    case Page::Loading:
+        return QStringLiteral("loading");
+    case Page::Login:
+        return QStringLiteral("login");
+    case Page::Error:
+        return QStringLiteral("error");
+    case Page::Shell:
+        return QStringLiteral("shell");
+    }
+    return {};
+}
+
+void ContentView::follow() {
+    const AppState::AuthStatus status = m_state.authStatus();
+    const Page next = pageFor(status);
+    if (m_built && next == m_page) {
+        // Same case written again (every write notifies): keep the page and its view state.
+        if (next == Page::Error) {
+            static_cast<ErrorView*>(m_current.data())->setMessage(status.message);
+        }
+        return;
+    }
+    showPage(next);
+}
+
+void ContentView::showPage(Page page) {
+    // Nothing of the previous screen survives a change of case.
+    discardWidget(m_current);
+    m_page = page;
+    m_built = true;
+    QWidget* next = nullptr;
+    switch (page) {
+    case Page::Loading:
+        next = new LoadingView(this);
+        break;
+    case Page::Login:
+        next = new LoginView(m_state, this);
+        break;
+    case Page::Error: {
+        auto* error = new ErrorView(m_state.authStatus().message, this);
+        connect(error, &ErrorView::tryAgain, this, &ContentView::tryAgain);
+        next = error;
+        break;
+    }
+    case Page::Shell:
+        next = new MacShell(m_state, m_sidebarCollapsed, this);
+        break;
+    }
+    m_current = next;
+    layout()->addWidget(next);
+    if (isVisible()) {
+        next->show();
+    }
+    emit pageChanged(page);
+}
+
+void ContentView::tryAgain() {
+    // Not tied to the error page, which the spinner replaces as soon as the sign-in starts.
+    AppState* state = &m_state;
+    startTask(state, [state] { return state->retrySignIn(); });
+}
+
+} // namespace quelm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QMainWindow>
+
+#include <optional>
+
+namespace quelm {
+
+class AppDelegate;
+class AppState;
+class ContentView;
+class GlobalHotKey;
+class MenuCommands;
+class PersistedFlag;
+
+// The main window: the root view by sign-in state under the application's menu bar.
+// Each time it is shown it starts the start-up sign-in (only the first start does the
+// work) and hands the state to the application delegate.
+class MacRoot : public QMainWindow {
+    Q_OBJECT
+public:
+    MacRoot(AppState& state, GlobalHotKey& hotKey, AppDelegate& delegate, const MenuCommands& commands,
+            PersistedFlag& sidebarCollapsed, QWidget* parent = nullptr);
+    ~MacRoot() override;
+
+    ContentView* contentView() const { return m_content; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void cancelBootstrap();
+
+    AppState& m_state;
+    // Registered on each show once the quick-ask panel it opens exists.
+    GlobalHotKey& m_hotKey;
+    AppDelegate& m_delegate;
+    ContentView* m_content;
+    std::optional<CancelToken> m_bootstrap;
+};
+
+} // namespace quelm

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace quelm {
+
+class AppState;
+
+// The menu-bar window's content: the chat screen while signed in, otherwise the same
+// spinner, sign-in screen or error as the main window. Showing it starts the start-up
+// sign-in (a second start returns at once).
+class MenuBarRoot : public QWidget {
+    Q_OBJECT
+public:
+    explicit MenuBarRoot(AppState& state, QWidget* parent = nullptr);
+    ~MenuBarRoot() override;
+
+    QWidget* currentPage() const { return m_current; }
+
+    // At least 380 × 480; a page that needs more (the sign-in screen) widens the window
+    // instead of being cut.
+    QSize minimumSizeHint() const override;
+    bool showsChat() const { return m_showsChat; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void follow();
+
+    AppState& m_state;
+    QPointer<QWidget> m_current;
+    bool m_showsChat = false;
+    bool m_built = false;
+    std::optional<CancelToken> m_bootstrap;
+};
+
+} // namespace quelm

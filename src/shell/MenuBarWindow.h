@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+namespace quelm {
+
+class AppState;
+class MenuBarRoot;
+
+// The window that drops from the tray icon: frameless, hosting MenuBarRoot, gone as soon
+// as another window takes the focus.
+class MenuBarWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MenuBarWindow(AppState& state, QWidget* parent = nullptr);
+
+    MenuBarRoot* root() const { return m_root; }
+
+    // Shows the window next to the tray icon (anchor: the icon's rectangle, possibly empty),
+    // or hides it when it is showing.
+    void toggle(const QRect& anchor);
+    void showAt(const QRect& anchor);
+
+    QSize sizeHint() const override { return {420, 580}; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MenuBarRoot* m_root;
+    // The click on the tray icon first takes the focus away (hiding the window) and then
+    // arrives as a toggle; a toggle right after such a hide must not show it again.
+    QElapsedTimer m_sinceAutoHide;
+};
+
+} // namespace quelm

@@ -1,0 +1,130 @@
+#include "shell/MenuCommands.h"
+
+#include "service/Tasks.h"
+#include "shell/PersistedFlag.h"
+#include "shell/SectionDetail.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace quelm {
+
+MenuCommands::MenuCommands(AppState& state, PersistedFlag& sidebarCollapsed, QObject* parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_sidebarCollapsed(sidebarCollapsed) {
+    AppState* s = &m_state;
+
+    m_newChat = make(tr("New Chat"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_newChat->setObjectName(QStringLiteral("newChatAction"));
+    connect(m_newChat, &QAction::triggered, this, [s] {
+        s->newConversation();
+        s->requestInputFocus();
+    });
+
+    m_toggleSidebar = make(QString(), QKeySequence(Qt::CTRL | Qt::Key_Backslash));
+    m_toggleSidebar->setObjectName(QStringLiteral("toggleSidebarAction"));
+    connect(m_toggleSidebar, &QAction::triggered, this, [this] { m_sidebarCollapsed.toggle(); });
+    connect(&m_sidebarCollapsed, &PersistedFlag::valueChanged, this, &MenuCommands::updateSidebarTitle);
+    updateSidebarTitle();
+
+    m_focusInput = make(tr("Focus Input"), QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_focusInput->setObjectName(QStringLiteral("focusInputAction"));
+    connect(m_focusInput, &QAction::triggered, this, [s] { s->requestInputFocus(); });
+
+    // Each press starts its own step; none waits for the previous one.
+    m_previous = make(tr("Previous Conversation"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    m_previous->setObjectName(QStringLiteral("previousConversationAction"));
+    connect(m_previous, &QAction::triggered, this,
+            [s] { startTask(s, [s] { return s->selectAdjacentConversation(-1); }); });
+    m_next = make(tr("Next Conversation"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    m_next->setObjectName(QStringLiteral("nextConversationAction"));
+    connect(m_next, &QAction::triggered, this,
+            [s] { startTask(s, [s] { return s->selectAdjacentConversation(1); }); });
+
+    const QList<AppState::Section> sections = menuSections();
+    for (int i = 0; i < sections.size(); ++i) {
+        const AppState::Section section = sections.at(i);
+        if (!SectionDetail::hasScreen(section)) {
+            continue;
+        }
+        // Section titles are fixed names, not translated.
+        QAction* action =
+            make(SectionDetail::title(section), QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
+        action->setObjectName(QStringLiteral("section%1Action").arg(SectionDetail::title(section)));
+        connect(action, &QAction::triggered, this, [s, section] { s->setSelectedSection(section); });
+        m_sections.append(action);
+    }
+
+    m_stop = make(tr("Stop Generating"), QKeySequence(Qt::CTRL | Qt::Key_Period));
+    m_stop->setObjectName(QStringLiteral("stopGeneratingAction"));
+    m_stop->setEnabled(m_state.isStreaming());
+    connect(&m_state, &AppState::isStreamingChanged, this,
+            [this] { m_stop->setEnabled(m_state.isStreaming()); });
+    connect(m_stop, &QAction::triggered, this, [s] {
+        if (const auto task = s->streamTask()) {
+            task->cancel();
+        }
+    });
+
+    m_settings = make(tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setObjectName(QStringLiteral("settingsAction"));
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    m_quit = make(tr("Quit quelm"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setObjectName(QStringLiteral("quitAction"));
+    m_quit->setMenuRole(QAction::QuitRole);
+    m_openMain = make(tr("Open quelm"), QKeySequence());
+    m_openMain->setObjectName(QStringLiteral("openMainWindowAction"));
+}
+
+QList<AppState::Section> MenuCommands::menuSections() {
+    return {AppState::Section::Chat, AppState::Section::Profile};
+}
+
+QAction* MenuCommands::make(const QString& text, const QKeySequence& shortcut) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(shortcut);
+    // Commands act on the one state whichever window has the focus.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    return action;
+}
+
+void MenuCommands::updateSidebarTitle() {
+    m_toggleSidebar->setText(m_sidebarCollapsed.value() ? tr("Show Sidebar") : tr("Hide Sidebar"));
+}
+
+void MenuCommands::populate(QMenuBar* bar) const {
+    QMenu* file = bar->addMenu(tr("&File"));
+    file->addAction(m_newChat);
+    file->addAction(m_stop);
+    file->addSeparator();
+    file->addAction(m_settings);
+    file->addSeparator();
+    file->addAction(m_quit);
+
+    QMenu* view = bar->addMenu(tr("&View"));
+    view->addAction(m_toggleSidebar);
+    view->addAction(m_focusInput);
+    view->addSeparator();
+    view->addAction(m_previous);
+    view->addAction(m_next);
+
+    QMenu* window = bar->addMenu(tr("&Window"));
+    for (QAction* action : m_sections) {
+        window->addAction(action);
+    }
+}
+
+void MenuCommands::populateTrayMenu(QMenu* menu) const {
+    menu->addAction(m_openMain);
+    menu->addSeparator();
+    menu->addAction(m_newChat);
+    menu->addAction(m_stop);
+    menu->addSeparator();
+    menu->addAction(m_settings);
+    menu->addSeparator();
+    menu->addAction(m_quit);
+}
+
+} // namespace quelm

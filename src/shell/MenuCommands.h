@@ -1,0 +1,60 @@
+#pragma once
+
+#include "conversation/AppState.h"
+
+#include <QList>
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace quelm {
+
+class PersistedFlag;
+
+// The application's commands, created once and shared by every window's menu bar and the
+// tray menu. Their shortcuts work in any window of the application.
+class MenuCommands : public QObject {
+    Q_OBJECT
+public:
+    MenuCommands(AppState& state, PersistedFlag& sidebarCollapsed, QObject* parent = nullptr);
+
+    QAction* newChat() const { return m_newChat; }
+    QAction* toggleSidebar() const { return m_toggleSidebar; }
+    QAction* focusInput() const { return m_focusInput; }
+    QAction* previousConversation() const { return m_previous; }
+    QAction* nextConversation() const { return m_next; }
+    // One per section of the menu's list ("Chat", "Profile") that has a screen in this build.
+    QList<QAction*> sectionActions() const { return m_sections; }
+    QAction* stopGenerating() const { return m_stop; }
+    // Application-level commands; their owner connects them.
+    QAction* settings() const { return m_settings; }
+    QAction* quit() const { return m_quit; }
+    QAction* openMainWindow() const { return m_openMain; }
+
+    // The sections the menu offers, in order; the item at position i gets Ctrl+(i + 1).
+    static QList<AppState::Section> menuSections();
+
+    void populate(QMenuBar* bar) const;
+    void populateTrayMenu(QMenu* menu) const;
+
+private:
+    QAction* make(const QString& text, const QKeySequence& shortcut);
+    void updateSidebarTitle();
+
+    AppState& m_state;
+    PersistedFlag& m_sidebarCollapsed;
+    QAction* m_newChat;
+    QAction* m_toggleSidebar;
+    QAction* m_focusInput;
+    QAction* m_previous;
+    QAction* m_next;
+    QList<QAction*> m_sections;
+    QAction* m_stop;
+    QAction* m_settings;
+    QAction* m_quit;
+    QAction* m_openMain;
+};
+
+} // namespace quelm

@@ -1,0 +1,114 @@
+#include "shell/QuelmApp.h"
+
+#include "conversation/AppState.h"
+#include "shell/AppDelegate.h"
+#include "shell/ContentView.h"
+#include "shell/GlobalHotKey.h"
+#include "shell/MacRoot.h"
+#include "shell/MenuBarRoot.h"
+#include "shell/MenuBarWindow.h"
+#include "shell/MenuCommands.h"
+#include "shell/PersistedFlag.h"
+#include "shell/SettingsView.h"
+#include "shell/ShellResources.h"
+#include "shell/StateTrace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+namespace quelm {
+
+QuelmApp::QuelmApp(std::unique_ptr<AppState> state, QObject* parent)
+    : QObject(parent)
+    , m_state(state ? std::move(state) : std::make_unique<AppState>())
+    , m_hotKey(new GlobalHotKey(this))
+    , m_sidebarCollapsed(new PersistedFlag(QStringLiteral("quelm.sidebar.collapsed"), this))
+    , m_delegate(new AppDelegate(this))
+    , m_commands(new MenuCommands(*m_state, *m_sidebarCollapsed, this)) {
+    initShellResources();
+    if (StateTrace::enabled()) {
+        m_trace = new StateTrace(*m_state, this);
+    }
+    connect(m_commands->settings(), &QAction::triggered, this, &QuelmApp::showSettings);
+    connect(m_commands->openMainWindow(), &QAction::triggered, this, &QuelmApp::showMainWindow);
+    connect(m_commands->quit(), &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+QuelmApp::~QuelmApp() {
+    // Windows go before the state they show.
+    delete m_menuBarWindow;
+    delete m_settings;
+    delete m_mainWindow;
+    delete m_tray;
+}
+
+void QuelmApp::start(const QList<QUrl>& launchLinks) {
+    m_delegate->openURLs(launchLinks);
+    createTray();
+    showMainWindow();
+}
+
+void QuelmApp::openLinks(const QList<QUrl>& links) {
+    showMainWindow();
+    m_delegate->openURLs(links);
+}
+
+void QuelmApp::showMainWindow() {
+    if (!m_mainWindow) {
+        m_mainWindow = new MacRoot(*m_state, *m_hotKey, *m_delegate, *m_commands, *m_sidebarCollapsed);
+        if (m_trace) {
+            m_trace->watch(m_mainWindow->contentView(), QStringLiteral("main"));
+        }
+    }
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void QuelmApp::showSettings() {
+    if (!m_settings) {
+        m_settings = new SettingsView(*m_state, [this] { activateApplication(); });
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void QuelmApp::activateApplication() {
+    // Brings the application forward without opening a window that is closed.
+    if (m_mainWindow && m_mainWindow->isVisible()) {
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    }
+}
+
+void QuelmApp::createTray() {
+    if (m_tray) {
+        return;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::fputs("quelm: no system tray here; the menu-bar window is not available and closing the main "
+                   "window quits.\n",
+                   stderr);
+        return;
+    }
+    qApp->setQuitOnLastWindowClosed(false);
+    m_menuBarWindow = new MenuBarWindow(*m_state);
+    m_tray = new QSystemTrayIcon(appIcon());
+    m_tray->setToolTip(QStringLiteral("quelm"));
+    m_trayMenu = std::make_unique<QMenu>();
+    m_commands->populateTrayMenu(m_trayMenu.get());
+    m_tray->setContextMenu(m_trayMenu.get());
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            m_menuBarWindow->toggle(m_tray->geometry());
+        }
+    });
+    m_tray->show();
+}
+
+} // namespace quelm

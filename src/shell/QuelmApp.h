@@ -1,0 +1,70 @@
+#pragma once
+
+#include "conversation/AppState.h"
+#include "shell/MacRoot.h"
+#include "shell/MenuBarWindow.h"
+#include "shell/SettingsView.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class QSystemTrayIcon;
+class QMenu;
+
+namespace quelm {
+
+class AppDelegate;
+class GlobalHotKey;
+class MenuCommands;
+class PersistedFlag;
+class StateTrace;
+
+// The application: owns the one AppState, the global hot key, the persisted sidebar flag,
+// the link handling and the commands, and shows the three windows: the main window, the
+// settings window and the menu-bar window behind the tray icon.
+class QuelmApp : public QObject {
+    Q_OBJECT
+public:
+    // Over the given state (tests); the default is the application's own state.
+    explicit QuelmApp(std::unique_ptr<AppState> state = nullptr, QObject* parent = nullptr);
+    ~QuelmApp() override;
+
+    // Shows the main window and the tray icon; launch links are followed once the window
+    // has started the start-up sign-in.
+    void start(const QList<QUrl>& launchLinks = {});
+    // Links from a later start of the program: followed, and the main window comes forward.
+    void openLinks(const QList<QUrl>& links);
+
+    void showMainWindow();
+    void showSettings();
+
+    AppState& state() const { return *m_state; }
+    AppDelegate& delegate() const { return *m_delegate; }
+    MenuCommands& commands() const { return *m_commands; }
+    PersistedFlag& sidebarCollapsed() const { return *m_sidebarCollapsed; }
+    MacRoot* mainWindow() const { return m_mainWindow; }
+    SettingsView* settingsWindow() const { return m_settings; }
+    MenuBarWindow* menuBarWindow() const { return m_menuBarWindow; }
+
+private:
+    void createTray();
+    void activateApplication();
+
+    std::unique_ptr<AppState> m_state;
+    GlobalHotKey* m_hotKey;
+    PersistedFlag* m_sidebarCollapsed;
+    AppDelegate* m_delegate;
+    MenuCommands* m_commands;
+    StateTrace* m_trace = nullptr;
+    QPointer<MacRoot> m_mainWindow;
+    QPointer<SettingsView> m_settings;
+    QPointer<MenuBarWindow> m_menuBarWindow;
+    QSystemTrayIcon* m_tray = nullptr;
+    std::unique_ptr<QMenu> m_trayMenu;
+};
+
+} // namespace quelm

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+namespace quelm {
+
+// Keeps one running instance per user. The first start listens on a local socket; a later
+// start hands its links to it and ends. Everything runs on the event loop: nothing here waits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // serverName: a file path for the socket; empty means the per-user default.
+    explicit SingleInstance(const QString& serverName = QString(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // The per-user socket: in the runtime folder (private to the user) when there is one.
+    static QString defaultServerName();
+
+    // The links of a command line that this program opens (scheme "quelm"); the rest is ignored.
+    static QList<QUrl> linksFromArguments(const QStringList& arguments);
+
+    // Tries to reach a running instance with these links. Emits exactly one of
+    // becamePrimary (this process is the instance now), forwarded (the links were
+    // delivered; this process should end) or failed.
+    void start(const QList<QUrl>& links);
+
+    bool isPrimary() const;
+    QString serverName() const { return m_serverName; }
+
+signals:
+    void becamePrimary();
+    void forwarded();
+    void failed(const QString& reason);
+    // In the primary: another start delivered these links (possibly none: a plain second start).
+    void linksReceived(const QList<QUrl>& links);
+
+private:
+    void tryConnect();
+    void onConnectError();
+    void listen();
+    void onNewConnection();
+    void readClient(QLocalSocket* socket);
+
+    QString m_serverName;
+    QList<QUrl> m_links;
+    QLocalServer* m_server = nullptr;
+    QPointer<QLocalSocket> m_client;
+    QTimer* m_timeout = nullptr;
+    bool m_retried = false;
+    bool m_done = false;
+};
+
+} // namespace quelm

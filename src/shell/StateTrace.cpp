@@ -1,0 +1,57 @@
+#include "shell/StateTrace.h"
+
+#include "conversation/AppState.h"
+#include "shell/ContentView.h"
+
+#include <cstdio>
+
+namespace quelm {
+
+namespace {
+
+QString kindName(AppState::AuthStatus::Kind kind) {
+    switch (kind) {
+    case AppState::AuthStatus::Kind::Bootstrapping:
+        return QStringLiteral("bootstrapping");
+    case AppState::AuthStatus::Kind::LoggedOut:
+        return QStringLiteral("loggedOut");
+    case AppState::AuthStatus::Kind::Authenticating:
+        return QStringLiteral("authenticating");
+    case AppState::AuthStatus::Kind::LoggedIn:
+        return QStringLiteral("loggedIn");
+    case AppState::AuthStatus::Kind::Error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+
+} // namespace
+
+bool StateTrace::enabled() {
+    return !qEnvironmentVariableIsEmpty("QUELM_TRACE_STATE");
+}
+
+StateTrace::StateTrace(AppState& state, QObject* parent)
+    : QObject(parent)
+    , m_state(state) {
+    connect(&m_state, &AppState::authStatusChanged, this,
+            [this] { line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind)); });
+    connect(&m_state, &AppState::inputDraftChanged, this,
+            [this] { line(QStringLiteral("inputDraft ") + m_state.inputDraft()); });
+    line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
+}
+
+void StateTrace::watch(ContentView* view, const QString& window) {
+    connect(view, &ContentView::pageChanged, this, [this, window](ContentView::Page page) {
+        line(window + QStringLiteral(" page ") + ContentView::pageName(page));
+    });
+    line(window + QStringLiteral(" page ") + ContentView::pageName(view->page()));
+}
+
+void StateTrace::line(const QString& text) {
+    const QByteArray bytes = QStringLiteral("[StateTrace] %1\n").arg(text).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace quelm

@@ -1,0 +1,71 @@
+#include "workspace/store/ProfileStore.h"
+
+#include "admin/store/AdminOverview.h"
+#include "service/APIClient.h"
+#include "service/APIError.h"
+
+namespace quelm {
+
+ProfileStore::ProfileStore(APIClient* api, QObject* parent)
+    : Store(api, parent) {}
+
+QCoro::Task<void> ProfileStore::load(CancelToken cancel) {
+    const Ticket t = beginLoad();
+    try {
+        UserProfile profile = co_await api()->get<UserProfile>(QStringLiteral("/v1/me/profile"), cancel);
+        if (isCurrent(t)) {
+            setProfile(std::move(profile));
+        }
+    } catch (const std::exception& e) {
+        failLoad(t, e);
+    }
+    co_await probeSuperAdmin(cancel);
+    endLoad(t);
+}
+
+QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel) {
+    if (m_isSuperAdmin.has_value()) {
+        co_return;
+    }
+    const quint64 generation = m_probeGeneration;
+    std::optional<bool> answer;
+    try {
+        co_await api()->get<AdminOverview>(QStringLiteral("/v1/admin/overview"), cancel);
+        answer = true;
+    } catch (const APIError& e) {
+        if (e.status() == 403) {
+            answer = false;
+        }
+    } catch (const std::exception&) {
+        // Any other outcome says nothing; the next load asks again.
+    }
+    if (answer && generation == m_probeGeneration) {
+        setIsSuperAdmin(answer);
+    }
+}
+
+void ProfileStore::reset() {
+    startNewGeneration();
+    setProfile(std::nullopt);
+    setLoadError(std::nullopt);
+}
+
+void ProfileStore::clearSuperAdmin() {
+    ++m_probeGeneration;
+    setIsSuperAdmin(std::nullopt);
+}
+
+void ProfileStore::setProfile(std::optional<UserProfile> value) {
+    m_profile = std::move(value);
+    emit profileChanged();
+}
+
+void ProfileStore::setIsSuperAdmin(std::optional<bool> value) {
+    if (m_isSuperAdmin == value) {
+        return;
+    }
+    m_isSuperAdmin = value;
+    emit isSuperAdminChanged();
+}
+
+} // namespace quelm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "service/CancelToken.h"
+#include "service/Store.h"
+#include "workspace/store/UserProfile.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace quelm {
+
+// The signed-in user's profile, and whether the user administers the service.
+class ProfileStore : public Store {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<UserProfile> profile READ profile NOTIFY profileChanged)
+    Q_PROPERTY(std::optional<bool> isSuperAdmin READ isSuperAdmin NOTIFY isSuperAdminChanged)
+public:
+    explicit ProfileStore(APIClient* api, QObject* parent = nullptr);
+
+    std::optional<UserProfile> profile() const { return m_profile; }
+    // Absent while undetermined.
+    std::optional<bool> isSuperAdmin() const { return m_isSuperAdmin; }
+
+    // Fetches the profile, then asks whether the user administers the service (once an
+    // answer is known it is not asked again). Never throws; a failure lands in loadError
+    // and keeps the profile held before.
+    QCoro::Task<void> load(CancelToken cancel = CancelToken());
+
+    // Empties the profile and loadError; isLoading and isSuperAdmin keep their values.
+    void reset();
+    // Forgets the administrator answer: it belongs to the user who signed out.
+    void clearSuperAdmin();
+
+signals:
+    void profileChanged();
+    void isSuperAdminChanged();
+
+private:
+    QCoro::Task<void> probeSuperAdmin(CancelToken cancel);
+    void setProfile(std::optional<UserProfile> value);
+    void setIsSuperAdmin(std::optional<bool> value);
+
+    std::optional<UserProfile> m_profile;
+    std::optional<bool> m_isSuperAdmin;
+    // Bumped when the administrator answer is forgotten, so a probe in flight drops its answer.
+    quint64 m_probeGeneration = 0;
+};
+
+} // namespace quelm

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "service/JsonReader.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quelm {
+
+struct ProfileUser {
+    QString id;
+    QString email;
+    std::optional<QString> displayName;
+    std::optional<QString> createdAt;
+    std::optional<QString> updatedAt;
+
+    static ProfileUser decode(const JsonReader& json);
+};
+
+// One workspace the user belongs to; identified by workspaceId.
+struct ProfileMembership {
+    QString workspaceId;
+    QString workspaceSlug;
+    QString workspaceName;
+    QString role;
+    std::optional<QString> personId;
+    std::optional<bool> onlyOwner;
+
+    QString id() const { return workspaceId; }
+    static ProfileMembership decode(const JsonReader& json);
+};
+
+struct ProfileWorkspace {
+    QString id;
+    QString slug;
+    QString name;
+
+    static ProfileWorkspace decode(const JsonReader& json);
+};
+
+struct ProfileIntegrations {
+    bool googleConnected = false;
+
+    static ProfileIntegrations decode(const JsonReader& json);
+};
+
+// The answer of GET "/v1/me/profile".
+struct UserProfile {
+    std::optional<ProfileUser> user;
+    QList<ProfileMembership> memberships;
+    std::optional<ProfileWorkspace> currentWorkspace;
+    std::optional<ProfileMembership> currentMembership;
+    ProfileIntegrations integrations;
+
+    static UserProfile decode(const JsonReader& json);
+};
+
+} // namespace quelm

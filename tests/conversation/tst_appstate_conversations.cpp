@@ -1,0 +1,398 @@
+// The conversation list, opening stored conversations, delete, rename, previous/next and
+// deep links.
+
+#include "AppStateHarness.h"
+
+#include <QSignalSpy>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+const QString kReport = QStringLiteral("c0d1e2f3-0001-4a5b-9c6d-7e8f90a1b2c3");
+const QString kWeather = QStringLiteral("c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3");
+
+std::string messagesPath(const QString& id) {
+    return "/v1/conversations/" + id.toStdString() + "/messages";
+}
+
+QStringList ids(const AppState& state) {
+    QStringList out;
+    for (const auto& c : state.conversations().value_or(QList<ConversationSummary>{})) {
+        out.append(c.id);
+    }
+    return out;
+}
+
+StoredPart part(const QString& type) {
+    StoredPart p;
+    p.type = type;
+    return p;
+}
+
+} // namespace
+
+class TestAppStateConversations : public QObject {
+    Q_OBJECT
+    Session* m_session = nullptr;
+    std::unique_ptr<AppState> m_state;
+
+private slots:
+    void initTestCase() { devService(); }
+
+    void init() {
+        resetService();
+        m_session = new Session;
+        m_state = m_session->makeState();
+        bootstrapSignedIn(*m_session, *m_state);
+        devService().clearLog();
+    }
+
+    void cleanup() {
+        m_state.reset();
+        delete m_session;
+        m_session = nullptr;
+    }
+
+    void convertStoredParts_data() {
+        QTest::addColumn<StoredPart>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("isTool");
+        QTest::addColumn<QString>("text"); // text part: its text; tool part: "name|input|output"
+
+        StoredPart text = part("text");
+        text.text = "hello";
+        QTest::newRow("text") << text << true << false << "hello";
+        StoredPart emptyText = part("text");
+        emptyText.text = "";
+        QTest::newRow("empty text") << emptyText << false << false << "";
+        QTest::newRow("text without text") << part("text") << false << false << "";
+        StoredPart tool = part("dynamic-tool");
+        tool.toolName = "search";
+        tool.toolCallId = "call_1";
+        tool.input = AnyJSON::fromObject({{"q", AnyJSON::fromString("a/b")}});
+        tool.output = AnyJSON::fromString("done");
+        QTest::newRow("dynamic tool") << tool << true << true << "search|{\n  \"q\": \"a/b\"\n}|done";
+        QTest::newRow("bare tool") << part("tool") << true << true << "tool||";
+        QTest::newRow("tool with a name in its type") << part("tool-search") << false << false << "";
+        QTest::newRow("reasoning") << part("reasoning") << false << false << "";
+        QTest::newRow("type in other case") << part("Text") << false << false << "";
+    }
+    void convertStoredParts() {
+        QFETCH(StoredPart, stored);
+        QFETCH(bool, kept);
+        QFETCH(bool, isTool);
+        QFETCH(QString, text);
+        const auto converted = AppState::convertStoredPart(stored);
+        QCOMPARE(converted.has_value(), kept);
+        if (!kept) {
+            return;
+        }
+        QCOMPARE(converted->isTool(), isTool);
+        if (!isTool) {
+            QCOMPARE(converted->text, text);
+            return;
+        }
+        const ToolCall& call = converted->tool;
+        QCOMPARE(call.name + "|" + call.inputJSON + "|" + call.outputJSON, text);
+        QCOMPARE(call.state, ToolState::Completed);
+        QVERIFY(!call.errorText);
+        if (stored.toolCallId) {
+            QCOMPARE(call.callID, *stored.toolCallId);
+        } else {
+            QVERIFY(!QUuid::fromString(call.callID).isNull());
+            QCOMPARE(call.callID, call.callID.toUpper());
+        }
+    }
+
+    void convertStoredMessages_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<StoredPart>>("parts");
+        QTest::addColumn<bool>("kept");
+        StoredPart text = part("text");
+        text.text = "x";
+        QTest::newRow("user") << "user" << QList<StoredPart>{text} << true;
+        QTest::newRow("assistant") << "assistant" << QList<StoredPart>{text, part("tool")} << true;
+        QTest::newRow("system role") << "system" << QList<StoredPart>{text} << false;
+        QTest::newRow("role in other case") << "User" << QList<StoredPart>{text} << false;
+        QTest::newRow("no convertible part") << "assistant" << QList<StoredPart>{part("reasoning")} << false;
+    }
+    void convertStoredMessages() {
+        QFETCH(QString, role);
+        QFETCH(QList<StoredPart>, parts);
+        QFETCH(bool, kept);
+        const auto converted = AppState::convertStoredMessage(StoredUIMessage{"m1", role, parts});
+        QCOMPARE(converted.has_value(), kept);
+        if (kept) {
+            QVERIFY(!converted->id.isNull());
+            QVERIFY(!converted->branches);
+            QCOMPARE(converted->isUser(), role == "user");
+        }
+    }
+
+    void openConversation() {
+        QSignalSpy loading(m_state.get(), &AppState::isLoadingConversationChanged);
+        runTask(m_state->openConversation(kWeather));
+        QCOMPARE(loading.count(), 2);
+        QVERIFY(!m_state->isLoadingConversation());
+        QCOMPARE(m_state->conversationID(), std::optional(kWeather));
+        QCOMPARE(m_state->messages().size(), 2);
+        const ChatMessage& answer = m_state->messages()[1];
+        QCOMPARE(answer.parts.size(), 2);
+        QVERIFY(answer.parts[0].isTool());
+        QCOMPARE(answer.parts[0].tool.callID, QStringLiteral("call_7f3a"));
+        QCOMPARE(answer.parts[0].tool.name, QStringLiteral("web_search"));
+        QCOMPARE(m_session->cache().value("conversationID").toString(), kWeather);
+        QCOMPARE(m_session->cache().value("messages").toArray().size(), 2);
+
+        // Opening it again while it is shown asks nothing.
+        runTask(m_state->openConversation(kWeather));
+        QCOMPARE(devService().requests("GET", messagesPath(kWeather)).size(), size_t(1));
+    }
+
+    void emptyStoredConversationOpensEmpty() {
+        devService().script(
+            "GET", messagesPath("c-odd"),
+            plainAnswer(200, R"([{"id":"1","role":"system","parts":[{"type":"text","text":"x"}]},
+                                                 {"id":"2","role":"user","parts":[{"type":"tool-x"}]}])"));
+        runTask(m_state->openConversation("c-odd"));
+        QVERIFY(m_state->messages().isEmpty());
+        QCOMPARE(m_state->conversationID(), std::optional<QString>("c-odd"));
+        // Empty, so opening it again fetches again.
+        runTask(m_state->openConversation("c-odd"));
+        QCOMPARE(devService().requests("GET", messagesPath("c-odd")).size(), size_t(2));
+    }
+
+    // A failed open neither pretends the conversation is empty nor lets the next send
+    // continue it without its history.
+    void failedOpenKeepsTheTranscript() {
+        runTask(m_state->openConversation(kReport));
+        const QStringList before = transcript(*m_state);
+        devService().script("GET", messagesPath(kWeather), plainAnswer(500, "", 1));
+        runTask(m_state->openConversation(kWeather));
+        QCOMPARE(transcript(*m_state), before);
+        QCOMPARE(m_state->conversationID(), std::optional(kReport));
+        QVERIFY(m_state->lastError());
+        QVERIFY(!m_state->lastError()->message.isEmpty());
+        QVERIFY(!m_state->isLoadingConversation());
+        QCOMPARE(m_session->cache().value("conversationID").toString(), kReport);
+
+        runTask(m_state->openConversation(kWeather));
+        QCOMPARE(m_state->conversationID(), std::optional(kWeather));
+    }
+
+    // A slow open that completes after the user moved on is dropped.
+    void staleOpenIsDropped_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("a newer open") << "open";
+        QTest::newRow("a new chat") << "new";
+    }
+    void staleOpenIsDropped() {
+        QFETCH(QString, then);
+        auto slow = plainAnswer(200, "");
+        slow.delayMs = 300;
+        slow.times = 1;
+        slow.body = R"([{"id":"1","role":"user","parts":[{"type":"text","text":"slow"}]}])";
+        devService().script("GET", messagesPath(kReport), slow);
+        auto first = start(m_state->openConversation(kReport));
+        QVERIFY(m_state->isLoadingConversation());
+        if (then == "open") {
+            runTask(m_state->openConversation(kWeather));
+        } else {
+            m_state->newConversation();
+            QVERIFY(!m_state->isLoadingConversation());
+        }
+        const QStringList expected = transcript(*m_state);
+        const auto expectedID = m_state->conversationID();
+        QTRY_VERIFY(first.isDone());
+        QCOMPARE(transcript(*m_state), expected);
+        QCOMPARE(m_state->conversationID(), expectedID);
+        QVERIFY(!m_state->isLoadingConversation());
+    }
+
+    void openWhileStreamingDoesNothing() {
+        scriptAnswer({textDelta("thinking")}, /*stall=*/true);
+        m_state->setInputDraft("hi");
+        auto sending = start(m_state->send());
+        QTRY_COMPARE(m_state->messages().last().text(), QStringLiteral("thinking"));
+        runTask(m_state->openConversation(kWeather));
+        QVERIFY(devService().requests("GET", messagesPath(kWeather)).empty());
+        m_state->streamTask()->cancel();
+        QTRY_VERIFY(sending.isDone());
+    }
+
+    void listLoadFailures() {
+        Session session;
+        auto state = session.makeState();
+        session.storeSession();
+        devService().script("GET", "/v1/conversations", plainAnswer(500, "", 1));
+        runTask(state->bootstrap());
+        QCOMPARE(state->conversations(), std::optional(QList<ConversationSummary>{}));
+
+        runTask(state->loadConversations());
+        const QStringList loaded = ids(*state);
+        QCOMPARE(loaded.size(), 5);
+        QSignalSpy changed(state.get(), &AppState::conversationsChanged);
+        devService().script("GET", "/v1/conversations", plainAnswer(200, "not json", 1));
+        runTask(state->loadConversations());
+        QCOMPARE(ids(*state), loaded);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void deleteConversation_data() {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("another one") << false << false;
+        QTest::newRow("the open one") << true << false;
+        QTest::newRow("failing") << false << true;
+    }
+    void deleteConversation() {
+        QFETCH(bool, open);
+        QFETCH(bool, fails);
+        runTask(m_state->openConversation(open ? kWeather : kReport));
+        devService().clearLog();
+        if (fails) {
+            devService().script("DELETE", "/v1/conversations/" + kWeather.toStdString(),
+                                plainAnswer(500, ""));
+        }
+        const QStringList before = transcript(*m_state);
+        QSignalSpy changed(m_state.get(), &AppState::conversationsChanged);
+        runTask(m_state->deleteConversation(kWeather));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(ids(*m_state).contains(kWeather), fails); // a failure brings it back
+        QCOMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(fails ? 1 : 0));
+        if (open) {
+            QVERIFY(m_state->messages().isEmpty());
+            QVERIFY(!m_state->conversationID());
+            QVERIFY(!m_session->hasCache());
+        } else {
+            QCOMPARE(transcript(*m_state), before);
+        }
+    }
+
+    void deletingTheOpenConversationStopsItsAnswer() {
+        runTask(m_state->openConversation(kWeather));
+        scriptAnswer({textDelta("partial")}, /*stall=*/true, kWeather.toStdString());
+        m_state->setInputDraft("more");
+        auto sending = start(m_state->send());
+        QTRY_COMPARE(m_state->messages().last().text(), QStringLiteral("partial"));
+        runTask(m_state->deleteConversation(kWeather));
+        QTRY_VERIFY(sending.isDone());
+        QVERIFY(!m_state->isStreaming());
+        QVERIFY(m_state->messages().isEmpty());
+        QVERIFY(!m_state->conversationID());
+        QVERIFY(!m_session->hasCache());
+    }
+
+    void renameConversation_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("shown"); // empty: unchanged, nothing sent
+        QTest::newRow("trimmed") << "  Trip \n" << false << "Trip";
+        QTest::newRow("blank") << " \n\t " << false << "";
+        QTest::newRow("failing") << "Trip" << true << "";
+    }
+    void renameConversation() {
+        QFETCH(QString, title);
+        QFETCH(bool, fails);
+        QFETCH(QString, shown);
+        if (fails) {
+            devService().script("PATCH", "/v1/conversations/" + kWeather.toStdString(), plainAnswer(500, ""));
+        }
+        runTask(m_state->renameConversation(kWeather, title));
+        const QList<ConversationSummary> list = *m_state->conversations();
+        const auto entry =
+            std::find_if(list.begin(), list.end(), [](const auto& c) { return c.id == kWeather; });
+        QCOMPARE(entry->title, std::optional<QString>(shown.isEmpty() ? "Weather in Lisbon" : shown));
+        const auto sent = devService().requests("PATCH", "/v1/conversations/" + kWeather.toStdString());
+        QCOMPARE(sent.size(), size_t(title.trimmed().isEmpty() ? 0 : 1));
+        if (!sent.empty() && !fails) { // a scripted answer leaves the body unread
+            QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(sent[0].body)).object(),
+                     QJsonObject({{"title", title.trimmed()}}));
+        }
+        QCOMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(fails ? 1 : 0));
+    }
+
+    void adjacentConversation_data() {
+        QTest::addColumn<int>("openIndex"); // -1: none open
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("expected"); // -1: nothing opened
+        QTest::newRow("none open, next") << -1 << 1 << 0;
+        QTest::newRow("none open, previous") << -1 << -1 << -1;
+        QTest::newRow("middle, previous") << 2 << -1 << 1;
+        QTest::newRow("middle, next") << 2 << 1 << 3;
+        QTest::newRow("last, next") << 4 << 1 << -1;
+        QTest::newRow("first, previous") << 0 << -1 << -1;
+    }
+    void adjacentConversation() {
+        QFETCH(int, openIndex);
+        QFETCH(int, offset);
+        QFETCH(int, expected);
+        const QStringList list = ids(*m_state);
+        QCOMPARE(list.size(), 5);
+        if (openIndex >= 0) {
+            runTask(m_state->openConversation(list[openIndex]));
+        }
+        devService().clearLog();
+        runTask(m_state->selectAdjacentConversation(offset));
+        if (expected < 0) {
+            QVERIFY(devService().requests().empty());
+            QCOMPARE(m_state->conversationID(),
+                     openIndex >= 0 ? std::optional(list[openIndex]) : std::nullopt);
+        } else {
+            QCOMPARE(m_state->conversationID(), std::optional(list[expected]));
+        }
+    }
+
+    void deepLinks_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("draft");  // the draft afterwards; it starts as "kept"
+        QTest::addColumn<bool>("newChat");   // the open transcript was replaced by a new chat
+        QTest::addColumn<int>("focus");      // focus requests made
+        QTest::addColumn<QString>("opened"); // conversation opened, or empty
+        QTest::newRow("new") << "quelm://new"
+                             << "kept" << true << 1 << "";
+        QTest::newRow("new with text") << "quelm://new?text=Hello%20there%3F"
+                                       << "Hello there?" << true << 1 << "";
+        QTest::newRow("new with empty text") << "quelm://new?text="
+                                             << "kept" << true << 1 << "";
+        QTest::newRow("first text empty") << "quelm://new?text=&text=second"
+                                          << "kept" << true << 1 << "";
+        QTest::newRow("other items only") << "quelm://new?q=1"
+                                          << "kept" << true << 1 << "";
+        QTest::newRow("chat") << "quelm://chat/" + kWeather << "kept" << false << 0 << kWeather;
+        QTest::newRow("chat without id") << "quelm://chat"
+                                         << "kept" << false << 0 << "";
+        QTest::newRow("chat slash") << "quelm://chat/"
+                                    << "kept" << false << 0 << "";
+        QTest::newRow("chat named chat") << "quelm://chat/chat"
+                                         << "kept" << false << 0 << "";
+        QTest::newRow("other host") << "quelm://settings/x"
+                                    << "kept" << false << 0 << "";
+        QTest::newRow("no host") << "quelm:new"
+                                 << "kept" << false << 0 << "";
+    }
+    void deepLinks() {
+        QFETCH(QString, link);
+        QFETCH(QString, draft);
+        QFETCH(bool, newChat);
+        QFETCH(int, focus);
+        QFETCH(QString, opened);
+        runTask(m_state->openConversation(kReport));
+        m_state->setInputDraft("kept");
+        runTask(m_state->handleURL(QUrl(link)));
+        QCOMPARE(m_state->inputDraft(), draft);
+        QCOMPARE(m_state->focusInputRequest(), focus);
+        if (newChat) {
+            QVERIFY(m_state->messages().isEmpty());
+            QVERIFY(!m_state->conversationID());
+        } else {
+            QCOMPARE(m_state->conversationID(), std::optional(opened.isEmpty() ? kReport : opened));
+            QVERIFY(!m_state->messages().isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStateConversations)
+#include "tst_appstate_conversations.moc"

@@ -1,0 +1,368 @@
+// Sending, the streamed answer and its endings, continue, regenerate, edits into branches.
+
+#include "AppStateHarness.h"
+
+#include <QSignalSpy>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+// A part as compact text: "text:<text>" or "tool:<name>:<state>[:<error>]".
+QStringList parts(const QList<MessagePart>& list) {
+    QStringList out;
+    for (const MessagePart& p : list) {
+        if (p.isText()) {
+            out.append("text:" + p.text);
+            continue;
+        }
+        const char* state = p.tool.state == ToolState::Running     ? "running"
+                            : p.tool.state == ToolState::Completed ? "completed"
+                                                                   : "failed";
+        out.append("tool:" + p.tool.name + ":" + state +
+                   (p.tool.errorText ? ":" + *p.tool.errorText : QString()));
+    }
+    return out;
+}
+
+QStringList parts(const ChatMessage& message) {
+    return parts(message.parts);
+}
+
+void refuseTheSession() {
+    devService().script("POST", "/v1/chat", plainAnswer(401, R"({"error":"unauthorized"})"));
+    devService().script("POST", "/auth/oauth2/token", plainAnswer(400, R"({"error":"invalid_grant"})"));
+}
+
+} // namespace
+
+class TestAppStateStreaming : public QObject {
+    Q_OBJECT
+    Session* m_session = nullptr;
+    std::unique_ptr<AppState> m_state;
+
+    // Sends a draft and waits for the whole answer.
+    void sendAndWait(const QString& text) {
+        m_state->setInputDraft(text);
+        runTask(m_state->send());
+    }
+
+private slots:
+    void initTestCase() { devService(); }
+
+    void init() {
+        resetService();
+        m_session = new Session;
+        m_state = m_session->makeState();
+        bootstrapSignedIn(*m_session, *m_state);
+        devService().clearLog();
+    }
+
+    void cleanup() {
+        QVERIFY(!m_state->isStreaming());
+        m_state.reset();
+        delete m_session;
+        m_session = nullptr;
+    }
+
+    void sendTrimsAndRefusesBlankDrafts_data() {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<QString>("sent"); // empty: nothing sent
+        QTest::newRow("blank") << " \n\t \n"
+                               << "";
+        QTest::newRow("spaces and newline around a word") << "   word\n"
+                                                          << "word";
+    }
+    void sendTrimsAndRefusesBlankDrafts() {
+        QFETCH(QString, draft);
+        QFETCH(QString, sent);
+        scriptAnswer({textDelta("ok"), finishFrame()});
+        sendAndWait(draft);
+        if (sent.isEmpty()) {
+            QCOMPARE(m_state->inputDraft(), draft);
+            QVERIFY(m_state->messages().isEmpty());
+            QVERIFY(devService().requests("POST", "/v1/chat").empty());
+            return;
+        }
+        QCOMPARE(m_state->inputDraft(), QString());
+        QCOMPARE(transcript(*m_state), QStringList({"user: " + sent, "assistant: ok"}));
+    }
+
+    void fullAnswer() {
+        scriptAnswer({progress("Searching the web"), textDelta("Let me "), textDelta("check."),
+                      toolStart("c1", "search"), toolInput("c1", QJsonObject{{"q", "x"}}),
+                      toolOutput("c1", "found"), toolStart("c2", "fetch"), toolError("c2", "timeout"),
+                      textDelta("Done"), suggestion("Tell me more"), finishFrame()});
+        QSignalSpy appended(m_state.get(), &AppState::messageAppended);
+        QSignalSpy changed(m_state.get(), &AppState::messageChanged);
+        QSignalSpy reset(m_state.get(), &AppState::transcriptReset);
+        QSignalSpy progressSpy(m_state.get(), &AppState::agentProgressChanged);
+        QSignalSpy streaming(m_state.get(), &AppState::isStreamingChanged);
+        QSignalSpy task(m_state.get(), &AppState::streamTaskChanged);
+
+        sendAndWait("Find x");
+
+        QCOMPARE(m_state->messages().size(), 2);
+        const ChatMessage& answer = m_state->messages()[1];
+        QCOMPARE(parts(answer), QStringList({"text:Let me check.", "tool:search:completed",
+                                             "tool:fetch:failed:timeout", "text:Done"}));
+        QCOMPARE(answer.parts[1].tool.inputJSON, QStringLiteral("{\n  \"q\": \"x\"\n}"));
+        QCOMPARE(answer.parts[1].tool.outputJSON, QStringLiteral("found"));
+        QVERIFY(!m_state->agentProgress());
+        QCOMPARE(progressSpy.count(), 2); // the note, then cleared at the finish
+        QCOMPARE(m_state->promptSuggestion(), std::optional<QString>("Tell me more"));
+        QCOMPARE(m_state->conversationID(), std::optional<QString>("conv-new"));
+        QCOMPARE(streaming.count(), 2);
+        QCOMPARE(task.count(), 2);
+        QVERIFY(!m_state->streamTask());
+
+        // One row changes per applied event; the list is never rebuilt.
+        QCOMPARE(appended.count(), 2);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(changed.count(), 8);
+        for (const auto& args : changed) {
+            QCOMPARE(args.at(0).toInt(), 1);
+            QCOMPARE(args.at(1).toUuid(), answer.id);
+        }
+
+        const QJsonObject cache = m_session->cache();
+        QCOMPARE(cache.value("conversationID").toString(), QStringLiteral("conv-new"));
+        QCOMPARE(cache.value("messages").toArray().size(), 2);
+        QTRY_COMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(1));
+    }
+
+    void stopMidAnswer_data() {
+        QTest::addColumn<QList<QJsonObject>>("frames");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("after some text")
+            << QList<QJsonObject>{textDelta("Partial")} << QStringList{"text:Partial\n\n_stopped_"};
+        QTest::newRow("before any content") << QList<QJsonObject>{} << QStringList{"text:_stopped_"};
+        QTest::newRow("right after a tool call")
+            << QList<QJsonObject>{textDelta("A"), toolStart("c1", "search")}
+            << QStringList{"text:A", "tool:search:running", "text:_stopped_"};
+    }
+    void stopMidAnswer() {
+        QFETCH(QList<QJsonObject>, frames);
+        QFETCH(QStringList, expected);
+        dev::ScriptedResponse r;
+        r.contentType = "text/event-stream";
+        r.headers.push_back({"x-conversation-id", "conv-new"});
+        r.chunks.push_back("\n");
+        for (const auto& f : frames) {
+            r.chunks.push_back(frame(f));
+        }
+        r.stall = true;
+        devService().script("POST", "/v1/chat", r);
+
+        m_state->setInputDraft("Go");
+        auto sending = start(m_state->send());
+        QVERIFY(m_state->isStreaming());
+        QTRY_COMPARE(m_state->conversationID(), std::optional<QString>("conv-new"));
+        QTRY_COMPARE(m_state->messages().last().parts.size(), frames.size());
+        m_state->setInputDraft("next");
+        runTask(m_state->send()); // refused while streaming
+        QCOMPARE(m_state->inputDraft(), QStringLiteral("next"));
+
+        m_state->streamTask()->cancel();
+        QTRY_VERIFY(sending.isDone());
+        QCOMPARE(parts(m_state->messages().last()), expected);
+        QVERIFY(!m_state->isStreaming());
+        QVERIFY(!m_state->lastError());
+        const QJsonArray cached = m_session->cache().value("messages").toArray();
+        QCOMPARE(cached.size(), 2);
+        QVERIFY(QJsonDocument(cached.at(1).toObject()).toJson().contains("_stopped_"));
+    }
+
+    void errorEvent_data() {
+        QTest::addColumn<QList<QJsonObject>>("frames");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("before any content")
+            << QList<QJsonObject>{progress("Working"), errorFrame("Overloaded")} << QStringList{"user: Hi"};
+        QTest::newRow("after some text") << QList<QJsonObject>{textDelta("Half"), errorFrame("Overloaded")}
+                                         << QStringList{"user: Hi", "assistant: Half"};
+    }
+    void errorEvent() {
+        QFETCH(QList<QJsonObject>, frames);
+        QFETCH(QStringList, expected);
+        dev::ScriptedResponse r;
+        r.contentType = "text/event-stream";
+        for (const auto& f : frames) {
+            r.chunks.push_back(frame(f));
+        }
+        devService().script("POST", "/v1/chat", r);
+        sendAndWait("Hi");
+        QCOMPARE(transcript(*m_state), expected);
+        QCOMPARE(m_state->lastError(), std::optional(ChatErrorState{"Overloaded"}));
+        QVERIFY(!m_state->agentProgress());
+        QVERIFY(!m_session->hasCache());
+    }
+
+    void httpFailure() {
+        devService().script("POST", "/v1/chat", plainAnswer(500, "boom"));
+        sendAndWait("Hi");
+        QCOMPARE(transcript(*m_state), QStringList({"user: Hi"}));
+        QCOMPARE(m_state->lastError(), std::optional(ChatErrorState{"Chat request failed (HTTP 500): boom"}));
+        QVERIFY(!m_session->hasCache());
+    }
+
+    void answerEndingWithoutFinish() {
+        scriptAnswer({progress("Working"), textDelta("Half")});
+        sendAndWait("Hi");
+        QCOMPARE(transcript(*m_state), QStringList({"user: Hi", "assistant: Half"}));
+        QCOMPARE(m_state->agentProgress(), std::optional<QString>("Working"));
+        QVERIFY(!m_state->lastError());
+        QVERIFY(!m_session->hasCache());
+        QTest::qWait(50);
+        QVERIFY(devService().requests("GET", "/v1/conversations").empty());
+    }
+
+    // An expired session takes back exactly what this answer added.
+    void expiredSession_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("draft");
+        QTest::newRow("send") << "send" << QStringList{"user: Q1", "assistant: A1"} << "Q2";
+        QTest::newRow("regenerate") << "regenerate" << QStringList{"user: Q1"} << "";
+        QTest::newRow("edit") << "edit" << QStringList{"user: Q1 edited"} << "";
+    }
+    void expiredSession() {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, draft);
+        scriptAnswer({textDelta("A1"), finishFrame()});
+        sendAndWait("Q1");
+        QTRY_COMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(1));
+        refuseTheSession();
+        QSignalSpy errors(m_state.get(), &AppState::lastErrorChanged);
+
+        if (operation == "send") {
+            sendAndWait("Q2");
+        } else if (operation == "regenerate") {
+            runTask(m_state->regenerate());
+        } else {
+            runTask(m_state->editMessage(m_state->messages().first().id, "Q1 edited"));
+            QCOMPARE(m_state->messages().first().branchCount(), 2);
+        }
+        QCOMPARE(transcript(*m_state), expected);
+        QCOMPARE(m_state->inputDraft(), draft);
+        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QVERIFY(!m_state->api()->accessToken());
+        QVERIFY(!m_state->didBootstrap());
+        QCOMPARE(errors.count(), 0);
+    }
+
+    void continueGenerating() {
+        devService().script("POST", "/v1/chat", plainAnswer(500, "", 1));
+        sendAndWait("Hi");
+        QCOMPARE(transcript(*m_state), QStringList({"user: Hi"}));
+        runTask(m_state->continueGenerating()); // the last message is the user's
+        QCOMPARE(devService().requests("POST", "/v1/chat").size(), size_t(1));
+
+        scriptAnswer({textDelta("Hello"), finishFrame()});
+        runTask(m_state->regenerate()); // streams after the last question, removing nothing
+        QCOMPARE(transcript(*m_state), QStringList({"user: Hi", "assistant: Hello"}));
+
+        scriptAnswer({textDelta(" and more"), finishFrame()});
+        runTask(m_state->continueGenerating());
+        QCOMPARE(transcript(*m_state),
+                 QStringList({"user: Hi", "assistant: Hello", "user: Continue", "assistant:  and more"}));
+    }
+
+    void regenerateReplacesOnlyTheLastAnswer() {
+        scriptAnswer({textDelta("a"), finishFrame()});
+        sendAndWait("A");
+        scriptAnswer({textDelta("b"), finishFrame()});
+        sendAndWait("B");
+        scriptAnswer({textDelta("b2"), finishFrame()});
+        runTask(m_state->regenerate());
+        QCOMPARE(transcript(*m_state), QStringList({"user: A", "assistant: a", "user: B", "assistant: b2"}));
+        QCOMPARE(m_state->messages()[2].branchCount(), 0);
+    }
+
+    void editIntoBranchesAndSwitch() {
+        scriptAnswer({textDelta("A1"), finishFrame()});
+        sendAndWait("Q");
+        const QUuid id = m_state->messages().first().id;
+
+        scriptAnswer({textDelta("A2"), finishFrame()});
+        runTask(m_state->editMessage(id, "  Q2 \n"));
+        QCOMPARE(transcript(*m_state), QStringList({"user: Q2", "assistant: A2"}));
+        ChatMessage edited = m_state->messages().first();
+        QCOMPARE(edited.id, id);
+        QCOMPARE(edited.branchCount(), 2);
+        QCOMPARE(edited.activeBranchIndex, 1);
+        QCOMPARE(parts(edited.branches->at(0).userParts), QStringList{"text:Q"});
+        QCOMPARE(edited.branches->at(0).tail.size(), 1);
+        QCOMPARE(edited.branches->at(0).tail[0].text(), QStringLiteral("A1"));
+        // Until the branch is saved again its tail is the placeholder it started with.
+        QVERIFY(edited.branches->at(1).tail[0].parts.isEmpty());
+
+        scriptAnswer({textDelta("A3"), finishFrame()});
+        runTask(m_state->editMessage(id, "Q3"));
+        edited = m_state->messages().first();
+        QCOMPARE(edited.branchCount(), 3);
+        QCOMPARE(edited.branches->at(1).tail[0].text(), QStringLiteral("A2"));
+
+        const QList<std::pair<int, QStringList>> visits{
+            {0, {"user: Q", "assistant: A1"}},
+            {1, {"user: Q2", "assistant: A2"}},
+            {2, {"user: Q3", "assistant: A3"}},
+            {0, {"user: Q", "assistant: A1"}},
+        };
+        for (const auto& [index, expected] : visits) {
+            m_state->selectBranch(id, index);
+            QCOMPARE(transcript(*m_state), expected);
+            QCOMPARE(m_state->messages().first().activeBranchIndex, index);
+            const QJsonArray cached = m_session->cache().value("messages").toArray();
+            QCOMPARE(
+                cached.at(1).toObject().value("parts").toArray().at(0).toObject().value("text").toString(),
+                expected[1].mid(QStringLiteral("assistant: ").size()));
+        }
+        QVERIFY(devService().requests("POST", "/v1/chat").size() == 3);
+
+        QFile::remove(m_session->cachePath());
+        QSignalSpy messages(m_state.get(), &AppState::messagesChanged);
+        for (int index : {0, -1, 3}) {
+            m_state->selectBranch(id, index);
+        }
+        m_state->selectBranch(m_state->messages()[1].id, 1); // an answer has no branches
+        QCOMPARE(messages.count(), 0);
+        QVERIFY(!m_session->hasCache());
+    }
+
+    // What happens to an answer after "New Chat" stays with the old conversation.
+    void newChatDuringAnswer_data() {
+        QTest::addColumn<bool>("headerFirst");
+        QTest::newRow("before the conversation id arrived") << false;
+        QTest::newRow("after text arrived") << true;
+    }
+    void newChatDuringAnswer() {
+        QFETCH(bool, headerFirst);
+        dev::ScriptedResponse r;
+        r.contentType = "text/event-stream";
+        r.headers.push_back({"x-conversation-id", "conv-old"});
+        r.chunks.push_back(frame(textDelta("old")));
+        r.stall = true;
+        if (!headerFirst) {
+            r.delayMs = 300;
+        }
+        devService().script("POST", "/v1/chat", r);
+
+        m_state->setInputDraft("Q");
+        auto sending = start(m_state->send());
+        QTRY_COMPARE(devService().requests("POST", "/v1/chat").size(), size_t(1));
+        if (headerFirst) {
+            QTRY_COMPARE(m_state->messages().last().text(), QStringLiteral("old"));
+        }
+        m_state->newConversation();
+        QTRY_VERIFY(sending.isDone());
+        QVERIFY(m_state->messages().isEmpty());
+        QVERIFY(!m_state->conversationID());
+        QVERIFY(!m_state->streamTask());
+        QVERIFY(!m_session->hasCache());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppStateStreaming)
+#include "tst_appstate_streaming.moc"

@@ -1,0 +1,283 @@
+#include "conversation/ConversationCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace quelm;
+
+namespace {
+
+ToolCall tool(QString id, QString name, QString input, QString output, std::optional<QString> error,
+              ToolState state) {
+    ToolCall call;
+    call.callID = std::move(id);
+    call.name = std::move(name);
+    call.inputJSON = std::move(input);
+    call.outputJSON = std::move(output);
+    call.errorText = std::move(error);
+    call.state = state;
+    return call;
+}
+
+// The transcript behind the golden file: every kind of part the cache must keep apart.
+QList<ChatMessage> sampleTranscript() {
+    ChatMessage question =
+        ChatMessage::make(ChatMessage::Role::User, {MessagePart::makeText("Find \"notes\"/é")});
+    // An edited message: only its live parts are kept.
+    question.branches = std::vector<ChatBranch>{ChatBranch::make({MessagePart::makeText("old")}, {})};
+    question.activeBranchIndex = 0;
+    const ChatMessage answer = ChatMessage::make(
+        ChatMessage::Role::Assistant,
+        {
+            MessagePart::makeText(""),
+            MessagePart::makeTool(
+                tool("c1", "search", "{\n  \"q\": 1\n}", "", std::nullopt, ToolState::Running)),
+            MessagePart::makeTool(tool("c2", "read", "", "", QString(""), ToolState::Failed)),
+            MessagePart::makeTool(tool("c3", "list", "in", "out", std::nullopt, ToolState::Completed)),
+            MessagePart::makeTool(tool("c4", "write", "x", "", QString("denied"), ToolState::Failed)),
+            MessagePart::makeText("Done."),
+        });
+    const ChatMessage empty = ChatMessage::make(ChatMessage::Role::Assistant);
+    return {question, answer, empty};
+}
+
+// One line per message: role, then its parts: "t:<text>" or
+// "tool(<callID>,<name>,<input>,<output>,<error or ->,<state>)".
+QStringList describe(const QList<ChatMessage>& messages) {
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    QStringList lines;
+    for (const ChatMessage& m : messages) {
+        QStringList parts;
+        for (const MessagePart& p : m.parts) {
+            if (p.isText()) {
+                parts << "t:" + p.text;
+                continue;
+            }
+            const ToolCall& c = p.tool;
+            const char* state = c.state == ToolState::Running     ? "running"
+                                : c.state == ToolState::Completed ? "completed"
+                                                                  : "failed";
+            const QString id = uuid.match(c.callID).hasMatch() ? QStringLiteral("<uuid>") : c.callID;
+            parts << QStringLiteral("tool(%1,%2,%3,%4,%5,%6)")
+                         .arg(id, c.name, c.inputJSON, c.outputJSON, c.errorText.value_or("-"),
+                              QLatin1String(state));
+        }
+        lines << (m.isUser() ? QStringLiteral("user|") : QStringLiteral("assistant|")) +
+                     parts.join(QLatin1Char(';'));
+    }
+    return lines;
+}
+
+QByteArray fixture(const QString& name) {
+    QFile file(QStringLiteral(QUELM_FIXTURES_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("missing fixture %s", qPrintable(name));
+    }
+    return file.readAll();
+}
+
+// The permission bits as the file system has them.
+int fileMode(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return -1;
+    }
+    return int(info.st_mode & 07777);
+}
+
+void writeCacheFile(const QByteArray& data) {
+    QFile file(ConversationCache::filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+QByteArray readCacheFile() {
+    QFile file(ConversationCache::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestConversationCache : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+
+    void cleanup() { ConversationCache::clear(); }
+
+    // The file lives in the per-user data folder, which is created on first use.
+    void location() {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(!QFileInfo::exists(folder));
+        const QString path = ConversationCache::filePath();
+        QCOMPARE(path, folder + "/last-conversation.json");
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!path.startsWith(QDir::tempPath()));
+    }
+
+    void goldenFile() {
+        ConversationCache::save(QStringLiteral("conv_1"), sampleTranscript());
+        QCOMPARE(readCacheFile(), fixture("last-conversation.json").trimmed());
+    }
+
+    void savedFileIsPrivate() {
+        ConversationCache::save(std::nullopt, sampleTranscript());
+        QCOMPARE(fileMode(ConversationCache::filePath()), 0600);
+        // Replacing a file that others could read makes it private too.
+        QFile::setPermissions(ConversationCache::filePath(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                  QFileDevice::ReadOther);
+        ConversationCache::save(std::nullopt, sampleTranscript());
+        QCOMPARE(fileMode(ConversationCache::filePath()), 0600);
+    }
+
+    void idOmittedWhenAbsent() {
+        ConversationCache::save(std::nullopt,
+                                {ChatMessage::make(ChatMessage::Role::User, {MessagePart::makeText("a")})});
+        QCOMPARE(readCacheFile(),
+                 QByteArray(R"({"messages":[{"parts":[{"kind":"text","text":"a"}],"role":"user"}]})"));
+    }
+
+    // What comes back: running calls as completed, an empty error still failed, empty input and
+    // output as empty, no branches, fresh ids and dates.
+    void roundTrip() {
+        const QList<ChatMessage> saved = sampleTranscript();
+        ConversationCache::save(QStringLiteral("conv_1"), saved);
+        const auto first = ConversationCache::load();
+        QVERIFY(first);
+        QCOMPARE(first->conversationID, std::optional<QString>("conv_1"));
+        QCOMPARE(
+            describe(first->messages),
+            (QStringList{"user|t:Find \"notes\"/é",
+                         "assistant|t:;tool(c1,search,{\n  \"q\": 1\n},,-,completed);tool(c2,read,,,,failed);"
+                         "tool(c3,list,in,out,-,completed);tool(c4,write,x,,denied,failed);t:Done.",
+                         "assistant|"}));
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            const ChatMessage& m = first->messages.at(i);
+            QVERIFY(m.id != saved.at(i).id);
+            QVERIFY(!m.branches);
+            QCOMPARE(m.activeBranchIndex, 0);
+            QVERIFY(m.createdAt.isValid());
+        }
+        QVERIFY(first->messages.at(1).parts.at(0).id != saved.at(1).parts.at(0).id);
+
+        const auto second = ConversationCache::load();
+        QVERIFY(second);
+        QVERIFY(second->messages.at(0).id != first->messages.at(0).id);
+        QVERIFY(second->messages.at(1).parts.at(1).id != first->messages.at(1).parts.at(1).id);
+    }
+
+    void sameTranscriptSameFile() {
+        const QList<ChatMessage> transcript = sampleTranscript();
+        ConversationCache::save(QStringLiteral("c"), transcript);
+        const QByteArray once = readCacheFile();
+        ConversationCache::save(QStringLiteral("c"), transcript);
+        QCOMPARE(readCacheFile(), once);
+    }
+
+    void load_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("conversationID"); // "-" for absent
+        QTest::addColumn<QStringList>("messages");
+
+        const QByteArray golden = fixture("last-conversation.json").trimmed();
+        QTest::newRow("empty messages, id set")
+            << QByteArray(R"({"conversationID":"c","messages":[]})") << false << "" << QStringList{};
+        QTest::newRow("messages without id") << QByteArray(R"({"messages":[{"role":"user","parts":[]}]})")
+                                             << true << "-" << QStringList{"user|"};
+        QTest::newRow("null id is no id")
+            << QByteArray(R"({"conversationID":null,"messages":[{"role":"user","parts":[]}]})") << true << "-"
+            << QStringList{"user|"};
+        QTest::newRow("empty id kept")
+            << QByteArray(R"({"conversationID":"","messages":[{"role":"user","parts":[]}]})") << true << ""
+            << QStringList{"user|"};
+        QTest::newRow("other roles are the assistant")
+            << QByteArray(R"({"messages":[{"role":"system","parts":[]},{"role":"User","parts":[]}]})") << true
+            << "-" << QStringList{"assistant|", "assistant|"};
+        QTest::newRow("other kinds are empty text")
+            << QByteArray(
+                   R"({"messages":[{"role":"user","parts":[{"kind":"image","text":"x"},{"kind":"text"}]}]})")
+            << true << "-" << QStringList{"user|t:;t:"};
+        QTest::newRow("tool defaults")
+            << QByteArray(
+                   R"({"messages":[{"role":"assistant","parts":[{"kind":"tool"},{"kind":"tool","toolError":""}]}]})")
+            << true << "-"
+            << QStringList{"assistant|tool(<uuid>,tool,,,-,completed);tool(<uuid>,tool,,,,failed)"};
+        QTest::newRow("text on a tool part is ignored")
+            << QByteArray(
+                   R"({"messages":[{"role":"assistant","parts":[{"kind":"tool","text":"x","toolCallID":"k","toolName":"n"}]}]})")
+            << true << "-" << QStringList{"assistant|tool(k,n,,,-,completed)"};
+        QTest::newRow("unknown keys ignored")
+            << QByteArray(
+                   R"({"ownerUserID":"u1","v":2,"messages":[{"role":"user","id":"x","parts":[{"kind":"text","text":"a","x":1}]}]})")
+            << true << "-" << QStringList{"user|t:a"};
+        QTest::newRow("part without kind")
+            << QByteArray(R"({"messages":[{"role":"user","parts":[{"text":"a"}]}]})") << false << ""
+            << QStringList{};
+        QTest::newRow("no messages") << QByteArray(R"({"conversationID":"c"})") << false << ""
+                                     << QStringList{};
+        QTest::newRow("message without role")
+            << QByteArray(R"({"messages":[{"parts":[]}]})") << false << "" << QStringList{};
+        QTest::newRow("message without parts")
+            << QByteArray(R"({"messages":[{"role":"user"}]})") << false << "" << QStringList{};
+        QTest::newRow("text of the wrong type")
+            << QByteArray(R"({"messages":[{"role":"user","parts":[{"kind":"text","text":5}]}]})") << false
+            << "" << QStringList{};
+        QTest::newRow("id of the wrong type")
+            << QByteArray(R"({"conversationID":7,"messages":[{"role":"user","parts":[]}]})") << false << ""
+            << QStringList{};
+        QTest::newRow("messages not an array")
+            << QByteArray(R"({"messages":{}})") << false << "" << QStringList{};
+        QTest::newRow("message not an object")
+            << QByteArray(R"({"messages":["user"]})") << false << "" << QStringList{};
+        QTest::newRow("top level array")
+            << QByteArray(R"([{"messages":[]}])") << false << "" << QStringList{};
+        QTest::newRow("empty file") << QByteArray() << false << "" << QStringList{};
+        QTest::newRow("not JSON") << QByteArray("\x00\xff garbage", 10) << false << "" << QStringList{};
+        QTest::newRow("truncated file") << golden.left(golden.size() / 2) << false << "" << QStringList{};
+        QTest::newRow("cut before the last brace") << golden.chopped(1) << false << "" << QStringList{};
+    }
+    void load() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, present);
+        QFETCH(QString, conversationID);
+        QFETCH(QStringList, messages);
+        writeCacheFile(file);
+        const auto snapshot = ConversationCache::load();
+        QCOMPARE(snapshot.has_value(), present);
+        if (!snapshot) {
+            return;
+        }
+        QCOMPARE(snapshot->conversationID,
+                 conversationID == "-" ? std::nullopt : std::optional<QString>(conversationID));
+        QCOMPARE(describe(snapshot->messages), messages);
+    }
+
+    void missingFile() {
+        QVERIFY(!QFileInfo::exists(ConversationCache::filePath()));
+        QVERIFY(!ConversationCache::load());
+    }
+
+    void clearRemovesTheFile() {
+        ConversationCache::save(std::nullopt, sampleTranscript());
+        QVERIFY(QFileInfo::exists(ConversationCache::filePath()));
+        ConversationCache::clear();
+        QVERIFY(!QFileInfo::exists(ConversationCache::filePath()));
+        ConversationCache::clear(); // nothing to remove: still fine
+        QVERIFY(!ConversationCache::load());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversationCache)
+#include "tst_conversationcache.moc"

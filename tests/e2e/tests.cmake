@@ -1,0 +1,9 @@
+# The real binary against the development service under a virtual X server, with a
+# throw-away Secret Service for the keychain. Screenshots land in build/artifacts.
+find_program(QUELM_XVFB_RUN xvfb-run)
+if(QUELM_XVFB_RUN)
+  set(QUELM_TEST_WRAPPER_tst_app_e2e
+      ${QUELM_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+      bash ${CMAKE_CURRENT_LIST_DIR}/../support/with-secret-service
+      env QUELM_APP_BINARY=$<TARGET_FILE:quelm> QUELM_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
+endif()

@@ -1,0 +1,107 @@
+// Runs inside a private D-Bus session with its own Secret Service (see tests.cmake).
+#include "service/AuthClient.h"
+#include "service/Keychain.h"
+#include "service/KeychainError.h"
+
+#include "devservice/DevService.h"
+#include "support/TestBrowser.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
+
+using namespace quelm;
+
+namespace {
+
+const QString kAccount = QStringLiteral("refresh_token");
+
+// The items of the Secret Service under our service name and this account.
+int itemCount(const QString& account) {
+    QProcess search;
+    search.start(QStringLiteral("secret-tool"),
+                 {"search", "--all", "server", Keychain::serviceName(), "user", account});
+    if (!search.waitForFinished(10000)) {
+        return -1;
+    }
+    int count = 0;
+    for (const QByteArray& line :
+         (search.readAllStandardOutput() + search.readAllStandardError()).split('\n')) {
+        if (line.startsWith('[')) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Writes raw bytes the way another program might.
+QCoro::Task<void> writeBytes(QString account, QByteArray bytes) {
+    QKeychain::WritePasswordJob job(Keychain::serviceName());
+    job.setAutoDelete(false);
+    job.setKey(account);
+    job.setBinaryData(bytes);
+    job.start();
+    co_await qCoro(&job, &QKeychain::Job::finished);
+    if (job.error() != QKeychain::NoError) {
+        throw KeychainError(job.error(), job.errorString());
+    }
+}
+
+} // namespace
+
+class TestKeychainReal : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY2(qEnvironmentVariableIsSet("QUELM_SECRET_SESSION_DIR"), "run through ctest");
+    }
+
+    void saveReadDelete() {
+        Keychain keychain;
+        QCOMPARE(test::runTask(keychain.read(kAccount)), std::nullopt);
+
+        test::runTask(keychain.save(kAccount, "first"));
+        test::runTask(keychain.save(kAccount, QStringLiteral("second ✓ tökén")));
+        QCOMPARE(itemCount(kAccount), 1);
+        QCOMPARE(test::runTask(keychain.read(kAccount)),
+                 std::optional<QString>(QStringLiteral("second ✓ tökén")));
+
+        test::runTask(keychain.remove(kAccount));
+        QCOMPARE(itemCount(kAccount), 0);
+        QCOMPARE(test::runTask(keychain.read(kAccount)), std::nullopt);
+        // Removing what is not there is fine.
+        test::runTask(keychain.remove(kAccount));
+    }
+
+    void bytesThatAreNotTextReadAsNothing() {
+        test::runTask(writeBytes("binary", QByteArray("\xff\xfe\x00\x80", 4)));
+        Keychain keychain;
+        QCOMPARE(test::runTask(keychain.read("binary")), std::nullopt);
+        test::runTask(keychain.remove("binary"));
+    }
+
+    void signInKeepsTheRefreshTokenInTheKeychain() {
+        dev::DevService service;
+        QVERIFY(service.start() > 0);
+        qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
+        service.withState([](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"autoApprove", true}}; });
+        test::TestBrowser browser;
+
+        AuthClient client; // the system keychain
+        const Tokens tokens = test::runTask(client.login());
+        QVERIFY(!client.takeKeychainWarning());
+        QCOMPARE(test::runTask(Keychain().read(kAccount)), std::optional<QString>(tokens.refreshToken));
+
+        const Tokens renewed = test::runTask(client.refresh());
+        QCOMPARE(test::runTask(client.tokenStore().read(kAccount)),
+                 std::optional<QString>(renewed.refreshToken));
+        QCOMPARE(itemCount(kAccount), 1);
+        test::runTask(client.tokenStore().remove(kAccount));
+    }
+};
+
+QTEST_MAIN(TestKeychainReal)
+#include "tst_keychain_real.moc"

@@ -1,0 +1,220 @@
+// The root view by sign-in state: the page for every case, the error text, "Try again",
+// and the profile load of the signed-in split view.
+
+#include "conversation/AppStateHarness.h"
+#include "service/AuthClient.h"
+#include "shell/ContentView.h"
+#include "shell/ErrorView.h"
+#include "shell/MacShell.h"
+#include "support/TestBrowser.h"
+#include "ui/Motion.h"
+#include "workspace/store/ProfileStore.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+using Kind = AppState::AuthStatus::Kind;
+
+void setSignInPage(const char* mode) {
+    devService().withState([mode](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"redirect", mode}}; });
+}
+
+// The split view's profile load must end before its state goes (the store outlives nothing).
+void settleProfileLoad(AppState& state, size_t loads = 1) {
+    QTRY_VERIFY(devService().requests("GET", "/v1/me/profile").size() >= loads);
+    QTRY_VERIFY(!state.profile()->isLoading());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ContentView::Page)
+
+class TestContentView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+    }
+    void init() {
+        resetService();
+        m_browser = std::make_unique<TestBrowser>();
+    }
+    void cleanup() { m_browser.reset(); }
+
+    void pageFollowsAuthStatus_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<ContentView::Page>("page");
+        QTest::addColumn<QString>("objectName");
+        QTest::newRow("bootstrapping") << Kind::Bootstrapping << ContentView::Page::Loading << "loadingView";
+        QTest::newRow("loggedOut") << Kind::LoggedOut << ContentView::Page::Login << "loginView";
+        QTest::newRow("authenticating")
+            << Kind::Authenticating << ContentView::Page::Loading << "loadingView";
+        QTest::newRow("error") << Kind::Error << ContentView::Page::Error << "errorView";
+        QTest::newRow("loggedIn") << Kind::LoggedIn << ContentView::Page::Shell << "macShell";
+    }
+    void pageFollowsAuthStatus() {
+        QFETCH(Kind, kind);
+        QFETCH(ContentView::Page, page);
+        QFETCH(QString, objectName);
+
+        Session session;
+        auto state = session.makeState();
+        state->auth()->setRedirectWait(std::chrono::milliseconds(300));
+        ContentView view(*state);
+        view.resize(900, 700);
+        view.show();
+        std::optional<Started> signIn;
+        switch (kind) {
+        case Kind::Bootstrapping:
+            break;
+        case Kind::LoggedOut:
+            runTask(state->bootstrap());
+            break;
+        case Kind::Authenticating:
+            setSignInPage("never"); // the browser never comes back
+            signIn = start(state->signIn());
+            break;
+        case Kind::Error:
+            setSignInPage("deny");
+            runTask(state->signIn());
+            break;
+        case Kind::LoggedIn:
+            runTask(state->signIn());
+            break;
+        }
+        QCOMPARE(state->authStatus().kind, kind);
+        QCOMPARE(view.page(), page);
+        QVERIFY(view.currentPage());
+        QCOMPARE(view.currentPage()->objectName(), objectName);
+        // Exactly one page exists at a time.
+        QCOMPARE(view.findChildren<QWidget*>(objectName, Qt::FindDirectChildrenOnly).size(), 1);
+        if (page == ContentView::Page::Loading) {
+            auto* text = view.findChild<QLabel*>(QStringLiteral("loadingText"));
+            QVERIFY(text);
+            QCOMPARE(text->text(), QStringLiteral("Loading…"));
+        }
+        if (signIn) {
+            QTRY_VERIFY(signIn->isDone());
+            QCOMPARE(view.page(), ContentView::Page::Error);
+        }
+        if (page == ContentView::Page::Shell) {
+            settleProfileLoad(*state);
+        }
+    }
+
+    // The error page shows the stored description verbatim, wrapped within 320 px.
+    void errorTextIsShownVerbatim() {
+        Session session;
+        auto state = session.makeState();
+        ContentView view(*state);
+        view.show();
+        setSignInPage("deny");
+        runTask(state->signIn());
+        QCOMPARE(state->authStatus().kind, Kind::Error);
+        auto* message = view.findChild<QLabel*>(QStringLiteral("errorMessage"));
+        QVERIFY(message);
+        QVERIFY(!state->authStatus().message.isEmpty());
+        QCOMPARE(message->text(), state->authStatus().message);
+        QCOMPARE(message->textFormat(), Qt::PlainText);
+        QVERIFY(message->wordWrap());
+        QCOMPARE(message->width(), 320);
+        auto* button = view.findChild<QPushButton*>(QStringLiteral("tryAgainButton"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Try again"));
+    }
+
+    // "Try again" retries what failed: the browser sign-in again after it failed, the
+    // start-up sign-in when that failed with a refresh token still stored.
+    void tryAgainRetriesWhatFailed_data() {
+        QTest::addColumn<bool>("startupFailed");
+        QTest::newRow("browser sign-in failed") << false;
+        QTest::newRow("start-up failed, token kept") << true;
+    }
+    void tryAgainRetriesWhatFailed() {
+        QFETCH(bool, startupFailed);
+        Session session;
+        auto state = session.makeState();
+        ContentView view(*state);
+        view.show();
+        if (startupFailed) {
+            session.storeSession();
+            devService().script("POST", "/auth/oauth2/token",
+                                plainAnswer(500, "{\"error\":\"server_error\"}", 1));
+            runTask(state->bootstrap());
+            QVERIFY(session.storedToken());
+        } else {
+            setSignInPage("deny");
+            runTask(state->signIn());
+        }
+        QCOMPARE(view.page(), ContentView::Page::Error);
+        setSignInPage("approve");
+        const int opened = int(m_browser->openedUrls().size());
+        const size_t tokenRequests = devService().requests("POST", "/auth/oauth2/token").size();
+
+        view.findChild<QPushButton*>(QStringLiteral("tryAgainButton"))->click();
+        QTRY_COMPARE(view.page(), ContentView::Page::Shell);
+        QCOMPARE(int(m_browser->openedUrls().size()), startupFailed ? opened : opened + 1);
+        const auto requests = devService().requests("POST", "/auth/oauth2/token");
+        QCOMPARE(requests.size(), tokenRequests + 1);
+        const std::string grant =
+            startupFailed ? "grant_type=refresh_token" : "grant_type=authorization_code";
+        QVERIFY2(requests.back().body.find(grant) != std::string::npos, "unexpected grant");
+        settleProfileLoad(*state);
+    }
+
+    // The split view loads the profile when it is shown; another write of the same case
+    // keeps the page (and starts no second load).
+    void signedInPageLoadsProfileOnce() {
+        Session session;
+        auto state = session.makeState();
+        ContentView view(*state);
+        view.show();
+        runTask(state->signIn());
+        QCOMPARE(view.page(), ContentView::Page::Shell);
+        QWidget* shell = view.currentPage();
+        settleProfileLoad(*state);
+        QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(1));
+
+        QSignalSpy pages(&view, &ContentView::pageChanged);
+        const Me me = *state->authStatus().me;
+        state->setLoggedIn(me);
+        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QCOMPARE(view.currentPage(), shell);
+        QCOMPARE(pages.count(), 0);
+        QTest::qWait(100);
+        QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(1));
+
+        // Hiding and showing the window again is showing the split view again.
+        view.hide();
+        view.show();
+        settleProfileLoad(*state, 2);
+        QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(2));
+    }
+
+    // Leaving the signed-in case discards the split view and everything in it.
+    void signOutReplacesTheSplitView() {
+        Session session;
+        auto state = session.makeState();
+        ContentView view(*state);
+        view.show();
+        runTask(state->signIn());
+        QPointer<QWidget> shell = view.currentPage();
+        settleProfileLoad(*state);
+        runTask(state->signOut());
+        QCOMPARE(view.page(), ContentView::Page::Login);
+        QTRY_VERIFY(shell.isNull());
+    }
+
+private:
+    std::unique_ptr<TestBrowser> m_browser;
+};
+
+QTEST_MAIN(TestContentView)
+#include "tst_contentview.moc"

@@ -1,0 +1,98 @@
+// The sign-in screen: the button's width rule, the press feedback, the entrance of the
+// title block and the one action.
+
+#include "conversation/AppStateHarness.h"
+#include "shell/LoginView.h"
+#include "shell/PressableButton.h"
+#include "support/TestBrowser.h"
+#include "ui/Motion.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+
+using namespace quelm;
+using namespace quelm::test;
+
+class TestLoginView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+    }
+    void init() { resetService(); }
+
+    // 32 px side padding: at the minimum width the button is 360 wide, and never wider.
+    void buttonWidth_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("minimum width") << 480;
+        QTest::newRow("wide window") << 1200;
+    }
+    void buttonWidth() {
+        QFETCH(int, windowWidth);
+        Session session;
+        auto state = session.makeState();
+        LoginView view(*state);
+        QCOMPARE(view.minimumSize(), QSize(480, 600));
+        view.resize(windowWidth, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PressableButton* button = view.signInButton();
+        QCOMPARE(button->width(), 360);
+        QCOMPARE(button->height(), 52);
+        QCOMPARE(button->geometry().center().x(), view.rect().center().x());
+        QCOMPARE(button->text(), QStringLiteral("Continue with Google"));
+        auto* terms = view.findChild<QLabel*>(QStringLiteral("loginTerms"));
+        QCOMPARE(terms->text(), QStringLiteral("By continuing, you agree to quelm's Terms."));
+        QCOMPARE(view.height() - terms->geometry().bottom() - 1, 56);
+    }
+
+    // The title block is hidden until the screen appears; then it is in place and opaque.
+    void entrance() {
+        Session session;
+        auto state = session.makeState();
+        LoginView view(*state);
+        auto* title = view.findChild<QLabel*>(QStringLiteral("loginTitle"));
+        QCOMPARE(title->text(), QStringLiteral("quelm"));
+        auto* block = title->parentWidget();
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(block->graphicsEffect());
+        QVERIFY(fade);
+        QVERIFY(!view.appeared());
+        QCOMPARE(fade->opacity(), 0.0);
+        view.show();
+        QVERIFY(view.appeared());
+        QCOMPARE(fade->opacity(), 1.0);
+        QCOMPARE(view.findChild<QLabel*>(QStringLiteral("loginTagline"))->text(),
+                 QStringLiteral("Your AI colleague"));
+    }
+
+    void pressFeedback() {
+        Session session;
+        auto state = session.makeState();
+        LoginView view(*state);
+        view.show();
+        PressableButton* button = view.signInButton();
+        QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(button->pressProgress(), 1.0);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-5, -5)); // released outside: no sign-in
+        QCOMPARE(button->pressProgress(), 0.0);
+        QTest::qWait(20);
+        QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::Bootstrapping);
+    }
+
+    // The button starts the browser sign-in; the state machine takes it from there.
+    void buttonStartsTheBrowserSignIn() {
+        TestBrowser browser;
+        Session session;
+        auto state = session.makeState();
+        LoginView view(*state);
+        view.show();
+        QTest::mouseClick(view.signInButton(), Qt::LeftButton);
+        QTRY_COMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        QCOMPARE(browser.openedUrls().size(), 1);
+        QVERIFY(browser.openedUrls().first().path().endsWith(QStringLiteral("/auth/oauth2/authorize")));
+    }
+};
+
+QTEST_MAIN(TestLoginView)
+#include "tst_loginview.moc"

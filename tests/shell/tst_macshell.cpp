@@ -1,0 +1,148 @@
+// The signed-in main window: the sidebar column's limits, the detail by section, the
+// sidebar's New chat and the sidebar flag.
+
+#include "conversation/AppStateHarness.h"
+#include "shell/MacShell.h"
+#include "shell/PersistedFlag.h"
+#include "shell/SectionDetail.h"
+#include "shell/SidebarNav.h"
+#include "ui/Motion.h"
+#include "ui/NavigationStack.h"
+#include "workspace/store/ProfileStore.h"
+
+#include <QAbstractButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+bool insideNavigationStack(QWidget* widget) {
+    return NavigationStack::of(widget) != nullptr;
+}
+
+} // namespace
+
+class TestMacShell : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+        QVERIFY(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    void init() { resetService(); }
+
+    // Chat shows the chat screen itself; any other section a fresh navigation stack
+    // rooted at its screen; coming back rebuilds, choosing the same keeps.
+    void detailFollowsSection() {
+        Session session;
+        auto state = session.makeState();
+        MacShell shell(*state);
+        QPointer<QWidget> chat = shell.detail();
+        QCOMPARE(chat->objectName(), QStringLiteral("chatScreen"));
+        QVERIFY(!insideNavigationStack(chat));
+
+        state->setSelectedSection(AppState::Section::Chat);
+        QCOMPARE(shell.detail(), chat.data());
+
+        state->setSelectedSection(AppState::Section::Profile);
+        auto* stack = qobject_cast<NavigationStack*>(shell.detail());
+        QVERIFY(stack);
+        QCOMPARE(stack->depth(), 1);
+        auto* detail = qobject_cast<SectionDetail*>(stack->root());
+        QVERIFY(detail);
+        QCOMPARE(detail->section(), AppState::Section::Profile);
+
+        QTRY_VERIFY(chat.isNull());
+
+        QPointer<QWidget> first = shell.detail();
+        state->setSelectedSection(AppState::Section::Chat);
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(shell.detail()->objectName(), QStringLiteral("chatScreen"));
+    }
+
+    // Pushed screens go with the section.
+    void pushedScreensGoWithTheSection() {
+        Session session;
+        auto state = session.makeState();
+        state->setSelectedSection(AppState::Section::Workspace);
+        MacShell shell(*state);
+        auto* stack = qobject_cast<NavigationStack*>(shell.detail());
+        QVERIFY(stack);
+        QPointer<QWidget> pushed = new QWidget;
+        stack->push(pushed);
+        QCOMPARE(stack->depth(), 2);
+        state->setSelectedSection(AppState::Section::Admin);
+        QTRY_VERIFY(pushed.isNull());
+        QCOMPARE(qobject_cast<NavigationStack*>(shell.detail())->depth(), 1);
+    }
+
+    void sidebarWidthLimits_data() {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("narrower than 200") << 120 << 200;
+        QTest::newRow("between") << 240 << 240;
+        QTest::newRow("wider than 280") << 500 << 280;
+    }
+    void sidebarWidthLimits() {
+        QFETCH(int, asked);
+        QFETCH(int, expected);
+        Session session;
+        auto state = session.makeState();
+        MacShell shell(*state);
+        shell.resize(1000, 700);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QCOMPARE(shell.sidebar()->width(), MacShell::kSidebarIdeal);
+        shell.splitter()->setSizes({asked, 1000 - asked});
+        QCOMPARE(shell.sidebar()->width(), expected);
+        QTRY_VERIFY(!state->profile()->isLoading());
+    }
+
+    // The sidebar's New chat starts over in the chat section without asking for focus.
+    void sidebarNewChat() {
+        Session session;
+        auto state = session.makeState();
+        bootstrapSignedIn(session, *state);
+        runTask(state->openConversation(state->conversations()->first().id));
+        QVERIFY(!state->messages().isEmpty());
+        state->setSelectedSection(AppState::Section::Profile);
+        MacShell shell(*state);
+        const qint64 focus = state->focusInputRequest();
+        shell.sidebar()->findChild<QAbstractButton*>(QStringLiteral("newChatButton"))->click();
+        QVERIFY(state->messages().isEmpty());
+        QCOMPARE(state->selectedSection(), AppState::Section::Chat);
+        QCOMPARE(state->focusInputRequest(), focus);
+        QCOMPARE(shell.detail()->objectName(), QStringLiteral("chatScreen"));
+    }
+
+    // The sidebar flag collapses and restores the column.
+    void sidebarFlagCollapsesTheColumn() {
+        QSettings(PersistedFlag::organization(), PersistedFlag::application()).clear();
+        Session session;
+        auto state = session.makeState();
+        PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
+        MacShell shell(*state, &flag);
+        shell.resize(1000, 700);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QVERIFY(shell.sidebar()->isVisible());
+        flag.setValue(true);
+        QTRY_VERIFY(!shell.sidebar()->isVisible());
+        flag.setValue(false);
+        QTRY_VERIFY(shell.sidebar()->isVisible());
+        QTRY_COMPARE(shell.sidebar()->width(), MacShell::kSidebarIdeal);
+        QTRY_VERIFY(!state->profile()->isLoading());
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_MAIN(TestMacShell)
+#include "tst_macshell.moc"

@@ -1,0 +1,179 @@
+// The settings window's account pane: who is signed in, "Sign out" in every state, the
+// way to the profile only while signed in.
+
+#include "conversation/AppStateHarness.h"
+#include "shell/AccountPane.h"
+#include "shell/SectionDetail.h"
+#include "shell/SettingsView.h"
+#include "support/TestBrowser.h"
+#include "ui/Motion.h"
+#include "workspace/store/ProfileStore.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+using Kind = AppState::AuthStatus::Kind;
+
+void setUser(const QJsonValue& name, const QJsonValue& email) {
+    devService().withState([&](dev::DevState& s) {
+        QJsonObject user = s.me.value("user").toObject();
+        user.remove("name");
+        user.remove("email");
+        if (!name.isUndefined()) {
+            user.insert("name", name);
+        }
+        if (!email.isUndefined()) {
+            user.insert("email", email);
+        }
+        s.me.insert("user", user);
+    });
+}
+
+} // namespace
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+    }
+    void init() {
+        resetService();
+        m_browser = std::make_unique<TestBrowser>();
+    }
+    void cleanup() { m_browser.reset(); }
+
+    // Signed in: the email, else the name, else the user id, shown verbatim.
+    void identityFallback_data() {
+        QTest::addColumn<QJsonValue>("name");
+        QTest::addColumn<QJsonValue>("email");
+        QTest::addColumn<bool>("expectUserId");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("email and name")
+            << QJsonValue("Ada Lovelace") << QJsonValue("ada@example.com") << false << "ada@example.com";
+        QTest::newRow("name only") << QJsonValue("Ada Lovelace") << QJsonValue(QJsonValue::Undefined) << false
+                                   << "Ada Lovelace";
+        QTest::newRow("neither") << QJsonValue(QJsonValue::Undefined) << QJsonValue(QJsonValue::Undefined)
+                                 << true << "";
+    }
+    void identityFallback() {
+        QFETCH(QJsonValue, name);
+        QFETCH(QJsonValue, email);
+        QFETCH(bool, expectUserId);
+        QFETCH(QString, expected);
+        setUser(name, email);
+
+        Session session;
+        auto state = session.makeState();
+        AccountPane pane(*state);
+        pane.show();
+        runTask(state->signIn());
+        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        if (expectUserId) {
+            expected = state->authStatus().me->userId;
+            QVERIFY(!expected.isEmpty());
+        }
+        auto* identity = pane.findChild<QLabel*>(QStringLiteral("identityText"));
+        QCOMPARE(identity->text(), expected);
+        QCOMPARE(identity->textFormat(), Qt::PlainText);
+        QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("signOutButton"))->isVisible());
+        QCOMPARE(pane.showsWorkspaceSection(), SectionDetail::hasScreen(AppState::Section::Profile));
+        QTRY_VERIFY(!state->profile()->isLoading());
+    }
+
+    // Every other state: "Not signed in", "Sign out" still offered, no way to the profile.
+    void notSignedIn_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("bootstrapping") << Kind::Bootstrapping;
+        QTest::newRow("loggedOut") << Kind::LoggedOut;
+        QTest::newRow("error") << Kind::Error;
+    }
+    void notSignedIn() {
+        QFETCH(Kind, kind);
+        Session session;
+        auto state = session.makeState();
+        AccountPane pane(*state);
+        pane.show();
+        if (kind == Kind::LoggedOut) {
+            runTask(state->bootstrap());
+        } else if (kind == Kind::Error) {
+            devService().withState([](dev::DevState& s) {
+                s.extras["auth"] = QJsonObject{{"redirect", "deny"}};
+            });
+            runTask(state->signIn());
+        }
+        QCOMPARE(state->authStatus().kind, kind);
+        QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("identityText"))->text(),
+                 QStringLiteral("Not signed in"));
+        QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("signOutButton"))->isVisible());
+        QVERIFY(!pane.showsWorkspaceSection());
+    }
+
+    // Sign out follows through while the window stays open, also with nobody signed in.
+    void signOutFromAnyState_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("signed in") << true;
+        QTest::newRow("nobody signed in") << false;
+    }
+    void signOutFromAnyState() {
+        QFETCH(bool, signedIn);
+        Session session;
+        auto state = session.makeState();
+        SettingsView window(*state);
+        window.show();
+        if (signedIn) {
+            runTask(state->signIn());
+            QTRY_VERIFY(!state->profile()->isLoading());
+            QVERIFY(session.storedToken());
+        }
+        window.findChild<QPushButton*>(QStringLiteral("signOutButton"))->click();
+        QTRY_COMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QVERIFY(!session.storedToken());
+        QCOMPARE(window.accountPane()->identityText(), QStringLiteral("Not signed in"));
+        QVERIFY(!window.accountPane()->showsWorkspaceSection());
+        QCOMPARE(devService().requests("POST", "/auth/oauth2/revoke").size(), size_t(signedIn ? 1 : 0));
+    }
+
+    // Opening the profile selects it (notifying only on a change) and brings the app forward.
+    void openProfileSelectsProfile() {
+        Session session;
+        auto state = session.makeState();
+        int activations = 0;
+        AccountPane pane(*state, [&activations] { ++activations; });
+        QSignalSpy section(state.get(), &AppState::selectedSectionChanged);
+        pane.openProfile();
+        QCOMPARE(state->selectedSection(), AppState::Section::Profile);
+        QCOMPARE(section.count(), 1);
+        QCOMPARE(activations, 1);
+        pane.openProfile();
+        QCOMPARE(section.count(), 1);
+        QCOMPARE(activations, 2);
+    }
+
+    void fixedFrame() {
+        Session session;
+        auto state = session.makeState();
+        SettingsView window(*state);
+        QCOMPARE(window.accountPane()->size(), QSize(420, 220));
+        QCOMPARE(window.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title(),
+                 QStringLiteral("Signed in"));
+        QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("signOutButton"))->text(),
+                 QStringLiteral("Sign out"));
+        QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("openProfileButton"))->text(),
+                 QStringLiteral("Open Profile & Workspaces…"));
+    }
+
+private:
+    std::unique_ptr<TestBrowser> m_browser;
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settingsview.moc"
