@@ -1,6 +1,8 @@
 #include "shell/QuelmApp.h"
 
+#include "chat/MediaLoader.h"
 #include "conversation/AppState.h"
+#include "service/APIClient.h"
 #include "shell/AppDelegate.h"
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -30,6 +33,11 @@ QuelmApp::QuelmApp(std::unique_ptr<AppState> state, QObject* parent)
     , m_delegate(new AppDelegate(this))
     , m_commands(new MenuCommands(*m_state, *m_sidebarCollapsed, this)) {
     initShellResources();
+    // Media requests of rendered answers carry the current access token; reading it at request
+    // time means a refreshed token is used at once and no view ever holds one.
+    MediaLoader::setAccessTokenProvider([api = QPointer<APIClient>(m_state->api())]() -> std::optional<QString> {
+        return api ? api->accessToken() : std::nullopt;
+    });
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);
     }
