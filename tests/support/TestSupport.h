@@ -6,8 +6,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 namespace quelm::test {
 
@@ -16,12 +17,18 @@ namespace quelm::test {
 template <typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
 {
+    constexpr bool isVoid = std::is_void_v<T>;
+    using Slot = std::conditional_t<isVoid, bool, T>;
     bool done = false;
-    std::optional<T> value;
+    std::optional<Slot> value;
     std::exception_ptr error;
     auto wrapper = [&]() -> QCoro::Task<void> {
         try {
-            value = co_await task;
+            if constexpr (isVoid) {
+                co_await task;
+            } else {
+                value = co_await task;
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -34,27 +41,8 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
     if (error) {
         std::rethrow_exception(error);
     }
-    return std::move(*value);
-}
-
-inline void runTask(QCoro::Task<void> task, int timeoutMs = 20000)
-{
-    bool done = false;
-    std::exception_ptr error;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        try {
-            co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = wrapper();
-    if (!QTest::qWaitFor([&] { return done; }, timeoutMs)) {
-        throw std::runtime_error("task did not finish in time");
-    }
-    if (error) {
-        std::rethrow_exception(error);
+    if constexpr (!isVoid) {
+        return std::move(*value);
     }
 }
 
