@@ -7,6 +7,7 @@
 #include "service/URLError.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 
 namespace quelm {
 
@@ -42,8 +43,14 @@ QNetworkRequest APIClient::buildRequest(const QString& path, bool hasBody,
 QCoro::Task<HttpResponse> APIClient::perform(QString method, QString path, std::optional<QByteArray> body,
                                              std::optional<QString> contentType, CancelToken cancel) {
     const QByteArray verb = method.toUtf8();
+    // An answer may arrive after this client is gone (its owner was torn down with requests
+    // in flight); it then ends as a cancellation instead of touching freed state.
+    QPointer<APIClient> self(this);
     HttpResponse first =
         co_await Http::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
+    if (!self) {
+        throw URLError(URLError::Code::Cancelled);
+    }
     // Without a sign-in client there is no session to renew: the 401 is the answer.
     if (first.status != 401 || !m_auth) {
         co_return first;
@@ -51,6 +58,9 @@ QCoro::Task<HttpResponse> APIClient::perform(QString method, QString path, std::
     // The refresh is shared with every other caller that got a 401; a failure (for
     // example an expired session) reaches the caller as it is and nothing is resent.
     const Tokens tokens = co_await m_auth->refresh();
+    if (!self) {
+        throw URLError(URLError::Code::Cancelled);
+    }
     m_accessToken = tokens.accessToken;
     cancel.throwIfCancelled();
     co_return co_await Http::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);

@@ -3,6 +3,7 @@
 #include "service/Error.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -61,12 +62,19 @@ protected:
     // `assign(value)` stores it when the load is still current.
     template <typename Request, typename Assign> QCoro::Task<void> runLoad(Request request, Assign assign) {
         const Ticket t = beginLoad();
+        QPointer<Store> self(this);
         try {
             auto value = co_await request();
+            if (!self) {
+                co_return;
+            }
             if (isCurrent(t)) {
                 assign(std::move(value));
             }
         } catch (const std::exception& e) {
+            if (!self) {
+                co_return;
+            }
             failLoad(t, e);
         }
         endLoad(t);
@@ -106,19 +114,30 @@ protected:
     template <typename Change, typename Reload, typename Assign>
     QCoro::Task<bool> runAction(Change change, Reload reload, Assign assign) {
         const Ticket t = beginAction();
+        QPointer<ActionStore> self(this);
         try {
             co_await change();
         } catch (const std::exception& e) {
-            failAction(t, e);
+            if (self) {
+                failAction(t, e);
+            }
+            co_return false;
+        }
+        if (!self) {
             co_return false;
         }
         try {
             auto value = co_await reload();
+            if (!self) {
+                co_return false;
+            }
             if (isCurrent(t)) {
                 assign(std::move(value));
             }
         } catch (const std::exception& e) {
-            failAction(t, e);
+            if (self) {
+                failAction(t, e);
+            }
             co_return false;
         }
         co_return isCurrent(t);

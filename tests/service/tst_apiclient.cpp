@@ -616,6 +616,19 @@ private slots:
         QCOMPARE(outcome([&] { runTask(std::move(task)); }), QString("URLError Cancelled"));
     }
 
+    void answerAfterTheClientIsGoneEndsAsCancelled() {
+        ScriptedAuth auth;
+        dev::ScriptedResponse slow = answer(200, "{}");
+        slow.delayMs = 200;
+        m_service.script("GET", "/v1/me", slow);
+        auto* api = new APIClient(&auth);
+        api->setAccessToken(m_token);
+        auto task = api->fetchMe();
+        QTRY_COMPARE(m_service.requests().size(), size_t(1));
+        delete api;
+        QCOMPARE(outcome([&] { runTask(std::move(task)); }), QString("URLError Cancelled"));
+    }
+
     void cancelledTokenSendsNothing() {
         ScriptedAuth auth;
         APIClient api(&auth);

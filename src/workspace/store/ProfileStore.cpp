@@ -4,6 +4,8 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 
+#include <QPointer>
+
 namespace quelm {
 
 ProfileStore::ProfileStore(APIClient* api, QObject* parent)
@@ -11,16 +13,26 @@ ProfileStore::ProfileStore(APIClient* api, QObject* parent)
 
 QCoro::Task<void> ProfileStore::load(CancelToken cancel) {
     const Ticket t = beginLoad();
+    // The store may be torn down while the answer is on its way.
+    QPointer<ProfileStore> self(this);
     try {
         UserProfile profile = co_await api()->get<UserProfile>(QStringLiteral("/v1/me/profile"), cancel);
+        if (!self) {
+            co_return;
+        }
         if (isCurrent(t)) {
             setProfile(std::move(profile));
         }
     } catch (const std::exception& e) {
+        if (!self) {
+            co_return;
+        }
         failLoad(t, e);
     }
     co_await probeSuperAdmin(cancel);
-    endLoad(t);
+    if (self) {
+        endLoad(t);
+    }
 }
 
 QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel) {
@@ -28,6 +40,7 @@ QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel) {
         co_return;
     }
     const quint64 generation = m_probeGeneration;
+    QPointer<ProfileStore> self(this);
     std::optional<bool> answer;
     try {
         co_await api()->get<AdminOverview>(QStringLiteral("/v1/admin/overview"), cancel);
@@ -39,7 +52,7 @@ QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel) {
     } catch (const std::exception&) {
         // Any other outcome says nothing; the next load asks again.
     }
-    if (answer && generation == m_probeGeneration) {
+    if (self && answer && generation == m_probeGeneration) {
         setIsSuperAdmin(answer);
     }
 }
