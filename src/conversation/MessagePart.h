@@ -13,7 +13,7 @@ struct MessagePart {
 
     QUuid id;
     Kind kind = Kind::Text;
-    QString text; // Kind::Text
+    QString text;  // Kind::Text
     ToolCall tool; // Kind::Tool
 
     static MessagePart makeText(QString text);

@@ -10,47 +10,39 @@
 namespace quelm {
 
 AnyJSON::AnyJSON()
-    : m_value(NullValue{})
-{
-}
+    : m_value(NullValue{}) {}
 
-AnyJSON AnyJSON::fromBool(bool value)
-{
+AnyJSON AnyJSON::fromBool(bool value) {
     AnyJSON j;
     j.m_value = value;
     return j;
 }
 
-AnyJSON AnyJSON::fromNumber(double value)
-{
+AnyJSON AnyJSON::fromNumber(double value) {
     AnyJSON j;
     j.m_value = value;
     return j;
 }
 
-AnyJSON AnyJSON::fromString(const QString& value)
-{
+AnyJSON AnyJSON::fromString(const QString& value) {
     AnyJSON j;
     j.m_value = value;
     return j;
 }
 
-AnyJSON AnyJSON::fromArray(Array value)
-{
+AnyJSON AnyJSON::fromArray(Array value) {
     AnyJSON j;
     j.m_value = std::move(value);
     return j;
 }
 
-AnyJSON AnyJSON::fromObject(Object value)
-{
+AnyJSON AnyJSON::fromObject(Object value) {
     AnyJSON j;
     j.m_value = std::move(value);
     return j;
 }
 
-AnyJSON AnyJSON::decode(const QJsonValue& value)
-{
+AnyJSON AnyJSON::decode(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::Null:
         return AnyJSON();
@@ -83,45 +75,38 @@ AnyJSON AnyJSON::decode(const QJsonValue& value)
     throw DecodingError(QStringLiteral("unknown JSON"));
 }
 
-AnyJSON::Kind AnyJSON::kind() const
-{
+AnyJSON::Kind AnyJSON::kind() const {
     return static_cast<Kind>(m_value.index());
 }
 
-bool AnyJSON::toBool() const
-{
+bool AnyJSON::toBool() const {
     const bool* v = std::get_if<bool>(&m_value);
     return v ? *v : false;
 }
 
-double AnyJSON::toNumber() const
-{
+double AnyJSON::toNumber() const {
     const double* v = std::get_if<double>(&m_value);
     return v ? *v : 0.0;
 }
 
-QString AnyJSON::toString() const
-{
+QString AnyJSON::toString() const {
     const QString* v = std::get_if<QString>(&m_value);
     return v ? *v : QString();
 }
 
-const AnyJSON::Array& AnyJSON::toArray() const
-{
+const AnyJSON::Array& AnyJSON::toArray() const {
     static const Array empty;
     const Array* v = std::get_if<Array>(&m_value);
     return v ? *v : empty;
 }
 
-const AnyJSON::Object& AnyJSON::toObject() const
-{
+const AnyJSON::Object& AnyJSON::toObject() const {
     static const Object empty;
     const Object* v = std::get_if<Object>(&m_value);
     return v ? *v : empty;
 }
 
-QJsonValue AnyJSON::foundationObject() const
-{
+QJsonValue AnyJSON::foundationObject() const {
     switch (kind()) {
     case Kind::Bool:
         return toBool();
@@ -152,8 +137,7 @@ QJsonValue AnyJSON::foundationObject() const
 
 namespace {
 
-void writeString(QString& out, const QString& s)
-{
+void writeString(QString& out, const QString& s) {
     out += QLatin1Char('"');
     for (const QChar c : s) {
         switch (c.unicode()) {
@@ -189,8 +173,7 @@ void writeString(QString& out, const QString& s)
     out += QLatin1Char('"');
 }
 
-QString formatNumber(double d)
-{
+QString formatNumber(double d) {
     if (!std::isfinite(d)) {
         return QStringLiteral("null");
     }
@@ -200,8 +183,7 @@ QString formatNumber(double d)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-void writePretty(QString& out, const AnyJSON& value, int depth)
-{
+void writePretty(QString& out, const AnyJSON& value, int depth) {
     const QString indent(depth * 2, QLatin1Char(' '));
     const QString inner((depth + 1) * 2, QLatin1Char(' '));
     switch (value.kind()) {
@@ -255,8 +237,7 @@ void writePretty(QString& out, const AnyJSON& value, int depth)
 
 } // namespace
 
-QString AnyJSON::displayText() const
-{
+QString AnyJSON::displayText() const {
     switch (kind()) {
     case Kind::String:
         return toString();
@@ -271,8 +252,7 @@ QString AnyJSON::displayText() const
     }
 }
 
-bool AnyJSON::operator==(const AnyJSON& other) const
-{
+bool AnyJSON::operator==(const AnyJSON& other) const {
     return m_value == other.m_value;
 }
 

@@ -10,13 +10,11 @@
 
 namespace quelm {
 
-QUrl defaultAPIBaseURL()
-{
+QUrl defaultAPIBaseURL() {
     return QUrl(QStringLiteral(QUELM_DEFAULT_API_BASE_URL));
 }
 
-bool isLoopbackHost(const QString& host)
-{
+bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
         return true;
     }
@@ -27,8 +25,7 @@ bool isLoopbackHost(const QString& host)
     return address.isLoopback();
 }
 
-QUrl makeAPIBaseURL(const std::optional<QString>& environmentValue)
-{
+QUrl makeAPIBaseURL(const std::optional<QString>& environmentValue) {
     if (!environmentValue || environmentValue->isEmpty()) {
         return defaultAPIBaseURL();
     }
@@ -36,7 +33,8 @@ QUrl makeAPIBaseURL(const std::optional<QString>& environmentValue)
     if (!url.isValid()) {
         return defaultAPIBaseURL();
     }
-    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && !isLoopbackHost(url.host())) {
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+        !isLoopbackHost(url.host())) {
         std::fputs("quelm: QUELM_API_BASE_URL uses plain http for a host that is not this machine; "
                    "using the default service instead\n",
                    stderr);
@@ -45,8 +43,7 @@ QUrl makeAPIBaseURL(const std::optional<QString>& environmentValue)
     return url;
 }
 
-QUrl apiBaseURL()
-{
+QUrl apiBaseURL() {
     static const QUrl base = [] {
         if (!qEnvironmentVariableIsSet("QUELM_API_BASE_URL")) {
             return makeAPIBaseURL(std::nullopt);
@@ -56,8 +53,7 @@ QUrl apiBaseURL()
     return base;
 }
 
-QUrl resolveAPIPath(const QString& pathAndQuery, const QUrl& base)
-{
+QUrl resolveAPIPath(const QString& pathAndQuery, const QUrl& base) {
     const QUrl reference(pathAndQuery, QUrl::StrictMode);
     if (!reference.isValid()) {
         return {};
@@ -69,8 +65,7 @@ QUrl resolveAPIPath(const QString& pathAndQuery, const QUrl& base)
     return resolved;
 }
 
-QUrl appendAPIPath(const QString& path, const QUrl& base)
-{
+QUrl appendAPIPath(const QString& path, const QUrl& base) {
     QUrl url = base;
     QString basePath = url.path();
     while (basePath.endsWith(QLatin1Char('/'))) {

@@ -127,8 +127,7 @@ std::optional<QString> firstValue(const QUrlQuery& query, const QString& name) {
     return std::nullopt;
 }
 
-QList<QPair<QString, QString>> refreshForm(const QString& token)
-{
+QList<QPair<QString, QString>> refreshForm(const QString& token) {
     return {
         {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
         {QStringLiteral("refresh_token"), token},
@@ -136,8 +135,8 @@ QList<QPair<QString, QString>> refreshForm(const QString& token)
     };
 }
 
-QList<QPair<QString, QString>> codeForm(const QString& code, const QString& verifier, const QString& redirectURI)
-{
+QList<QPair<QString, QString>> codeForm(const QString& code, const QString& verifier,
+                                        const QString& redirectURI) {
     return {
         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
         {QStringLiteral("code"), code},
@@ -147,8 +146,7 @@ QList<QPair<QString, QString>> codeForm(const QString& code, const QString& veri
     };
 }
 
-QList<QPair<QString, QString>> revokeForm(const QString& token)
-{
+QList<QPair<QString, QString>> revokeForm(const QString& token) {
     return {
         {QStringLiteral("token"), token},
         {QStringLiteral("token_type_hint"), QStringLiteral("refresh_token")},

@@ -6,12 +6,9 @@ namespace quelm {
 
 AuthError::AuthError(Kind kind, QString message)
     : m_kind(kind)
-    , m_message(std::move(message))
-{
-}
+    , m_message(std::move(message)) {}
 
-QString AuthError::description() const
-{
+QString AuthError::description() const {
     switch (m_kind) {
     case Kind::MissingCode:
         return QCoreApplication::translate("AuthError", "Authorization server returned no code.");
@@ -25,8 +22,7 @@ QString AuthError::description() const
     return QCoreApplication::translate("AuthError", "Server error: %1").arg(m_message);
 }
 
-bool isSessionExpired(const std::exception& e)
-{
+bool isSessionExpired(const std::exception& e) {
     const auto* err = dynamic_cast<const AuthError*>(&e);
     return err && err->kind() == AuthError::Kind::SessionExpired;
 }

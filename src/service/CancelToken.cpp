@@ -7,12 +7,9 @@
 namespace quelm {
 
 CancelToken::CancelToken()
-    : m_state(std::make_shared<CancelSignal>())
-{
-}
+    : m_state(std::make_shared<CancelSignal>()) {}
 
-void CancelToken::cancel() const
-{
+void CancelToken::cancel() const {
     if (m_state->cancelled) {
         return;
     }
@@ -22,20 +19,17 @@ void CancelToken::cancel() const
     emit keep->cancelled_();
 }
 
-bool CancelToken::isCancelled() const
-{
+bool CancelToken::isCancelled() const {
     return m_state->cancelled;
 }
 
-void CancelToken::throwIfCancelled() const
-{
+void CancelToken::throwIfCancelled() const {
     if (m_state->cancelled) {
         throw URLError(URLError::Code::Cancelled);
     }
 }
 
-QMetaObject::Connection CancelToken::onCancel(QObject* context, std::function<void()> fn) const
-{
+QMetaObject::Connection CancelToken::onCancel(QObject* context, std::function<void()> fn) const {
     if (m_state->cancelled) {
         QTimer::singleShot(0, context, std::move(fn));
         return {};
@@ -43,8 +37,7 @@ QMetaObject::Connection CancelToken::onCancel(QObject* context, std::function<vo
     return QObject::connect(m_state.get(), &CancelSignal::cancelled_, context, std::move(fn));
 }
 
-bool isCancellation(const std::exception& e)
-{
+bool isCancellation(const std::exception& e) {
     const auto* err = dynamic_cast<const URLError*>(&e);
     return err && err->code() == URLError::Code::Cancelled;
 }

@@ -5,13 +5,11 @@
 namespace quelm {
 
 DecodingError::DecodingError(QString detail)
-    : m_detail(std::move(detail))
-{
-}
+    : m_detail(std::move(detail)) {}
 
-QString DecodingError::description() const
-{
-    return QCoreApplication::translate("DecodingError", "The data couldn’t be read because it isn’t in the correct format.");
+QString DecodingError::description() const {
+    return QCoreApplication::translate("DecodingError",
+                                       "The data couldn’t be read because it isn’t in the correct format.");
 }
 
 } // namespace quelm

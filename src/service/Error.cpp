@@ -2,14 +2,12 @@
 
 namespace quelm {
 
-const char* Error::what() const noexcept
-{
+const char* Error::what() const noexcept {
     m_what = description().toUtf8();
     return m_what.constData();
 }
 
-QString describeError(const std::exception& e)
-{
+QString describeError(const std::exception& e) {
     if (const auto* err = dynamic_cast<const Error*>(&e)) {
         return err->description();
     }

@@ -15,8 +15,7 @@ namespace {
 int g_timeoutMs = 60'000;
 }
 
-QByteArray HttpResponse::header(const QByteArray& name) const
-{
+QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
             return value;
@@ -25,8 +24,7 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     return {};
 }
 
-bool HttpResponse::hasHeader(const QByteArray& name) const
-{
+bool HttpResponse::hasHeader(const QByteArray& name) const {
     for (const auto& pair : headers) {
         if (pair.first.compare(name, Qt::CaseInsensitive) == 0) {
             return true;
@@ -35,8 +33,7 @@ bool HttpResponse::hasHeader(const QByteArray& name) const
     return false;
 }
 
-QNetworkAccessManager& Http::manager()
-{
+QNetworkAccessManager& Http::manager() {
     static QNetworkAccessManager* nam = [] {
         auto* m = new QNetworkAccessManager();
         m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
@@ -45,26 +42,22 @@ QNetworkAccessManager& Http::manager()
     return *nam;
 }
 
-int Http::timeoutMs()
-{
+int Http::timeoutMs() {
     return g_timeoutMs;
 }
 
-void Http::setTimeoutMs(int ms)
-{
+void Http::setTimeoutMs(int ms) {
     g_timeoutMs = ms;
 }
 
-QNetworkRequest Http::makeRequest(const QUrl& url)
-{
+QNetworkRequest Http::makeRequest(const QUrl& url) {
     QNetworkRequest request(url);
     request.setTransferTimeout(g_timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
 }
 
-void Http::throwIfTransportError(QNetworkReply* reply, bool cancelled)
-{
+void Http::throwIfTransportError(QNetworkReply* reply, bool cancelled) {
     const auto error = reply->error();
     if (cancelled) {
         throw URLError(URLError::Code::Cancelled);
@@ -73,10 +66,9 @@ void Http::throwIfTransportError(QNetworkReply* reply, bool cancelled)
     // also reports 400 and 418 as ProtocolInvalidOperationError and 407 as a proxy
     // error: with such a status they are answers too, not transport failures.
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499)
-                            || (httpStatus >= 400
-                                && (error == QNetworkReply::ProtocolInvalidOperationError
-                                    || error == QNetworkReply::ProxyAuthenticationRequiredError));
+    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499) ||
+                            (httpStatus >= 400 && (error == QNetworkReply::ProtocolInvalidOperationError ||
+                                                   error == QNetworkReply::ProxyAuthenticationRequiredError));
     if (error == QNetworkReply::NoError || statusOnly) {
         return;
     }
@@ -99,19 +91,18 @@ void Http::throwIfTransportError(QNetworkReply* reply, bool cancelled)
     }
 }
 
-QCoro::Task<HttpResponse> Http::send(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
-                                     CancelToken cancel)
-{
+QCoro::Task<HttpResponse> Http::send(QNetworkRequest request, QByteArray method,
+                                     std::optional<QByteArray> body, CancelToken cancel) {
     cancel.throwIfCancelled();
     const QUrl url = request.url();
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         throw URLError(URLError::Code::BadURL);
     }
     auto& nam = manager();
-    QNetworkReply* reply = body ? nam.sendCustomRequest(request, method, *body)
-                                : nam.sendCustomRequest(request, method);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply,
-                                                                     [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* reply =
+        body ? nam.sendCustomRequest(request, method, *body) : nam.sendCustomRequest(request, method);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
     QPointer<QNetworkReply> weak(reply);
     auto connection = cancel.onCancel(reply, [weak] {
         if (weak) {

@@ -6,13 +6,10 @@
 namespace quelm {
 
 JSONDecoder::JSONDecoder(KeyStrategy strategy)
-    : m_strategy(strategy)
-{
-}
+    : m_strategy(strategy) {}
 
 namespace {
-QJsonDocument parseDocument(const QByteArray& data)
-{
+QJsonDocument parseDocument(const QByteArray& data) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -22,8 +19,7 @@ QJsonDocument parseDocument(const QByteArray& data)
 }
 } // namespace
 
-QJsonObject JSONDecoder::parseObject(const QByteArray& data)
-{
+QJsonObject JSONDecoder::parseObject(const QByteArray& data) {
     const QJsonDocument doc = parseDocument(data);
     if (!doc.isObject()) {
         throw DecodingError(QStringLiteral("expected a JSON object"));
@@ -31,8 +27,7 @@ QJsonObject JSONDecoder::parseObject(const QByteArray& data)
     return doc.object();
 }
 
-QJsonArray JSONDecoder::parseArray(const QByteArray& data)
-{
+QJsonArray JSONDecoder::parseArray(const QByteArray& data) {
     const QJsonDocument doc = parseDocument(data);
     if (!doc.isArray()) {
         throw DecodingError(QStringLiteral("expected a JSON array"));
@@ -40,8 +35,7 @@ QJsonArray JSONDecoder::parseArray(const QByteArray& data)
     return doc.array();
 }
 
-QString JSONDecoder::convertFromSnakeCase(const QString& key)
-{
+QString JSONDecoder::convertFromSnakeCase(const QString& key) {
     if (key.isEmpty()) {
         return key;
     }
@@ -71,8 +65,7 @@ QString JSONDecoder::convertFromSnakeCase(const QString& key)
     return key.left(first) + joined + key.mid(last + 1);
 }
 
-const JSONDecoder& sharedJSONDecoder()
-{
+const JSONDecoder& sharedJSONDecoder() {
     static const JSONDecoder decoder(JSONDecoder::KeyStrategy::ConvertFromSnakeCase);
     return decoder;
 }

@@ -21,15 +21,11 @@ public:
 
     KeyStrategy keyStrategy() const { return m_strategy; }
 
-    template <typename T>
-    T decode(const QByteArray& data) const
-    {
+    template <typename T> T decode(const QByteArray& data) const {
         return T::decode(JsonReader(parseObject(data), m_strategy));
     }
 
-    template <typename T>
-    QList<T> decodeList(const QByteArray& data) const
-    {
+    template <typename T> QList<T> decodeList(const QByteArray& data) const {
         const QJsonArray array = parseArray(data);
         QList<T> result;
         result.reserve(array.size());
@@ -38,7 +34,8 @@ public:
             if (!element.isObject()) {
                 throw DecodingError(QStringLiteral("[%1]: expected an object").arg(i));
             }
-            result.append(T::decode(JsonReader(element.toObject(), m_strategy, QStringLiteral("[%1]").arg(i))));
+            result.append(
+                T::decode(JsonReader(element.toObject(), m_strategy, QStringLiteral("[%1]").arg(i))));
         }
         return result;
     }

@@ -7,12 +7,9 @@
 namespace quelm {
 
 JSONEncoder::JSONEncoder(KeyStrategy strategy)
-    : m_strategy(strategy)
-{
-}
+    : m_strategy(strategy) {}
 
-QString JSONEncoder::convertToSnakeCase(const QString& field)
-{
+QString JSONEncoder::convertToSnakeCase(const QString& field) {
     // Word boundaries: before an upper-case letter that follows a lower-case one, and
     // before the last capital of a run of capitals when a lower-case letter follows it
     // ("myURLValue" → my, URL, Value). Nothing else splits, so a leading capital run
@@ -42,8 +39,7 @@ QString JSONEncoder::convertToSnakeCase(const QString& field)
 namespace {
 QJsonValue convertKeys(const QJsonValue& value);
 
-QJsonObject convertObject(const QJsonObject& object)
-{
+QJsonObject convertObject(const QJsonObject& object) {
     QJsonObject out;
     for (auto it = object.begin(); it != object.end(); ++it) {
         out.insert(JSONEncoder::convertToSnakeCase(it.key()), convertKeys(it.value()));
@@ -51,8 +47,7 @@ QJsonObject convertObject(const QJsonObject& object)
     return out;
 }
 
-QJsonValue convertKeys(const QJsonValue& value)
-{
+QJsonValue convertKeys(const QJsonValue& value) {
     if (value.isObject()) {
         return convertObject(value.toObject());
     }
@@ -67,14 +62,12 @@ QJsonValue convertKeys(const QJsonValue& value)
 }
 } // namespace
 
-QByteArray JSONEncoder::encode(const QJsonObject& fields) const
-{
+QByteArray JSONEncoder::encode(const QJsonObject& fields) const {
     const QJsonObject object = m_strategy == KeyStrategy::ConvertToSnakeCase ? convertObject(fields) : fields;
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-const JSONEncoder& sharedJSONEncoder()
-{
+const JSONEncoder& sharedJSONEncoder() {
     static const JSONEncoder encoder(JSONEncoder::KeyStrategy::ConvertToSnakeCase);
     return encoder;
 }

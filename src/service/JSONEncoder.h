@@ -17,11 +17,7 @@ public:
     // Compact JSON of the object, keys converted (nested objects too).
     QByteArray encode(const QJsonObject& fields) const;
 
-    template <typename T>
-    QByteArray encodeRecord(const T& record) const
-    {
-        return encode(record.encode());
-    }
+    template <typename T> QByteArray encodeRecord(const T& record) const { return encode(record.encode()); }
 
     // Field name → snake_case: words split at lower→upper changes; a run of capitals
     // followed by a lower-case letter gives its last capital to the next word.

@@ -8,8 +8,7 @@ namespace quelm {
 JsonReader::JsonReader(const QJsonObject& object, JsonKeyStrategy strategy, QString codingPath)
     : m_object(object)
     , m_strategy(strategy)
-    , m_path(std::move(codingPath))
-{
+    , m_path(std::move(codingPath)) {
     if (m_strategy == JsonKeyStrategy::ConvertFromSnakeCase) {
         for (auto it = object.begin(); it != object.end(); ++it) {
             m_converted.insert(JSONDecoder::convertFromSnakeCase(it.key()), it.value());
@@ -17,28 +16,24 @@ JsonReader::JsonReader(const QJsonObject& object, JsonKeyStrategy strategy, QStr
     }
 }
 
-QJsonValue JsonReader::value(const QString& field) const
-{
+QJsonValue JsonReader::value(const QString& field) const {
     if (m_strategy == JsonKeyStrategy::ConvertFromSnakeCase) {
         return m_converted.value(field, QJsonValue(QJsonValue::Undefined));
     }
     return m_object.value(field);
 }
 
-bool JsonReader::has(const QString& field) const
-{
+bool JsonReader::has(const QString& field) const {
     const QJsonValue v = value(field);
     return !v.isUndefined() && !v.isNull();
 }
 
-void JsonReader::fail(const QString& field, const QString& problem) const
-{
+void JsonReader::fail(const QString& field, const QString& problem) const {
     const QString where = m_path.isEmpty() ? field : m_path + QLatin1Char('.') + field;
     throw DecodingError(where + QStringLiteral(": ") + problem);
 }
 
-QJsonValue JsonReader::required(const QString& field) const
-{
+QJsonValue JsonReader::required(const QString& field) const {
     const QJsonValue v = value(field);
     if (v.isUndefined()) {
         fail(field, QStringLiteral("missing key"));
@@ -49,8 +44,7 @@ QJsonValue JsonReader::required(const QString& field) const
     return v;
 }
 
-QString JsonReader::string(const QString& field) const
-{
+QString JsonReader::string(const QString& field) const {
     const QJsonValue v = required(field);
     if (!v.isString()) {
         fail(field, QStringLiteral("expected a string"));
@@ -58,16 +52,14 @@ QString JsonReader::string(const QString& field) const
     return v.toString();
 }
 
-std::optional<QString> JsonReader::optionalString(const QString& field) const
-{
+std::optional<QString> JsonReader::optionalString(const QString& field) const {
     if (!has(field)) {
         return std::nullopt;
     }
     return string(field);
 }
 
-bool JsonReader::boolean(const QString& field) const
-{
+bool JsonReader::boolean(const QString& field) const {
     const QJsonValue v = required(field);
     if (!v.isBool()) {
         fail(field, QStringLiteral("expected a boolean"));
@@ -75,16 +67,14 @@ bool JsonReader::boolean(const QString& field) const
     return v.toBool();
 }
 
-std::optional<bool> JsonReader::optionalBoolean(const QString& field) const
-{
+std::optional<bool> JsonReader::optionalBoolean(const QString& field) const {
     if (!has(field)) {
         return std::nullopt;
     }
     return boolean(field);
 }
 
-qint64 JsonReader::integer(const QString& field) const
-{
+qint64 JsonReader::integer(const QString& field) const {
     const QJsonValue v = required(field);
     if (!v.isDouble()) {
         fail(field, QStringLiteral("expected an integer"));
@@ -98,16 +88,14 @@ qint64 JsonReader::integer(const QString& field) const
     return value;
 }
 
-std::optional<qint64> JsonReader::optionalInteger(const QString& field) const
-{
+std::optional<qint64> JsonReader::optionalInteger(const QString& field) const {
     if (!has(field)) {
         return std::nullopt;
     }
     return integer(field);
 }
 
-double JsonReader::number(const QString& field) const
-{
+double JsonReader::number(const QString& field) const {
     const QJsonValue v = required(field);
     if (!v.isDouble()) {
         fail(field, QStringLiteral("expected a number"));
@@ -115,16 +103,14 @@ double JsonReader::number(const QString& field) const
     return v.toDouble();
 }
 
-std::optional<double> JsonReader::optionalNumber(const QString& field) const
-{
+std::optional<double> JsonReader::optionalNumber(const QString& field) const {
     if (!has(field)) {
         return std::nullopt;
     }
     return number(field);
 }
 
-QJsonArray JsonReader::array(const QString& field) const
-{
+QJsonArray JsonReader::array(const QString& field) const {
     const QJsonValue v = required(field);
     if (!v.isArray()) {
         fail(field, QStringLiteral("expected an array"));
@@ -132,8 +118,7 @@ QJsonArray JsonReader::array(const QString& field) const
     return v.toArray();
 }
 
-JsonReader JsonReader::object(const QString& field) const
-{
+JsonReader JsonReader::object(const QString& field) const {
     const QJsonValue v = required(field);
     if (!v.isObject()) {
         fail(field, QStringLiteral("expected an object"));
@@ -142,16 +127,14 @@ JsonReader JsonReader::object(const QString& field) const
     return JsonReader(v.toObject(), m_strategy, path);
 }
 
-std::optional<JsonReader> JsonReader::optionalObject(const QString& field) const
-{
+std::optional<JsonReader> JsonReader::optionalObject(const QString& field) const {
     if (!has(field)) {
         return std::nullopt;
     }
     return object(field);
 }
 
-QList<QString> JsonReader::stringList(const QString& field) const
-{
+QList<QString> JsonReader::stringList(const QString& field) const {
     const QJsonArray items = array(field);
     QList<QString> result;
     result.reserve(items.size());
@@ -164,16 +147,14 @@ QList<QString> JsonReader::stringList(const QString& field) const
     return result;
 }
 
-std::optional<QList<QString>> JsonReader::optionalStringList(const QString& field) const
-{
+std::optional<QList<QString>> JsonReader::optionalStringList(const QString& field) const {
     if (!has(field)) {
         return std::nullopt;
     }
     return stringList(field);
 }
 
-JsonReader JsonReader::elementReader(const QString& field, const QJsonArray& items, qsizetype index) const
-{
+JsonReader JsonReader::elementReader(const QString& field, const QJsonArray& items, qsizetype index) const {
     const QString name = QStringLiteral("%1[%2]").arg(field).arg(index);
     const QJsonValue element = items.at(index);
     if (!element.isObject()) {

@@ -43,24 +43,16 @@ public:
     QList<QString> stringList(const QString& field) const;
     std::optional<QList<QString>> optionalStringList(const QString& field) const;
 
-    template <typename T>
-    T record(const QString& field) const
-    {
-        return T::decode(object(field));
-    }
+    template <typename T> T record(const QString& field) const { return T::decode(object(field)); }
 
-    template <typename T>
-    std::optional<T> optionalRecord(const QString& field) const
-    {
+    template <typename T> std::optional<T> optionalRecord(const QString& field) const {
         if (!has(field)) {
             return std::nullopt;
         }
         return T::decode(object(field));
     }
 
-    template <typename T>
-    QList<T> list(const QString& field) const
-    {
+    template <typename T> QList<T> list(const QString& field) const {
         const QJsonArray items = array(field);
         QList<T> result;
         result.reserve(items.size());
@@ -70,9 +62,7 @@ public:
         return result;
     }
 
-    template <typename T>
-    std::optional<QList<T>> optionalList(const QString& field) const
-    {
+    template <typename T> std::optional<QList<T>> optionalList(const QString& field) const {
         if (!has(field)) {
             return std::nullopt;
         }

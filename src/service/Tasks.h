@@ -14,9 +14,7 @@ namespace quelm {
 // whose parameters are copied into its frame (a capturing lambda coroutine would
 // lose its captures). The task runs to completion on its own; cancellation goes
 // through a CancelToken.
-template <typename F>
-void startTask(QObject* context, F&& make)
-{
+template <typename F> void startTask(QObject* context, F&& make) {
     QTimer::singleShot(0, context, [make = std::forward<F>(make)]() mutable {
         auto task = make();
         Q_UNUSED(task);

@@ -2,8 +2,7 @@
 
 namespace quelm {
 
-Tokens Tokens::decode(const JsonReader& json)
-{
+Tokens Tokens::decode(const JsonReader& json) {
     Tokens t;
     t.accessToken = json.string(QStringLiteral("accessToken"));
     t.tokenType = json.string(QStringLiteral("tokenType"));

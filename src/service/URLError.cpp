@@ -6,17 +6,15 @@ namespace quelm {
 
 URLError::URLError(Code code, QString detail)
     : m_code(code)
-    , m_detail(std::move(detail))
-{
-}
+    , m_detail(std::move(detail)) {}
 
-QString URLError::description() const
-{
+QString URLError::description() const {
     switch (m_code) {
     case Code::BadURL:
         return QCoreApplication::translate("URLError", "The request URL is not valid.");
     case Code::BadServerResponse:
-        return QCoreApplication::translate("URLError", "The server returned a response that could not be used.");
+        return QCoreApplication::translate("URLError",
+                                           "The server returned a response that could not be used.");
     case Code::TimedOut:
         return QCoreApplication::translate("URLError", "The request timed out.");
     case Code::Cancelled:

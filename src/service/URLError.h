@@ -8,7 +8,15 @@ namespace quelm {
 // and an answer that is not HTTP.
 class URLError : public Error {
 public:
-    enum class Code { BadURL, BadServerResponse, TimedOut, Cancelled, CannotConnect, NetworkConnectionLost, Other };
+    enum class Code {
+        BadURL,
+        BadServerResponse,
+        TimedOut,
+        Cancelled,
+        CannotConnect,
+        NetworkConnectionLost,
+        Other
+    };
 
     explicit URLError(Code code, QString detail = {});
 

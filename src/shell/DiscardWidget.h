@@ -7,8 +7,7 @@ namespace quelm {
 
 // Takes a replaced page out of sight at once and frees it on the next turn of the event
 // loop: the change that replaced it may come from a slot running inside that very page.
-inline void discardWidget(QWidget* widget)
-{
+inline void discardWidget(QWidget* widget) {
     if (!widget) {
         return;
     }

@@ -35,9 +35,10 @@ QuelmApp::QuelmApp(std::unique_ptr<AppState> state, QObject* parent)
     initShellResources();
     // Media requests of rendered answers carry the current access token; reading it at request
     // time means a refreshed token is used at once and no view ever holds one.
-    MediaLoader::setAccessTokenProvider([api = QPointer<APIClient>(m_state->api())]() -> std::optional<QString> {
-        return api ? api->accessToken() : std::nullopt;
-    });
+    MediaLoader::setAccessTokenProvider(
+        [api = QPointer<APIClient>(m_state->api())]() -> std::optional<QString> {
+            return api ? api->accessToken() : std::nullopt;
+        });
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);
     }

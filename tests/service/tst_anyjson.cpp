@@ -43,8 +43,9 @@ private slots:
             << "[\n  1,\n  null,\n  \"s\",\n  {\n    \"k\": [\n      true\n    ]\n  }\n]";
         QTest::newRow("empty containers")
             << QByteArray(R"({"z":[],"y":{}})") << int(K::Object) << "{\n  \"y\": {},\n  \"z\": []\n}";
-        QTest::newRow("escapes inside containers") << QByteArray("[\"say \\\"hi\\\"\\n\\\\ \\t\"]") << int(K::Array)
-                                                   << "[\n  \"say \\\"hi\\\"\\n\\\\ \\t\"\n]";
+        QTest::newRow("escapes inside containers")
+            << QByteArray("[\"say \\\"hi\\\"\\n\\\\ \\t\"]") << int(K::Array)
+            << "[\n  \"say \\\"hi\\\"\\n\\\\ \\t\"\n]";
         QTest::newRow("non-ASCII kept")
             << QByteArray(R"({"city":"Zürich"})") << int(K::Object) << "{\n  \"city\": \"Zürich\"\n}";
         QTest::newRow("numbers in containers")

@@ -14,9 +14,7 @@ namespace quelm::test {
 
 // Runs a coroutine to completion under the test's event loop (tests only: product code
 // never waits like this). Rethrows what the task threw.
-template <typename T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 20000)
-{
+template <typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 20000) {
     constexpr bool isVoid = std::is_void_v<T>;
     using Slot = std::conditional_t<isVoid, bool, T>;
     bool done = false;

@@ -13,22 +13,18 @@ namespace quelm::dev {
 
 namespace {
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
 
-std::string randomToken(const char* prefix)
-{
+std::string randomToken(const char* prefix) {
     return std::string(prefix) + QUuid::createUuid().toString(QUuid::Id128).toStdString();
 }
 
-
 } // namespace
 
-std::string LoggedRequest::header(const std::string& name) const
-{
+std::string LoggedRequest::header(const std::string& name) const {
     const std::string key = lower(name);
     for (const auto& [k, v] : headers) {
         if (lower(k) == key) {
@@ -38,15 +34,14 @@ std::string LoggedRequest::header(const std::string& name) const
     return {};
 }
 
-bool LoggedRequest::hasHeader(const std::string& name) const
-{
+bool LoggedRequest::hasHeader(const std::string& name) const {
     const std::string key = lower(name);
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& kv) { return lower(kv.first) == key; });
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& kv) { return lower(kv.first) == key; });
 }
 
 DevService::DevService()
-    : m_server(std::make_unique<httplib::Server>())
-{
+    : m_server(std::make_unique<httplib::Server>()) {
     resetState();
     installCore();
     registerAuthRoutes(*this);
@@ -56,20 +51,17 @@ DevService::DevService()
     registerMediaRoutes(*this);
 }
 
-DevService::~DevService()
-{
+DevService::~DevService() {
     stop();
 }
 
-void DevService::resetState()
-{
+void DevService::resetState() {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_state = DevState{};
     loadDemoState(m_state);
 }
 
-void DevService::installCore()
-{
+void DevService::installCore() {
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_timeout(2);
 
@@ -121,8 +113,7 @@ void DevService::installCore()
     });
 }
 
-void DevService::sendScripted(const ScriptedResponse& script, httplib::Response& res)
-{
+void DevService::sendScripted(const ScriptedResponse& script, httplib::Response& res) {
     if (script.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(script.delayMs));
     }
@@ -143,8 +134,7 @@ void DevService::sendScripted(const ScriptedResponse& script, httplib::Response&
     const bool stall = script.stall;
     auto index = std::make_shared<size_t>(0);
     res.set_chunked_content_provider(
-        script.contentType,
-        [chunks, pause, drop, stall, index](size_t, httplib::DataSink& sink) {
+        script.contentType, [chunks, pause, drop, stall, index](size_t, httplib::DataSink& sink) {
             if (*index < chunks.size()) {
                 if (*index > 0 && pause > 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
@@ -168,8 +158,7 @@ void DevService::sendScripted(const ScriptedResponse& script, httplib::Response&
         });
 }
 
-int DevService::start(int port)
-{
+int DevService::start(int port) {
     if (m_thread.joinable()) {
         return m_port;
     }
@@ -185,27 +174,23 @@ int DevService::start(int port)
     return m_port;
 }
 
-void DevService::stop()
-{
+void DevService::stop() {
     if (m_thread.joinable()) {
         m_server->stop();
         m_thread.join();
     }
 }
 
-std::string DevService::baseUrl() const
-{
+std::string DevService::baseUrl() const {
     return "http://127.0.0.1:" + std::to_string(m_port);
 }
 
-void DevService::script(const std::string& method, const std::string& path, ScriptedResponse response)
-{
+void DevService::script(const std::string& method, const std::string& path, ScriptedResponse response) {
     std::lock_guard<std::mutex> lock(m_scriptMutex);
     m_scripts[method + " " + path] = std::move(response);
 }
 
-void DevService::unauthorizedOnce(const std::string& method, const std::string& path)
-{
+void DevService::unauthorizedOnce(const std::string& method, const std::string& path) {
     ScriptedResponse r;
     r.status = 401;
     r.body = R"({"error":"unauthorized"})";
@@ -213,20 +198,17 @@ void DevService::unauthorizedOnce(const std::string& method, const std::string& 
     script(method, path, r);
 }
 
-void DevService::clearScripts()
-{
+void DevService::clearScripts() {
     std::lock_guard<std::mutex> lock(m_scriptMutex);
     m_scripts.clear();
 }
 
-std::vector<LoggedRequest> DevService::requests() const
-{
+std::vector<LoggedRequest> DevService::requests() const {
     std::lock_guard<std::mutex> lock(m_logMutex);
     return m_log;
 }
 
-std::vector<LoggedRequest> DevService::requests(const std::string& method, const std::string& path) const
-{
+std::vector<LoggedRequest> DevService::requests(const std::string& method, const std::string& path) const {
     std::lock_guard<std::mutex> lock(m_logMutex);
     std::vector<LoggedRequest> out;
     for (const auto& r : m_log) {
@@ -237,14 +219,12 @@ std::vector<LoggedRequest> DevService::requests(const std::string& method, const
     return out;
 }
 
-void DevService::clearLog()
-{
+void DevService::clearLog() {
     std::lock_guard<std::mutex> lock(m_logMutex);
     m_log.clear();
 }
 
-std::pair<std::string, std::string> DevService::issueTokens()
-{
+std::pair<std::string, std::string> DevService::issueTokens() {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     auto access = randomToken("at_");
     auto refresh = randomToken("rt_");
@@ -253,8 +233,7 @@ std::pair<std::string, std::string> DevService::issueTokens()
     return {access, refresh};
 }
 
-bool DevService::isAuthorized(const httplib::Request& req)
-{
+bool DevService::isAuthorized(const httplib::Request& req) {
     const std::string value = req.get_header_value("Authorization");
     static const std::string prefix = "Bearer ";
     if (value.rfind(prefix, 0) != 0) {
@@ -264,8 +243,7 @@ bool DevService::isAuthorized(const httplib::Request& req)
     return m_state.accessTokens.count(value.substr(prefix.size())) > 0;
 }
 
-bool DevService::requireAuthorization(const httplib::Request& req, httplib::Response& res)
-{
+bool DevService::requireAuthorization(const httplib::Request& req, httplib::Response& res) {
     if (isAuthorized(req)) {
         return true;
     }

@@ -74,9 +74,7 @@ public:
     void clearLog();
 
     // Runs fn with the state locked.
-    template <typename F>
-    auto withState(F&& fn)
-    {
+    template <typename F> auto withState(F&& fn) {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         return fn(m_state);
     }

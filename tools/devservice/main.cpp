@@ -9,14 +9,12 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int)
-{
+void onSignal(int) {
     g_stop = 1;
 }
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int port = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
