@@ -1,5 +1,6 @@
 #include "devservice/DevService.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,15 +17,25 @@ void onSignal(int) {
 
 int main(int argc, char** argv) {
     int port = 0;
+    // A short pause between frames lets the demo show an answer streaming in; tests link the
+    // service in-process and keep the default of no pause.
+    int framePauseMs = 15;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--frame-pause-ms") == 0 && i + 1 < argc) {
+            framePauseMs = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: quelm-devservice [--port N]   (0 or no port: any free port)");
+            std::puts("usage: quelm-devservice [--port N] [--frame-pause-ms MS]\n"
+                      "  --port N            0 or no port: any free port\n"
+                      "  --frame-pause-ms MS pause between streamed chat frames (default 15)");
             return 0;
         }
     }
     quelm::dev::DevService service;
+    service.withState([&](quelm::dev::DevState& s) {
+        s.extras["chat"].insert(QStringLiteral("framePauseMs"), framePauseMs);
+    });
     const int bound = service.start(port);
     if (bound <= 0) {
         std::fprintf(stderr, "quelm-devservice: cannot listen on 127.0.0.1:%d\n", port);
