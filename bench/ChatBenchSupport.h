@@ -4,11 +4,11 @@
 // service in-process, a signed-in AppState on it and a shown ChatView.
 
 #include "chat/ChatView.h"
-#include "conversation/AppState.h"
+#include "appstate/AppState.h"
 #include "devservice/DevService.h"
-#include "service/AuthClient.h"
-#include "service/Http.h"
-#include "service/MemoryTokenStore.h"
+#include "service/auth/AuthClient.h"
+#include "service/HTTP.h"
+#include "service/auth/MemoryTokenStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Syntax colouring time by input size (50, 100, 200 KB): it must grow linearly. JSON uses
 // every pass of its class; the C++ source is coloured with the C-family ("js") rules, since
 // the highlighter has no C++ class of its own.
-#include "chat/SyntaxHighlighter.h"
+#include "markdown/SyntaxHighlighter.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // against cmark-gfm's parse alone (the floor). A 100 KB answer of prose, lists, a table and
 // code blocks arrives in 20-byte deltas; every delta is applied and laid out (no coalescing).
 #include "chat/AssistantPartsView.h"
-#include "chat/MarkdownParser.h"
+#include "markdown/MarkdownParser.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "chat/AssistantPartsView.h"
 
-#include "chat/MediaMarkdownView.h"
+#include "markdown/MediaMarkdownView.h"
 #include "chat/ShimmerText.h"
 #include "chat/ToolGroupRow.h"
 #include "ui/Style.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversation/ChatMessage.h"
-#include "service/ConversationSummary.h"
+#include "service/records/ConversationSummary.h"
 
 #include <QImage>
 #include <QUuid>

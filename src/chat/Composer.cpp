@@ -1,7 +1,7 @@
 #include "chat/Composer.h"
 
 #include "chat/AttachmentInliner.h"
-#include "conversation/AppState.h"
+#include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Motion.h"

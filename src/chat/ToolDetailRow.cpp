@@ -2,7 +2,7 @@
 
 #include "chat/ChevronIcon.h"
 #include "chat/PlainRowButton.h"
-#include "chat/ToolCodeBlock.h"
+#include "markdown/ToolCodeBlock.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
 #include "ui/Spinner.h"

@@ -1,6 +1,6 @@
 #include "conversation/ChatFrameDecoder.h"
 
-#include "service/AnyJSON.h"
+#include "service/json/AnyJSON.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/Error.h"
+#include "service/errors/Error.h"
 
 #include <QtGlobal>
 

@@ -5,10 +5,10 @@
 #include "conversation/ChatLineTooLongError.h"
 #include "conversation/LineSplitter.h"
 #include "service/APIClient.h"
-#include "service/ApiBaseURL.h"
-#include "service/AuthClient.h"
-#include "service/Http.h"
-#include "service/URLError.h"
+#include "service/APIBaseURL.h"
+#include "service/auth/AuthClient.h"
+#include "service/HTTP.h"
+#include "service/errors/URLError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -228,13 +228,13 @@ private:
         if (url.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty()) {
             throw URLError(URLError::Code::BadURL);
         }
-        QNetworkRequest request = Http::makeRequest(url);
+        QNetworkRequest request = HTTP::makeRequest(url);
         if (const auto token = apiOrThrow()->accessToken()) {
             request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         }
         request.setRawHeader("Content-Type", "application/json");
 
-        ReplyPtr reply(Http::manager().post(request, m_body));
+        ReplyPtr reply(HTTP::manager().post(request, m_body));
         const QPointer<QNetworkReply> weak(reply.get());
         auto abort = [weak] {
             if (weak && !weak->isFinished()) {
@@ -249,7 +249,7 @@ private:
             co_await ReplyActivity(reply.get());
         }
         if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            Http::throwIfTransportError(reply.get(), cancelled());
+            HTTP::throwIfTransportError(reply.get(), cancelled());
             throw URLError(URLError::Code::BadServerResponse);
         }
         co_return reply;
@@ -317,7 +317,7 @@ private:
             }
             if (reply->isFinished()) {
                 // A transfer that broke off loses its unfinished last line with it.
-                Http::throwIfTransportError(reply.get(), cancelled());
+                HTTP::throwIfTransportError(reply.get(), cancelled());
                 splitter.finish(onLine);
                 co_return;
             }

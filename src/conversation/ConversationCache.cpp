@@ -1,7 +1,7 @@
 #include "conversation/ConversationCache.h"
 
-#include "service/DecodingError.h"
-#include "service/JsonReader.h"
+#include "service/errors/DecodingError.h"
+#include "service/json/JSONReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ struct StoredPart {
     std::optional<QString> toolOutput;
     std::optional<QString> toolError;
 
-    static StoredPart decode(const JsonReader& json) {
+    static StoredPart decode(const JSONReader& json) {
         return StoredPart{
             json.string(QStringLiteral("kind")),
             json.optionalString(QStringLiteral("text")),
@@ -83,7 +83,7 @@ struct StoredMessage {
     QString role;
     QList<StoredPart> parts;
 
-    static StoredMessage decode(const JsonReader& json) {
+    static StoredMessage decode(const JSONReader& json) {
         return StoredMessage{json.string(QStringLiteral("role")),
                              json.list<StoredPart>(QStringLiteral("parts"))};
     }
@@ -94,7 +94,7 @@ struct Payload {
     QList<StoredMessage> messages;
     std::optional<QString> ownerUserID;
 
-    static Payload decode(const JsonReader& json) {
+    static Payload decode(const JSONReader& json) {
         return Payload{json.optionalString(QStringLiteral("conversationID")),
                        json.list<StoredMessage>(QStringLiteral("messages")),
                        json.optionalString(QStringLiteral("ownerUserID"))};
@@ -146,7 +146,7 @@ std::optional<ConversationCache::Snapshot> ConversationCache::decode(const QByte
     }
     Payload payload;
     try {
-        payload = Payload::decode(JsonReader(document.object(), JsonKeyStrategy::UseDefaultKeys));
+        payload = Payload::decode(JSONReader(document.object(), JsonKeyStrategy::UseDefaultKeys));
     } catch (const DecodingError&) {
         return std::nullopt;
     }

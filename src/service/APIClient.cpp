@@ -1,10 +1,10 @@
 #include "service/APIClient.h"
 
-#include "service/APIError.h"
-#include "service/ApiBaseURL.h"
-#include "service/AuthClient.h"
-#include "service/SwitchWorkspaceRequest.h"
-#include "service/URLError.h"
+#include "service/errors/APIError.h"
+#include "service/APIBaseURL.h"
+#include "service/auth/AuthClient.h"
+#include "service/records/SwitchWorkspaceRequest.h"
+#include "service/errors/URLError.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -29,7 +29,7 @@ QNetworkRequest APIClient::buildRequest(const QString& path, bool hasBody,
     if (url.isEmpty()) {
         throw URLError(URLError::Code::BadURL);
     }
-    QNetworkRequest request = Http::makeRequest(url);
+    QNetworkRequest request = HTTP::makeRequest(url);
     if (m_accessToken) {
         request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
     }
@@ -40,14 +40,14 @@ QNetworkRequest APIClient::buildRequest(const QString& path, bool hasBody,
     return request;
 }
 
-QCoro::Task<HttpResponse> APIClient::perform(QString method, QString path, std::optional<QByteArray> body,
+QCoro::Task<HTTPResponse> APIClient::perform(QString method, QString path, std::optional<QByteArray> body,
                                              std::optional<QString> contentType, CancelToken cancel) {
     const QByteArray verb = method.toUtf8();
     // An answer may arrive after this client is gone (its owner was torn down with requests
     // in flight); it then ends as a cancellation instead of touching freed state.
     QPointer<APIClient> self(this);
-    HttpResponse first =
-        co_await Http::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
+    HTTPResponse first =
+        co_await HTTP::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
     if (!self) {
         throw URLError(URLError::Code::Cancelled);
     }
@@ -63,12 +63,12 @@ QCoro::Task<HttpResponse> APIClient::perform(QString method, QString path, std::
     }
     m_accessToken = tokens.accessToken;
     cancel.throwIfCancelled();
-    co_return co_await Http::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
+    co_return co_await HTTP::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
 }
 
 QCoro::Task<QByteArray> APIClient::send(QString method, QString path, std::optional<QByteArray> body,
                                         CancelToken cancel) {
-    const HttpResponse response =
+    const HTTPResponse response =
         co_await perform(std::move(method), std::move(path), std::move(body), std::nullopt, cancel);
     if (!isSuccess(response.status)) {
         throw APIError::fromResponse(response.status, response.body);
@@ -111,7 +111,7 @@ QCoro::Task<QList<ConversationSummary>> APIClient::listConversations(std::option
 QCoro::Task<QList<StoredUIMessage>> APIClient::fetchConversationMessages(QString id, CancelToken cancel) {
     const QString path =
         QStringLiteral("/v1/conversations/") + encodePathSegment(id) + QStringLiteral("/messages");
-    const HttpResponse response = co_await perform(kGet, path, std::nullopt, std::nullopt, cancel);
+    const HTTPResponse response = co_await perform(kGet, path, std::nullopt, std::nullopt, cancel);
     if (response.status != 200) {
         throw URLError(URLError::Code::BadServerResponse);
     }
@@ -123,7 +123,7 @@ QCoro::Task<void> APIClient::renameConversation(QString id, QString title, Cance
     const QString path = QStringLiteral("/v1/conversations/") + encodePathSegment(id);
     const QByteArray body =
         QJsonDocument(QJsonObject{{QStringLiteral("title"), title}}).toJson(QJsonDocument::Compact);
-    const HttpResponse response = co_await perform(QStringLiteral("PATCH"), path, body, std::nullopt, cancel);
+    const HTTPResponse response = co_await perform(QStringLiteral("PATCH"), path, body, std::nullopt, cancel);
     if (!isSuccess(response.status)) {
         throw URLError(URLError::Code::BadServerResponse);
     }

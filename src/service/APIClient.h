@@ -1,12 +1,12 @@
 #pragma once
 
 #include "service/CancelToken.h"
-#include "service/ConversationSummary.h"
-#include "service/Http.h"
-#include "service/JSONDecoder.h"
-#include "service/JSONEncoder.h"
-#include "service/Me.h"
-#include "service/StoredUIMessage.h"
+#include "service/records/ConversationSummary.h"
+#include "service/HTTP.h"
+#include "service/json/JSONDecoder.h"
+#include "service/json/JSONEncoder.h"
+#include "service/records/Me.h"
+#include "service/records/StoredUIMessage.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -40,7 +40,7 @@ public:
     std::optional<QString> accessToken() const { return m_accessToken; }
     void setAccessToken(std::optional<QString> token) { m_accessToken = std::move(token); }
 
-    QCoro::Task<HttpResponse> perform(QString method, QString path,
+    QCoro::Task<HTTPResponse> perform(QString method, QString path,
                                       std::optional<QByteArray> body = std::nullopt,
                                       std::optional<QString> contentType = std::nullopt,
                                       CancelToken cancel = CancelToken());
@@ -71,13 +71,13 @@ public:
     }
 
     template <typename T> QCoro::Task<T> fetch(QString path, CancelToken cancel = CancelToken()) {
-        const HttpResponse response =
+        const HTTPResponse response =
             co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
         co_return sharedJSONDecoder().decode<T>(response.body);
     }
 
     template <typename T> QCoro::Task<QList<T>> fetchList(QString path, CancelToken cancel = CancelToken()) {
-        const HttpResponse response =
+        const HTTPResponse response =
             co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
         co_return sharedJSONDecoder().decodeList<T>(response.body);
     }

@@ -1,6 +1,6 @@
 #include "service/CancelToken.h"
 
-#include "service/URLError.h"
+#include "service/errors/URLError.h"
 
 #include <QTimer>
 

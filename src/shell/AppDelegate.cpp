@@ -1,6 +1,6 @@
 #include "shell/AppDelegate.h"
 
-#include "conversation/AppState.h"
+#include "appstate/AppState.h"
 #include "service/Tasks.h"
 
 namespace quelm {

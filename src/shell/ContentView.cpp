@@ -1,11 +1,11 @@
 #include "shell/ContentView.h"
 
 #include "service/Tasks.h"
-#include "shell/DiscardWidget.h"
+#include "ui/DiscardWidget.h"
 #include "shell/ErrorView.h"
 #include "shell/LoadingView.h"
-#include "shell/LoginView.h"
-#include "shell/MacShell.h"
+#include "shell/signin/LoginView.h"
+#include "shell/mainwindow/MacShell.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation/AppState.h"
+#include "appstate/AppState.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "service/Tasks.h"
 #include "shell/PersistedFlag.h"
-#include "shell/SectionDetail.h"
+#include "shell/mainwindow/SectionDetail.h"
 
 #include <QAction>
 #include <QMenu>

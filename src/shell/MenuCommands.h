@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversation/AppState.h"
+#include "appstate/AppState.h"
 
 #include <QList>
 #include <QObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "conversation/AppState.h"
-#include "shell/MacRoot.h"
-#include "shell/MenuBarWindow.h"
-#include "shell/SettingsView.h"
+#include "appstate/AppState.h"
+#include "shell/mainwindow/MacRoot.h"
+#include "shell/traywindow/MenuBarWindow.h"
+#include "shell/settings/SettingsView.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "shell/StateTrace.h"
 
-#include "conversation/AppState.h"
+#include "appstate/AppState.h"
 #include "shell/ContentView.h"
 
 #include <cstdio>

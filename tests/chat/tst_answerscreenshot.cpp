@@ -2,15 +2,15 @@
 // image from the media endpoint) on a real X server and saves it as artifacts/answer.png
 // in the build directory for people to look at.
 #include "chat/AssistantPartsView.h"
-#include "chat/MarkdownBlockWidget.h"
-#include "chat/MarkdownView.h"
-#include "chat/MediaImageView.h"
-#include "chat/MediaLoader.h"
-#include "chat/MediaMarkdownView.h"
+#include "markdown/MarkdownBlockWidget.h"
+#include "markdown/MarkdownView.h"
+#include "media/MediaImageView.h"
+#include "media/MediaLoader.h"
+#include "markdown/MediaMarkdownView.h"
 #include "chat/ToolDetailRow.h"
 #include "chat/ToolGroupRow.h"
 #include "devservice/DevService.h"
-#include "service/ApiBaseURL.h"
+#include "service/APIBaseURL.h"
 #include "ui/Motion.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "service/Http.h"
+#include "service/HTTP.h"
 
 using namespace quelm;
 
@@ -66,7 +66,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        Http::manager().clearConnectionCache();
+        HTTP::manager().clearConnectionCache();
         m_service.stop();
     }
 

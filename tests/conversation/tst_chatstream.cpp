@@ -3,11 +3,11 @@
 #include "conversation/ChatStream.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
-#include "service/AuthClient.h"
-#include "service/AuthError.h"
-#include "service/Http.h"
-#include "service/MemoryTokenStore.h"
-#include "service/URLError.h"
+#include "service/auth/AuthClient.h"
+#include "service/auth/AuthError.h"
+#include "service/HTTP.h"
+#include "service/auth/MemoryTokenStore.h"
+#include "service/errors/URLError.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -212,11 +212,11 @@ private slots:
         m_auth->calls = 0;
         m_auth->expired = false;
         m_api->setAccessToken(QString::fromStdString(m_service.issueTokens().first));
-        Http::setTimeoutMs(60'000);
+        HTTP::setTimeoutMs(60'000);
     }
 
     void cleanupTestCase() {
-        Http::manager().clearConnectionCache();
+        HTTP::manager().clearConnectionCache();
         m_service.stop();
     }
 
@@ -594,7 +594,7 @@ private slots:
         response.dropConnection = drop;
         response.stall = !drop;
         scriptChat(response);
-        Http::setTimeoutMs(300);
+        HTTP::setTimeoutMs(300);
 
         const Outcome outcome = run();
         QCOMPARE(outcome.log, (QStringList{R"(textDelta("a"))", R"(textDelta("b"))"}));

@@ -1,5 +1,5 @@
-#include "service/AnyJSON.h"
-#include "service/DecodingError.h"
+#include "service/json/AnyJSON.h"
+#include "service/errors/DecodingError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "service/ApiBaseURL.h"
+#include "service/APIBaseURL.h"
 
 #include <QTest>
 

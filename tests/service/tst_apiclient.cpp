@@ -1,11 +1,11 @@
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
-#include "service/APIError.h"
-#include "service/ApiBaseURL.h"
-#include "service/AuthClient.h"
-#include "service/AuthError.h"
-#include "service/DecodingError.h"
-#include "service/URLError.h"
+#include "service/errors/APIError.h"
+#include "service/APIBaseURL.h"
+#include "service/auth/AuthClient.h"
+#include "service/auth/AuthError.h"
+#include "service/errors/DecodingError.h"
+#include "service/errors/URLError.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -177,11 +177,11 @@ private slots:
         m_service.resetState();
         m_token = QString::fromStdString(m_service.issueTokens().first);
         m_service.clearLog();
-        Http::setTimeoutMs(60'000);
+        HTTP::setTimeoutMs(60'000);
     }
 
     void cleanupTestCase() {
-        Http::manager().clearConnectionCache();
+        HTTP::manager().clearConnectionCache();
         m_service.stop();
     }
 
@@ -225,7 +225,7 @@ private slots:
         ScriptedAuth auth;
         APIClient api(&auth);
         api.setAccessToken(hasToken ? std::optional(token) : std::nullopt);
-        const HttpResponse response =
+        const HTTPResponse response =
             runTask(api.perform(method, "/v1/probe", hasBody ? std::optional<QByteArray>("{}") : std::nullopt,
                                 contentType.isEmpty() ? std::nullopt : std::optional(contentType)));
         QCOMPARE(response.status, 200);
@@ -662,7 +662,7 @@ private slots:
     }
 
     void timeoutIsATransportError() {
-        Http::setTimeoutMs(100);
+        HTTP::setTimeoutMs(100);
         dev::ScriptedResponse slow = answer(200, "{}");
         slow.delayMs = 1500;
         m_service.script("GET", "/v1/me", slow);

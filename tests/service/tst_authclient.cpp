@@ -1,11 +1,11 @@
-#include "service/AuthClient.h"
-#include "service/AuthError.h"
-#include "service/DecodingError.h"
-#include "service/Http.h"
-#include "service/KeychainError.h"
-#include "service/MemoryTokenStore.h"
-#include "service/PKCE.h"
-#include "service/URLError.h"
+#include "service/auth/AuthClient.h"
+#include "service/auth/AuthError.h"
+#include "service/errors/DecodingError.h"
+#include "service/HTTP.h"
+#include "service/auth/KeychainError.h"
+#include "service/auth/MemoryTokenStore.h"
+#include "service/auth/PKCE.h"
+#include "service/errors/URLError.h"
 
 #include "devservice/DevService.h"
 #include "support/TestBrowser.h"
@@ -189,7 +189,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        Http::manager().clearConnectionCache();
+        HTTP::manager().clearConnectionCache();
         m_service.stop();
     }
 
@@ -566,10 +566,10 @@ private slots:
         stalled.stall = true;
         stalled.times = 1;
         m_service.script("POST", "/auth/oauth2/revoke", stalled);
-        const int timeout = Http::timeoutMs();
-        Http::setTimeoutMs(300);
+        const int timeout = HTTP::timeoutMs();
+        HTTP::setTimeoutMs(300);
         const QString failure = describe([&] { test::runTask(m_client->revoke("rt_x")); });
-        Http::setTimeoutMs(timeout);
+        HTTP::setTimeoutMs(timeout);
         QCOMPARE(failure, QStringLiteral("The request timed out."));
     }
 };

@@ -1,7 +1,7 @@
 // The development service's OAuth routes: the sign-in tests rely on them refusing what a
 // real authorization server refuses.
-#include "service/Http.h"
-#include "service/PKCE.h"
+#include "service/HTTP.h"
+#include "service/auth/PKCE.h"
 
 #include "devservice/DevService.h"
 #include "support/TestSupport.h"
@@ -48,23 +48,23 @@ private:
     QUrl url(const QString& path) const { return QUrl(QString::fromStdString(m_service.baseUrl()) + path); }
 
     // Redirects stay unfollowed: they lead to a listener that does not exist here.
-    HttpResponse get(QUrl target) {
-        QNetworkRequest request = Http::makeRequest(target);
+    HTTPResponse get(QUrl target) {
+        QNetworkRequest request = HTTP::makeRequest(target);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        return test::runTask(Http::send(request, "GET"));
+        return test::runTask(HTTP::send(request, "GET"));
     }
 
-    HttpResponse postForm(const QString& path, const QMap<QString, QString>& fields) {
-        QNetworkRequest request = Http::makeRequest(url(path));
+    HTTPResponse postForm(const QString& path, const QMap<QString, QString>& fields) {
+        QNetworkRequest request = HTTP::makeRequest(url(path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        return test::runTask(Http::send(request, "POST", form(fields)));
+        return test::runTask(HTTP::send(request, "POST", form(fields)));
     }
 
     // Approves a sign-in and returns the code the redirect carries.
     QString authorize(const QString& redirectUri, const QString& challenge) {
         QUrl target = url("/auth/oauth2/authorize");
         target.setQuery(authorizeQuery(redirectUri, challenge));
-        const HttpResponse response = get(target);
+        const HTTPResponse response = get(target);
         if (response.status != 302) {
             return {};
         }
@@ -79,7 +79,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        Http::manager().clearConnectionCache();
+        HTTP::manager().clearConnectionCache();
         m_service.stop();
     }
 
@@ -118,7 +118,7 @@ private slots:
         query.addQueryItem(name, value);
         QUrl target = url("/auth/oauth2/authorize");
         target.setQuery(query);
-        const HttpResponse response = get(target);
+        const HTTPResponse response = get(target);
         QCOMPARE(response.status, status);
         QCOMPARE(response.hasHeader("Location"), status == 302);
     }
@@ -155,7 +155,7 @@ private slots:
             fields[change] =
                 change == "redirect_uri" ? "http://127.0.0.1:5001/callback" : PKCE::makeCodeVerifier();
         }
-        const HttpResponse response = postForm("/auth/oauth2/token", fields);
+        const HTTPResponse response = postForm("/auth/oauth2/token", fields);
         QCOMPARE(response.status, status);
         const QJsonObject body = QJsonDocument::fromJson(response.body).object();
         if (error.isEmpty()) {
@@ -165,7 +165,7 @@ private slots:
         }
 
         // A code presented once is used up, whether or not the exchange succeeded.
-        const HttpResponse again = postForm("/auth/oauth2/token", {{"grant_type", "authorization_code"},
+        const HTTPResponse again = postForm("/auth/oauth2/token", {{"grant_type", "authorization_code"},
                                                                    {"code", code},
                                                                    {"code_verifier", verifier},
                                                                    {"redirect_uri", redirectUri},
@@ -180,7 +180,7 @@ private slots:
                 "/auth/oauth2/token",
                 {{"grant_type", "refresh_token"}, {"refresh_token", token}, {"client_id", "quelm-apple"}});
         };
-        const HttpResponse first = grant(refresh);
+        const HTTPResponse first = grant(refresh);
         QCOMPARE(first.status, 200);
         const QString rotated =
             QJsonDocument::fromJson(first.body).object().value("refresh_token").toString();
@@ -189,7 +189,7 @@ private slots:
 
         QCOMPARE(postForm("/auth/oauth2/revoke", {{"token", rotated}, {"client_id", "quelm-apple"}}).status,
                  200);
-        const HttpResponse revoked = grant(rotated);
+        const HTTPResponse revoked = grant(rotated);
         QCOMPARE(revoked.status, 400);
         QCOMPARE(QJsonDocument::fromJson(revoked.body).object().value("error").toString(),
                  QStringLiteral("invalid_grant"));

@@ -1,6 +1,6 @@
-#include "service/JSONDecoder.h"
-#include "service/JSONEncoder.h"
-#include "service/SwitchWorkspaceRequest.h"
+#include "service/json/JSONDecoder.h"
+#include "service/json/JSONEncoder.h"
+#include "service/records/SwitchWorkspaceRequest.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The keychain on a desktop without a Secret Service: every operation reports the
 // failure, nothing crashes, and sign-in still completes for the running session.
-#include "service/AuthClient.h"
-#include "service/Http.h"
-#include "service/Keychain.h"
-#include "service/KeychainError.h"
+#include "service/auth/AuthClient.h"
+#include "service/HTTP.h"
+#include "service/auth/Keychain.h"
+#include "service/auth/KeychainError.h"
 
 #include "devservice/DevService.h"
 #include "support/TestBrowser.h"
@@ -57,7 +57,7 @@ private slots:
         // The session goes on with the token held in memory.
         const Tokens renewed = test::runTask(client.refresh());
         QVERIFY(renewed.accessToken != tokens.accessToken);
-        Http::manager().clearConnectionCache();
+        HTTP::manager().clearConnectionCache();
     }
 };
 

@@ -1,7 +1,7 @@
 // Runs inside a private D-Bus session with its own Secret Service (see tests.cmake).
-#include "service/AuthClient.h"
-#include "service/Keychain.h"
-#include "service/KeychainError.h"
+#include "service/auth/AuthClient.h"
+#include "service/auth/Keychain.h"
+#include "service/auth/KeychainError.h"
 
 #include "devservice/DevService.h"
 #include "support/TestBrowser.h"

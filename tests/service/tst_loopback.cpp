@@ -1,4 +1,4 @@
-#include "service/LoopbackServer.h"
+#include "service/auth/LoopbackServer.h"
 
 #include "support/TestSupport.h"
 

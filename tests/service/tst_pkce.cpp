@@ -1,4 +1,4 @@
-#include "service/PKCE.h"
+#include "service/auth/PKCE.h"
 
 #include <QRegularExpression>
 #include <QSet>

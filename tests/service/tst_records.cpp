@@ -1,8 +1,8 @@
-#include "service/ConversationSummary.h"
-#include "service/DecodingError.h"
-#include "service/JSONDecoder.h"
-#include "service/Me.h"
-#include "service/StoredUIMessage.h"
+#include "service/records/ConversationSummary.h"
+#include "service/errors/DecodingError.h"
+#include "service/json/JSONDecoder.h"
+#include "service/records/Me.h"
+#include "service/records/StoredUIMessage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "service/Store.h"
 
-#include "service/URLError.h"
+#include "service/errors/URLError.h"
 
 #include <QSignalSpy>
 #include <QTest>

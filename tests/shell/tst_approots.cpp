@@ -1,12 +1,12 @@
 // The application's roots: link delivery through the delegate, the menu-bar window's
 // content, the start-up sign-in started by whichever root shows first, and the app object.
 
-#include "conversation/AppStateHarness.h"
+#include "appstate/AppStateHarness.h"
 #include "shell/AppDelegate.h"
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"
-#include "shell/MacRoot.h"
-#include "shell/MenuBarRoot.h"
+#include "shell/mainwindow/MacRoot.h"
+#include "shell/traywindow/MenuBarRoot.h"
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
 #include "shell/QuelmApp.h"

@@ -1,11 +1,11 @@
 // The root view by sign-in state: the page for every case, the error text, "Try again",
 // and the profile load of the signed-in split view.
 
-#include "conversation/AppStateHarness.h"
-#include "service/AuthClient.h"
+#include "appstate/AppStateHarness.h"
+#include "service/auth/AuthClient.h"
 #include "shell/ContentView.h"
 #include "shell/ErrorView.h"
-#include "shell/MacShell.h"
+#include "shell/mainwindow/MacShell.h"
 #include "support/TestBrowser.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"

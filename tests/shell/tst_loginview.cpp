@@ -1,9 +1,9 @@
 // The sign-in screen: the button's width rule, the press feedback, the entrance of the
 // title block and the one action.
 
-#include "conversation/AppStateHarness.h"
-#include "shell/LoginView.h"
-#include "shell/PressableButton.h"
+#include "appstate/AppStateHarness.h"
+#include "shell/signin/LoginView.h"
+#include "shell/signin/PressableButton.h"
 #include "support/TestBrowser.h"
 #include "ui/Motion.h"
 

@@ -1,11 +1,11 @@
 // The signed-in main window: the sidebar column's limits, the detail by section, the
 // sidebar's New chat and the sidebar flag.
 
-#include "conversation/AppStateHarness.h"
-#include "shell/MacShell.h"
+#include "appstate/AppStateHarness.h"
+#include "shell/mainwindow/MacShell.h"
 #include "shell/PersistedFlag.h"
-#include "shell/SectionDetail.h"
-#include "shell/SidebarNav.h"
+#include "shell/mainwindow/SectionDetail.h"
+#include "shell/mainwindow/SidebarNav.h"
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
 #include "workspace/store/ProfileStore.h"

@@ -1,10 +1,10 @@
 // The application's commands: what each does to the state, their keys, the sidebar flag
 // and when "Stop Generating" is offered.
 
-#include "conversation/AppStateHarness.h"
+#include "appstate/AppStateHarness.h"
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
-#include "shell/SectionDetail.h"
+#include "shell/mainwindow/SectionDetail.h"
 
 #include <QAction>
 #include <QMenuBar>

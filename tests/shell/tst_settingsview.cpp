@@ -1,10 +1,10 @@
 // The settings window's account pane: who is signed in, "Sign out" in every state, the
 // way to the profile only while signed in.
 
-#include "conversation/AppStateHarness.h"
-#include "shell/AccountPane.h"
-#include "shell/SectionDetail.h"
-#include "shell/SettingsView.h"
+#include "appstate/AppStateHarness.h"
+#include "shell/settings/AccountPane.h"
+#include "shell/mainwindow/SectionDetail.h"
+#include "shell/settings/SettingsView.h"
 #include "support/TestBrowser.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"

@@ -2,9 +2,9 @@
 
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
-#include "service/APIError.h"
-#include "service/AuthClient.h"
-#include "service/MemoryTokenStore.h"
+#include "service/errors/APIError.h"
+#include "service/auth/AuthClient.h"
+#include "service/auth/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

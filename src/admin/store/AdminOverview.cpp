@@ -2,7 +2,7 @@
 
 namespace quelm {
 
-AdminTotals AdminTotals::decode(const JsonReader& json) {
+AdminTotals AdminTotals::decode(const JSONReader& json) {
     AdminTotals t;
     t.users = json.integer(QStringLiteral("users"));
     t.workspaces = json.integer(QStringLiteral("workspaces"));
@@ -11,7 +11,7 @@ AdminTotals AdminTotals::decode(const JsonReader& json) {
     return t;
 }
 
-AdminTrend AdminTrend::decode(const JsonReader& json) {
+AdminTrend AdminTrend::decode(const JSONReader& json) {
     AdminTrend t;
     t.usersLast7d = json.integer(QStringLiteral("usersLast7d"));
     t.usersLast30d = json.integer(QStringLiteral("usersLast30d"));
@@ -20,7 +20,7 @@ AdminTrend AdminTrend::decode(const JsonReader& json) {
     return t;
 }
 
-AdminRecentUser AdminRecentUser::decode(const JsonReader& json) {
+AdminRecentUser AdminRecentUser::decode(const JSONReader& json) {
     AdminRecentUser u;
     u.id = json.string(QStringLiteral("id"));
     u.email = json.string(QStringLiteral("email"));
@@ -29,7 +29,7 @@ AdminRecentUser AdminRecentUser::decode(const JsonReader& json) {
     return u;
 }
 
-AdminRecentWorkspace AdminRecentWorkspace::decode(const JsonReader& json) {
+AdminRecentWorkspace AdminRecentWorkspace::decode(const JSONReader& json) {
     AdminRecentWorkspace w;
     w.id = json.string(QStringLiteral("id"));
     w.slug = json.string(QStringLiteral("slug"));
@@ -40,7 +40,7 @@ AdminRecentWorkspace AdminRecentWorkspace::decode(const JsonReader& json) {
     return w;
 }
 
-AdminOverview AdminOverview::decode(const JsonReader& json) {
+AdminOverview AdminOverview::decode(const JSONReader& json) {
     AdminOverview o;
     o.totals = json.record<AdminTotals>(QStringLiteral("totals"));
     o.trend = json.record<AdminTrend>(QStringLiteral("trend"));

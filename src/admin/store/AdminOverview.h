@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/JsonReader.h"
+#include "service/json/JSONReader.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@ struct AdminTotals {
     qint64 memberships = 0;
     qint64 workspacesWithQuelm = 0;
 
-    static AdminTotals decode(const JsonReader& json);
+    static AdminTotals decode(const JSONReader& json);
 };
 
 // New users and workspaces over recent periods.
@@ -26,7 +26,7 @@ struct AdminTrend {
     qint64 workspacesLast7d = 0;
     qint64 workspacesLast30d = 0;
 
-    static AdminTrend decode(const JsonReader& json);
+    static AdminTrend decode(const JSONReader& json);
 };
 
 struct AdminRecentUser {
@@ -35,7 +35,7 @@ struct AdminRecentUser {
     std::optional<QString> displayName;
     std::optional<QString> createdAt;
 
-    static AdminRecentUser decode(const JsonReader& json);
+    static AdminRecentUser decode(const JSONReader& json);
 };
 
 struct AdminRecentWorkspace {
@@ -46,7 +46,7 @@ struct AdminRecentWorkspace {
     qint64 memberCount = 0;
     std::optional<QString> createdAt;
 
-    static AdminRecentWorkspace decode(const JsonReader& json);
+    static AdminRecentWorkspace decode(const JSONReader& json);
 };
 
 // The answer of GET "/v1/admin/overview".
@@ -56,7 +56,7 @@ struct AdminOverview {
     QList<AdminRecentUser> recentUsers;
     QList<AdminRecentWorkspace> recentWorkspaces;
 
-    static AdminOverview decode(const JsonReader& json);
+    static AdminOverview decode(const JSONReader& json);
 };
 
 } // namespace quelm

@@ -2,7 +2,7 @@
 
 #include "admin/store/AdminOverview.h"
 #include "service/APIClient.h"
-#include "service/APIError.h"
+#include "service/errors/APIError.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 namespace quelm {
 
-ProfileUser ProfileUser::decode(const JsonReader& json) {
+ProfileUser ProfileUser::decode(const JSONReader& json) {
     ProfileUser u;
     u.id = json.string(QStringLiteral("id"));
     u.email = json.string(QStringLiteral("email"));
@@ -12,7 +12,7 @@ ProfileUser ProfileUser::decode(const JsonReader& json) {
     return u;
 }
 
-ProfileMembership ProfileMembership::decode(const JsonReader& json) {
+ProfileMembership ProfileMembership::decode(const JSONReader& json) {
     ProfileMembership m;
     m.workspaceId = json.string(QStringLiteral("workspaceId"));
     m.workspaceSlug = json.string(QStringLiteral("workspaceSlug"));
@@ -23,7 +23,7 @@ ProfileMembership ProfileMembership::decode(const JsonReader& json) {
     return m;
 }
 
-ProfileWorkspace ProfileWorkspace::decode(const JsonReader& json) {
+ProfileWorkspace ProfileWorkspace::decode(const JSONReader& json) {
     ProfileWorkspace w;
     w.id = json.string(QStringLiteral("id"));
     w.slug = json.string(QStringLiteral("slug"));
@@ -31,13 +31,13 @@ ProfileWorkspace ProfileWorkspace::decode(const JsonReader& json) {
     return w;
 }
 
-ProfileIntegrations ProfileIntegrations::decode(const JsonReader& json) {
+ProfileIntegrations ProfileIntegrations::decode(const JSONReader& json) {
     ProfileIntegrations i;
     i.googleConnected = json.boolean(QStringLiteral("googleConnected"));
     return i;
 }
 
-UserProfile UserProfile::decode(const JsonReader& json) {
+UserProfile UserProfile::decode(const JSONReader& json) {
     UserProfile p;
     p.user = json.optionalRecord<ProfileUser>(QStringLiteral("user"));
     p.memberships = json.list<ProfileMembership>(QStringLiteral("memberships"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/JsonReader.h"
+#include "service/json/JSONReader.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@ struct ProfileUser {
     std::optional<QString> createdAt;
     std::optional<QString> updatedAt;
 
-    static ProfileUser decode(const JsonReader& json);
+    static ProfileUser decode(const JSONReader& json);
 };
 
 // One workspace the user belongs to; identified by workspaceId.
@@ -29,7 +29,7 @@ struct ProfileMembership {
     std::optional<bool> onlyOwner;
 
     QString id() const { return workspaceId; }
-    static ProfileMembership decode(const JsonReader& json);
+    static ProfileMembership decode(const JSONReader& json);
 };
 
 struct ProfileWorkspace {
@@ -37,13 +37,13 @@ struct ProfileWorkspace {
     QString slug;
     QString name;
 
-    static ProfileWorkspace decode(const JsonReader& json);
+    static ProfileWorkspace decode(const JSONReader& json);
 };
 
 struct ProfileIntegrations {
     bool googleConnected = false;
 
-    static ProfileIntegrations decode(const JsonReader& json);
+    static ProfileIntegrations decode(const JSONReader& json);
 };
 
 // The answer of GET "/v1/me/profile".
@@ -54,7 +54,7 @@ struct UserProfile {
     std::optional<ProfileMembership> currentMembership;
     ProfileIntegrations integrations;
 
-    static UserProfile decode(const JsonReader& json);
+    static UserProfile decode(const JSONReader& json);
 };
 
 } // namespace quelm

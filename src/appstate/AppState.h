@@ -1,0 +1,291 @@
+#pragma once
+
+#include "conversation/ChatMessage.h"
+#include "conversation/ChatStreamEvent.h"
+#include "service/CancelToken.h"
+#include "service/records/ConversationSummary.h"
+#include "service/records/Me.h"
+#include "service/records/StoredUIMessage.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace quelm {
+
+class APIClient;
+class AdminStore;
+class AuthClient;
+class ChatStream;
+class MarketplaceStore;
+class ProfileStore;
+class QuelmSettingsStore;
+class TokenStore;
+class WorkspaceStore;
+
+// The application's one observable state: sign-in state, the open transcript, the
+// conversation list, the selected section and the focus requests. It owns the service
+// clients and the five screen stores. Lives on the GUI thread.
+//
+// Fields notify only when their value changes, except authStatus, messages and
+// conversations, which notify on every write. Besides messagesChanged, the transcript
+// reports what happened to single messages (appended, changed, removed) or that it was
+// replaced as a whole, so a view redraws one row per streamed delta.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    struct AuthStatus {
+        enum class Kind { Bootstrapping, LoggedOut, Authenticating, LoggedIn, Error };
+
+        Kind kind = Kind::Bootstrapping;
+        std::optional<Me> me; // LoggedIn
+        QString message;      // Error
+
+        static AuthStatus bootstrapping() { return {}; }
+        static AuthStatus loggedOut() { return {Kind::LoggedOut, std::nullopt, {}}; }
+        static AuthStatus authenticating() { return {Kind::Authenticating, std::nullopt, {}}; }
+        static AuthStatus loggedIn(Me me) { return {Kind::LoggedIn, std::move(me), {}}; }
+        static AuthStatus error(QString message) { return {Kind::Error, std::nullopt, std::move(message)}; }
+
+        bool isLoggedIn() const { return kind == Kind::LoggedIn; }
+    };
+
+    // The main window's sections; the raw value of each is its name as written here in
+    // lower camel case ("chat", "quelmSettings", …).
+    enum class Section { Chat, QuelmSettings, Integrations, Marketplace, Profile, Workspace, Admin };
+    static QString rawValue(Section section);
+    static std::optional<Section> sectionFromRawValue(const QString& value);
+
+private:
+    Q_PROPERTY(quelm::AppState::AuthStatus authStatus READ authStatus NOTIFY authStatusChanged)
+    Q_PROPERTY(std::optional<Workspace> currentWorkspace READ currentWorkspace NOTIFY authStatusChanged)
+    Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY authStatusChanged)
+    Q_PROPERTY(std::optional<QString> conversationID READ conversationID NOTIFY conversationIDChanged)
+    Q_PROPERTY(QList<quelm::ChatMessage> messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(QString inputDraft READ inputDraft WRITE setInputDraft NOTIFY inputDraftChanged)
+    Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY isStreamingChanged)
+    Q_PROPERTY(std::optional<QString> agentProgress READ agentProgress NOTIFY agentProgressChanged)
+    Q_PROPERTY(std::optional<QString> promptSuggestion READ promptSuggestion NOTIFY promptSuggestionChanged)
+    Q_PROPERTY(std::optional<quelm::ChatErrorState> lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(std::optional<QList<quelm::ConversationSummary>> conversations READ conversations NOTIFY
+                   conversationsChanged)
+    Q_PROPERTY(bool isLoadingConversation READ isLoadingConversation NOTIFY isLoadingConversationChanged)
+    Q_PROPERTY(qint64 focusInputRequest READ focusInputRequest WRITE setFocusInputRequest NOTIFY
+                   focusInputRequestChanged)
+    Q_PROPERTY(qint64 focusHistorySearchRequest READ focusHistorySearchRequest WRITE
+                   setFocusHistorySearchRequest NOTIFY focusHistorySearchRequestChanged)
+    Q_PROPERTY(quelm::AppState::Section selectedSection READ selectedSection WRITE setSelectedSection NOTIFY
+                   selectedSectionChanged)
+    Q_PROPERTY(bool didBootstrap READ didBootstrap NOTIFY didBootstrapChanged)
+    Q_PROPERTY(std::optional<quelm::CancelToken> streamTask READ streamTask NOTIFY streamTaskChanged)
+
+public:
+    // The application's state, with the refresh token in the system keychain.
+    explicit AppState(QObject* parent = nullptr);
+    // A state over the given token store (tests: two states over the same store see the
+    // same stored session, and the conversation cache of the same data folder).
+    explicit AppState(std::shared_ptr<TokenStore> tokenStore, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // --- owned objects, created once and never replaced
+    AuthClient* auth() const { return m_auth; }
+    APIClient* api() const { return m_api; }
+    ChatStream* chat() const { return m_chat; }
+    QuelmSettingsStore* quelmSettings() const { return m_quelmSettings; }
+    MarketplaceStore* marketplace() const { return m_marketplace; }
+    WorkspaceStore* workspace() const { return m_workspace; }
+    AdminStore* admin() const { return m_admin; }
+    ProfileStore* profile() const { return m_profile; }
+
+    // --- fields
+    const AuthStatus& authStatus() const { return m_authStatus; }
+    std::optional<QString> conversationID() const { return m_conversationID; }
+    const QList<ChatMessage>& messages() const { return m_messages; }
+    QString inputDraft() const { return m_inputDraft; }
+    void setInputDraft(const QString& value);
+    bool isStreaming() const { return m_isStreaming; }
+    std::optional<QString> agentProgress() const { return m_agentProgress; }
+    std::optional<QString> promptSuggestion() const { return m_promptSuggestion; }
+    // The chat screen writes these two: the suggestion chip clears the suggestion, the error
+    // banner's dismiss button the error.
+    void setPromptSuggestion(std::optional<QString> value);
+    std::optional<ChatErrorState> lastError() const { return m_lastError; }
+    void setLastError(std::optional<ChatErrorState> value);
+    const std::optional<QList<ConversationSummary>>& conversations() const { return m_conversations; }
+    bool isLoadingConversation() const { return m_isLoadingConversation; }
+    qint64 focusInputRequest() const { return m_focusInputRequest; }
+    void setFocusInputRequest(qint64 value);
+    qint64 focusHistorySearchRequest() const { return m_focusHistorySearchRequest; }
+    void setFocusHistorySearchRequest(qint64 value);
+    // Ask the composer / the sidebar's search field for the keyboard focus.
+    void requestInputFocus() { setFocusInputRequest(m_focusInputRequest + 1); }
+    void requestHistorySearchFocus() { setFocusHistorySearchRequest(m_focusHistorySearchRequest + 1); }
+    Section selectedSection() const { return m_selectedSection; }
+    void setSelectedSection(Section value);
+    bool didBootstrap() const { return m_didBootstrap; }
+    // The running answer's cancellation handle; cancelling it stops the answer.
+    std::optional<CancelToken> streamTask() const { return m_streamTask; }
+
+    // --- computed from authStatus
+    std::optional<Workspace> currentWorkspace() const;
+    bool isAdmin() const;
+
+    // --- sign-in lifecycle
+    // The start-up sign-in from the stored refresh token; runs once until sign-out or an
+    // expired session. Cancelling leaves the stored session alone and lets the next call
+    // try again.
+    QCoro::Task<void> bootstrap(CancelToken cancel = CancelToken());
+    // The interactive sign-in through the browser.
+    QCoro::Task<void> signIn();
+    // "Try again" of the error screen: the start-up sign-in again when it was the one that
+    // failed and a refresh token is still stored, the browser sign-in otherwise.
+    QCoro::Task<void> retrySignIn();
+    QCoro::Task<void> signOut();
+    // Nullopt on success, else the failure's description.
+    QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId);
+    void setLoggedIn(const Me& me);
+    void resetStores();
+
+    // --- conversations
+    void newConversation();
+    QCoro::Task<void> loadConversations();
+    QCoro::Task<void> openConversation(QString id);
+    QCoro::Task<void> deleteConversation(QString id);
+    QCoro::Task<void> renameConversation(QString id, QString title);
+    QCoro::Task<void> selectAdjacentConversation(int offset);
+    // "quelm://new?text=…" and "quelm://chat/<id>".
+    QCoro::Task<void> handleURL(QUrl url);
+
+    static std::optional<ChatMessage> convertStoredMessage(const StoredUIMessage& stored);
+    static std::optional<MessagePart> convertStoredPart(const StoredPart& stored);
+
+    // --- sending and streaming; each returns when its answer has ended
+    QCoro::Task<void> send();
+    QCoro::Task<void> continueGenerating();
+    QCoro::Task<void> regenerate();
+    QCoro::Task<void> editMessage(QUuid id, QString text);
+    void selectBranch(QUuid id, int index);
+
+signals:
+    void authStatusChanged();
+    void conversationIDChanged();
+    void messagesChanged();
+    void inputDraftChanged();
+    void isStreamingChanged();
+    void agentProgressChanged();
+    void promptSuggestionChanged();
+    void lastErrorChanged();
+    void conversationsChanged();
+    void isLoadingConversationChanged();
+    void focusInputRequestChanged();
+    void focusHistorySearchRequestChanged();
+    void selectedSectionChanged();
+    void didBootstrapChanged();
+    void streamTaskChanged();
+
+    // Finer news of the transcript, each followed by messagesChanged.
+    void messageAppended(int index);
+    void messageChanged(int index, const QUuid& id);
+    void messageRemoved(int index, const QUuid& id);
+    void transcriptReset();
+
+private:
+    // What a stream added to the transcript, so an expired session can take back
+    // exactly that.
+    struct StreamOrigin {
+        QList<QUuid> appended;
+        std::optional<QString> sentText; // the user's own draft, given back on expiry
+    };
+    enum class StartupResult { NoStoredToken, Finished };
+
+    void construct();
+
+    QCoro::Task<StartupResult> startupSignIn(CancelToken cancel);
+    QCoro::Task<Me> fetchStartupIdentity(CancelToken cancel);
+    QCoro::Task<void> discardStoredSession();
+    // The transcript, the list and the stores belong to whoever signed in last; another
+    // user starts from scratch.
+    void adoptUser(const Me& me);
+    void completeSignIn(const Me& me);
+
+    QCoro::Task<void> startStream(int savedIndex, StreamOrigin origin);
+    QCoro::Task<void> runStream(int savedIndex, CancelToken token, quint64 generation, StreamOrigin origin);
+    void applyStreamEvent(const ChatStreamEvent& event, int savedIndex);
+    void handleStreamError(const QString& message);
+    void handleSessionExpired(quint64 generation, const StreamOrigin& origin);
+    void appendStatusNote(const QString& word, int savedIndex);
+    void adoptConversationID(const QString& id, quint64 generation);
+
+    // A new generation of the transcript: opens and streams that started earlier drop
+    // their results.
+    quint64 beginTranscript();
+    bool isCurrentTranscript(quint64 generation) const { return generation == m_transcriptGeneration; }
+    // Likewise for the conversation list across sign-out, another user and a workspace switch.
+    void beginAccount() { ++m_accountGeneration; }
+
+    void saveCache();
+    void clearCache();
+    void restoreCache();
+
+    // Transcript writes, each with its fine-grained signal and then messagesChanged.
+    void writeMessages(QList<ChatMessage> messages);
+    void appendMessage(ChatMessage message);
+    void writeMessage(int index, ChatMessage message);
+    // Announces a change made in place to messages[index].
+    void messageWritten(int index);
+    void removeMessage(int index);
+    void removeMessagesAfter(int index);
+
+    void setAuthStatus(AuthStatus value);
+    void setConversationID(std::optional<QString> value);
+    void setIsStreaming(bool value);
+    void setAgentProgress(std::optional<QString> value);
+    void setConversations(std::optional<QList<ConversationSummary>> value);
+    void setIsLoadingConversation(bool value);
+    void setDidBootstrap(bool value);
+    void setStreamTask(std::optional<CancelToken> value);
+
+    AuthStatus m_authStatus;
+    std::optional<QString> m_conversationID;
+    QList<ChatMessage> m_messages;
+    QString m_inputDraft;
+    bool m_isStreaming = false;
+    std::optional<QString> m_agentProgress;
+    std::optional<QString> m_promptSuggestion;
+    std::optional<ChatErrorState> m_lastError;
+    std::optional<QList<ConversationSummary>> m_conversations;
+    bool m_isLoadingConversation = false;
+    qint64 m_focusInputRequest = 0;
+    qint64 m_focusHistorySearchRequest = 0;
+    Section m_selectedSection = Section::Chat;
+
+    AuthClient* m_auth = nullptr;
+    APIClient* m_api = nullptr;
+    ChatStream* m_chat = nullptr;
+    QuelmSettingsStore* m_quelmSettings = nullptr;
+    MarketplaceStore* m_marketplace = nullptr;
+    WorkspaceStore* m_workspace = nullptr;
+    AdminStore* m_admin = nullptr;
+    ProfileStore* m_profile = nullptr;
+
+    bool m_didBootstrap = false;
+    std::optional<CancelToken> m_streamTask;
+
+    quint64 m_transcriptGeneration = 0;
+    quint64 m_accountGeneration = 0;
+    // Whose transcript (and cache) this is; absent when nobody's is known.
+    std::optional<QString> m_transcriptOwner;
+    // The user of the last sign-in in this process.
+    std::optional<QString> m_lastUserID;
+    // The error screen shows a failed start-up sign-in (not a failed browser sign-in).
+    bool m_startupFailed = false;
+};
+
+} // namespace quelm

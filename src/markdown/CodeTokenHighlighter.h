@@ -1,0 +1,30 @@
+#pragma once
+
+#include "markdown/SyntaxHighlighter.h"
+
+#include <QSyntaxHighlighter>
+
+#include <vector>
+
+namespace quelm {
+
+// Lays precomputed tokens onto the blocks of a code document. Tokens are sorted once so each
+// line finds its tokens by binary search.
+class CodeTokenHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    explicit CodeTokenHighlighter(QTextDocument* document);
+
+    void setTokens(QList<SyntaxHighlighter::Token> tokens);
+    const QList<SyntaxHighlighter::Token>& tokens() const { return m_recorded; }
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    QList<SyntaxHighlighter::Token> m_recorded;
+    std::vector<SyntaxHighlighter::Token> m_sorted;
+    std::vector<qsizetype> m_maxEnd; // running maximum of token ends, for the interval search
+};
+
+} // namespace quelm

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "media/MediaSegment.h"
+
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace quelm {
+
+// The text of one assistant text chunk: Markdown runs and inline videos, in order.
+// Segment widgets are identified by position and updated in place, so a video keeps its
+// player while text streams in after it. Media requests carry the token that MediaLoader's
+// provider gives, under its origin rule.
+class MediaMarkdownView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MediaMarkdownView(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+
+    const QList<MediaSegment>& segments() const { return m_segments; }
+    // The MarkdownView or VideoPlayerView of a segment.
+    QWidget* segmentWidget(int index) const { return m_widgets.value(index); }
+
+private:
+    QVBoxLayout* m_layout;
+    QString m_text;
+    QList<MediaSegment> m_segments;
+    QList<QWidget*> m_widgets;
+};
+
+} // namespace quelm

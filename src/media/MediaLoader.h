@@ -1,0 +1,42 @@
+#pragma once
+
+#include "media/ResolvedMediaURL.h"
+#include "service/CancelToken.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace quelm {
+
+// Fetches the media of answers (images, videos) for the views, adding the bearer token only
+// where the origin rule allows and following redirects itself so the token never reaches
+// another origin. One instance for the process.
+class MediaLoader : public QObject {
+    Q_OBJECT
+public:
+    using TokenProvider = std::function<std::optional<QString>()>;
+
+    static constexpr int kMaxRedirects = 10;
+
+    static MediaLoader& shared();
+
+    // Set once by the application: where the current access token is read at request time.
+    // Without a provider no request carries a token.
+    static void setAccessTokenProvider(TokenProvider provider);
+
+    // GETs target and returns the body of a 2xx answer. Throws URLError on a transfer
+    // failure, a status outside 200-299 (BadServerResponse), a redirect to a scheme other
+    // than http/https or too many redirects, and on cancellation.
+    QCoro::Task<QByteArray> data(ResolvedMediaURL target, CancelToken cancel = CancelToken());
+
+private:
+    MediaLoader() = default;
+};
+
+} // namespace quelm

@@ -1,0 +1,129 @@
+#include "service/HTTP.h"
+
+#include "service/errors/URLError.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace quelm {
+
+namespace {
+int g_timeoutMs = 60'000;
+}
+
+QByteArray HTTPResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool HTTPResponse::hasHeader(const QByteArray& name) const {
+    for (const auto& pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QNetworkAccessManager& HTTP::manager() {
+    static QNetworkAccessManager* nam = [] {
+        auto* m = new QNetworkAccessManager();
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        return m;
+    }();
+    return *nam;
+}
+
+int HTTP::timeoutMs() {
+    return g_timeoutMs;
+}
+
+void HTTP::setTimeoutMs(int ms) {
+    g_timeoutMs = ms;
+}
+
+QNetworkRequest HTTP::makeRequest(const QUrl& url) {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(g_timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    return request;
+}
+
+void HTTP::throwIfTransportError(QNetworkReply* reply, bool cancelled) {
+    const auto error = reply->error();
+    if (cancelled) {
+        throw URLError(URLError::Code::Cancelled);
+    }
+    // 201-299 and 401-499 only mirror the HTTP status; the answer itself is valid. Qt
+    // also reports 400 and 418 as ProtocolInvalidOperationError and 407 as a proxy
+    // error: with such a status they are answers too, not transport failures.
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499) ||
+                            (httpStatus >= 400 && (error == QNetworkReply::ProtocolInvalidOperationError ||
+                                                   error == QNetworkReply::ProxyAuthenticationRequiredError));
+    if (error == QNetworkReply::NoError || statusOnly) {
+        return;
+    }
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        throw URLError(URLError::Code::TimedOut);
+    case QNetworkReply::OperationCanceledError:
+        // Qt reports a transfer timeout as a cancellation when nobody aborted.
+        throw URLError(URLError::Code::TimedOut);
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+        throw URLError(URLError::Code::CannotConnect, reply->errorString());
+    case QNetworkReply::RemoteHostClosedError:
+        throw URLError(URLError::Code::NetworkConnectionLost, reply->errorString());
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        throw URLError(URLError::Code::BadURL, reply->errorString());
+    default:
+        throw URLError(URLError::Code::Other, reply->errorString());
+    }
+}
+
+QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
+                                     std::optional<QByteArray> body, CancelToken cancel) {
+    cancel.throwIfCancelled();
+    const QUrl url = request.url();
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
+        throw URLError(URLError::Code::BadURL);
+    }
+    auto& nam = manager();
+    QNetworkReply* reply =
+        body ? nam.sendCustomRequest(request, method, *body) : nam.sendCustomRequest(request, method);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    QPointer<QNetworkReply> weak(reply);
+    auto connection = cancel.onCancel(reply, [weak] {
+        if (weak) {
+            weak->abort();
+        }
+    });
+    if (!reply->isFinished()) {
+        co_await qCoro(reply).waitForFinished();
+    }
+    QObject::disconnect(connection);
+    throwIfTransportError(reply, cancel.isCancelled());
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw URLError(URLError::Code::BadServerResponse);
+    }
+    HTTPResponse response;
+    response.status = status.toInt();
+    response.body = reply->readAll();
+    response.headers = reply->rawHeaderPairs();
+    co_return response;
+}
+
+} // namespace quelm

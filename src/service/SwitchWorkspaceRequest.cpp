@@ -1,9 +1,0 @@
-#include "service/SwitchWorkspaceRequest.h"
-
-namespace quelm {
-
-QJsonObject SwitchWorkspaceRequest::encode() const {
-    return QJsonObject{{QStringLiteral("workspaceId"), workspaceId}};
-}
-
-} // namespace quelm

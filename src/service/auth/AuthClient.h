@@ -1,0 +1,74 @@
+#pragma once
+
+#include "service/auth/Tokens.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace quelm {
+
+class TokenStore;
+
+// Sign-in through the browser (authorization code with PKCE, completed on a loopback
+// listener), the refresh shared by concurrent callers, and revocation. The refresh
+// token lives in the token store; the access token is only handed to the caller.
+class AuthClient : public QObject {
+    Q_OBJECT
+public:
+    // Uses the system keychain.
+    explicit AuthClient(QObject* parent = nullptr);
+    explicit AuthClient(std::shared_ptr<TokenStore> store, QObject* parent = nullptr);
+    ~AuthClient() override;
+
+    static QString clientId();            // "quelm-apple"
+    static QString refreshTokenAccount(); // the store's account of the refresh token
+    static QString keychainWarningText(); // what the user reads when the keychain refused
+
+    TokenStore& tokenStore() { return *m_store; }
+
+    // The interactive sign-in: opens the authorize page in the default browser and waits
+    // for the redirect. When the service issued tokens but the keychain refused them, the
+    // sign-in still succeeds for this run and takeKeychainWarning() says so.
+    QCoro::Task<Tokens> login();
+
+    // The refresh-token grant; concurrent callers share one token request.
+    // Throws AuthError::sessionExpired() when there is no token or the service refuses it.
+    virtual QCoro::Task<Tokens> refresh();
+
+    // Revokes a refresh token at the service. Only a transport failure throws.
+    QCoro::Task<void> revoke(QString refreshToken);
+
+    // How long login() waits for the browser's redirect (300 s).
+    void setRedirectWait(std::chrono::milliseconds wait) { m_redirectWait = wait; }
+    std::chrono::milliseconds redirectWait() const { return m_redirectWait; }
+
+    // The warning of the last sign-in whose refresh token could not be stored, once.
+    std::optional<QString> takeKeychainWarning();
+
+private:
+    class SharedRefresh;
+    using Form = QList<QPair<QString, QString>>;
+
+    static QCoro::Task<void> performRefresh(QPointer<AuthClient> self, std::shared_ptr<TokenStore> store,
+                                            std::shared_ptr<SharedRefresh> refresh);
+    static QCoro::Task<Tokens> refreshGrant(QPointer<AuthClient> self, std::shared_ptr<TokenStore> store);
+    static QCoro::Task<Tokens> postToken(Form form);
+    static QCoro::Task<Tokens> exchangeCode(QString code, QString verifier, QString redirectURI);
+
+    std::shared_ptr<TokenStore> m_store;
+    std::shared_ptr<SharedRefresh> m_inFlightRefresh;
+    // A refresh token newer than the stored one, kept while the keychain refuses it.
+    std::optional<QString> m_unsavedRefreshToken;
+    std::optional<QString> m_keychainWarning;
+    std::chrono::milliseconds m_redirectWait{std::chrono::seconds(300)};
+};
+
+} // namespace quelm

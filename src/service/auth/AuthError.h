@@ -1,0 +1,32 @@
+#pragma once
+
+#include "service/errors/Error.h"
+
+namespace quelm {
+
+// The sign-in errors. Callers tell SessionExpired (the service refused the refresh
+// token) apart from every other failure.
+class AuthError : public Error {
+public:
+    enum class Kind { MissingCode, StateMismatch, SessionExpired, Server };
+
+    explicit AuthError(Kind kind, QString message = {});
+
+    static AuthError missingCode() { return AuthError(Kind::MissingCode); }
+    static AuthError stateMismatch() { return AuthError(Kind::StateMismatch); }
+    static AuthError sessionExpired() { return AuthError(Kind::SessionExpired); }
+    static AuthError server(QString message) { return AuthError(Kind::Server, std::move(message)); }
+
+    Kind kind() const { return m_kind; }
+    QString message() const { return m_message; }
+    QString description() const override;
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+// True when e is AuthError::SessionExpired.
+bool isSessionExpired(const std::exception& e);
+
+} // namespace quelm

@@ -1,0 +1,81 @@
+#include "service/auth/Keychain.h"
+
+#include "service/auth/KeychainError.h"
+
+#include <QStringDecoder>
+
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace quelm {
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+template <typename JobT> using JobPtr = std::unique_ptr<JobT, DeleteLater>;
+
+template <typename JobT> JobPtr<JobT> makeJob(const QString& account) {
+    JobPtr<JobT> job(new JobT(Keychain::serviceName()));
+    // The coroutine owns the job: with auto-delete on, the job could be gone before the
+    // queued resumption reaches it.
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    return job;
+}
+
+// Starts the job and resumes once it has finished. qtkeychain starts jobs on a later
+// turn of the event loop, so connecting after start() cannot miss the signal.
+QCoro::Task<void> run(QKeychain::Job* job) {
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+}
+
+} // namespace
+
+QString Keychain::serviceName() {
+    return QStringLiteral("org.quelm.Quelm");
+}
+
+QCoro::Task<std::optional<QString>> Keychain::read(QString account) {
+    auto job = makeJob<QKeychain::ReadPasswordJob>(account);
+    co_await run(job.get());
+    if (job->error() == QKeychain::EntryNotFound) {
+        co_return std::nullopt;
+    }
+    if (job->error() != QKeychain::NoError) {
+        throw KeychainError(job->error(), job->errorString());
+    }
+    const QByteArray data = job->binaryData();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(data);
+    if (decoder.hasError()) {
+        // Bytes that are not text cannot be a token we wrote.
+        co_return std::nullopt;
+    }
+    co_return text;
+}
+
+QCoro::Task<void> Keychain::save(QString account, QString value) {
+    auto job = makeJob<QKeychain::WritePasswordJob>(account);
+    job->setTextData(value);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError) {
+        throw KeychainError(job->error(), job->errorString());
+    }
+}
+
+QCoro::Task<void> Keychain::remove(QString account) {
+    auto job = makeJob<QKeychain::DeletePasswordJob>(account);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+        throw KeychainError(job->error(), job->errorString());
+    }
+}
+
+} // namespace quelm

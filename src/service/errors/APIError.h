@@ -1,0 +1,28 @@
+#pragma once
+
+#include "service/errors/Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace quelm {
+
+// A REST answer whose status the request layer refuses.
+class APIError : public Error {
+public:
+    APIError(qint64 status, QString body);
+
+    // The error for an answer: its body as UTF-8 trimmed at both ends, or "<no body>"
+    // when the bytes are not valid UTF-8.
+    static APIError fromResponse(qint64 status, const QByteArray& bytes);
+
+    qint64 status() const { return m_status; }
+    QString body() const { return m_body; }
+    QString description() const override;
+
+private:
+    qint64 m_status;
+    QString m_body;
+};
+
+} // namespace quelm

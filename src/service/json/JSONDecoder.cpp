@@ -1,0 +1,73 @@
+#include "service/json/JSONDecoder.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace quelm {
+
+JSONDecoder::JSONDecoder(KeyStrategy strategy)
+    : m_strategy(strategy) {}
+
+namespace {
+QJsonDocument parseDocument(const QByteArray& data) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw DecodingError(QStringLiteral("not valid JSON: %1").arg(error.errorString()));
+    }
+    return doc;
+}
+} // namespace
+
+QJsonObject JSONDecoder::parseObject(const QByteArray& data) {
+    const QJsonDocument doc = parseDocument(data);
+    if (!doc.isObject()) {
+        throw DecodingError(QStringLiteral("expected a JSON object"));
+    }
+    return doc.object();
+}
+
+QJsonArray JSONDecoder::parseArray(const QByteArray& data) {
+    const QJsonDocument doc = parseDocument(data);
+    if (!doc.isArray()) {
+        throw DecodingError(QStringLiteral("expected a JSON array"));
+    }
+    return doc.array();
+}
+
+QString JSONDecoder::convertFromSnakeCase(const QString& key) {
+    if (key.isEmpty()) {
+        return key;
+    }
+    qsizetype first = 0;
+    while (first < key.size() && key.at(first) == QLatin1Char('_')) {
+        ++first;
+    }
+    if (first == key.size()) {
+        return key;
+    }
+    qsizetype last = key.size() - 1;
+    while (last > first && key.at(last) == QLatin1Char('_')) {
+        --last;
+    }
+    const QString core = key.mid(first, last - first + 1);
+    const QStringList words = core.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    QString joined;
+    if (words.size() == 1) {
+        joined = core;
+    } else {
+        joined = words.first().toLower();
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QString& w = words.at(i);
+            joined += w.left(1).toUpper() + w.mid(1).toLower();
+        }
+    }
+    return key.left(first) + joined + key.mid(last + 1);
+}
+
+const JSONDecoder& sharedJSONDecoder() {
+    static const JSONDecoder decoder(JSONDecoder::KeyStrategy::ConvertFromSnakeCase);
+    return decoder;
+}
+
+} // namespace quelm

@@ -1,0 +1,85 @@
+#include "shell/mainwindow/MacRoot.h"
+
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "shell/AppDelegate.h"
+#include "shell/ContentView.h"
+#include "shell/GlobalHotKey.h"
+#include "shell/MenuCommands.h"
+
+#include <QMenuBar>
+#include <QShowEvent>
+
+namespace quelm {
+
+namespace {
+
+// The sign-in screen asks for the dark appearance; its picture covers all but the menu bar.
+QPalette darkMenuPalette(const QPalette& base) {
+    QPalette p = base;
+    p.setColor(QPalette::Window, QColor(0x1c, 0x1b, 0x22));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xf2));
+    p.setColor(QPalette::Button, QColor(0x1c, 0x1b, 0x22));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xf2));
+    p.setColor(QPalette::Base, QColor(0x26, 0x25, 0x2d));
+    p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xf2));
+    return p;
+}
+
+} // namespace
+
+MacRoot::MacRoot(AppState& state, GlobalHotKey& hotKey, AppDelegate& delegate, const MenuCommands& commands,
+                 PersistedFlag& sidebarCollapsed, QWidget* parent)
+    : QMainWindow(parent)
+    , m_state(state)
+    , m_hotKey(hotKey)
+    , m_delegate(delegate) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("quelm"));
+    commands.populate(menuBar());
+    m_content = new ContentView(state, &sidebarCollapsed, this);
+    setCentralWidget(m_content);
+    const auto followPage = [this](ContentView::Page page) {
+        menuBar()->setPalette(page == ContentView::Page::Login ? darkMenuPalette(menuBar()->palette())
+                                                               : QPalette());
+    };
+    connect(m_content, &ContentView::pageChanged, this, followPage);
+    followPage(m_content->page());
+    resize(980, 700);
+}
+
+MacRoot::~MacRoot() {
+    cancelBootstrap();
+}
+
+void MacRoot::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    // The start-up sign-in, tied to this window being shown.
+    cancelBootstrap();
+    CancelToken token;
+    m_bootstrap = token;
+    AppState* state = &m_state;
+    startTask(this, [state, token] { return state->bootstrap(token); });
+
+    // Appear-time wiring: links that waited for a window go out after the start-up began.
+    m_delegate.setAppState(&m_state);
+}
+
+void MacRoot::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    if (!event->spontaneous()) {
+        cancelBootstrap();
+    }
+}
+
+void MacRoot::cancelBootstrap() {
+    if (m_bootstrap) {
+        m_bootstrap->cancel();
+        m_bootstrap.reset();
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,157 @@
+#include "shell/mainwindow/MacShell.h"
+
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "shell/ChatScreen.h"
+#include "ui/DiscardWidget.h"
+#include "shell/PersistedFlag.h"
+#include "shell/mainwindow/SectionDetail.h"
+#include "shell/mainwindow/SidebarNav.h"
+#include "ui/Motion.h"
+#include "ui/NavigationStack.h"
+#include "workspace/store/ProfileStore.h"
+
+#include <QHBoxLayout>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace quelm {
+
+namespace {
+constexpr int kSidebarToggleMs = 200;
+} // namespace
+
+MacShell::MacShell(AppState& state, PersistedFlag* sidebarCollapsed, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_sidebarAnimation(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("macShell"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // Balanced columns: the sidebar takes its width from the detail, never overlays it.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_sidebar = new SidebarNav(state, m_splitter);
+    m_sidebar->setMinimumWidth(kSidebarMin);
+    m_sidebar->setMaximumWidth(kSidebarMax);
+    m_splitter->addWidget(m_sidebar);
+
+    auto* detailHolder = new QWidget(m_splitter);
+    detailHolder->setObjectName(QStringLiteral("detailColumn"));
+    // The detail sits on the content background, the sidebar on the window's.
+    QPalette detailPalette = detailHolder->palette();
+    detailPalette.setColor(QPalette::Window, detailPalette.color(QPalette::Base));
+    detailHolder->setPalette(detailPalette);
+    detailHolder->setAutoFillBackground(true);
+    auto* detailLayout = new QVBoxLayout(detailHolder);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_splitter->addWidget(detailHolder);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({kSidebarIdeal, 1000});
+    layout->addWidget(m_splitter);
+
+    m_sidebarAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_sidebarAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_sidebar->setMaximumWidth(value.toInt()); });
+    connect(m_sidebarAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_sidebar->maximumWidth() == 0) {
+            m_sidebar->hide();
+        } else {
+            m_sidebar->setMinimumWidth(kSidebarMin);
+            m_sidebar->setMaximumWidth(kSidebarMax);
+        }
+    });
+    if (sidebarCollapsed) {
+        applySidebar(sidebarCollapsed->value(), false);
+        connect(sidebarCollapsed, &PersistedFlag::valueChanged, this,
+                [this](bool collapsed) { applySidebar(collapsed, true); });
+    }
+
+    connect(&m_state, &AppState::selectedSectionChanged, this, &MacShell::rebuildDetail);
+    rebuildDetail();
+}
+
+MacShell::~MacShell() {
+    cancelProfileLoad();
+}
+
+void MacShell::rebuildDetail() {
+    // The section is the detail's identity: a new section starts from a fresh root screen.
+    discardWidget(m_detail);
+    QWidget* holder = m_splitter->widget(1);
+    const AppState::Section section = m_state.selectedSection();
+    if (section == AppState::Section::Chat) {
+        m_detail = makeChatScreen(m_state, holder);
+    } else {
+        m_detail = new NavigationStack(new SectionDetail(m_state, section), holder);
+    }
+    holder->layout()->addWidget(m_detail);
+    m_detail->show();
+}
+
+void MacShell::applySidebar(bool collapsed, bool animated) {
+    m_sidebarAnimation->stop();
+    const int duration = animated ? Motion::duration(kSidebarToggleMs) : 0;
+    if (collapsed) {
+        if (!m_sidebar->isVisible() && isVisible()) {
+            return;
+        }
+        m_sidebar->setMinimumWidth(0);
+        if (duration <= 0) {
+            m_sidebar->setMaximumWidth(0);
+            m_sidebar->hide();
+            return;
+        }
+        m_sidebarAnimation->setDuration(duration);
+        m_sidebarAnimation->setStartValue(m_sidebar->width());
+        m_sidebarAnimation->setEndValue(0);
+        m_sidebarAnimation->start();
+        return;
+    }
+    m_sidebar->show();
+    if (duration <= 0) {
+        m_sidebar->setMinimumWidth(kSidebarMin);
+        m_sidebar->setMaximumWidth(kSidebarMax);
+        m_splitter->setSizes({kSidebarIdeal, qMax(1, m_splitter->width() - kSidebarIdeal)});
+        return;
+    }
+    m_sidebar->setMinimumWidth(0);
+    m_sidebarAnimation->setDuration(duration);
+    m_sidebarAnimation->setStartValue(0);
+    m_sidebarAnimation->setEndValue(kSidebarIdeal);
+    m_sidebarAnimation->start();
+}
+
+void MacShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return; // un-minimising the window is not showing the split view again
+    }
+    // The profile is fetched each time the split view is shown; the load belongs to it.
+    cancelProfileLoad();
+    CancelToken token;
+    m_profileLoad = token;
+    ProfileStore* store = m_state.profile();
+    startTask(this, [store, token] { return store->load(token); });
+}
+
+void MacShell::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        cancelProfileLoad();
+    }
+}
+
+void MacShell::cancelProfileLoad() {
+    if (m_profileLoad) {
+        m_profileLoad->cancel();
+        m_profileLoad.reset();
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,56 @@
+#include "shell/mainwindow/SectionDetail.h"
+
+#include "shell/ChatScreen.h"
+
+#include <QVBoxLayout>
+
+namespace quelm {
+
+SectionDetail::SectionDetail(AppState& state, AppState::Section section, QWidget* parent)
+    : QWidget(parent)
+    , m_section(section) {
+    setObjectName(QStringLiteral("sectionDetail"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    switch (section) {
+    case AppState::Section::Chat:
+        m_screen = makeChatScreen(state, this);
+        break;
+    case AppState::Section::QuelmSettings:
+    case AppState::Section::Integrations:
+    case AppState::Section::Marketplace:
+    case AppState::Section::Profile:
+    case AppState::Section::Workspace:
+    case AppState::Section::Admin:
+        break;
+    }
+    if (m_screen) {
+        layout->addWidget(m_screen);
+    }
+}
+
+bool SectionDetail::hasScreen(AppState::Section section) {
+    return section == AppState::Section::Chat;
+}
+
+QString SectionDetail::title(AppState::Section section) {
+    switch (section) {
+    case AppState::Section::Chat:
+        return QStringLiteral("Chat");
+    case AppState::Section::QuelmSettings:
+        return QStringLiteral("Quelm");
+    case AppState::Section::Integrations:
+        return QStringLiteral("Integrations");
+    case AppState::Section::Marketplace:
+        return QStringLiteral("Marketplace");
+    case AppState::Section::Profile:
+        return QStringLiteral("Profile");
+    case AppState::Section::Workspace:
+        return QStringLiteral("Workspace");
+    case AppState::Section::Admin:
+        return QStringLiteral("Admin");
+    }
+    return {};
+}
+
+} // namespace quelm

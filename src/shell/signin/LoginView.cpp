@@ -1,0 +1,165 @@
+#include "shell/signin/LoginView.h"
+
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "shell/signin/LoginBackground.h"
+#include "shell/signin/PressableButton.h"
+#include "ui/Icons.h"
+#include "ui/Motion.h"
+#include "ui/Style.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace quelm {
+
+namespace {
+
+constexpr int kRise = 12;
+constexpr int kEntranceMs = 700;
+
+QGraphicsDropShadowEffect* shadow(QWidget* owner, qreal opacity, qreal radius, qreal dy) {
+    auto* effect = new QGraphicsDropShadowEffect(owner);
+    effect->setColor(QColor(0, 0, 0, qRound(opacity * 255)));
+    // A blur radius reads about twice as soft as the same design radius; halve the difference.
+    effect->setBlurRadius(radius * 1.5);
+    effect->setOffset(0, dy);
+    return effect;
+}
+
+QLabel* whiteLabel(const QString& text, const QFont& font, qreal opacity, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    Style::setTextColor(label, QColor(255, 255, 255, qRound(opacity * 255)));
+    return label;
+}
+
+} // namespace
+
+LoginView::LoginView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_entrance(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("loginView"));
+    setMinimumSize(480, 600);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 0, 32, 56);
+    layout->setSpacing(0);
+
+    // The title block sits in a holder whose margins move it down while it has not appeared.
+    m_titleHolder = new QWidget(this);
+    auto* holderLayout = new QVBoxLayout(m_titleHolder);
+    holderLayout->setContentsMargins(0, kRise, 0, 0);
+    m_titleBlock = new QWidget(m_titleHolder);
+    auto* titleLayout = new QVBoxLayout(m_titleBlock);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(6);
+    auto* name = whiteLabel(QStringLiteral("quelm"), Style::font(38, QFont::DemiBold), 1.0, m_titleBlock);
+    name->setObjectName(QStringLiteral("loginTitle"));
+    name->setGraphicsEffect(shadow(name, 0.4, 8, 2));
+    auto* tagline = whiteLabel(tr("Your AI colleague"), Style::font(15, QFont::Medium), 0.85, m_titleBlock);
+    tagline->setObjectName(QStringLiteral("loginTagline"));
+    tagline->setGraphicsEffect(shadow(tagline, 0.4, 8, 2));
+    titleLayout->addWidget(name);
+    titleLayout->addWidget(tagline);
+    holderLayout->addWidget(m_titleBlock);
+    auto* fade = new QGraphicsOpacityEffect(m_titleBlock);
+    fade->setOpacity(0);
+    m_titleBlock->setGraphicsEffect(fade);
+
+    m_button = new PressableButton(Icons::pixmap(QStringLiteral("g.circle.fill"), 20, Qt::white),
+                                   tr("Continue with Google"), this);
+    m_button->setObjectName(QStringLiteral("signInButton"));
+    m_button->setGraphicsEffect(shadow(m_button, 0.3, 16, 8));
+    connect(m_button, &QAbstractButton::clicked, this, &LoginView::signIn);
+
+    m_terms = whiteLabel(tr("By continuing, you agree to quelm's Terms."), Style::font(12), 0.65, this);
+    m_terms->setObjectName(QStringLiteral("loginTerms"));
+    m_terms->setGraphicsEffect(shadow(m_terms, 0.4, 6, 1));
+
+    layout->addStretch(1);
+    layout->addWidget(m_titleHolder, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    layout->addWidget(m_terms, 0, Qt::AlignHCenter);
+
+    m_entrance->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_entrance, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setEntrance(value.toReal()); });
+    setFocusProxy(m_button);
+}
+
+void LoginView::signIn() {
+    // Not tied to this screen: it is replaced by the spinner as soon as the sign-in starts.
+    AppState* state = &m_state;
+    startTask(state, [state] { return state->signIn(); });
+}
+
+void LoginView::setEntrance(qreal progress) {
+    static_cast<QGraphicsOpacityEffect*>(m_titleBlock->graphicsEffect())->setOpacity(progress);
+    const int offset = qRound(kRise * progress);
+    m_titleHolder->layout()->setContentsMargins(0, kRise - offset, 0, offset);
+}
+
+void LoginView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_appeared) {
+        return;
+    }
+    m_appeared = true;
+    m_button->setFocus();
+    const int duration = Motion::duration(kEntranceMs);
+    if (duration <= 0) {
+        setEntrance(1);
+        return;
+    }
+    m_entrance->setDuration(duration);
+    m_entrance->setStartValue(0.0);
+    m_entrance->setEndValue(1.0);
+    m_entrance->start();
+}
+
+void LoginView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_background = QPixmap();
+}
+
+void LoginView::paintEvent(QPaintEvent*) {
+    const qreal dpr = devicePixelRatioF();
+    if (m_background.isNull() || m_background.size() != size() * dpr) {
+        // Scale to fill: keep the picture's proportions and crop what overflows, centred.
+        const QImage& picture = loginBackground();
+        const QSizeF target = QSizeF(size()) * dpr;
+        const qreal scale = qMax(target.width() / picture.width(), target.height() / picture.height());
+        const QSizeF source(target.width() / scale, target.height() / scale);
+        const QRectF sourceRect(
+            QPointF((picture.width() - source.width()) / 2, (picture.height() - source.height()) / 2),
+            source);
+        m_background = QPixmap(size() * dpr);
+        m_background.setDevicePixelRatio(dpr);
+        QPainter bp(&m_background);
+        bp.setRenderHint(QPainter::SmoothPixmapTransform);
+        bp.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), picture, sourceRect);
+        QLinearGradient veil(0, 0, 0, height());
+        veil.setColorAt(0.0, QColor(0, 0, 0, qRound(0.35 * 255)));
+        veil.setColorAt(0.32, QColor(0, 0, 0, qRound(0.05 * 255)));
+        veil.setColorAt(0.6, QColor(0, 0, 0, qRound(0.2 * 255)));
+        veil.setColorAt(1.0, QColor(0, 0, 0, qRound(0.78 * 255)));
+        bp.fillRect(rect(), veil);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_background);
+}
+
+} // namespace quelm

@@ -1,0 +1,75 @@
+#include "shell/traywindow/MenuBarRoot.h"
+
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "shell/ChatScreen.h"
+#include "shell/ContentView.h"
+#include "ui/DiscardWidget.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+MenuBarRoot::MenuBarRoot(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state) {
+    setObjectName(QStringLiteral("menuBarRoot"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Connected before the inner ContentView exists, so this runs first and replaces it
+    // before it could build a signed-in page of its own.
+    connect(&m_state, &AppState::authStatusChanged, this, &MenuBarRoot::follow);
+    follow();
+}
+
+MenuBarRoot::~MenuBarRoot() {
+    if (m_bootstrap) {
+        m_bootstrap->cancel();
+    }
+}
+
+QSize MenuBarRoot::minimumSizeHint() const {
+    return QWidget::minimumSizeHint().expandedTo(QSize(380, 480));
+}
+
+void MenuBarRoot::follow() {
+    const bool signedIn = m_state.authStatus().isLoggedIn();
+    if (m_built && signedIn == m_showsChat) {
+        return;
+    }
+    m_built = true;
+    m_showsChat = signedIn;
+    if (m_current) {
+        // The inner root view must not follow this change into a split view of its own.
+        QObject::disconnect(&m_state, nullptr, m_current, nullptr);
+    }
+    discardWidget(m_current);
+    m_current = signedIn ? makeChatScreen(m_state, this) : new ContentView(m_state, nullptr, this);
+    layout()->addWidget(m_current);
+    if (isVisible()) {
+        m_current->show();
+    }
+}
+
+void MenuBarRoot::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    CancelToken token;
+    m_bootstrap = token;
+    AppState* state = &m_state;
+    startTask(this, [state, token] { return state->bootstrap(token); });
+}
+
+void MenuBarRoot::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && m_bootstrap) {
+        // The start-up task belongs to the view; a start-up it did not begin is untouched.
+        m_bootstrap->cancel();
+        m_bootstrap.reset();
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,106 @@
+#include "ui/AsyncContentView.h"
+
+#include "ui/DiscardWidget.h"
+#include "ui/Spinner.h"
+#include "ui/UnavailableView.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+AsyncContentView::Shown choose(const AsyncContentView::State& state) {
+    if (state.isLoading) {
+        return AsyncContentView::Shown::Loading;
+    }
+    if (state.error) {
+        return AsyncContentView::Shown::Error;
+    }
+    if (state.isEmpty) {
+        return AsyncContentView::Shown::Empty;
+    }
+    return AsyncContentView::Shown::Content;
+}
+
+} // namespace
+
+AsyncContentView::AsyncContentView(State state, Content content, QWidget* parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+    , m_content(std::move(content)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void AsyncContentView::setState(State state) {
+    const Shown before = m_shown;
+    m_state = std::move(state);
+    // Content survives a state write that keeps it shown; every other panel follows the texts.
+    if (before == Shown::Content && choose(m_state) == Shown::Content && m_current) {
+        return;
+    }
+    rebuild();
+}
+
+QWidget* AsyncContentView::contentWidget() const {
+    return m_shown == Shown::Content ? m_current.data() : nullptr;
+}
+
+void AsyncContentView::rebuild() {
+    discardWidget(m_current);
+    m_shown = choose(m_state);
+    QWidget* next = nullptr;
+    switch (m_shown) {
+    case Shown::Loading: {
+        next = new QWidget(this);
+        next->setObjectName(QStringLiteral("asyncLoading"));
+        auto* box = new QVBoxLayout(next);
+        box->addWidget(new Spinner(32, next), 0, Qt::AlignCenter);
+        break;
+    }
+    case Shown::Error: {
+        auto* panel = new UnavailableView(QStringLiteral("exclamationmark.triangle"),
+                                          tr("Something went wrong"), *m_state.error, this);
+        panel->setObjectName(QStringLiteral("asyncError"));
+        if (m_state.retry) {
+            auto* button = panel->addAction(tr("Try again"));
+            button->setObjectName(QStringLiteral("asyncRetry"));
+            connect(button, &QPushButton::clicked, this, &AsyncContentView::startRetry);
+        }
+        next = panel;
+        break;
+    }
+    case Shown::Empty: {
+        auto* panel = new UnavailableView(m_state.emptySymbol, m_state.emptyText, QString(), this);
+        panel->setObjectName(QStringLiteral("asyncEmpty"));
+        if (m_state.retry) {
+            auto* button = panel->addAction(tr("Refresh"));
+            button->setObjectName(QStringLiteral("asyncRetry"));
+            connect(button, &QPushButton::clicked, this, &AsyncContentView::startRetry);
+        }
+        next = panel;
+        break;
+    }
+    case Shown::Content:
+        next = m_content ? m_content(this) : new QWidget(this);
+        break;
+    }
+    m_current = next;
+    layout()->addWidget(next);
+}
+
+void AsyncContentView::startRetry() {
+    // Each press starts one more task; the owner's state tells what it did.
+    Retry retry = m_state.retry;
+    // On the next turn, as every task of the program starts, so the press's own handling ends first.
+    QTimer::singleShot(0, this, [retry] {
+        auto task = retry();
+        Q_UNUSED(task);
+    });
+}
+
+} // namespace quelm

@@ -1,0 +1,279 @@
+// Answer Markdown as documents and widgets: what the cmark-gfm tree becomes, streaming that
+// rebuilds only the last block, and the bound on parsing.
+#include "markdown/MarkdownBlockBuilder.h"
+#include "markdown/MarkdownBlockWidget.h"
+#include "markdown/MarkdownCodeBlock.h"
+#include "markdown/MarkdownParser.h"
+#include "markdown/MarkdownTextView.h"
+#include "markdown/MarkdownView.h"
+#include "media/MediaImageView.h"
+#include "markdown/ToolCodeBlock.h"
+#include "ui/Motion.h"
+
+#include <QDesktopServices>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <cmark-gfm.h>
+
+using namespace quelm;
+
+namespace {
+
+// Pieces of the first top-level block of text, as "text", "code:<lang>" or "image:<src>",
+// each with its indent and number of quote bars when not zero.
+QStringList pieces(const QString& text, std::vector<MarkdownPiece>* out = nullptr) {
+    const MarkdownTree tree = MarkdownParser::parseNow(text.toUtf8());
+    MarkdownBlockBuilder builder;
+    auto built = builder.build(cmark_node_first_child(tree.get()));
+    QStringList result;
+    for (const auto& p : built) {
+        QString d = p.kind == MarkdownPiece::Kind::Text   ? QStringLiteral("text")
+                    : p.kind == MarkdownPiece::Kind::Code ? QStringLiteral("code:") + p.language
+                                                          : QStringLiteral("image:") + p.imageSource;
+        if (p.indent) {
+            d += QStringLiteral("@%1").arg(p.indent > 0 ? QStringLiteral("indented") : QString());
+        }
+        if (!p.quoteBars.isEmpty()) {
+            d += QStringLiteral("|%1").arg(p.quoteBars.size());
+        }
+        result << d;
+    }
+    if (out) {
+        *out = std::move(built);
+    }
+    return result;
+}
+
+QTextDocument* textOf(MarkdownView& view, int block, int piece = 0) {
+    auto* w = qobject_cast<MarkdownTextView*>(view.blockWidget(block)->pieceWidget(piece));
+    return w ? w->document() : nullptr;
+}
+
+QString longAnswer() {
+    QString s;
+    for (int i = 0; i < 6; ++i) {
+        s +=
+            QStringLiteral("## Part %1\n\nSome *prose* with `code` and a [link](https://example.com/%1).\n\n")
+                .arg(i);
+        s += QStringLiteral("- one\n- two\n  - nested\n\n| a | b |\n|---|---|\n| %1 | x |\n\n").arg(i);
+        s += QStringLiteral("```js\nconst x = %1; // note\n```\n\n> quoted %1\n\n").arg(i);
+    }
+    return s;
+}
+
+} // namespace
+
+// Stands in for the user's browser.
+class TestBrowser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class TestMarkdownView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Motion::setScale(0); }
+
+    void blockPieces_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("paragraph") << "Hello *there*" << QStringList{"text"};
+        QTest::newRow("fenced code") << "```rust\nfn x() {}\n```" << QStringList{"code:rust"};
+        QTest::newRow("block image") << "![alt](media:a.png)" << QStringList{"image:media:a.png"};
+        QTest::newRow("image inside a line stays text")
+            << "See ![alt](media:a.png) here" << QStringList{"text"};
+        QTest::newRow("quote") << "> a\n> b" << QStringList{"text@indented|1"};
+        QTest::newRow("nested quote") << "> a\n>\n> > b" << QStringList{"text@indented|1", "text@indented|2"};
+        QTest::newRow("code inside a list item keeps its depth")
+            << "1. Run:\n\n   ```sh\n   make\n   ```\n2. Done"
+            << QStringList{"text", "code:sh@indented", "text"};
+        QTest::newRow("code inside a quote")
+            << "> x\n>\n> ```\n> y\n> ```" << QStringList{"text@indented|1", "code:@indented|1"};
+        QTest::newRow("table") << "| a |\n|---|\n| 1 |" << QStringList{"text"};
+    }
+    void blockPieces() {
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, expected);
+        QCOMPARE(pieces(markdown), expected);
+    }
+
+    void documentContent() {
+        std::vector<MarkdownPiece> built;
+        pieces(QStringLiteral("| h1 | h2 |\n|:--|--:|\n| `a` | ~~b~~ |\n| c | **d** |"), &built);
+        QTextDocument* doc = built.front().document.get();
+        QTextTable* table = nullptr;
+        for (QTextFrame* f : doc->rootFrame()->childFrames()) {
+            table = qobject_cast<QTextTable*>(f);
+        }
+        QVERIFY(table);
+        QCOMPARE(table->rows(), 3);
+        QCOMPARE(table->columns(), 2);
+        QCOMPARE(table->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("h1"));
+        QCOMPARE(table->cellAt(0, 1).firstCursorPosition().blockFormat().alignment() &
+                     Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        QTextCursor header = table->cellAt(0, 0).firstCursorPosition();
+        header.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(header.charFormat().fontWeight(), int(QFont::DemiBold));
+        QTextCursor strike = table->cellAt(1, 1).firstCursorPosition();
+        strike.movePosition(QTextCursor::NextCharacter);
+        QVERIFY(strike.charFormat().fontStrikeOut());
+        QTextCursor code = table->cellAt(1, 0).firstCursorPosition();
+        code.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(code.charFormat().font().pixelSize(), qRound(15 * 0.92));
+        QVERIFY(code.charFormat().background().color().alpha() > 0);
+    }
+
+    void textIsDataNotMarkup() {
+        std::vector<MarkdownPiece> built;
+        pieces(QStringLiteral("<b>not bold</b> &amp; <img src=x onerror=y>"), &built);
+        QCOMPARE(built.front().document->toPlainText(),
+                 QStringLiteral("<b>not bold</b> & <img src=x onerror=y>"));
+    }
+
+    void headingsAndLists() {
+        std::vector<MarkdownPiece> built;
+        pieces(QStringLiteral("# Title"), &built);
+        QTextCursor c(built.front().document.get());
+        c.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(c.charFormat().font().pixelSize(), 20);
+        QCOMPARE(c.blockFormat().topMargin(), 8.0);
+
+        pieces(QStringLiteral("3. three\n4. four\n- [x] done"), &built);
+        const QString text = built.front().document->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("3.")) && text.contains(QStringLiteral("4.")),
+                 qPrintable(text));
+    }
+
+    void streamingRebuildsOnlyTheLastBlock() {
+        const QString answer = longAnswer();
+        MarkdownView view;
+        view.resize(600, 400);
+        int builds = 0;
+        int blocks = 0;
+        QList<QWidget*> earlier;
+        for (qsizetype end = 20; end < answer.size() + 20; end += 20) {
+            view.setMarkdown(answer.left(end));
+            const int count = view.blockCount();
+            // Every block but the last two keeps its widget from the previous update.
+            for (int i = 0; i + 2 < std::min<int>(count, earlier.size()); ++i) {
+                QCOMPARE(view.blockWidget(i), earlier[i]);
+            }
+            // Rebuilt: at most the two blocks that were last, and the blocks this delta started.
+            QVERIFY(view.buildCount() - builds <= 2 + std::max(0, count - blocks));
+            builds = view.buildCount();
+            blocks = count;
+            earlier.clear();
+            for (int i = 0; i < count; ++i) {
+                earlier << view.blockWidget(i);
+            }
+        }
+        // The result equals a render of the whole text at once.
+        MarkdownView whole;
+        whole.setMarkdown(answer);
+        QCOMPARE(view.blockCount(), whole.blockCount());
+        for (int i = 0; i < whole.blockCount(); ++i) {
+            QCOMPARE(view.blockWidget(i)->pieceCount(), whole.blockWidget(i)->pieceCount());
+            if (QTextDocument* doc = textOf(whole, i)) {
+                QCOMPARE(textOf(view, i)->toPlainText(), doc->toPlainText());
+            }
+        }
+    }
+
+    void growingCodeBlockKeepsItsWidget() {
+        MarkdownView view;
+        view.setMarkdown(QStringLiteral("```py\nx = 1\n"));
+        auto* code = qobject_cast<MarkdownCodeBlock*>(view.blockWidget(0)->pieceWidget(0));
+        QVERIFY(code);
+        view.setMarkdown(QStringLiteral("```py\nx = 1\ny = 2\n```"));
+        QCOMPARE(view.blockWidget(0)->pieceWidget(0), code);
+        QCOMPARE(code->codeBlock()->text(), QStringLiteral("x = 1\ny = 2"));
+    }
+
+    void footnotesParseTheWholeText() {
+        MarkdownView view;
+        const QString text = QStringLiteral("Claim[^n] and[^z].\n\nMore.\n\n[^z]: Zed.\n\n[^n]: The source.");
+        for (qsizetype end = 5; end <= text.size(); end += 5) {
+            view.setMarkdown(text.left(end));
+        }
+        view.setMarkdown(text);
+        QCOMPARE(view.blockCount(), 4);
+        QCOMPARE(textOf(view, 0)->toPlainText(), QStringLiteral("Claim1 and2."));
+        QCOMPARE(textOf(view, 2)->toPlainText(), QStringLiteral("1. The source."));
+        QCOMPARE(textOf(view, 3)->toPlainText(), QStringLiteral("2. Zed."));
+    }
+
+    void tooLargeIsPlainText() {
+        MarkdownView view;
+        QString big = QStringLiteral("**b** ");
+        while (big.size() <= MarkdownParser::kMaxBytes) {
+            big += QStringLiteral("a few words on a line\n");
+        }
+        view.setMarkdown(big);
+        QCOMPARE(view.blockCount(), 1);
+        QVERIFY(textOf(view, 0)->toPlainText().startsWith(QStringLiteral("**b** a few")));
+    }
+
+    void slowParseFallsBackToPlainText() {
+        QSemaphore release;
+        MarkdownParser::setWorkerHookForTesting([&release] { release.acquire(); });
+        const int budget = MarkdownParser::budgetMs();
+        MarkdownParser::setBudgetMs(20);
+        MarkdownView view;
+        view.setMarkdown(QStringLiteral("# Slow\n\n**bold**"));
+        release.release();
+        MarkdownParser::setWorkerHookForTesting({});
+        MarkdownParser::setBudgetMs(budget);
+        QCOMPARE(view.blockCount(), 1);
+        QCOMPARE(textOf(view, 0)->toPlainText(), QStringLiteral("# Slow\n\n**bold**"));
+        // The next change parses again.
+        view.setMarkdown(QStringLiteral("# Slow\n\n**bold** done"));
+        QCOMPARE(view.blockCount(), 2);
+    }
+
+    void linksOpenOnlyWebAndMail_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://example.com/a" << true;
+        QTest::newRow("http") << "http://example.com" << true;
+        QTest::newRow("mailto") << "mailto:a@example.com" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("app scheme") << "quelm://chat/1" << false;
+        QTest::newRow("media") << "media:a.png" << false;
+    }
+    void linksOpenOnlyWebAndMail() {
+        QFETCH(QString, url);
+        QFETCH(bool, opens);
+        QCOMPARE(MarkdownTextView::isOpenableLink(QUrl(url)), opens);
+    }
+
+    void clickingALinkOpensTheBrowser() {
+        TestBrowser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        MarkdownView view;
+        view.setMarkdown(QStringLiteral("[go](https://example.com/x)"));
+        view.resize(300, 100);
+        view.show();
+        auto* text = qobject_cast<MarkdownTextView*>(view.blockWidget(0)->pieceWidget(0));
+        QVERIFY(text);
+        QSignalSpy opened(text, &MarkdownTextView::linkOpened);
+        const QRect r = text->cursorRect(QTextCursor(text->document()));
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, r.center() + QPoint(4, 0));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/x"))});
+    }
+};
+
+QTEST_MAIN(TestMarkdownView)
+#include "tst_markdownview.moc"
