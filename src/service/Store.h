@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 namespace quelm {
 
@@ -58,9 +59,14 @@ protected:
     void setIsLoading(bool value);
     void setLoadError(std::optional<QString> value);
 
+    // No follow-up step for runLoad.
+    struct NoFollowUp {};
+
     // The whole load pattern: `request()` returns the task that fetches the value,
-    // `assign(value)` stores it when the load is still current.
-    template <typename Request, typename Assign> QCoro::Task<void> runLoad(Request request, Assign assign) {
+    // `assign(value)` stores it when the load is still current. A follow-up task, when
+    // given, runs whether the request succeeded or not, and the load lasts until it ends.
+    template <typename Request, typename Assign, typename FollowUp = NoFollowUp>
+    QCoro::Task<void> runLoad(Request request, Assign assign, FollowUp followUp = {}) {
         const Ticket t = beginLoad();
         QPointer<Store> self(this);
         try {
@@ -76,6 +82,12 @@ protected:
                 co_return;
             }
             failLoad(t, e);
+        }
+        if constexpr (!std::is_same_v<FollowUp, NoFollowUp>) {
+            co_await followUp();
+            if (!self) {
+                co_return;
+            }
         }
         endLoad(t);
     }

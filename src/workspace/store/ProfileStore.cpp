@@ -12,27 +12,10 @@ ProfileStore::ProfileStore(APIClient* api, QObject* parent)
     : Store(api, parent) {}
 
 QCoro::Task<void> ProfileStore::load(CancelToken cancel) {
-    const Ticket t = beginLoad();
-    // The store may be torn down while the answer is on its way.
-    QPointer<ProfileStore> self(this);
-    try {
-        UserProfile profile = co_await api()->get<UserProfile>(QStringLiteral("/v1/me/profile"), cancel);
-        if (!self) {
-            co_return;
-        }
-        if (isCurrent(t)) {
-            setProfile(std::move(profile));
-        }
-    } catch (const std::exception& e) {
-        if (!self) {
-            co_return;
-        }
-        failLoad(t, e);
-    }
-    co_await probeSuperAdmin(cancel);
-    if (self) {
-        endLoad(t);
-    }
+    // The super-administrator question rides along with every load until it has an answer.
+    return runLoad([this, cancel] { return api()->get<UserProfile>(QStringLiteral("/v1/me/profile"), cancel); },
+                   [this](UserProfile profile) { setProfile(std::move(profile)); },
+                   [this, cancel] { return probeSuperAdmin(cancel); });
 }
 
 QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel) {
