@@ -3,8 +3,12 @@
 // What the chat screen's benchmarks share: an offscreen application, the development
 // service in-process, a signed-in AppState on it and a shown ChatView.
 
+#include "chat/ChatServices.h"
 #include "chat/ChatView.h"
+#include "chat/FeedbackVoteStore.h"
+#include "chat/TimestampTicker.h"
 #include "appstate/AppState.h"
+#include "media/MediaLoader.h"
 #include "devservice/DevService.h"
 #include "service/auth/AuthClient.h"
 #include "service/HTTP.h"
@@ -133,6 +137,11 @@ inline dev::DevService& sharedService() {
 struct ChatBench {
     dev::DevService* service = &sharedService();
     std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
+    // The process-wide services, after the service has put the settings in test mode.
+    MediaLoader media;
+    FeedbackVoteStore votes;
+    TimestampTicker ticker;
+    ChatServices chat{media, votes, ticker};
     std::unique_ptr<AppState> state;
     std::unique_ptr<ChatView> view;
 
@@ -144,7 +153,7 @@ struct ChatBench {
     }
 
     void showView(QSize size = QSize(900, 800)) {
-        view = std::make_unique<ChatView>(*state);
+        view = std::make_unique<ChatView>(*state, chat);
         view->resize(size);
         view->show();
         settle();

@@ -3,6 +3,7 @@
 // code blocks arrives in 20-byte deltas; every delta is applied and laid out (no coalescing).
 #include "chat/AssistantPartsView.h"
 #include "markdown/MarkdownParser.h"
+#include "media/MediaLoader.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -57,9 +58,10 @@ void layOut(QWidget& view) {
 
 void BM_StreamInDeltas(benchmark::State& state) {
     const QString text = answer();
+    MediaLoader media;
     qsizetype deltas = 0;
     for (auto _ : state) {
-        AssistantPartsView view;
+        AssistantPartsView view(media);
         view.resize(kWidth, 600);
         QList<MessagePart> parts{MessagePart::makeText(QString())};
         for (qsizetype end = kDelta; end < text.size() + kDelta; end += kDelta) {
@@ -78,8 +80,9 @@ void BM_StreamInDeltas(benchmark::State& state) {
 
 void BM_RenderFinalText(benchmark::State& state) {
     const QString text = answer();
+    MediaLoader media;
     for (auto _ : state) {
-        AssistantPartsView view;
+        AssistantPartsView view(media);
         view.resize(kWidth, 600);
         view.setParts({MessagePart::makeText(text)});
         layOut(view);

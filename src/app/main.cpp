@@ -1,4 +1,4 @@
-#include "shell/QuelmApp.h"
+#include "app/Program.h"
 #include "shell/ShellResources.h"
 #include "shell/SingleInstance.h"
 
@@ -18,16 +18,16 @@ int main(int argc, char** argv) {
 
     const QList<QUrl> links = quelm::SingleInstance::linksFromArguments(QCoreApplication::arguments());
     quelm::SingleInstance instance;
-    std::unique_ptr<quelm::QuelmApp> quelmApp;
+    std::unique_ptr<quelm::Program> program;
 
     QObject::connect(&instance, &quelm::SingleInstance::becamePrimary, &app, [&] {
-        quelmApp = std::make_unique<quelm::QuelmApp>();
-        quelmApp->start(links);
+        program = std::make_unique<quelm::Program>();
+        program->app().start(links);
     });
     QObject::connect(&instance, &quelm::SingleInstance::linksReceived, &app,
                      [&](const QList<QUrl>& received) {
-                         if (quelmApp) {
-                             quelmApp->openLinks(received);
+                         if (program) {
+                             program->app().openLinks(received);
                          }
                      });
     QObject::connect(&instance, &quelm::SingleInstance::forwarded, &app, [] {
@@ -42,6 +42,6 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &instance, [&] { instance.start(links); });
 
     const int code = app.exec();
-    quelmApp.reset();
+    program.reset();
     return code;
 }

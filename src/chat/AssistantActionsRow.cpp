@@ -33,7 +33,7 @@ SymbolButton* actionButton(const QString& symbol, const QString& help, const QSt
 AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, bool isLast, bool isStreaming,
                                          std::function<void()> onRegenerate, std::function<void()> onContinue,
                                          std::function<void(FeedbackVote)> onFeedback,
-                                         FeedbackVote currentVote, QWidget* parent)
+                                         FeedbackVote currentVote, TimestampTicker& ticker, QWidget* parent)
     : QWidget(parent)
     , m_message(message)
     , m_isLast(isLast)
@@ -56,7 +56,7 @@ AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, bool isLast
                                 tr("Regenerate"), "regenerateButton", this);
     m_continue = actionButton(QStringLiteral("arrow.forward.to.line"), tr("Continue generating"),
                               tr("Continue"), "continueButton", this);
-    m_timestamp = new TimestampLabel(message.createdAt, this);
+    m_timestamp = new TimestampLabel(ticker, message.createdAt, this);
     for (QWidget* w :
          {static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_up), static_cast<QWidget*>(m_down),
           static_cast<QWidget*>(m_regenerate), static_cast<QWidget*>(m_continue)}) {

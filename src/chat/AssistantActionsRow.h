@@ -14,6 +14,7 @@ namespace quelm {
 
 class SymbolButton;
 class TimestampLabel;
+class TimestampTicker;
 
 // The strip under an assistant answer: copy, good / bad response, regenerate and continue
 // (last message, no answer streaming) and the timestamp. Nearly invisible until the pointer
@@ -26,7 +27,7 @@ public:
     AssistantActionsRow(const ChatMessage& message, bool isLast, bool isStreaming,
                         std::function<void()> onRegenerate, std::function<void()> onContinue,
                         std::function<void(FeedbackVote)> onFeedback, FeedbackVote currentVote,
-                        QWidget* parent = nullptr);
+                        TimestampTicker& ticker, QWidget* parent = nullptr);
 
     void setMessage(const ChatMessage& message);
     void setIsLast(bool isLast);

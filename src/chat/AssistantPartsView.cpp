@@ -19,8 +19,9 @@ QString chunkId(const MessagePart& first, AssistantPartsView::Chunk::Kind kind) 
 }
 } // namespace
 
-AssistantPartsView::AssistantPartsView(QWidget* parent)
-    : QWidget(parent) {
+AssistantPartsView::AssistantPartsView(MediaLoader& media, QWidget* parent)
+    : QWidget(parent)
+    , m_media(media) {
     setObjectName(QStringLiteral("assistantParts"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -108,7 +109,7 @@ void AssistantPartsView::apply(const QList<MessagePart>& parts) {
             auto* view = qobject_cast<MediaMarkdownView*>(w);
             if (!view) {
                 delete w;
-                view = new MediaMarkdownView(this);
+                view = new MediaMarkdownView(m_media, this);
             }
             // An empty text still takes a line.
             view->setText(chunk.text.isEmpty() ? QStringLiteral(" ") : chunk.text);

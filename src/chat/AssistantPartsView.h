@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace quelm {
 
+class MediaLoader;
 class ShimmerText;
 
 // The body of one assistant message: each text part as Markdown (with media), each run of
@@ -30,7 +31,8 @@ public:
         QList<ToolCall> tools;
     };
 
-    explicit AssistantPartsView(QWidget* parent = nullptr);
+    // media: fetches the images and videos of the text.
+    explicit AssistantPartsView(MediaLoader& media, QWidget* parent = nullptr);
 
     // While streaming, updates are coalesced to one per frame; otherwise applied at once.
     void setParts(const QList<MessagePart>& parts, bool streaming = false);
@@ -47,6 +49,7 @@ public:
 private:
     void apply(const QList<MessagePart>& parts);
 
+    MediaLoader& m_media;
     QVBoxLayout* m_layout;
     ShimmerText* m_placeholder;
     QList<QString> m_order;

@@ -73,9 +73,10 @@ QString leftGraphemes(const QString& text, int count) {
 
 } // namespace
 
-ChatView::ChatView(AppState& state, QWidget* parent)
+ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* parent)
     : QWidget(parent)
-    , m_state(state) {
+    , m_state(state)
+    , m_services(services) {
     setObjectName(QStringLiteral("chatScreen"));
     setMinimumSize(480, 480);
     m_editing = new EditSession(this);
@@ -309,7 +310,7 @@ MessageRow* ChatView::makeRow(int index) {
     };
     actions.onSwitchBranch = [state, id](int branch) { state->selectBranch(id, branch); };
     return new MessageRow(message, index == messages.size() - 1, m_state.isStreaming(), *m_editing,
-                          std::move(actions), m_list->viewport());
+                          std::move(actions), m_services, m_list->viewport());
 }
 
 QWidget* ChatView::buildRow(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/ChatServices.h"
 #include "conversation/ChatMessage.h"
 #include "service/records/ConversationSummary.h"
 
@@ -36,7 +37,8 @@ class Spinner;
 class ChatView : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatView(AppState& state, QWidget* parent = nullptr);
+    // services: the process's media loader, votes and timestamp ticker; they outlive the view.
+    ChatView(AppState& state, const ChatServices& services, QWidget* parent = nullptr);
     ~ChatView() override;
 
     // The header's title: the server's title of the open conversation (trimmed, whole), else
@@ -102,6 +104,7 @@ private:
     static QImage backdropTint(const QColor& accent);
 
     AppState& m_state;
+    ChatServices m_services;
     EditSession* m_editing = nullptr;
 
     QWidget* m_header = nullptr;

@@ -72,11 +72,6 @@ FeedbackVoteStore::FeedbackVoteStore() {
     }
 }
 
-FeedbackVoteStore& FeedbackVoteStore::shared() {
-    static FeedbackVoteStore store;
-    return store;
-}
-
 FeedbackVote FeedbackVoteStore::vote(const QUuid& messageID) const {
     const auto it = m_votes.constFind(uuidText(messageID));
     if (it == m_votes.cend()) {

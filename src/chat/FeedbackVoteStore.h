@@ -18,8 +18,8 @@ QString feedbackVoteRawValue(FeedbackVote vote);
 std::optional<FeedbackVote> feedbackVoteFromRaw(const QString& raw);
 
 // The locally stored votes by message id, kept in the user settings under
-// "quelm.feedback.votes.v1" (a map of id text to "up" / "down"). One instance per process
-// (shared()); tests build their own over an isolated settings path.
+// "quelm.feedback.votes.v1" (a map of id text to "up" / "down"). One instance per process,
+// created by the program and handed down; tests build their own over an isolated settings path.
 class FeedbackVoteStore {
 public:
     static constexpr int maxEntries = 500;
@@ -29,8 +29,6 @@ public:
 
     // Reads the stored map once. Entries whose value is not text are dropped; the rest stay.
     FeedbackVoteStore();
-
-    static FeedbackVoteStore& shared();
 
     FeedbackVote vote(const QUuid& messageID) const;
     // Stores (up, down) or clears (none) the vote and writes the whole map back.

@@ -38,13 +38,14 @@ bool isCommitKey(const QKeyEvent* key) {
 } // namespace
 
 MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-                       Actions actions, QWidget* parent)
+                       Actions actions, const ChatServices& services, QWidget* parent)
     : QWidget(parent)
     , m_message(message)
     , m_isLast(isLast)
     , m_isStreaming(isStreaming)
     , m_editing(editing)
-    , m_callbacks(std::move(actions)) {
+    , m_callbacks(std::move(actions))
+    , m_services(services) {
     setObjectName(QStringLiteral("messageRow"));
     if (m_message.isAssistant()) {
         buildAssistant();
@@ -124,7 +125,7 @@ void MessageRow::buildUser() {
     m_metaLayout->setContentsMargins(0, 0, 4, 0);
     m_metaLayout->setSpacing(8);
     m_metaLayout->addStretch(1);
-    m_timestamp = new TimestampLabel(m_message.createdAt, m_metaLine);
+    m_timestamp = new TimestampLabel(m_services.ticker, m_message.createdAt, m_metaLine);
     m_timestampEffect = new QGraphicsOpacityEffect(m_timestamp);
     m_timestampEffect->setOpacity(kHiddenOpacity);
     m_timestamp->setGraphicsEffect(m_timestampEffect);
@@ -299,7 +300,7 @@ void MessageRow::buildAssistant() {
     row->addWidget(new AssistantAvatar(this), 0, Qt::AlignTop);
     m_assistantColumn = new QVBoxLayout;
     m_assistantColumn->setSpacing(8);
-    m_parts = new AssistantPartsView(this);
+    m_parts = new AssistantPartsView(m_services.media, this);
     m_assistantColumn->addWidget(m_parts);
     m_fade = new StreamingFade(m_parts, this);
     m_fade->hide();
@@ -332,13 +333,13 @@ void MessageRow::rebuildActionsRow() {
     delete m_actions;
     m_actions = new AssistantActionsRow(
         m_message, m_isLast, m_isStreaming, m_callbacks.onRegenerate, m_callbacks.onContinue,
-        [this](FeedbackVote vote) { submitFeedback(vote); }, FeedbackVoteStore::shared().vote(m_message.id),
-        this);
+        [this](FeedbackVote vote) { submitFeedback(vote); }, m_services.votes.vote(m_message.id),
+        m_services.ticker, this);
     m_assistantColumn->addWidget(m_actions);
 }
 
 void MessageRow::submitFeedback(FeedbackVote vote) {
-    FeedbackVoteStore::shared().setVote(vote, m_message.id);
+    m_services.votes.setVote(vote, m_message.id);
     ++m_voteRevision;
     // The clicked button belongs to the strip being replaced: let its click finish first.
     if (m_actions) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/ChatServices.h"
 #include "chat/FeedbackVoteStore.h"
 #include "conversation/ChatMessage.h"
 
@@ -40,7 +41,7 @@ public:
     };
 
     MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-               Actions actions, QWidget* parent = nullptr);
+               Actions actions, const ChatServices& services, QWidget* parent = nullptr);
 
     QUuid messageID() const { return m_message.id; }
     const ChatMessage& message() const { return m_message; }
@@ -94,6 +95,7 @@ private:
     bool m_isStreaming;
     EditSession& m_editing;
     Actions m_callbacks;
+    ChatServices m_services;
 
     QString m_editBuffer;
     int m_voteRevision = 0;

@@ -18,8 +18,9 @@ std::function<QDateTime()>& clockFunction() {
 
 } // namespace
 
-TimestampLabel::TimestampLabel(const QDateTime& date, QWidget* parent)
+TimestampLabel::TimestampLabel(TimestampTicker& ticker, const QDateTime& date, QWidget* parent)
     : QLabel(parent)
+    , m_ticker(ticker)
     , m_date(date) {
     setObjectName(QStringLiteral("timestampLabel"));
     setTextFormat(Qt::PlainText);
@@ -30,7 +31,7 @@ TimestampLabel::TimestampLabel(const QDateTime& date, QWidget* parent)
 
 TimestampLabel::~TimestampLabel() {
     if (m_ticking) {
-        TimestampTicker::shared().removeVisible();
+        m_ticker.removeVisible();
     }
 }
 
@@ -78,8 +79,8 @@ void TimestampLabel::showEvent(QShowEvent* event) {
     QLabel::showEvent(event);
     if (!m_ticking) {
         m_ticking = true;
-        TimestampTicker::shared().addVisible();
-        connect(&TimestampTicker::shared(), &TimestampTicker::tick, this, &TimestampLabel::refresh);
+        m_ticker.addVisible();
+        connect(&m_ticker, &TimestampTicker::tick, this, &TimestampLabel::refresh);
     }
     refresh();
 }
@@ -88,8 +89,8 @@ void TimestampLabel::hideEvent(QHideEvent* event) {
     QLabel::hideEvent(event);
     if (m_ticking) {
         m_ticking = false;
-        disconnect(&TimestampTicker::shared(), &TimestampTicker::tick, this, &TimestampLabel::refresh);
-        TimestampTicker::shared().removeVisible();
+        disconnect(&m_ticker, &TimestampTicker::tick, this, &TimestampLabel::refresh);
+        m_ticker.removeVisible();
     }
 }
 

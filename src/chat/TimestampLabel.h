@@ -7,12 +7,15 @@
 
 namespace quelm {
 
+class TimestampTicker;
+
 // When a message was created: "Just now", "%dm ago", "%dh ago" within a day, else the short
-// date and time. Recomputed on the shared ticker while the label is visible.
+// date and time. Recomputed on the process's ticker while the label is visible.
 class TimestampLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TimestampLabel(const QDateTime& date, QWidget* parent = nullptr);
+    // ticker: must outlive the label.
+    TimestampLabel(TimestampTicker& ticker, const QDateTime& date, QWidget* parent = nullptr);
     ~TimestampLabel() override;
 
     QDateTime date() const { return m_date; }
@@ -34,6 +37,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    TimestampTicker& m_ticker;
     QDateTime m_date;
     bool m_ticking = false;
 };

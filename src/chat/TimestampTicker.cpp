@@ -2,14 +2,10 @@
 
 namespace quelm {
 
-TimestampTicker::TimestampTicker() {
+TimestampTicker::TimestampTicker(QObject* parent)
+    : QObject(parent) {
     m_timer.setInterval(intervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TimestampTicker::tick);
-}
-
-TimestampTicker& TimestampTicker::shared() {
-    static TimestampTicker ticker;
-    return ticker;
 }
 
 void TimestampTicker::addVisible() {

@@ -5,14 +5,14 @@
 
 namespace quelm {
 
-// The one timer that makes relative timestamps ("Just now", "5m ago") move on. It runs only
-// while at least one label is visible.
+// The one timer that makes relative timestamps ("Just now", "5m ago") move on, shared by every
+// label of the process. It runs only while at least one label is visible.
 class TimestampTicker : public QObject {
     Q_OBJECT
 public:
     static constexpr int intervalMs = 10000;
 
-    static TimestampTicker& shared();
+    explicit TimestampTicker(QObject* parent = nullptr);
 
     void addVisible();
     void removeVisible();
@@ -22,8 +22,6 @@ signals:
     void tick();
 
 private:
-    TimestampTicker();
-
     QTimer m_timer;
     int m_visible = 0;
 };

@@ -49,8 +49,9 @@ private:
     QList<int> m_bars;
 };
 
-MarkdownBlockWidget::MarkdownBlockWidget(QWidget* parent)
-    : QWidget(parent) {
+MarkdownBlockWidget::MarkdownBlockWidget(MediaLoader& media, QWidget* parent)
+    : QWidget(parent)
+    , m_media(media) {
     setObjectName(QStringLiteral("markdownBlock"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +86,7 @@ void MarkdownBlockWidget::setPieces(std::vector<MarkdownPiece> pieces, int width
                 content = new MarkdownCodeBlock();
                 break;
             case MarkdownPiece::Kind::Image:
-                content = new MediaImageView(QUrl(piece.imageSource));
+                content = new MediaImageView(m_media, QUrl(piece.imageSource));
                 break;
             }
             auto* frame = new PieceFrame(content, this);

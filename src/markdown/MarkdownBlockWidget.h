@@ -10,13 +10,16 @@ class QVBoxLayout;
 
 namespace quelm {
 
+class MediaLoader;
+
 // The widgets of one top-level Markdown block. New pieces update the existing widgets in
 // place where the kind matches (a growing code block keeps its box, an image with the same
 // source is not fetched again).
 class MarkdownBlockWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit MarkdownBlockWidget(QWidget* parent = nullptr);
+    // media: fetches the block's images.
+    explicit MarkdownBlockWidget(MediaLoader& media, QWidget* parent = nullptr);
 
     // widthHint: the width the block will get, when known (new text is laid out at it).
     void setPieces(std::vector<MarkdownPiece> pieces, int widthHint = 0);
@@ -33,6 +36,7 @@ private:
         QWidget* content;
     };
 
+    MediaLoader& m_media;
     QVBoxLayout* m_layout;
     std::vector<Entry> m_entries;
 };

@@ -56,8 +56,9 @@ QString kindOf(cmark_node* node) {
 
 } // namespace
 
-MarkdownView::MarkdownView(QWidget* parent)
-    : QWidget(parent) {
+MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
+    : QWidget(parent)
+    , m_media(media) {
     setObjectName(QStringLiteral("markdownView"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +165,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
             f.block.widget = m_blocks[i].widget;
             m_blocks[i] = f.block;
         } else {
-            f.block.widget = new MarkdownBlockWidget(this);
+            f.block.widget = new MarkdownBlockWidget(m_media, this);
             m_layout->insertWidget(int(i), f.block.widget);
             m_blocks.append(f.block);
         }

@@ -9,6 +9,7 @@ class QVBoxLayout;
 namespace quelm {
 
 class MarkdownBlockWidget;
+class MediaLoader;
 
 // One run of answer Markdown as a column of top-level blocks. When the text grows at its
 // end (an answer streaming in) only the last two blocks are parsed again and only those that
@@ -17,7 +18,8 @@ class MarkdownBlockWidget;
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
-    explicit MarkdownView(QWidget* parent = nullptr);
+    // media: fetches the images of the text.
+    explicit MarkdownView(MediaLoader& media, QWidget* parent = nullptr);
 
     void setMarkdown(const QString& text);
     QString markdown() const { return m_text; }
@@ -36,6 +38,7 @@ private:
         MarkdownBlockWidget* widget = nullptr;
     };
 
+    MediaLoader& m_media;
     QVBoxLayout* m_layout;
     QString m_text;
     QList<Block> m_blocks;

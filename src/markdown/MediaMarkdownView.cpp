@@ -7,8 +7,9 @@
 
 namespace quelm {
 
-MediaMarkdownView::MediaMarkdownView(QWidget* parent)
-    : QWidget(parent) {
+MediaMarkdownView::MediaMarkdownView(MediaLoader& media, QWidget* parent)
+    : QWidget(parent)
+    , m_media(media) {
     setObjectName(QStringLiteral("mediaMarkdown"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -33,9 +34,9 @@ void MediaMarkdownView::setText(const QString& text) {
         if (i >= m_widgets.size() || !m_widgets[i]) {
             QWidget* w = nullptr;
             if (segment.kind == MediaSegment::Kind::Video) {
-                w = new VideoPlayerView(segment.url, segment.caption, this);
+                w = new VideoPlayerView(m_media, segment.url, segment.caption, this);
             } else {
-                w = new MarkdownView(this);
+                w = new MarkdownView(m_media, this);
             }
             if (i < m_widgets.size()) {
                 m_widgets[i] = w;

@@ -9,14 +9,16 @@ class QVBoxLayout;
 
 namespace quelm {
 
+class MediaLoader;
+
 // The text of one assistant text chunk: Markdown runs and inline videos, in order.
 // Segment widgets are identified by position and updated in place, so a video keeps its
-// player while text streams in after it. Media requests carry the token that MediaLoader's
-// provider gives, under its origin rule.
+// player while text streams in after it. Media requests go through the given loader, which
+// adds the token under its origin rule.
 class MediaMarkdownView : public QWidget {
     Q_OBJECT
 public:
-    explicit MediaMarkdownView(QWidget* parent = nullptr);
+    explicit MediaMarkdownView(MediaLoader& media, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const { return m_text; }
@@ -26,6 +28,7 @@ public:
     QWidget* segmentWidget(int index) const { return m_widgets.value(index); }
 
 private:
+    MediaLoader& m_media;
     QVBoxLayout* m_layout;
     QString m_text;
     QList<MediaSegment> m_segments;

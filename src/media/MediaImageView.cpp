@@ -22,8 +22,9 @@ constexpr int kLoadingMinHeight = 120;
 constexpr qreal kCornerRadius = 10;
 } // namespace
 
-MediaImageView::MediaImageView(const QUrl& rawURL, QWidget* parent)
+MediaImageView::MediaImageView(MediaLoader& media, const QUrl& rawURL, QWidget* parent)
     : QWidget(parent)
+    , m_media(media)
     , m_rawURL(rawURL) {
     setObjectName(QStringLiteral("mediaImage"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -143,7 +144,7 @@ QCoro::Task<void> MediaImageView::load(QUrl rawURL, CancelToken cancel) {
     try {
         // The call stays out of the co_await expression: g++ 12 destroys temporaries of
         // such an expression twice.
-        auto fetch = MediaLoader::shared().data(*resolved, cancel);
+        auto fetch = m_media.data(*resolved, cancel);
         body = co_await std::move(fetch);
     } catch (const std::exception&) {
         ok = false;

@@ -13,6 +13,7 @@ class QStackedLayout;
 
 namespace quelm {
 
+class MediaLoader;
 class Spinner;
 
 // An image of an answer: a spinner while loading, the image scaled to the width it gets
@@ -25,7 +26,7 @@ public:
     enum class LoadPhase { Loading, Image, Failure };
     Q_ENUM(LoadPhase)
 
-    explicit MediaImageView(const QUrl& rawURL = QUrl(), QWidget* parent = nullptr);
+    explicit MediaImageView(MediaLoader& media, const QUrl& rawURL = QUrl(), QWidget* parent = nullptr);
     ~MediaImageView() override;
 
     QUrl rawURL() const { return m_rawURL; }
@@ -52,6 +53,7 @@ private:
     void cancelLoad();
     void setPhase(LoadPhase phase);
 
+    MediaLoader& m_media;
     QUrl m_rawURL;
     LoadPhase m_phase = LoadPhase::Loading;
     QImage m_image;

@@ -9,33 +9,23 @@ namespace quelm {
 
 namespace {
 
-MediaLoader::TokenProvider& tokenProvider() {
-    static MediaLoader::TokenProvider provider;
-    return provider;
-}
-
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
 
-MediaLoader& MediaLoader::shared() {
-    static MediaLoader* loader = new MediaLoader();
-    return *loader;
-}
-
-void MediaLoader::setAccessTokenProvider(TokenProvider provider) {
-    tokenProvider() = std::move(provider);
-}
+MediaLoader::MediaLoader(TokenProvider accessToken, QObject* parent)
+    : QObject(parent)
+    , m_accessToken(std::move(accessToken)) {}
 
 QCoro::Task<QByteArray> MediaLoader::data(ResolvedMediaURL target, CancelToken cancel) {
     const QUrl first = target.url;
     // The token is decided once, for the first request; a hop to another origin (a scheme
     // change included) drops it for that hop and every later one.
     std::optional<QString> token;
-    if (target.authed && tokenProvider()) {
-        token = tokenProvider()();
+    if (target.authed && m_accessToken) {
+        token = m_accessToken();
     }
     QUrl url = first;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {

@@ -16,7 +16,7 @@ namespace quelm {
 
 // Fetches the media of answers (images, videos) for the views, adding the bearer token only
 // where the origin rule allows and following redirects itself so the token never reaches
-// another origin. One instance for the process.
+// another origin. The program creates one and hands it to the views that show media.
 class MediaLoader : public QObject {
     Q_OBJECT
 public:
@@ -24,11 +24,9 @@ public:
 
     static constexpr int kMaxRedirects = 10;
 
-    static MediaLoader& shared();
-
-    // Set once by the application: where the current access token is read at request time.
-    // Without a provider no request carries a token.
-    static void setAccessTokenProvider(TokenProvider provider);
+    // accessToken: where the current access token is read at request time, so a refreshed
+    // token is used at once and no view holds one. Without it no request carries a token.
+    explicit MediaLoader(TokenProvider accessToken = {}, QObject* parent = nullptr);
 
     // GETs target and returns the body of a 2xx answer. Throws URLError on a transfer
     // failure, a status outside 200-299 (BadServerResponse), a redirect to a scheme other
@@ -36,7 +34,7 @@ public:
     QCoro::Task<QByteArray> data(ResolvedMediaURL target, CancelToken cancel = CancelToken());
 
 private:
-    MediaLoader() = default;
+    TokenProvider m_accessToken;
 };
 
 } // namespace quelm

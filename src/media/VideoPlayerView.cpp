@@ -68,8 +68,9 @@ QToolButton* controlButton(const QString& symbol, QWidget* parent) {
 
 } // namespace
 
-VideoPlayerView::VideoPlayerView(const QUrl& url, const QString& caption, QWidget* parent)
+VideoPlayerView::VideoPlayerView(MediaLoader& media, const QUrl& url, const QString& caption, QWidget* parent)
     : QWidget(parent)
+    , m_media(media)
     , m_url(url)
     , m_caption(caption) {
     setObjectName(QStringLiteral("videoPlayer"));
@@ -202,7 +203,7 @@ QCoro::Task<void> VideoPlayerView::fetch(QUrl url, CancelToken cancel) {
     try {
         // The call stays out of the co_await expression: g++ 12 destroys temporaries of
         // such an expression twice.
-        auto fetch = MediaLoader::shared().data(ResolvedMediaURL{url, authed}, cancel);
+        auto fetch = m_media.data(ResolvedMediaURL{url, authed}, cancel);
         data = co_await std::move(fetch);
     } catch (const std::exception&) {
         data.reset();

@@ -22,6 +22,7 @@ class QVideoWidget;
 
 namespace quelm {
 
+class MediaLoader;
 class Spinner;
 
 // An inline video of an answer: a 16:9 area with a placeholder and spinner until a player
@@ -31,7 +32,7 @@ class Spinner;
 class VideoPlayerView : public QWidget {
     Q_OBJECT
 public:
-    VideoPlayerView(const QUrl& url, const QString& caption, QWidget* parent = nullptr);
+    VideoPlayerView(MediaLoader& media, const QUrl& url, const QString& caption, QWidget* parent = nullptr);
     ~VideoPlayerView() override;
 
     QUrl url() const { return m_url; }
@@ -60,6 +61,7 @@ private:
     void togglePlay();
     void toggleMute();
 
+    MediaLoader& m_media;
     QUrl m_url;
     QUrl m_fetchedURL;
     QString m_caption;

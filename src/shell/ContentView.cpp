@@ -30,9 +30,11 @@ ContentView::Page pageFor(const AppState::AuthStatus& status) {
 
 } // namespace
 
-ContentView::ContentView(AppState& state, PersistedFlag* sidebarCollapsed, QWidget* parent)
+ContentView::ContentView(AppState& state, const ScreenRegistry& screens, PersistedFlag* sidebarCollapsed,
+                         QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_screens(screens)
     , m_sidebarCollapsed(sidebarCollapsed) {
     setObjectName(QStringLiteral("contentView"));
     auto* layout = new QVBoxLayout(this);
@@ -88,7 +90,7 @@ void ContentView::showPage(Page page) {
         break;
     }
     case Page::Shell:
-        next = new MacShell(m_state, m_sidebarCollapsed, this);
+        next = new MacShell(m_state, m_screens, m_sidebarCollapsed, this);
         break;
     }
     m_current = next;

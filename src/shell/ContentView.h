@@ -8,6 +8,7 @@
 namespace quelm {
 
 class PersistedFlag;
+class ScreenRegistry;
 
 // The root of a window by sign-in state: the spinner while a sign-in runs, the sign-in
 // screen, the error with "Try again", or the signed-in split view. The page is replaced
@@ -17,7 +18,8 @@ class ContentView : public QWidget {
 public:
     enum class Page { Loading, Login, Error, Shell };
 
-    ContentView(AppState& state, PersistedFlag* sidebarCollapsed = nullptr, QWidget* parent = nullptr);
+    ContentView(AppState& state, const ScreenRegistry& screens, PersistedFlag* sidebarCollapsed = nullptr,
+                QWidget* parent = nullptr);
 
     Page page() const { return m_page; }
     QWidget* currentPage() const { return m_current; }
@@ -32,6 +34,7 @@ private:
     void tryAgain();
 
     AppState& m_state;
+    const ScreenRegistry& m_screens;
     PersistedFlag* m_sidebarCollapsed;
     Page m_page = Page::Loading;
     bool m_built = false;

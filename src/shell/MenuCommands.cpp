@@ -2,6 +2,7 @@
 
 #include "service/Tasks.h"
 #include "shell/PersistedFlag.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SectionDetail.h"
 
 #include <QAction>
@@ -10,7 +11,8 @@
 
 namespace quelm {
 
-MenuCommands::MenuCommands(AppState& state, PersistedFlag& sidebarCollapsed, QObject* parent)
+MenuCommands::MenuCommands(AppState& state, const ScreenRegistry& screens, PersistedFlag& sidebarCollapsed,
+                           QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_sidebarCollapsed(sidebarCollapsed) {
@@ -46,7 +48,7 @@ MenuCommands::MenuCommands(AppState& state, PersistedFlag& sidebarCollapsed, QOb
     const QList<AppState::Section> sections = menuSections();
     for (int i = 0; i < sections.size(); ++i) {
         const AppState::Section section = sections.at(i);
-        if (!SectionDetail::hasScreen(section)) {
+        if (!screens.isOffered(section, m_state)) {
             continue;
         }
         // Section titles are fixed names, not translated.

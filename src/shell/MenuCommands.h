@@ -12,20 +12,22 @@ class QMenuBar;
 namespace quelm {
 
 class PersistedFlag;
+class ScreenRegistry;
 
 // The application's commands, created once and shared by every window's menu bar and the
 // tray menu. Their shortcuts work in any window of the application.
 class MenuCommands : public QObject {
     Q_OBJECT
 public:
-    MenuCommands(AppState& state, PersistedFlag& sidebarCollapsed, QObject* parent = nullptr);
+    MenuCommands(AppState& state, const ScreenRegistry& screens, PersistedFlag& sidebarCollapsed,
+                 QObject* parent = nullptr);
 
     QAction* newChat() const { return m_newChat; }
     QAction* toggleSidebar() const { return m_toggleSidebar; }
     QAction* focusInput() const { return m_focusInput; }
     QAction* previousConversation() const { return m_previous; }
     QAction* nextConversation() const { return m_next; }
-    // One per section of the menu's list ("Chat", "Profile") that has a screen in this build.
+    // One per section of the menu's list ("Chat", "Profile") that the screen registry offers.
     QList<QAction*> sectionActions() const { return m_sections; }
     QAction* stopGenerating() const { return m_stop; }
     // Application-level commands; their owner connects them.

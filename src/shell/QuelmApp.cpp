@@ -1,8 +1,6 @@
 #include "shell/QuelmApp.h"
 
-#include "media/MediaLoader.h"
 #include "appstate/AppState.h"
-#include "service/APIClient.h"
 #include "shell/AppDelegate.h"
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"
@@ -25,20 +23,15 @@
 
 namespace quelm {
 
-QuelmApp::QuelmApp(std::unique_ptr<AppState> state, QObject* parent)
+QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> state, QObject* parent)
     : QObject(parent)
+    , m_screens(screens)
     , m_state(state ? std::move(state) : std::make_unique<AppState>())
     , m_hotKey(new GlobalHotKey(this))
     , m_sidebarCollapsed(new PersistedFlag(QStringLiteral("quelm.sidebar.collapsed"), this))
     , m_delegate(new AppDelegate(this))
-    , m_commands(new MenuCommands(*m_state, *m_sidebarCollapsed, this)) {
+    , m_commands(new MenuCommands(*m_state, m_screens, *m_sidebarCollapsed, this)) {
     initShellResources();
-    // Media requests of rendered answers carry the current access token; reading it at request
-    // time means a refreshed token is used at once and no view ever holds one.
-    MediaLoader::setAccessTokenProvider(
-        [api = QPointer<APIClient>(m_state->api())]() -> std::optional<QString> {
-            return api ? api->accessToken() : std::nullopt;
-        });
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);
     }
@@ -68,7 +61,8 @@ void QuelmApp::openLinks(const QList<QUrl>& links) {
 
 void QuelmApp::showMainWindow() {
     if (!m_mainWindow) {
-        m_mainWindow = new MacRoot(*m_state, *m_hotKey, *m_delegate, *m_commands, *m_sidebarCollapsed);
+        m_mainWindow =
+            new MacRoot(*m_state, m_screens, *m_hotKey, *m_delegate, *m_commands, *m_sidebarCollapsed);
         if (m_trace) {
             m_trace->watch(m_mainWindow->contentView(), QStringLiteral("main"));
         }
@@ -80,7 +74,7 @@ void QuelmApp::showMainWindow() {
 
 void QuelmApp::showSettings() {
     if (!m_settings) {
-        m_settings = new SettingsView(*m_state, [this] { activateApplication(); });
+        m_settings = new SettingsView(*m_state, m_screens, [this] { activateApplication(); });
     }
     m_settings->show();
     m_settings->raise();
@@ -106,7 +100,7 @@ void QuelmApp::createTray() {
         return;
     }
     qApp->setQuitOnLastWindowClosed(false);
-    m_menuBarWindow = new MenuBarWindow(*m_state);
+    m_menuBarWindow = new MenuBarWindow(*m_state, m_screens);
     m_tray = new QSystemTrayIcon(appIcon());
     m_tray->setToolTip(QStringLiteral("quelm"));
     m_trayMenu = std::make_unique<QMenu>();

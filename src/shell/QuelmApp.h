@@ -21,6 +21,7 @@ class AppDelegate;
 class GlobalHotKey;
 class MenuCommands;
 class PersistedFlag;
+class ScreenRegistry;
 class StateTrace;
 
 // The application: owns the one AppState, the global hot key, the persisted sidebar flag,
@@ -29,8 +30,10 @@ class StateTrace;
 class QuelmApp : public QObject {
     Q_OBJECT
 public:
-    // Over the given state (tests); the default is the application's own state.
-    explicit QuelmApp(std::unique_ptr<AppState> state = nullptr, QObject* parent = nullptr);
+    // screens: every section's screen, filled by the program and outliving this object.
+    // state: the state to show (tests); the default is the application's own.
+    explicit QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> state = nullptr,
+                      QObject* parent = nullptr);
     ~QuelmApp() override;
 
     // Shows the main window and the tray icon; launch links are followed once the window
@@ -54,6 +57,7 @@ private:
     void createTray();
     void activateApplication();
 
+    const ScreenRegistry& m_screens;
     std::unique_ptr<AppState> m_state;
     GlobalHotKey* m_hotKey;
     PersistedFlag* m_sidebarCollapsed;

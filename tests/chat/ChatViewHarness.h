@@ -6,6 +6,7 @@
 #include "appstate/AppStateHarness.h"
 
 #include "chat/ChatView.h"
+#include "support/TestChatServices.h"
 #include "ui/Motion.h"
 
 #include <QApplication>
@@ -65,7 +66,8 @@ public:
         state = session->makeState();
         bootstrapSignedIn(*session, *state);
         devService().clearLog();
-        view = std::make_unique<ChatView>(*state);
+        chat = std::make_unique<TestChatServices>();
+        view = std::make_unique<ChatView>(*state, chat->services);
         view->resize(900, 700);
         view->show();
         QApplication::setActiveWindow(view.get());
@@ -80,6 +82,7 @@ public:
             (void)QTest::qWaitFor([this] { return !state->isStreaming(); }, 5000);
         }
         view.reset();
+        chat.reset();
         state.reset();
         session.reset();
     }
@@ -101,6 +104,8 @@ public:
 
     std::unique_ptr<Session> session;
     std::unique_ptr<AppState> state;
+    // Built after the settings path is set; outlives the view.
+    std::unique_ptr<TestChatServices> chat;
     std::unique_ptr<ChatView> view;
 };
 

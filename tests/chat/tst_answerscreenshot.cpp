@@ -54,6 +54,8 @@ class TestAnswerScreenshot : public QObject {
     Q_OBJECT
 private:
     dev::DevService m_service;
+    std::optional<QString> m_token;
+    MediaLoader m_media{[this] { return m_token; }};
 
 private slots:
     void initTestCase() {
@@ -61,8 +63,7 @@ private slots:
         QVERIFY(m_service.start() > 0);
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(m_service.baseUrl()));
         QCOMPARE(apiBaseURL().toString(), QString::fromStdString(m_service.baseUrl()));
-        const QString token = QString::fromStdString(m_service.issueTokens().first);
-        MediaLoader::setAccessTokenProvider([token] { return std::optional<QString>(token); });
+        m_token = QString::fromStdString(m_service.issueTokens().first);
     }
 
     void cleanupTestCase() {
@@ -79,7 +80,7 @@ private slots:
         window.setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(24, 24, 24, 24);
-        auto* view = new AssistantPartsView(&window);
+        auto* view = new AssistantPartsView(m_media, &window);
         layout->addWidget(view);
         layout->addStretch(1);
 

@@ -5,6 +5,7 @@
 #include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownView.h"
 #include "media/MediaImageView.h"
+#include "media/MediaLoader.h"
 #include "markdown/MediaMarkdownView.h"
 #include "chat/ShimmerText.h"
 #include "markdown/ToolCodeBlock.h"
@@ -59,6 +60,8 @@ MarkdownCodeBlock* firstCodeBlock(QWidget* root) {
 
 class TestAssistantParts : public QObject {
     Q_OBJECT
+    MediaLoader m_media;
+
 private slots:
     void initTestCase() { Motion::setScale(0); }
 
@@ -178,7 +181,7 @@ private slots:
     }
 
     void noPartsShowsThinking() {
-        AssistantPartsView view;
+        AssistantPartsView view(m_media);
         view.show();
         view.setParts({});
         QVERIFY(view.placeholder()->isVisible());
@@ -213,7 +216,7 @@ private slots:
     }
 
     void emptyTextPartIsASpace() {
-        AssistantPartsView view;
+        AssistantPartsView view(m_media);
         view.setParts({MessagePart::makeText(QString()), MessagePart::makeText(QStringLiteral("  "))});
         QCOMPARE(qobject_cast<MediaMarkdownView*>(view.chunkWidgets()[0])->text(), QStringLiteral(" "));
         QCOMPARE(qobject_cast<MediaMarkdownView*>(view.chunkWidgets()[1])->text(), QStringLiteral("  "));
@@ -234,7 +237,7 @@ private slots:
         QFETCH(QString, fence);
         QFETCH(QString, caption);
         QFETCH(std::optional<QString>, language);
-        MediaMarkdownView view;
+        MediaMarkdownView view(m_media);
         view.setText(fence);
         MarkdownCodeBlock* block = firstCodeBlock(&view);
         QVERIFY(block);
@@ -246,7 +249,7 @@ private slots:
 
     void copyButtonCopiesExactlyTheCode() {
         const QString code = QStringLiteral("{\n  \"a\": 1,\n  \"b\": [true]\n}");
-        MediaMarkdownView view;
+        MediaMarkdownView view(m_media);
         view.setText(QStringLiteral("Before\n\n```json\n") + code + QStringLiteral("\n```\n\nAfter"));
         view.resize(500, 400);
         view.show();
@@ -296,7 +299,7 @@ private slots:
     }
 
     void expandedGroupSurvivesStreaming() {
-        AssistantPartsView view;
+        AssistantPartsView view(m_media);
         view.resize(600, 800);
         view.show();
         QList<MessagePart> parts{
@@ -335,7 +338,7 @@ private slots:
     }
 
     void streamedDeltasAreCoalesced() {
-        AssistantPartsView view;
+        AssistantPartsView view(m_media);
         QList<MessagePart> parts{MessagePart::makeText(QStringLiteral("a"))};
         view.setParts(parts, true);
         parts[0].text += QStringLiteral("b");

@@ -194,7 +194,7 @@ private slots:
             ChatMessage::make(ChatMessage::Role::User,
                               {MessagePart::makeText(QStringLiteral("Hello ")), MessagePart::makeTool(call),
                                MessagePart::makeText(QStringLiteral("world"))});
-        MessageRow row(message, true, false, editing, actions);
+        MessageRow row(message, true, false, editing, actions, f->chat->services);
         row.show();
         row.beginEdit();
         QCOMPARE(row.editField()->toPlainText(), QStringLiteral("Hello world"));
@@ -336,7 +336,7 @@ private slots:
         AssistantActionsRow* strip = row(3)->actionsRow();
         QCOMPARE(strip->upButton()->symbol(), QStringLiteral("hand.thumbsup"));
         QTest::mouseClick(strip->upButton(), Qt::LeftButton);
-        QCOMPARE(FeedbackVoteStore::shared().vote(id), FeedbackVote::Up);
+        QCOMPARE(f->chat->votes.vote(id), FeedbackVote::Up);
         QCOMPARE(row(3)->voteRevision(), 1);
         strip = row(3)->actionsRow(); // a fresh strip reads the vote back
         QCOMPARE(strip->currentVote(), FeedbackVote::Up);
@@ -345,12 +345,12 @@ private slots:
         QCOMPARE(effectOpacity(strip), 1.0); // a voted strip stays visible
 
         QTest::mouseClick(strip->downButton(), Qt::LeftButton);
-        QCOMPARE(FeedbackVoteStore::shared().vote(id), FeedbackVote::Down);
+        QCOMPARE(f->chat->votes.vote(id), FeedbackVote::Down);
         strip = row(3)->actionsRow();
         QCOMPARE(strip->downButton()->symbol(), QStringLiteral("hand.thumbsdown.fill"));
 
         QTest::mouseClick(strip->downButton(), Qt::LeftButton);
-        QCOMPARE(FeedbackVoteStore::shared().vote(id), FeedbackVote::None);
+        QCOMPARE(f->chat->votes.vote(id), FeedbackVote::None);
         strip = row(3)->actionsRow();
         QCOMPARE(effectOpacity(strip), 0.001);
         QCOMPARE(row(3)->voteRevision(), 3);

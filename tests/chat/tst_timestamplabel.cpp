@@ -11,6 +11,7 @@ class TestTimestampLabel : public QObject {
     Q_OBJECT
 
     const QDateTime m_now = QDateTime(QDate(2025, 3, 14), QTime(15, 9, 26));
+    TimestampTicker m_ticker;
 
 private slots:
     void cleanup() { TimestampLabel::setClock({}); }
@@ -40,41 +41,41 @@ private slots:
     }
 
     // The label reads the injected clock, says the absolute time to accessibility, and moves
-    // on with the shared ticker while it is visible.
+    // on with its ticker while it is visible.
     void labelRefreshesWhileVisible() {
         QDateTime now = m_now;
         TimestampLabel::setClock([&now] { return now; });
-        TimestampLabel label(m_now.addSecs(-5));
+        TimestampLabel label(m_ticker, m_now.addSecs(-5));
         QCOMPARE(label.text(), QStringLiteral("Just now"));
         QCOMPARE(label.accessibleName(), QLocale().toString(m_now.addSecs(-5), QLocale::ShortFormat));
         QCOMPARE(label.textFormat(), Qt::PlainText);
 
-        QVERIFY(!TimestampTicker::shared().isRunning());
+        QVERIFY(!m_ticker.isRunning());
         label.show();
-        QVERIFY(TimestampTicker::shared().isRunning());
+        QVERIFY(m_ticker.isRunning());
 
         now = m_now.addSecs(125);
-        emit TimestampTicker::shared().tick();
+        emit m_ticker.tick();
         QCOMPARE(label.text(), QStringLiteral("2m ago"));
 
         label.hide();
-        QVERIFY(!TimestampTicker::shared().isRunning());
+        QVERIFY(!m_ticker.isRunning());
         now = m_now.addSecs(4000);
-        emit TimestampTicker::shared().tick();
+        emit m_ticker.tick();
         QCOMPARE(label.text(), QStringLiteral("2m ago")); // hidden labels do no work
         label.show();
         QCOMPARE(label.text(), QStringLiteral("1h ago")); // and catch up when shown
     }
 
     void tickerCountsEveryVisibleLabel() {
-        auto* a = new TimestampLabel(m_now);
-        auto* b = new TimestampLabel(m_now);
+        auto* a = new TimestampLabel(m_ticker, m_now);
+        auto* b = new TimestampLabel(m_ticker, m_now);
         a->show();
         b->show();
         delete a; // destroyed while visible
-        QVERIFY(TimestampTicker::shared().isRunning());
+        QVERIFY(m_ticker.isRunning());
         b->hide();
-        QVERIFY(!TimestampTicker::shared().isRunning());
+        QVERIFY(!m_ticker.isRunning());
         delete b;
     }
 };

@@ -7,6 +7,7 @@
 #include "markdown/MarkdownTextView.h"
 #include "markdown/MarkdownView.h"
 #include "media/MediaImageView.h"
+#include "media/MediaLoader.h"
 #include "markdown/ToolCodeBlock.h"
 #include "ui/Motion.h"
 
@@ -80,6 +81,8 @@ public slots:
 
 class TestMarkdownView : public QObject {
     Q_OBJECT
+    MediaLoader m_media;
+
 private slots:
     void initTestCase() { Motion::setScale(0); }
 
@@ -156,7 +159,7 @@ private slots:
 
     void streamingRebuildsOnlyTheLastBlock() {
         const QString answer = longAnswer();
-        MarkdownView view;
+        MarkdownView view(m_media);
         view.resize(600, 400);
         int builds = 0;
         int blocks = 0;
@@ -178,7 +181,7 @@ private slots:
             }
         }
         // The result equals a render of the whole text at once.
-        MarkdownView whole;
+        MarkdownView whole(m_media);
         whole.setMarkdown(answer);
         QCOMPARE(view.blockCount(), whole.blockCount());
         for (int i = 0; i < whole.blockCount(); ++i) {
@@ -190,7 +193,7 @@ private slots:
     }
 
     void growingCodeBlockKeepsItsWidget() {
-        MarkdownView view;
+        MarkdownView view(m_media);
         view.setMarkdown(QStringLiteral("```py\nx = 1\n"));
         auto* code = qobject_cast<MarkdownCodeBlock*>(view.blockWidget(0)->pieceWidget(0));
         QVERIFY(code);
@@ -200,7 +203,7 @@ private slots:
     }
 
     void footnotesParseTheWholeText() {
-        MarkdownView view;
+        MarkdownView view(m_media);
         const QString text = QStringLiteral("Claim[^n] and[^z].\n\nMore.\n\n[^z]: Zed.\n\n[^n]: The source.");
         for (qsizetype end = 5; end <= text.size(); end += 5) {
             view.setMarkdown(text.left(end));
@@ -213,7 +216,7 @@ private slots:
     }
 
     void tooLargeIsPlainText() {
-        MarkdownView view;
+        MarkdownView view(m_media);
         QString big = QStringLiteral("**b** ");
         while (big.size() <= MarkdownParser::kMaxBytes) {
             big += QStringLiteral("a few words on a line\n");
@@ -228,7 +231,7 @@ private slots:
         MarkdownParser::setWorkerHookForTesting([&release] { release.acquire(); });
         const int budget = MarkdownParser::budgetMs();
         MarkdownParser::setBudgetMs(20);
-        MarkdownView view;
+        MarkdownView view(m_media);
         view.setMarkdown(QStringLiteral("# Slow\n\n**bold**"));
         release.release();
         MarkdownParser::setWorkerHookForTesting({});
@@ -260,7 +263,7 @@ private slots:
     void clickingALinkOpensTheBrowser() {
         TestBrowser browser;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-        MarkdownView view;
+        MarkdownView view(m_media);
         view.setMarkdown(QStringLiteral("[go](https://example.com/x)"));
         view.resize(300, 100);
         view.show();

@@ -24,10 +24,11 @@ private:
     QString m_base;
     QString m_foreign; // the same service reached under another host name
     std::optional<QString> m_token;
+    MediaLoader m_media{[this] { return m_token; }};
 
     // Shows an image view for raw and waits for its load to end.
     MediaImageView::LoadPhase load(const QString& raw) {
-        MediaImageView view(raw.isEmpty() ? QUrl() : QUrl(raw));
+        MediaImageView view(m_media, raw.isEmpty() ? QUrl() : QUrl(raw));
         view.resize(400, 300);
         view.show();
         if (!QTest::qWaitFor([&] { return view.phase() != MediaImageView::LoadPhase::Loading; }, 10000)) {
@@ -56,7 +57,6 @@ private slots:
         m_foreign = QStringLiteral("http://localhost:%1").arg(port);
         qputenv("QUELM_API_BASE_URL", m_base.toUtf8());
         QCOMPARE(apiBaseURL().toString(), m_base);
-        MediaLoader::setAccessTokenProvider([this] { return m_token; });
     }
 
     void init() {
@@ -66,7 +66,6 @@ private slots:
     }
 
     void cleanupTestCase() {
-        MediaLoader::setAccessTokenProvider({});
         HTTP::manager().clearConnectionCache();
         m_service.stop();
     }
@@ -131,7 +130,7 @@ private slots:
         r.body = body.toStdString();
         r.contentType = type.toStdString();
         m_service.script("GET", "/v1/media/bad.png", r);
-        MediaImageView view(QUrl(QStringLiteral("media:bad.png")));
+        MediaImageView view(m_media, QUrl(QStringLiteral("media:bad.png")));
         view.show();
         QTRY_COMPARE(view.phase(), MediaImageView::LoadPhase::Failure);
         auto* label = view.findChild<QWidget*>(QStringLiteral("imageUnavailable"));
@@ -182,7 +181,7 @@ private slots:
     }
 
     void newSourceKeepsTheOldImageUntilItsResult() {
-        MediaImageView view(QUrl(QStringLiteral("media:one.png")));
+        MediaImageView view(m_media, QUrl(QStringLiteral("media:one.png")));
         view.resize(300, 200);
         view.show();
         QTRY_COMPARE(view.phase(), MediaImageView::LoadPhase::Image);
@@ -216,7 +215,7 @@ private slots:
         clip.contentType = "video/webm";
         m_service.script("GET", "/v1/media/clips/demo.webm", clip);
 
-        VideoPlayerView view(QUrl(m_base + QStringLiteral("/v1/media/clips/demo.webm")),
+        VideoPlayerView view(m_media, QUrl(m_base + QStringLiteral("/v1/media/clips/demo.webm")),
                              QStringLiteral("Demo"));
         view.resize(480, 360);
         QCOMPARE(view.playerArea()->accessibleName(), QStringLiteral("Demo"));
@@ -251,7 +250,7 @@ private slots:
     void videoCaption() {
         QFETCH(QString, caption);
         QFETCH(QString, label);
-        VideoPlayerView view(QUrl(m_base + QStringLiteral("/v1/media/none.mp4")), caption);
+        VideoPlayerView view(m_media, QUrl(m_base + QStringLiteral("/v1/media/none.mp4")), caption);
         QCOMPARE(view.playerArea()->accessibleName(), label);
         auto* line = view.findChild<QLabel*>(QStringLiteral("videoCaption"));
         QVERIFY(line);

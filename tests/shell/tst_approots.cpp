@@ -11,6 +11,7 @@
 #include "shell/PersistedFlag.h"
 #include "shell/QuelmApp.h"
 #include "support/TestBrowser.h"
+#include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"
 
@@ -63,7 +64,8 @@ private slots:
     void menuBarRootByState() {
         Session session;
         auto state = session.makeState();
-        MenuBarRoot root(*state);
+        TestScreens screens;
+        MenuBarRoot root(*state, screens.registry);
         root.show();
         QVERIFY(!root.showsChat());
         auto* content = qobject_cast<ContentView*>(root.currentPage());
@@ -90,11 +92,12 @@ private slots:
         session.storeSession();
         auto state = session.makeState();
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         GlobalHotKey hotKey;
         AppDelegate delegate;
-        MenuBarRoot menuBar(*state);
-        MacRoot main(*state, hotKey, delegate, commands, flag);
+        MenuBarRoot menuBar(*state, screens.registry);
+        MacRoot main(*state, screens.registry, hotKey, delegate, commands, flag);
         menuBar.show();
         main.show();
         QTRY_VERIFY(state->authStatus().isLoggedIn());
@@ -110,7 +113,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         AppState* raw = state.get();
-        QuelmApp app(std::move(state));
+        TestScreens screens;
+        QuelmApp app(screens.registry, std::move(state));
         app.start({QUrl("quelm://new?text=hello")});
         QVERIFY(app.mainWindow());
         QVERIFY(app.mainWindow()->isVisible());
@@ -134,7 +138,8 @@ private slots:
 
     void settingsWindowOpensOnce() {
         Session session;
-        QuelmApp app(session.makeState());
+        TestScreens screens;
+        QuelmApp app(screens.registry, session.makeState());
         app.commands().settings()->trigger();
         QVERIFY(app.settingsWindow());
         QVERIFY(app.settingsWindow()->isVisible());

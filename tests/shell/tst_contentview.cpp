@@ -7,6 +7,7 @@
 #include "shell/ErrorView.h"
 #include "shell/mainwindow/MacShell.h"
 #include "support/TestBrowser.h"
+#include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"
 
@@ -45,8 +46,12 @@ private slots:
     void init() {
         resetService();
         m_browser = std::make_unique<TestBrowser>();
+        m_screens = std::make_unique<TestScreens>();
     }
-    void cleanup() { m_browser.reset(); }
+    void cleanup() {
+        m_screens.reset();
+        m_browser.reset();
+    }
 
     void pageFollowsAuthStatus_data() {
         QTest::addColumn<Kind>("kind");
@@ -67,7 +72,7 @@ private slots:
         Session session;
         auto state = session.makeState();
         state->auth()->setRedirectWait(std::chrono::milliseconds(300));
-        ContentView view(*state);
+        ContentView view(*state, m_screens->registry);
         view.resize(900, 700);
         view.show();
         std::optional<Started> signIn;
@@ -113,7 +118,7 @@ private slots:
     void errorTextIsShownVerbatim() {
         Session session;
         auto state = session.makeState();
-        ContentView view(*state);
+        ContentView view(*state, m_screens->registry);
         view.show();
         setSignInPage("deny");
         runTask(state->signIn());
@@ -141,7 +146,7 @@ private slots:
         QFETCH(bool, startupFailed);
         Session session;
         auto state = session.makeState();
-        ContentView view(*state);
+        ContentView view(*state, m_screens->registry);
         view.show();
         if (startupFailed) {
             session.storeSession();
@@ -174,7 +179,7 @@ private slots:
     void signedInPageLoadsProfileOnce() {
         Session session;
         auto state = session.makeState();
-        ContentView view(*state);
+        ContentView view(*state, m_screens->registry);
         view.show();
         runTask(state->signIn());
         QCOMPARE(view.page(), ContentView::Page::Shell);
@@ -202,7 +207,7 @@ private slots:
     void signOutReplacesTheSplitView() {
         Session session;
         auto state = session.makeState();
-        ContentView view(*state);
+        ContentView view(*state, m_screens->registry);
         view.show();
         runTask(state->signIn());
         QPointer<QWidget> shell = view.currentPage();
@@ -214,6 +219,7 @@ private slots:
 
 private:
     std::unique_ptr<TestBrowser> m_browser;
+    std::unique_ptr<TestScreens> m_screens;
 };
 
 QTEST_MAIN(TestContentView)

@@ -6,6 +6,7 @@
 #include "shell/PersistedFlag.h"
 #include "shell/mainwindow/SectionDetail.h"
 #include "shell/mainwindow/SidebarNav.h"
+#include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
 #include "workspace/store/ProfileStore.h"
@@ -42,7 +43,8 @@ private slots:
     void detailFollowsSection() {
         Session session;
         auto state = session.makeState();
-        MacShell shell(*state);
+        TestScreens screens;
+        MacShell shell(*state, screens.registry);
         QPointer<QWidget> chat = shell.detail();
         QCOMPARE(chat->objectName(), QStringLiteral("chatScreen"));
         QVERIFY(!insideNavigationStack(chat));
@@ -71,7 +73,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         state->setSelectedSection(AppState::Section::Workspace);
-        MacShell shell(*state);
+        TestScreens screens;
+        MacShell shell(*state, screens.registry);
         auto* stack = qobject_cast<NavigationStack*>(shell.detail());
         QVERIFY(stack);
         QPointer<QWidget> pushed = new QWidget;
@@ -94,7 +97,8 @@ private slots:
         QFETCH(int, expected);
         Session session;
         auto state = session.makeState();
-        MacShell shell(*state);
+        TestScreens screens;
+        MacShell shell(*state, screens.registry);
         shell.resize(1000, 700);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -112,7 +116,8 @@ private slots:
         runTask(state->openConversation(state->conversations()->first().id));
         QVERIFY(!state->messages().isEmpty());
         state->setSelectedSection(AppState::Section::Profile);
-        MacShell shell(*state);
+        TestScreens screens;
+        MacShell shell(*state, screens.registry);
         const qint64 focus = state->focusInputRequest();
         shell.sidebar()->findChild<QAbstractButton*>(QStringLiteral("newChatButton"))->click();
         QVERIFY(state->messages().isEmpty());
@@ -127,7 +132,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MacShell shell(*state, &flag);
+        TestScreens screens;
+        MacShell shell(*state, screens.registry, &flag);
         shell.resize(1000, 700);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));

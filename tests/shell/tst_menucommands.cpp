@@ -5,6 +5,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
 #include "shell/mainwindow/SectionDetail.h"
+#include "support/TestScreens.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -56,7 +57,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         auto* found = commands.findChild<QAction*>(action);
         QVERIFY(found);
         QCOMPARE(found->text(), text);
@@ -69,7 +71,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         QSet<QString> keys;
         for (QAction* action : commands.findChildren<QAction*>()) {
             if (action->shortcut().isEmpty()) {
@@ -86,7 +89,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         QStringList offered;
         for (QAction* action : commands.sectionActions()) {
             offered << action->text() + QLatin1Char(' ') + action->shortcut().toString();
@@ -94,7 +98,7 @@ private slots:
         QStringList expected;
         const auto sections = MenuCommands::menuSections();
         for (int i = 0; i < sections.size(); ++i) {
-            if (SectionDetail::hasScreen(sections.at(i))) {
+            if (screens.registry.isOffered(sections.at(i), *state)) {
                 expected << SectionDetail::title(sections.at(i)) + QStringLiteral(" Ctrl+%1").arg(i + 1);
             }
         }
@@ -120,7 +124,8 @@ private slots:
         QVERIFY(!state->messages().isEmpty());
         state->setSelectedSection(AppState::Section::Profile);
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         const qint64 focus = state->focusInputRequest();
         commands.newChat()->trigger();
         QVERIFY(state->messages().isEmpty());
@@ -133,7 +138,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         QSignalSpy focus(state.get(), &AppState::focusInputRequestChanged);
         commands.focusInput()->trigger();
         commands.focusInput()->trigger();
@@ -148,7 +154,8 @@ private slots:
         bootstrapSignedIn(session, *state);
         QVERIFY(state->conversations() && !state->conversations()->isEmpty());
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         commands.previousConversation()->trigger();
         commands.nextConversation()->trigger();
         QTRY_COMPARE(state->conversationID(), std::optional<QString>(state->conversations()->first().id));
@@ -162,7 +169,8 @@ private slots:
             auto state = session.makeState();
             PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
             QVERIFY(!flag.value());
-            MenuCommands commands(*state, flag);
+            TestScreens screens;
+            MenuCommands commands(*state, screens.registry, flag);
             QCOMPARE(commands.toggleSidebar()->text(), QStringLiteral("Hide Sidebar"));
             commands.toggleSidebar()->trigger();
             QVERIFY(flag.value());
@@ -182,7 +190,8 @@ private slots:
         auto state = session.makeState();
         bootstrapSignedIn(session, *state);
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         QVERIFY(!commands.stopGenerating()->isEnabled());
 
         scriptAnswer({textDelta("Thinking about it")}, /*stall=*/true);
@@ -200,7 +209,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        MenuCommands commands(*state, flag);
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
         QMenuBar bar;
         commands.populate(&bar);
         QStringList menus;

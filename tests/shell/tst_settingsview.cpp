@@ -3,9 +3,9 @@
 
 #include "appstate/AppStateHarness.h"
 #include "shell/settings/AccountPane.h"
-#include "shell/mainwindow/SectionDetail.h"
 #include "shell/settings/SettingsView.h"
 #include "support/TestBrowser.h"
+#include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"
 
@@ -73,7 +73,8 @@ private slots:
 
         Session session;
         auto state = session.makeState();
-        AccountPane pane(*state);
+        TestScreens screens;
+        AccountPane pane(*state, screens.registry);
         pane.show();
         runTask(state->signIn());
         QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
@@ -85,7 +86,8 @@ private slots:
         QCOMPARE(identity->text(), expected);
         QCOMPARE(identity->textFormat(), Qt::PlainText);
         QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("signOutButton"))->isVisible());
-        QCOMPARE(pane.showsWorkspaceSection(), SectionDetail::hasScreen(AppState::Section::Profile));
+        QCOMPARE(pane.showsWorkspaceSection(),
+                 screens.registry.isOffered(AppState::Section::Profile, *state));
         QTRY_VERIFY(!state->profile()->isLoading());
     }
 
@@ -100,7 +102,8 @@ private slots:
         QFETCH(Kind, kind);
         Session session;
         auto state = session.makeState();
-        AccountPane pane(*state);
+        TestScreens screens;
+        AccountPane pane(*state, screens.registry);
         pane.show();
         if (kind == Kind::LoggedOut) {
             runTask(state->bootstrap());
@@ -127,7 +130,8 @@ private slots:
         QFETCH(bool, signedIn);
         Session session;
         auto state = session.makeState();
-        SettingsView window(*state);
+        TestScreens screens;
+        SettingsView window(*state, screens.registry);
         window.show();
         if (signedIn) {
             runTask(state->signIn());
@@ -147,7 +151,8 @@ private slots:
         Session session;
         auto state = session.makeState();
         int activations = 0;
-        AccountPane pane(*state, [&activations] { ++activations; });
+        TestScreens screens;
+        AccountPane pane(*state, screens.registry, [&activations] { ++activations; });
         QSignalSpy section(state.get(), &AppState::selectedSectionChanged);
         pane.openProfile();
         QCOMPARE(state->selectedSection(), AppState::Section::Profile);
@@ -161,7 +166,8 @@ private slots:
     void fixedFrame() {
         Session session;
         auto state = session.makeState();
-        SettingsView window(*state);
+        TestScreens screens;
+        SettingsView window(*state, screens.registry);
         QCOMPARE(window.accountPane()->size(), QSize(420, 220));
         QCOMPARE(window.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title(),
                  QStringLiteral("Signed in"));

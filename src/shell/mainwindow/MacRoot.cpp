@@ -28,8 +28,8 @@ QPalette darkMenuPalette(const QPalette& base) {
 
 } // namespace
 
-MacRoot::MacRoot(AppState& state, GlobalHotKey& hotKey, AppDelegate& delegate, const MenuCommands& commands,
-                 PersistedFlag& sidebarCollapsed, QWidget* parent)
+MacRoot::MacRoot(AppState& state, const ScreenRegistry& screens, GlobalHotKey& hotKey, AppDelegate& delegate,
+                 const MenuCommands& commands, PersistedFlag& sidebarCollapsed, QWidget* parent)
     : QMainWindow(parent)
     , m_state(state)
     , m_hotKey(hotKey)
@@ -37,7 +37,7 @@ MacRoot::MacRoot(AppState& state, GlobalHotKey& hotKey, AppDelegate& delegate, c
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("quelm"));
     commands.populate(menuBar());
-    m_content = new ContentView(state, &sidebarCollapsed, this);
+    m_content = new ContentView(state, screens, &sidebarCollapsed, this);
     setCentralWidget(m_content);
     const auto followPage = [this](ContentView::Page page) {
         menuBar()->setPalette(page == ContentView::Page::Login ? darkMenuPalette(menuBar()->palette())

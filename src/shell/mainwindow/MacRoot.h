@@ -1,3 +1,4 @@
+// The main window's root: the application's top-level window, with the File, View and Window menus.
 #pragma once
 
 #include "service/CancelToken.h"
@@ -14,6 +15,7 @@ class ContentView;
 class GlobalHotKey;
 class MenuCommands;
 class PersistedFlag;
+class ScreenRegistry;
 
 // The main window: the root view by sign-in state under the application's menu bar.
 // Each time it is shown it starts the start-up sign-in (only the first start does the
@@ -21,8 +23,8 @@ class PersistedFlag;
 class MacRoot : public QMainWindow {
     Q_OBJECT
 public:
-    MacRoot(AppState& state, GlobalHotKey& hotKey, AppDelegate& delegate, const MenuCommands& commands,
-            PersistedFlag& sidebarCollapsed, QWidget* parent = nullptr);
+    MacRoot(AppState& state, const ScreenRegistry& screens, GlobalHotKey& hotKey, AppDelegate& delegate,
+            const MenuCommands& commands, PersistedFlag& sidebarCollapsed, QWidget* parent = nullptr);
     ~MacRoot() override;
 
     ContentView* contentView() const { return m_content; }

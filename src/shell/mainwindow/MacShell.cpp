@@ -2,9 +2,9 @@
 
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
-#include "shell/ChatScreen.h"
 #include "ui/DiscardWidget.h"
 #include "shell/PersistedFlag.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SectionDetail.h"
 #include "shell/mainwindow/SidebarNav.h"
 #include "ui/Motion.h"
@@ -23,9 +23,11 @@ namespace {
 constexpr int kSidebarToggleMs = 200;
 } // namespace
 
-MacShell::MacShell(AppState& state, PersistedFlag* sidebarCollapsed, QWidget* parent)
+MacShell::MacShell(AppState& state, const ScreenRegistry& screens, PersistedFlag* sidebarCollapsed,
+                   QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_screens(screens)
     , m_sidebarAnimation(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("macShell"));
     auto* layout = new QHBoxLayout(this);
@@ -85,11 +87,13 @@ void MacShell::rebuildDetail() {
     discardWidget(m_detail);
     QWidget* holder = m_splitter->widget(1);
     const AppState::Section section = m_state.selectedSection();
-    if (section == AppState::Section::Chat) {
-        m_detail = makeChatScreen(m_state, holder);
-    } else {
-        m_detail = new NavigationStack(new SectionDetail(m_state, section), holder);
+    // The chat screen pushes no screens, so it stands without a navigation stack.
+    QWidget* detail =
+        section == AppState::Section::Chat ? m_screens.makeScreen(section, m_state, holder) : nullptr;
+    if (!detail) {
+        detail = new NavigationStack(new SectionDetail(m_state, m_screens, section), holder);
     }
+    m_detail = detail;
     holder->layout()->addWidget(m_detail);
     m_detail->show();
 }

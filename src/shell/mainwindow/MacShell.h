@@ -1,3 +1,4 @@
+// The main window's signed-in page: the sidebar beside the selected section's screen.
 #pragma once
 
 #include "service/CancelToken.h"
@@ -14,6 +15,7 @@ namespace quelm {
 
 class AppState;
 class PersistedFlag;
+class ScreenRegistry;
 class SidebarNav;
 
 // The signed-in main window: the sidebar beside the selected section's screen. The detail
@@ -22,7 +24,8 @@ class MacShell : public QWidget {
     Q_OBJECT
 public:
     // sidebarCollapsed: the persisted sidebar flag, or null when this window has none.
-    MacShell(AppState& state, PersistedFlag* sidebarCollapsed = nullptr, QWidget* parent = nullptr);
+    MacShell(AppState& state, const ScreenRegistry& screens, PersistedFlag* sidebarCollapsed = nullptr,
+             QWidget* parent = nullptr);
     ~MacShell() override;
 
     SidebarNav* sidebar() const { return m_sidebar; }
@@ -43,6 +46,7 @@ private:
     void cancelProfileLoad();
 
     AppState& m_state;
+    const ScreenRegistry& m_screens;
     QSplitter* m_splitter;
     SidebarNav* m_sidebar;
     QPointer<QWidget> m_detail;

@@ -1,36 +1,22 @@
 #include "shell/mainwindow/SectionDetail.h"
 
-#include "shell/ChatScreen.h"
+#include "shell/ScreenRegistry.h"
 
 #include <QVBoxLayout>
 
 namespace quelm {
 
-SectionDetail::SectionDetail(AppState& state, AppState::Section section, QWidget* parent)
+SectionDetail::SectionDetail(AppState& state, const ScreenRegistry& screens, AppState::Section section,
+                             QWidget* parent)
     : QWidget(parent)
     , m_section(section) {
     setObjectName(QStringLiteral("sectionDetail"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    switch (section) {
-    case AppState::Section::Chat:
-        m_screen = makeChatScreen(state, this);
-        break;
-    case AppState::Section::QuelmSettings:
-    case AppState::Section::Integrations:
-    case AppState::Section::Marketplace:
-    case AppState::Section::Profile:
-    case AppState::Section::Workspace:
-    case AppState::Section::Admin:
-        break;
-    }
+    m_screen = screens.makeScreen(section, state, this);
     if (m_screen) {
         layout->addWidget(m_screen);
     }
-}
-
-bool SectionDetail::hasScreen(AppState::Section section) {
-    return section == AppState::Section::Chat;
 }
 
 QString SectionDetail::title(AppState::Section section) {

@@ -6,18 +6,20 @@
 
 namespace quelm {
 
-// The screen of one section of the main window. Only sections whose screen exists in this
-// build are offered anywhere (menu, sidebar, settings); hasScreen says which.
+class ScreenRegistry;
+
+// The screen of one section of the main window, as the registry builds it. Only sections the
+// registry offers appear anywhere (menu, settings); ScreenRegistry::isOffered says which.
 class SectionDetail : public QWidget {
     Q_OBJECT
 public:
-    SectionDetail(AppState& state, AppState::Section section, QWidget* parent = nullptr);
+    SectionDetail(AppState& state, const ScreenRegistry& screens, AppState::Section section,
+                  QWidget* parent = nullptr);
 
     AppState::Section section() const { return m_section; }
-    // The section's screen, or null when this build has none for it.
+    // The section's screen, or null when the registry offers none for it.
     QWidget* screen() const { return m_screen; }
 
-    static bool hasScreen(AppState::Section section);
     // The fixed title of a section ("Chat", "Quelm", "Integrations", …), never translated.
     static QString title(AppState::Section section);
 

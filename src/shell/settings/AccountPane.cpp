@@ -2,7 +2,7 @@
 
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
-#include "shell/mainwindow/SectionDetail.h"
+#include "shell/ScreenRegistry.h"
 #include "ui/Style.h"
 
 #include <QGroupBox>
@@ -12,9 +12,11 @@
 
 namespace quelm {
 
-AccountPane::AccountPane(AppState& state, std::function<void()> activate, QWidget* parent)
+AccountPane::AccountPane(AppState& state, const ScreenRegistry& screens, std::function<void()> activate,
+                         QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_screens(screens)
     , m_activate(std::move(activate)) {
     setObjectName(QStringLiteral("accountPane"));
     auto* layout = new QVBoxLayout(this);
@@ -73,9 +75,9 @@ bool AccountPane::showsWorkspaceSection() const {
 
 void AccountPane::follow() {
     m_identity->setText(identityText());
-    // The way to the profile exists only where the profile screen does.
+    // The way to the profile exists only where the profile screen is offered.
     m_workspace->setHidden(!m_state.authStatus().isLoggedIn() ||
-                           !SectionDetail::hasScreen(AppState::Section::Profile));
+                           !m_screens.isOffered(AppState::Section::Profile, m_state));
 }
 
 void AccountPane::signOut() {

@@ -2,8 +2,8 @@
 
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
-#include "shell/ChatScreen.h"
 #include "shell/ContentView.h"
+#include "shell/ScreenRegistry.h"
 #include "ui/DiscardWidget.h"
 
 #include <QShowEvent>
@@ -11,9 +11,10 @@
 
 namespace quelm {
 
-MenuBarRoot::MenuBarRoot(AppState& state, QWidget* parent)
+MenuBarRoot::MenuBarRoot(AppState& state, const ScreenRegistry& screens, QWidget* parent)
     : QWidget(parent)
-    , m_state(state) {
+    , m_state(state)
+    , m_screens(screens) {
     setObjectName(QStringLiteral("menuBarRoot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +46,15 @@ void MenuBarRoot::follow() {
         QObject::disconnect(&m_state, nullptr, m_current, nullptr);
     }
     discardWidget(m_current);
-    m_current = signedIn ? makeChatScreen(m_state, this) : new ContentView(m_state, nullptr, this);
+    if (signedIn) {
+        m_current = m_screens.makeScreen(AppState::Section::Chat, m_state, this);
+        if (!m_current) {
+            // A program without a chat screen shows an empty window rather than none.
+            m_current = new QWidget(this);
+        }
+    } else {
+        m_current = new ContentView(m_state, m_screens, nullptr, this);
+    }
     layout()->addWidget(m_current);
     if (isVisible()) {
         m_current->show();

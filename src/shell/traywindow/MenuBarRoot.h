@@ -1,3 +1,4 @@
+// The tray icon's compact window, its content: the chat screen or the sign-in pages.
 #pragma once
 
 #include "service/CancelToken.h"
@@ -10,14 +11,15 @@
 namespace quelm {
 
 class AppState;
+class ScreenRegistry;
 
-// The menu-bar window's content: the chat screen while signed in, otherwise the same
+// The compact window's content: the chat screen while signed in, otherwise the same
 // spinner, sign-in screen or error as the main window. Showing it starts the start-up
 // sign-in (a second start returns at once).
 class MenuBarRoot : public QWidget {
     Q_OBJECT
 public:
-    explicit MenuBarRoot(AppState& state, QWidget* parent = nullptr);
+    MenuBarRoot(AppState& state, const ScreenRegistry& screens, QWidget* parent = nullptr);
     ~MenuBarRoot() override;
 
     QWidget* currentPage() const { return m_current; }
@@ -35,6 +37,7 @@ private:
     void follow();
 
     AppState& m_state;
+    const ScreenRegistry& m_screens;
     QPointer<QWidget> m_current;
     bool m_showsChat = false;
     bool m_built = false;

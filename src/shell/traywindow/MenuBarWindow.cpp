@@ -16,13 +16,13 @@ constexpr int kAutoHideGraceMs = 300;
 constexpr int kMargin = 6;
 } // namespace
 
-MenuBarWindow::MenuBarWindow(AppState& state, QWidget* parent)
+MenuBarWindow::MenuBarWindow(AppState& state, const ScreenRegistry& screens, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("menuBarWindow"));
     setWindowTitle(QStringLiteral("quelm"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
-    m_root = new MenuBarRoot(state, this);
+    m_root = new MenuBarRoot(state, screens, this);
     layout->addWidget(m_root);
     resize(sizeHint());
 }

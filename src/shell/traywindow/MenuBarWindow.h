@@ -1,3 +1,4 @@
+// The tray icon's compact window: the frameless popup that a click on the tray icon opens.
 #pragma once
 
 #include <QElapsedTimer>
@@ -7,13 +8,14 @@ namespace quelm {
 
 class AppState;
 class MenuBarRoot;
+class ScreenRegistry;
 
 // The window that drops from the tray icon: frameless, hosting MenuBarRoot, gone as soon
 // as another window takes the focus.
 class MenuBarWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MenuBarWindow(AppState& state, QWidget* parent = nullptr);
+    MenuBarWindow(AppState& state, const ScreenRegistry& screens, QWidget* parent = nullptr);
 
     MenuBarRoot* root() const { return m_root; }
 

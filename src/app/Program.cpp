@@ -1,0 +1,31 @@
+#include "app/Program.h"
+
+#include "appstate/AppState.h"
+#include "chat/ChatView.h"
+#include "service/APIClient.h"
+
+namespace quelm {
+
+Program::Program()
+    // Media requests of rendered answers carry the current access token; reading it at request
+    // time means a refreshed token is used at once and no view ever holds one.
+    : m_media([this]() -> std::optional<QString> {
+        return m_app ? m_app->state().api()->accessToken() : std::nullopt;
+    }) {
+    registerScreens();
+    m_app = std::make_unique<QuelmApp>(m_screens);
+}
+
+Program::~Program() {
+    // Reset, not left to the member's destructor: the token provider must see no application
+    // while the windows are torn down.
+    m_app.reset();
+}
+
+void Program::registerScreens() {
+    m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
+        return new ChatView(state, chat, parent);
+    });
+}
+
+} // namespace quelm
