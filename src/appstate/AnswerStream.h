@@ -49,9 +49,9 @@ signals:
     void streamTaskChanged();
     // An answer has ended with its "finish" event; the service's conversation list changed.
     void answerFinished();
-    // The service refused the session during an answer, whose messages were taken back.
-    // unsentText is what the user had typed for it, when the transcript is still the one
-    // it was sent in.
+    // The service refused the session during an answer. When the transcript is still the one
+    // the answer was asked in, what the answer added is taken back first, and unsentText is
+    // the user's own text to give back (absent otherwise, and for continue, regenerate, edit).
     void sessionExpired(const std::optional<QString>& unsentText);
 
 private:

@@ -50,7 +50,7 @@ public:
     void saveCache();
     // The transcript belongs to userID from now on; another user's is cleared first.
     void adoptUser(const QString& userID);
-    // Nobody's: the next sign-in keeps it only after it was opened again.
+    // Nobody's: whoever signs in next does not get what is shown now.
     void forgetOwner() { m_owner.reset(); }
     // Shows branch index of the user message id, keeping the branch it leaves.
     void selectBranch(QUuid id, int index);
