@@ -1,7 +1,10 @@
 #pragma once
 
+#include "appstate/AnswerStream.h"
+#include "appstate/ConversationList.h"
+#include "appstate/SessionController.h"
+#include "appstate/Transcript.h"
 #include "conversation/ChatMessage.h"
-#include "conversation/ChatStreamEvent.h"
 #include "service/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/records/Me.h"
@@ -38,24 +41,15 @@ class WorkspaceStore;
 // conversations, which notify on every write. Besides messagesChanged, the transcript
 // reports what happened to single messages (appended, changed, removed) or that it was
 // replaced as a whole, so a view redraws one row per streamed delta.
+//
+// The work is done by its parts: the session, the conversation list, the transcript and
+// the answer stream. They know nothing of each other beyond what they are handed (the
+// stream writes into the transcript); this class holds the screen's own fields, forwards
+// calls down, passes the parts' signals up and makes each part answer the others' news.
 class AppState : public QObject {
     Q_OBJECT
 public:
-    struct AuthStatus {
-        enum class Kind { Bootstrapping, LoggedOut, Authenticating, LoggedIn, Error };
-
-        Kind kind = Kind::Bootstrapping;
-        std::optional<Me> me; // LoggedIn
-        QString message;      // Error
-
-        static AuthStatus bootstrapping() { return {}; }
-        static AuthStatus loggedOut() { return {Kind::LoggedOut, std::nullopt, {}}; }
-        static AuthStatus authenticating() { return {Kind::Authenticating, std::nullopt, {}}; }
-        static AuthStatus loggedIn(Me me) { return {Kind::LoggedIn, std::move(me), {}}; }
-        static AuthStatus error(QString message) { return {Kind::Error, std::nullopt, std::move(message)}; }
-
-        bool isLoggedIn() const { return kind == Kind::LoggedIn; }
-    };
+    using AuthStatus = SessionController::AuthStatus;
 
     // The main window's sections; the raw value of each is its name as written here in
     // lower camel case ("chat", "quelmSettings", …).
@@ -105,21 +99,23 @@ public:
     ProfileStore* profile() const { return m_profile; }
 
     // --- fields
-    const AuthStatus& authStatus() const { return m_authStatus; }
-    std::optional<QString> conversationID() const { return m_conversationID; }
-    const QList<ChatMessage>& messages() const { return m_messages; }
+    const AuthStatus& authStatus() const { return m_session->authStatus(); }
+    std::optional<QString> conversationID() const { return m_transcript->conversationID(); }
+    const QList<ChatMessage>& messages() const { return m_transcript->messages(); }
     QString inputDraft() const { return m_inputDraft; }
     void setInputDraft(const QString& value);
-    bool isStreaming() const { return m_isStreaming; }
-    std::optional<QString> agentProgress() const { return m_agentProgress; }
-    std::optional<QString> promptSuggestion() const { return m_promptSuggestion; }
+    bool isStreaming() const { return m_stream->isStreaming(); }
+    std::optional<QString> agentProgress() const { return m_stream->agentProgress(); }
+    std::optional<QString> promptSuggestion() const { return m_stream->promptSuggestion(); }
     // The chat screen writes these two: the suggestion chip clears the suggestion, the error
     // banner's dismiss button the error.
-    void setPromptSuggestion(std::optional<QString> value);
-    std::optional<ChatErrorState> lastError() const { return m_lastError; }
-    void setLastError(std::optional<ChatErrorState> value);
-    const std::optional<QList<ConversationSummary>>& conversations() const { return m_conversations; }
-    bool isLoadingConversation() const { return m_isLoadingConversation; }
+    void setPromptSuggestion(std::optional<QString> value) {
+        m_stream->setPromptSuggestion(std::move(value));
+    }
+    std::optional<ChatErrorState> lastError() const { return m_transcript->lastError(); }
+    void setLastError(std::optional<ChatErrorState> value) { m_transcript->setLastError(std::move(value)); }
+    const std::optional<QList<ConversationSummary>>& conversations() const { return m_list->conversations(); }
+    bool isLoadingConversation() const { return m_transcript->isLoadingConversation(); }
     qint64 focusInputRequest() const { return m_focusInputRequest; }
     void setFocusInputRequest(qint64 value);
     qint64 focusHistorySearchRequest() const { return m_focusHistorySearchRequest; }
@@ -129,13 +125,13 @@ public:
     void requestHistorySearchFocus() { setFocusHistorySearchRequest(m_focusHistorySearchRequest + 1); }
     Section selectedSection() const { return m_selectedSection; }
     void setSelectedSection(Section value);
-    bool didBootstrap() const { return m_didBootstrap; }
+    bool didBootstrap() const { return m_session->didBootstrap(); }
     // The running answer's cancellation handle; cancelling it stops the answer.
-    std::optional<CancelToken> streamTask() const { return m_streamTask; }
+    std::optional<CancelToken> streamTask() const { return m_stream->streamTask(); }
 
     // --- computed from authStatus
-    std::optional<Workspace> currentWorkspace() const;
-    bool isAdmin() const;
+    std::optional<Workspace> currentWorkspace() const { return m_session->currentWorkspace(); }
+    bool isAdmin() const { return m_session->isAdmin(); }
 
     // --- sign-in lifecycle
     // The start-up sign-in from the stored refresh token; runs once until sign-out or an
@@ -163,8 +159,12 @@ public:
     // "quelm://new?text=…" and "quelm://chat/<id>".
     QCoro::Task<void> handleURL(QUrl url);
 
-    static std::optional<ChatMessage> convertStoredMessage(const StoredUIMessage& stored);
-    static std::optional<MessagePart> convertStoredPart(const StoredPart& stored);
+    static std::optional<ChatMessage> convertStoredMessage(const StoredUIMessage& stored) {
+        return Transcript::convertStoredMessage(stored);
+    }
+    static std::optional<MessagePart> convertStoredPart(const StoredPart& stored) {
+        return Transcript::convertStoredPart(stored);
+    }
 
     // --- sending and streaming; each returns when its answer has ended
     QCoro::Task<void> send();
@@ -197,71 +197,11 @@ signals:
     void transcriptReset();
 
 private:
-    // What a stream added to the transcript, so an expired session can take back
-    // exactly that.
-    struct StreamOrigin {
-        QList<QUuid> appended;
-        std::optional<QString> sentText; // the user's own draft, given back on expiry
-    };
-    enum class StartupResult { NoStoredToken, Finished };
-
     void construct();
+    void forwardSignals();
+    void wireParts();
 
-    QCoro::Task<StartupResult> startupSignIn(CancelToken cancel);
-    QCoro::Task<Me> fetchStartupIdentity(CancelToken cancel);
-    QCoro::Task<void> discardStoredSession();
-    // The transcript, the list and the stores belong to whoever signed in last; another
-    // user starts from scratch.
-    void adoptUser(const Me& me);
-    void completeSignIn(const Me& me);
-
-    QCoro::Task<void> startStream(int savedIndex, StreamOrigin origin);
-    QCoro::Task<void> runStream(int savedIndex, CancelToken token, quint64 generation, StreamOrigin origin);
-    void applyStreamEvent(const ChatStreamEvent& event, int savedIndex);
-    void handleStreamError(const QString& message);
-    void handleSessionExpired(quint64 generation, const StreamOrigin& origin);
-    void appendStatusNote(const QString& word, int savedIndex);
-    void adoptConversationID(const QString& id, quint64 generation);
-
-    // A new generation of the transcript: opens and streams that started earlier drop
-    // their results.
-    quint64 beginTranscript();
-    bool isCurrentTranscript(quint64 generation) const { return generation == m_transcriptGeneration; }
-    // Likewise for the conversation list across sign-out, another user and a workspace switch.
-    void beginAccount() { ++m_accountGeneration; }
-
-    void saveCache();
-    void clearCache();
-    void restoreCache();
-
-    // Transcript writes, each with its fine-grained signal and then messagesChanged.
-    void writeMessages(QList<ChatMessage> messages);
-    void appendMessage(ChatMessage message);
-    void writeMessage(int index, ChatMessage message);
-    // Announces a change made in place to messages[index].
-    void messageWritten(int index);
-    void removeMessage(int index);
-    void removeMessagesAfter(int index);
-
-    void setAuthStatus(AuthStatus value);
-    void setConversationID(std::optional<QString> value);
-    void setIsStreaming(bool value);
-    void setAgentProgress(std::optional<QString> value);
-    void setConversations(std::optional<QList<ConversationSummary>> value);
-    void setIsLoadingConversation(bool value);
-    void setDidBootstrap(bool value);
-    void setStreamTask(std::optional<CancelToken> value);
-
-    AuthStatus m_authStatus;
-    std::optional<QString> m_conversationID;
-    QList<ChatMessage> m_messages;
     QString m_inputDraft;
-    bool m_isStreaming = false;
-    std::optional<QString> m_agentProgress;
-    std::optional<QString> m_promptSuggestion;
-    std::optional<ChatErrorState> m_lastError;
-    std::optional<QList<ConversationSummary>> m_conversations;
-    bool m_isLoadingConversation = false;
     qint64 m_focusInputRequest = 0;
     qint64 m_focusHistorySearchRequest = 0;
     Section m_selectedSection = Section::Chat;
@@ -275,17 +215,10 @@ private:
     AdminStore* m_admin = nullptr;
     ProfileStore* m_profile = nullptr;
 
-    bool m_didBootstrap = false;
-    std::optional<CancelToken> m_streamTask;
-
-    quint64 m_transcriptGeneration = 0;
-    quint64 m_accountGeneration = 0;
-    // Whose transcript (and cache) this is; absent when nobody's is known.
-    std::optional<QString> m_transcriptOwner;
-    // The user of the last sign-in in this process.
-    std::optional<QString> m_lastUserID;
-    // The error screen shows a failed start-up sign-in (not a failed browser sign-in).
-    bool m_startupFailed = false;
+    SessionController* m_session = nullptr;
+    ConversationList* m_list = nullptr;
+    Transcript* m_transcript = nullptr;
+    AnswerStream* m_stream = nullptr;
 };
 
 } // namespace quelm

@@ -1,0 +1,325 @@
+#include "appstate/AnswerStream.h"
+
+#include "appstate/Transcript.h"
+#include "conversation/ChatStream.h"
+#include "service/auth/AuthError.h"
+#include "service/errors/Error.h"
+
+#include <QPointer>
+
+namespace quelm {
+
+AnswerStream::AnswerStream(ChatStream* chat, Transcript* transcript, QObject* parent)
+    : QObject(parent)
+    , m_chat(chat)
+    , m_transcript(transcript) {}
+
+void AnswerStream::stop() {
+    if (m_streamTask) {
+        m_streamTask->cancel();
+    }
+}
+
+// ---------------------------------------------------------------- asking
+
+QCoro::Task<void> AnswerStream::send(QString text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || m_isStreaming) {
+        co_return;
+    }
+    m_transcript->setLastError(std::nullopt);
+    ChatMessage user = ChatMessage::make(ChatMessage::Role::User, {MessagePart::makeText(trimmed)});
+    ChatMessage placeholder = ChatMessage::placeholder();
+    Origin origin{{user.id, placeholder.id}, trimmed};
+    m_transcript->appendMessage(std::move(user));
+    m_transcript->appendMessage(std::move(placeholder));
+    co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));
+}
+
+QCoro::Task<void> AnswerStream::continueGenerating() {
+    if (m_isStreaming) {
+        co_return;
+    }
+    const QList<ChatMessage>& messages = m_transcript->messages();
+    if (messages.isEmpty() || !messages.last().isAssistant()) {
+        co_return;
+    }
+    m_transcript->setLastError(std::nullopt);
+    //: Continue prompt
+    ChatMessage user = ChatMessage::make(ChatMessage::Role::User, {MessagePart::makeText(tr("Continue"))});
+    ChatMessage placeholder = ChatMessage::placeholder();
+    Origin origin{{user.id, placeholder.id}, std::nullopt};
+    m_transcript->appendMessage(std::move(user));
+    m_transcript->appendMessage(std::move(placeholder));
+    co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));
+}
+
+QCoro::Task<void> AnswerStream::regenerate() {
+    const QList<ChatMessage>& messages = m_transcript->messages();
+    if (m_isStreaming || messages.isEmpty()) {
+        co_return;
+    }
+    int lastUser = -1;
+    for (int i = static_cast<int>(messages.size()) - 1; i >= 0; --i) {
+        if (messages[i].isUser()) {
+            lastUser = i;
+            break;
+        }
+    }
+    if (lastUser < 0) {
+        co_return;
+    }
+    m_transcript->removeMessagesAfter(lastUser);
+    ChatMessage placeholder = ChatMessage::placeholder();
+    Origin origin{{placeholder.id}, std::nullopt};
+    m_transcript->appendMessage(std::move(placeholder));
+    m_transcript->setLastError(std::nullopt);
+    co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));
+}
+
+QCoro::Task<void> AnswerStream::editMessage(QUuid id, QString text) {
+    if (m_isStreaming) {
+        co_return;
+    }
+    const QList<ChatMessage>& messages = m_transcript->messages();
+    int index = -1;
+    for (int i = 0; i < messages.size(); ++i) {
+        if (messages[i].id == id) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0 || messages[index].isAssistant()) {
+        co_return;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        co_return;
+    }
+    ChatMessage message = messages[index];
+    const QList<ChatMessage> tail = messages.mid(index + 1);
+    std::vector<ChatBranch> branches = message.branches.value_or(std::vector<ChatBranch>{});
+    if (!branches.empty()) {
+        if (message.activeBranchIndex >= 0 && message.activeBranchIndex < static_cast<int>(branches.size())) {
+            branches[message.activeBranchIndex].tail = tail;
+            branches[message.activeBranchIndex].userParts = message.parts;
+        }
+    } else {
+        branches.push_back(ChatBranch::make(message.parts, tail));
+    }
+    const MessagePart part = MessagePart::makeText(trimmed);
+    ChatMessage placeholder = ChatMessage::placeholder();
+    branches.push_back(ChatBranch::make({part}, {placeholder}));
+    message.activeBranchIndex = static_cast<int>(branches.size()) - 1;
+    message.branches = std::move(branches);
+    message.parts = {part};
+
+    Origin origin{{placeholder.id}, std::nullopt};
+    m_transcript->writeMessage(index, std::move(message));
+    m_transcript->removeMessagesAfter(index);
+    m_transcript->appendMessage(std::move(placeholder));
+    m_transcript->setLastError(std::nullopt);
+    co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));
+}
+
+// ---------------------------------------------------------------- streaming
+
+QCoro::Task<void> AnswerStream::start(int savedIndex, Origin origin) {
+    QPointer<AnswerStream> self(this);
+    setIsStreaming(true);
+    setPromptSuggestion(std::nullopt);
+    setAgentProgress(std::nullopt);
+    const quint64 generation = m_transcript->beginGeneration();
+    const CancelToken token;
+    setStreamTask(token);
+    co_await run(savedIndex, token, generation, std::move(origin));
+    if (!self) {
+        co_return;
+    }
+    setStreamTask(std::nullopt);
+    setIsStreaming(false);
+}
+
+QCoro::Task<void> AnswerStream::run(int savedIndex, CancelToken token, quint64 generation, Origin origin) {
+    QPointer<AnswerStream> self(this);
+    const QList<ChatMessage>& messages = m_transcript->messages();
+    const QList<ChatMessage> history = messages.mid(0, messages.size() - 1);
+    auto onConversationID = [transcript = QPointer<Transcript>(m_transcript), generation](QString id) {
+        if (transcript) {
+            transcript->adoptConversationID(id, generation);
+        }
+    };
+    auto events = m_chat->stream(history, m_transcript->conversationID(), onConversationID, token);
+
+    std::exception_ptr failure;
+    try {
+        auto it = co_await events.begin();
+        while (true) {
+            if (!self || !m_transcript->isCurrent(generation)) {
+                // A new chat or a sign-out took the transcript over: nothing here is ours.
+                co_return;
+            }
+            const bool ended = it == events.end();
+            if (ended || token.isCancelled()) {
+                if (token.isCancelled()) {
+                    appendStatusNote(QStringLiteral("stopped"), savedIndex);
+                    m_transcript->saveCache();
+                }
+                co_return;
+            }
+            const ChatStreamEvent event = *it;
+            if (savedIndex < m_transcript->messages().size()) {
+                applyEvent(event, savedIndex);
+                if (event.kind() == ChatStreamEvent::Kind::Error) {
+                    handleError(event.text());
+                    co_return;
+                }
+                if (event.kind() == ChatStreamEvent::Kind::Finish) {
+                    emit answerFinished();
+                    m_transcript->saveCache();
+                    co_return;
+                }
+            }
+            co_await ++it;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !m_transcript->isCurrent(generation)) {
+        // The session may still have expired, but the transcript is someone else's now.
+        if (self && failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                if (isSessionExpired(e)) {
+                    handleSessionExpired(generation, origin);
+                }
+            }
+        }
+        co_return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        if (isCancellation(e)) {
+            appendStatusNote(QStringLiteral("stopped"), savedIndex);
+        } else if (isSessionExpired(e)) {
+            handleSessionExpired(generation, origin);
+        } else {
+            handleError(describeError(e));
+        }
+    }
+}
+
+void AnswerStream::applyEvent(const ChatStreamEvent& event, int savedIndex) {
+    using Kind = ChatStreamEvent::Kind;
+    switch (event.kind()) {
+    case Kind::TextDelta:
+        m_transcript->appendText(savedIndex, event.text());
+        break;
+    case Kind::ToolStart: {
+        ToolCall call;
+        call.callID = event.id();
+        call.name = event.name();
+        call.state = ToolState::Running;
+        m_transcript->appendPart(savedIndex, MessagePart::makeTool(std::move(call)));
+        break;
+    }
+    case Kind::ToolInput:
+    case Kind::ToolOutput:
+    case Kind::ToolError: {
+        const ToolUpdate what = event.kind() == Kind::ToolInput    ? ToolUpdate::Input
+                                : event.kind() == Kind::ToolOutput ? ToolUpdate::Output
+                                                                   : ToolUpdate::Error;
+        m_transcript->updateToolCall(savedIndex, event.id(), what, event.text());
+        break;
+    }
+    case Kind::AgentProgress:
+        setAgentProgress(event.text());
+        break;
+    case Kind::PromptSuggestion:
+        setPromptSuggestion(event.text());
+        break;
+    case Kind::Error:
+    case Kind::Finish:
+        setAgentProgress(std::nullopt);
+        break;
+    }
+}
+
+void AnswerStream::handleError(const QString& message) {
+    m_transcript->setLastError(ChatErrorState{message});
+    const QList<ChatMessage>& messages = m_transcript->messages();
+    if (!messages.isEmpty() && messages.last().isAssistant() && messages.last().parts.isEmpty()) {
+        m_transcript->removeMessage(static_cast<int>(messages.size() - 1));
+    }
+}
+
+void AnswerStream::handleSessionExpired(quint64 generation, const Origin& origin) {
+    std::optional<QString> unsentText;
+    if (m_transcript->isCurrent(generation)) {
+        // Take back exactly what this answer added: after a regenerate or an edit the
+        // question and its branches stay.
+        for (const QUuid& id : origin.appended) {
+            const QList<ChatMessage>& messages = m_transcript->messages();
+            for (int i = static_cast<int>(messages.size()) - 1; i >= 0; --i) {
+                if (messages[i].id == id) {
+                    m_transcript->removeMessage(i);
+                    break;
+                }
+            }
+        }
+        unsentText = origin.sentText;
+    }
+    emit sessionExpired(unsentText);
+}
+
+void AnswerStream::appendStatusNote(const QString& word, int savedIndex) {
+    if (savedIndex < 0 || savedIndex >= m_transcript->messages().size()) {
+        return;
+    }
+    ChatMessage message = m_transcript->messages()[savedIndex];
+    const QString note = QStringLiteral("\n\n_") + word + QStringLiteral("_");
+    if (!message.parts.isEmpty() && message.parts.last().isText()) {
+        message.parts.last().text += note;
+    } else {
+        message.parts.append(MessagePart::makeText(note.trimmed()));
+    }
+    m_transcript->writeMessage(savedIndex, std::move(message));
+}
+
+// ---------------------------------------------------------------- setters
+
+void AnswerStream::setIsStreaming(bool value) {
+    if (m_isStreaming == value) {
+        return;
+    }
+    m_isStreaming = value;
+    emit isStreamingChanged();
+}
+
+void AnswerStream::setAgentProgress(std::optional<QString> value) {
+    if (m_agentProgress == value) {
+        return;
+    }
+    m_agentProgress = std::move(value);
+    emit agentProgressChanged();
+}
+
+void AnswerStream::setPromptSuggestion(std::optional<QString> value) {
+    if (m_promptSuggestion == value) {
+        return;
+    }
+    m_promptSuggestion = std::move(value);
+    emit promptSuggestionChanged();
+}
+
+void AnswerStream::setStreamTask(std::optional<CancelToken> value) {
+    if (m_streamTask == value) {
+        return;
+    }
+    m_streamTask = std::move(value);
+    emit streamTaskChanged();
+}
+
+} // namespace quelm

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "service/CancelToken.h"
+#include "service/records/Me.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace quelm {
+
+class APIClient;
+class AuthClient;
+
+// Who is signed in and how they got there: the start-up sign-in from the stored refresh
+// token, the browser sign-in, "Try again", sign-out, workspace switch and an expired session.
+//
+// It knows nothing of the transcript, the conversation list or the stores. It says what
+// happened to the session through its signals, in the order the rest of the application
+// must react, and awaits the conversation list through the loader it is given.
+class SessionController : public QObject {
+    Q_OBJECT
+public:
+    struct AuthStatus {
+        enum class Kind { Bootstrapping, LoggedOut, Authenticating, LoggedIn, Error };
+
+        Kind kind = Kind::Bootstrapping;
+        std::optional<Me> me; // LoggedIn
+        QString message;      // Error
+
+        static AuthStatus bootstrapping() { return {}; }
+        static AuthStatus loggedOut() { return {Kind::LoggedOut, std::nullopt, {}}; }
+        static AuthStatus authenticating() { return {Kind::Authenticating, std::nullopt, {}}; }
+        static AuthStatus loggedIn(Me me) { return {Kind::LoggedIn, std::move(me), {}}; }
+        static AuthStatus error(QString message) { return {Kind::Error, std::nullopt, std::move(message)}; }
+
+        bool isLoggedIn() const { return kind == Kind::LoggedIn; }
+    };
+
+    // loadConversations is awaited once a sign-in has succeeded.
+    SessionController(AuthClient* auth, APIClient* api, std::function<QCoro::Task<void>()> loadConversations,
+                      QObject* parent = nullptr);
+
+    // Notifies on every write.
+    const AuthStatus& authStatus() const { return m_authStatus; }
+    bool didBootstrap() const { return m_didBootstrap; }
+    std::optional<Workspace> currentWorkspace() const;
+    bool isAdmin() const;
+    // The signed-in user's id; absent unless signed in.
+    std::optional<QString> signedInUserID() const;
+
+    QCoro::Task<void> bootstrap(CancelToken cancel);
+    QCoro::Task<void> signIn();
+    QCoro::Task<void> retrySignIn();
+    QCoro::Task<void> signOut();
+    // Nullopt on success (then the session has started afresh), else the failure's description.
+    QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId);
+    void setLoggedIn(const Me& me);
+    // The service refused the session in the middle of an operation.
+    void expire();
+
+signals:
+    void authStatusChanged();
+    void didBootstrapChanged();
+
+    // The start-up sign-in begins; what the last run left may be shown meanwhile.
+    void startupBegan();
+    // The service refused the stored session at start-up; the token is gone, and so must be
+    // everything that belonged to it. Comes before the status turns to logged out.
+    void storedSessionRefused();
+    // Someone else signed in than the last sign-in of this process.
+    void userReplaced();
+    // A sign-in of userID completes; comes before the status turns to logged in.
+    void userAdopted(const QString& userID);
+    // The sign-in worked, but the refresh token could not be kept.
+    void keychainWarning(const QString& text);
+    // Comes right after the status turns to logged out and before didBootstrap is reset.
+    void signedOut();
+    // setLoggedIn: the user starts afresh, as after a workspace switch.
+    void loggedInAfresh();
+
+private:
+    enum class StartupResult { NoStoredToken, Finished };
+
+    QCoro::Task<StartupResult> startupSignIn(CancelToken cancel);
+    QCoro::Task<Me> fetchStartupIdentity(CancelToken cancel);
+    QCoro::Task<void> discardStoredSession();
+    void adoptUser(const Me& me);
+    void completeSignIn(const Me& me);
+
+    void setAuthStatus(AuthStatus value);
+    void setDidBootstrap(bool value);
+
+    AuthClient* m_auth;
+    APIClient* m_api;
+    std::function<QCoro::Task<void>()> m_loadConversations;
+
+    AuthStatus m_authStatus;
+    bool m_didBootstrap = false;
+    // The user of the last sign-in in this process.
+    std::optional<QString> m_lastUserID;
+    // The error screen shows a failed start-up sign-in (not a failed browser sign-in).
+    bool m_startupFailed = false;
+};
+
+} // namespace quelm

@@ -1,0 +1,271 @@
+#include "appstate/Transcript.h"
+
+#include "conversation/ConversationCache.h"
+#include "service/APIClient.h"
+#include "service/errors/Error.h"
+
+#include <QPointer>
+
+namespace quelm {
+
+Transcript::Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser, QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_signedInUser(std::move(signedInUser)) {}
+
+// ---------------------------------------------------------------- the transcript as a whole
+
+void Transcript::clear() {
+    beginGeneration();
+    writeMessages({});
+    setConversationID(std::nullopt);
+    ConversationCache::clear();
+}
+
+QCoro::Task<void> Transcript::open(QString id) {
+    if (m_conversationID == id && !m_messages.isEmpty()) {
+        co_return;
+    }
+    QPointer<Transcript> self(this);
+    const quint64 generation = beginGeneration();
+    setIsLoadingConversation(true);
+    std::optional<QList<StoredUIMessage>> stored;
+    QString failure;
+    try {
+        stored = co_await m_api->fetchConversationMessages(id);
+    } catch (const std::exception& e) {
+        failure = describeError(e);
+    }
+    if (!self || !isCurrent(generation)) {
+        // A newer open, a new chat or a send took over the transcript meanwhile.
+        co_return;
+    }
+    if (!stored) {
+        // The previous transcript stays, so the next send cannot continue the requested
+        // conversation without its history.
+        setLastError(ChatErrorState{failure});
+        setIsLoadingConversation(false);
+        co_return;
+    }
+    QList<ChatMessage> converted;
+    for (const StoredUIMessage& message : *stored) {
+        if (auto chat = convertStoredMessage(message)) {
+            converted.append(std::move(*chat));
+        }
+    }
+    writeMessages(std::move(converted));
+    setConversationID(id);
+    if (const auto user = m_signedInUser()) {
+        m_owner = *user;
+    }
+    saveCache();
+    setIsLoadingConversation(false);
+}
+
+void Transcript::restoreCache() {
+    auto cached = ConversationCache::load();
+    if (!cached || !m_messages.isEmpty()) {
+        return;
+    }
+    writeMessages(cached->messages);
+    setConversationID(cached->conversationID);
+    m_owner = cached->ownerUserID;
+}
+
+void Transcript::saveCache() {
+    ConversationCache::save(m_conversationID, m_messages, m_owner);
+}
+
+void Transcript::adoptUser(const QString& userID) {
+    const bool hasTranscript = !m_messages.isEmpty() || m_conversationID.has_value();
+    if (hasTranscript && m_owner != userID) {
+        clear();
+        setLastError(std::nullopt);
+    }
+    m_owner = userID;
+}
+
+void Transcript::selectBranch(QUuid id, int index) {
+    int position = -1;
+    for (int i = 0; i < m_messages.size(); ++i) {
+        if (m_messages[i].id == id) {
+            position = i;
+            break;
+        }
+    }
+    if (position < 0 || m_messages[position].isAssistant()) {
+        return;
+    }
+    ChatMessage message = m_messages[position];
+    if (!message.branches || index < 0 || index >= static_cast<int>(message.branches->size()) ||
+        index == message.activeBranchIndex) {
+        return;
+    }
+    std::vector<ChatBranch>& branches = *message.branches;
+    if (message.activeBranchIndex >= 0 && message.activeBranchIndex < static_cast<int>(branches.size())) {
+        branches[message.activeBranchIndex].tail = m_messages.mid(position + 1);
+        branches[message.activeBranchIndex].userParts = message.parts;
+    }
+    const ChatBranch chosen = branches[index];
+    message.activeBranchIndex = index;
+    message.parts = chosen.userParts;
+
+    beginGeneration();
+    writeMessage(position, std::move(message));
+    removeMessagesAfter(position);
+    for (const ChatMessage& m : chosen.tail) {
+        appendMessage(m);
+    }
+    setLastError(std::nullopt);
+    saveCache();
+}
+
+std::optional<ChatMessage> Transcript::convertStoredMessage(const StoredUIMessage& stored) {
+    ChatMessage::Role role;
+    if (stored.role == QLatin1String("user")) {
+        role = ChatMessage::Role::User;
+    } else if (stored.role == QLatin1String("assistant")) {
+        role = ChatMessage::Role::Assistant;
+    } else {
+        return std::nullopt;
+    }
+    QList<MessagePart> parts;
+    for (const StoredPart& part : stored.parts) {
+        if (auto converted = convertStoredPart(part)) {
+            parts.append(std::move(*converted));
+        }
+    }
+    if (parts.isEmpty()) {
+        return std::nullopt;
+    }
+    return ChatMessage::make(role, std::move(parts));
+}
+
+std::optional<MessagePart> Transcript::convertStoredPart(const StoredPart& stored) {
+    if (stored.type == QLatin1String("text")) {
+        if (!stored.text || stored.text->isEmpty()) {
+            return std::nullopt;
+        }
+        return MessagePart::makeText(*stored.text);
+    }
+    if (stored.type == QLatin1String("dynamic-tool") || stored.type == QLatin1String("tool")) {
+        ToolCall call;
+        call.callID = stored.toolCallId.value_or(uuidText(QUuid::createUuid()));
+        call.name = stored.toolName.value_or(QStringLiteral("tool"));
+        call.inputJSON = stored.input ? stored.input->displayText() : QString();
+        call.outputJSON = stored.output ? stored.output->displayText() : QString();
+        call.state = ToolState::Completed;
+        return MessagePart::makeTool(std::move(call));
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- generations
+
+quint64 Transcript::beginGeneration() {
+    ++m_generation;
+    // Whatever was being opened is no longer what the transcript shows.
+    setIsLoadingConversation(false);
+    return m_generation;
+}
+
+void Transcript::adoptConversationID(const QString& id, quint64 generation) {
+    // After "New Chat" the old answer's id must not attach the new chat to it.
+    if (isCurrent(generation)) {
+        setConversationID(id);
+    }
+}
+
+// ---------------------------------------------------------------- writes
+
+void Transcript::writeMessages(QList<ChatMessage> messages) {
+    m_messages = std::move(messages);
+    emit transcriptReset();
+    emit messagesChanged();
+}
+
+void Transcript::appendMessage(ChatMessage message) {
+    m_messages.append(std::move(message));
+    emit messageAppended(static_cast<int>(m_messages.size() - 1));
+    emit messagesChanged();
+}
+
+void Transcript::writeMessage(int index, ChatMessage message) {
+    m_messages[index] = std::move(message);
+    messageWritten(index);
+}
+
+void Transcript::messageWritten(int index) {
+    emit messageChanged(index, m_messages[index].id);
+    emit messagesChanged();
+}
+
+void Transcript::removeMessage(int index) {
+    const QUuid id = m_messages[index].id;
+    m_messages.removeAt(index);
+    emit messageRemoved(index, id);
+    emit messagesChanged();
+}
+
+void Transcript::removeMessagesAfter(int index) {
+    if (index + 1 >= m_messages.size()) {
+        return;
+    }
+    for (int i = static_cast<int>(m_messages.size()) - 1; i > index; --i) {
+        const QUuid id = m_messages[i].id;
+        m_messages.removeAt(i);
+        emit messageRemoved(i, id);
+    }
+    emit messagesChanged();
+}
+
+void Transcript::appendText(int index, const QString& text) {
+    QList<MessagePart>& parts = m_messages[index].parts;
+    if (!parts.isEmpty() && parts.last().isText()) {
+        parts.last().text += text;
+    } else {
+        parts.append(MessagePart::makeText(text));
+    }
+    messageWritten(index);
+}
+
+void Transcript::appendPart(int index, MessagePart part) {
+    m_messages[index].parts.append(std::move(part));
+    messageWritten(index);
+}
+
+bool Transcript::updateToolCall(int index, const QString& callID, ToolUpdate what, const QString& value) {
+    if (!quelm::updateToolCall(m_messages, index, callID, what, value)) {
+        return false;
+    }
+    messageWritten(index);
+    return true;
+}
+
+// ---------------------------------------------------------------- setters
+
+void Transcript::setLastError(std::optional<ChatErrorState> value) {
+    if (m_lastError == value) {
+        return;
+    }
+    m_lastError = std::move(value);
+    emit lastErrorChanged();
+}
+
+void Transcript::setConversationID(std::optional<QString> value) {
+    if (m_conversationID == value) {
+        return;
+    }
+    m_conversationID = std::move(value);
+    emit conversationIDChanged();
+}
+
+void Transcript::setIsLoadingConversation(bool value) {
+    if (m_isLoadingConversation == value) {
+        return;
+    }
+    m_isLoadingConversation = value;
+    emit isLoadingConversationChanged();
+}
+
+} // namespace quelm

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "conversation/ChatMessage.h"
+#include "service/records/StoredUIMessage.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace quelm {
+
+class APIClient;
+
+// The open conversation: its messages, its id, the error shown above it, and the copy kept
+// on disk for the next start. Every write reports what happened to single messages
+// (appended, changed, removed) or that the list was replaced as a whole, then
+// messagesChanged, so a view redraws one row per streamed delta.
+//
+// Each replacement of the transcript starts a generation; an open or a stream that began
+// in an earlier one drops its results.
+class Transcript : public QObject {
+    Q_OBJECT
+public:
+    // signedInUser tells who is signed in now; a conversation opened from the service and
+    // the copy on disk belong to that user.
+    Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser,
+               QObject* parent = nullptr);
+
+    // messages notifies on every write, the other fields only when they change.
+    const QList<ChatMessage>& messages() const { return m_messages; }
+    std::optional<QString> conversationID() const { return m_conversationID; }
+    bool isLoadingConversation() const { return m_isLoadingConversation; }
+    std::optional<ChatErrorState> lastError() const { return m_lastError; }
+    void setLastError(std::optional<ChatErrorState> value);
+
+    // --- the transcript as a whole
+    // Empty, without id, in a new generation, and no copy on disk; whose it is stays.
+    void clear();
+    // Opens a stored conversation unless it is the one shown. A failure keeps what is shown
+    // and reports it in lastError.
+    QCoro::Task<void> open(QString id);
+    // The copy on disk, when nothing is shown yet.
+    void restoreCache();
+    void saveCache();
+    // The transcript belongs to userID from now on; another user's is cleared first.
+    void adoptUser(const QString& userID);
+    // Nobody's: whoever signs in next does not get what is shown now.
+    void forgetOwner() { m_owner.reset(); }
+    // Shows branch index of the user message id, keeping the branch it leaves.
+    void selectBranch(QUuid id, int index);
+
+    static std::optional<ChatMessage> convertStoredMessage(const StoredUIMessage& stored);
+    static std::optional<MessagePart> convertStoredPart(const StoredPart& stored);
+
+    // --- generations
+    quint64 beginGeneration();
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    // Ends the generation without announcing anything, for a state that is going away.
+    void abandon() { ++m_generation; }
+    // The conversation id a stream of that generation learnt; a later generation ignores it.
+    void adoptConversationID(const QString& id, quint64 generation);
+
+    // --- single messages, each announced
+    void appendMessage(ChatMessage message);
+    void writeMessage(int index, ChatMessage message);
+    void removeMessage(int index);
+    void removeMessagesAfter(int index);
+    // In place, so that thousands of deltas do not copy a long answer each time: text to the
+    // message's last text part (a new part unless the last one is text), a new part.
+    void appendText(int index, const QString& text);
+    void appendPart(int index, MessagePart part);
+    // False, and nothing announced, when the message has no such tool call.
+    bool updateToolCall(int index, const QString& callID, ToolUpdate what, const QString& value);
+
+signals:
+    void messagesChanged();
+    void conversationIDChanged();
+    void isLoadingConversationChanged();
+    void lastErrorChanged();
+    void messageAppended(int index);
+    void messageChanged(int index, const QUuid& id);
+    void messageRemoved(int index, const QUuid& id);
+    void transcriptReset();
+
+private:
+    void writeMessages(QList<ChatMessage> messages);
+    void messageWritten(int index);
+    void setConversationID(std::optional<QString> value);
+    void setIsLoadingConversation(bool value);
+
+    APIClient* m_api;
+    std::function<std::optional<QString>()> m_signedInUser;
+
+    QList<ChatMessage> m_messages;
+    std::optional<QString> m_conversationID;
+    bool m_isLoadingConversation = false;
+    std::optional<ChatErrorState> m_lastError;
+    quint64 m_generation = 0;
+    // Whose transcript (and cache) this is; absent when nobody's is known.
+    std::optional<QString> m_owner;
+};
+
+} // namespace quelm
