@@ -1,11 +1,11 @@
 #include "chat/BranchNavigator.h"
 
+#include "ui/EqualDigitsLabel.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace quelm {
 
@@ -33,10 +33,9 @@ BranchNavigator::BranchNavigator(int current, int total, bool disabled, std::fun
     m_prev->setObjectName(QStringLiteral("previousBranch"));
     m_next = chevron(QStringLiteral("chevron.right"), this);
     m_next->setObjectName(QStringLiteral("nextBranch"));
-    m_counter = new QLabel(this);
+    m_counter = new EqualDigitsLabel(this);
     m_counter->setObjectName(QStringLiteral("branchCounter"));
-    m_counter->setTextFormat(Qt::PlainText);
-    m_counter->setFont(Style::font(11, QFont::Medium));
+    m_counter->setFont(Style::roundedFont(11, QFont::Medium));
     Style::setTextColor(m_counter, Style::secondary());
     layout->addWidget(m_prev, 0, Qt::AlignVCenter);
     layout->addWidget(m_counter, 0, Qt::AlignVCenter);

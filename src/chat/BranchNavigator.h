@@ -4,10 +4,9 @@
 
 #include <functional>
 
-class QLabel;
-
 namespace quelm {
 
+class EqualDigitsLabel;
 class SymbolButton;
 
 // "‹ 2 / 3 ›": switches between the versions of an edited user message.
@@ -34,7 +33,7 @@ private:
     std::function<void()> m_onNext;
     SymbolButton* m_prev = nullptr;
     SymbolButton* m_next = nullptr;
-    QLabel* m_counter = nullptr;
+    EqualDigitsLabel* m_counter = nullptr;
 };
 
 } // namespace quelm

@@ -19,11 +19,10 @@ std::function<QDateTime()>& clockFunction() {
 } // namespace
 
 TimestampLabel::TimestampLabel(TimestampTicker& ticker, const QDateTime& date, QWidget* parent)
-    : QLabel(parent)
+    : EqualDigitsLabel(parent)
     , m_ticker(ticker)
     , m_date(date) {
     setObjectName(QStringLiteral("timestampLabel"));
-    setTextFormat(Qt::PlainText);
     setFont(Style::font(10));
     Style::setTextColor(this, Style::primary(0.3));
     refresh();
@@ -69,14 +68,14 @@ QDateTime TimestampLabel::now() {
 
 void TimestampLabel::refresh() {
     const QString text = relativeText(m_date, now());
-    if (text != QLabel::text()) {
+    if (text != EqualDigitsLabel::text()) {
         setText(text);
     }
     setAccessibleName(absoluteText(m_date));
 }
 
 void TimestampLabel::showEvent(QShowEvent* event) {
-    QLabel::showEvent(event);
+    EqualDigitsLabel::showEvent(event);
     if (!m_ticking) {
         m_ticking = true;
         m_ticker.addVisible();
@@ -86,7 +85,7 @@ void TimestampLabel::showEvent(QShowEvent* event) {
 }
 
 void TimestampLabel::hideEvent(QHideEvent* event) {
-    QLabel::hideEvent(event);
+    EqualDigitsLabel::hideEvent(event);
     if (m_ticking) {
         m_ticking = false;
         disconnect(&m_ticker, &TimestampTicker::tick, this, &TimestampLabel::refresh);

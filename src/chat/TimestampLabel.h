@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/EqualDigitsLabel.h"
+
 #include <QDateTime>
-#include <QLabel>
 
 #include <functional>
 
@@ -10,8 +11,9 @@ namespace quelm {
 class TimestampTicker;
 
 // When a message was created: "Just now", "%dm ago", "%dh ago" within a day, else the short
-// date and time. Recomputed on the process's ticker while the label is visible.
-class TimestampLabel : public QLabel {
+// date and time, its digits of equal width. Recomputed on the process's ticker while the
+// label is visible.
+class TimestampLabel : public EqualDigitsLabel {
     Q_OBJECT
 public:
     // ticker: must outlive the label.

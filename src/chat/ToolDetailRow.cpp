@@ -5,6 +5,7 @@
 #include "markdown/ToolCodeBlock.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Icons.h"
+#include "ui/RevealAnimation.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 
@@ -46,6 +47,7 @@ ToolDetailRow::ToolDetailRow(const ToolCall& tool, QWidget* parent)
     m_detailsLayout->setContentsMargins(16, 0, 0, 4);
     m_detailsLayout->setSpacing(6);
     m_details->hide();
+    m_reveal = new RevealAnimation(m_details);
     layout->addWidget(m_details);
 
     updateHeader();
@@ -85,7 +87,7 @@ void ToolDetailRow::setExpanded(bool expanded) {
     if (expanded) {
         updateDetails();
     }
-    m_details->setVisible(expanded);
+    m_reveal->setShown(expanded);
 }
 
 QList<ToolCodeBlock*> ToolDetailRow::detailBlocks() const {

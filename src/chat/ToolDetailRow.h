@@ -12,6 +12,7 @@ namespace quelm {
 
 class ChevronIcon;
 class ElidedLabel;
+class RevealAnimation;
 class Spinner;
 class ToolCodeBlock;
 
@@ -49,6 +50,7 @@ private:
     QLabel* m_statusIcon;
     ElidedLabel* m_name;
     QWidget* m_details;
+    RevealAnimation* m_reveal;
     QVBoxLayout* m_detailsLayout;
     ToolCodeBlock* m_parameters = nullptr;
     ToolCodeBlock* m_outcome = nullptr;

@@ -3,6 +3,7 @@
 #include "chat/ChevronIcon.h"
 #include "chat/PlainRowButton.h"
 #include "chat/ToolDetailRow.h"
+#include "ui/RevealAnimation.h"
 #include "ui/Style.h"
 
 #include <QLabel>
@@ -59,6 +60,7 @@ ToolGroupRow::ToolGroupRow(QWidget* parent)
     m_listLayout->setContentsMargins(12, 0, 0, 0);
     m_listLayout->setSpacing(2);
     m_list->hide();
+    m_reveal = new RevealAnimation(m_list);
     groupLayout->addWidget(m_list);
     m_layout->addWidget(m_group);
 
@@ -90,7 +92,7 @@ void ToolGroupRow::setExpanded(bool expanded) {
     }
     m_expanded = expanded;
     m_chevron->setExpanded(expanded);
-    m_list->setVisible(expanded && m_tools.size() != 1);
+    m_reveal->setShown(expanded && m_tools.size() != 1);
 }
 
 void ToolGroupRow::setTools(const QList<ToolCall>& tools) {
@@ -142,7 +144,7 @@ void ToolGroupRow::setTools(const QList<ToolCall>& tools) {
         }
     }
     m_rowOrder = order;
-    m_list->setVisible(m_expanded);
+    m_reveal->setShown(m_expanded, false);
 }
 
 } // namespace quelm

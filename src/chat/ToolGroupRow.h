@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace quelm {
 
 class ChevronIcon;
+class RevealAnimation;
 class ToolDetailRow;
 
 // A run of consecutive tool calls: one summary line that expands into a row per call, or
@@ -48,6 +49,7 @@ private:
     ChevronIcon* m_chevron;
     QLabel* m_summary;
     QWidget* m_list;
+    RevealAnimation* m_reveal;
     QVBoxLayout* m_listLayout;
     QList<ToolDetailRow*> m_rowOrder;
     ToolDetailRow* m_single = nullptr;

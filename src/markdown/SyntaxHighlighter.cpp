@@ -18,8 +18,9 @@ using Token = SyntaxHighlighter::Token;
 // \w, \d, \s and \b follow Unicode, as the patterns were written for a Unicode-aware engine.
 constexpr auto kOptions = QRegularExpression::UseUnicodePropertiesOption;
 
-// A character that "." matches there: anything but a line terminator.
-#define QUELM_DOT "[^\\n\\r\\x{85}\\x{2028}\\x{2029}]"
+// A character that "." matches there: anything but a line terminator, which for that
+// engine includes the vertical tab and the form feed.
+#define QUELM_DOT "[^\\n\\x{0B}\\x{0C}\\r\\x{85}\\x{2028}\\x{2029}]"
 
 QRegularExpression compile(const QString& pattern) {
     QRegularExpression re(pattern, kOptions);

@@ -5,13 +5,46 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quelm {
 
 namespace {
+
 constexpr int kMessageWidth = 320;
-}
+// However small the window, this much of a long message stays readable.
+constexpr int kMinimumLines = 3;
+
+// The message's box: as tall as the wrapped text when there is room, scrolling when there
+// is not, so that a service's whole error page never pushes "Try again" out of the window.
+class MessageArea : public QScrollArea {
+public:
+    MessageArea(QLabel* message, QWidget* parent)
+        : QScrollArea(parent)
+        , m_message(message) {
+        setObjectName(QStringLiteral("errorMessageArea"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(message);
+        viewport()->setAutoFillBackground(false);
+        setFixedWidth(kMessageWidth);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override { return {kMessageWidth, textHeight()}; }
+    QSize minimumSizeHint() const override {
+        return {kMessageWidth, qMin(textHeight(), kMinimumLines * m_message->fontMetrics().lineSpacing())};
+    }
+
+private:
+    int textHeight() const { return m_message->heightForWidth(kMessageWidth); }
+
+    QLabel* m_message;
+};
+
+} // namespace
 
 ErrorView::ErrorView(const QString& message, QWidget* parent)
     : QWidget(parent) {
@@ -27,17 +60,16 @@ ErrorView::ErrorView(const QString& message, QWidget* parent)
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
 
     // Shown verbatim; long texts wrap within 320 and never widen the window.
-    m_message = new QLabel(message, this);
+    m_message = new QLabel(message);
     m_message->setObjectName(QStringLiteral("errorMessage"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_message->setFont(Style::font(14));
-    m_message->setFixedWidth(kMessageWidth);
-    m_message->setMinimumHeight(m_message->heightForWidth(kMessageWidth));
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Style::setTextColor(m_message, Style::secondary());
-    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+    m_messageArea = new MessageArea(m_message, this);
+    layout->addWidget(m_messageArea, 0, Qt::AlignHCenter);
 
     m_tryAgain = new QPushButton(tr("Try again"), this);
     m_tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
@@ -59,7 +91,7 @@ QString ErrorView::message() const {
 
 void ErrorView::setMessage(const QString& message) {
     m_message->setText(message);
-    m_message->setMinimumHeight(m_message->heightForWidth(kMessageWidth));
+    m_messageArea->updateGeometry();
 }
 
 } // namespace quelm

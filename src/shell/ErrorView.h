@@ -4,10 +4,12 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace quelm {
 
 // A failed sign-in: a warning symbol, the error's text as it was stored, and "Try again".
+// A message taller than the window scrolls within its box; the button stays in view.
 class ErrorView : public QWidget {
     Q_OBJECT
 public:
@@ -16,12 +18,14 @@ public:
     QString message() const;
     void setMessage(const QString& message);
     QPushButton* tryAgainButton() const { return m_tryAgain; }
+    QScrollArea* messageArea() const { return m_messageArea; }
 
 signals:
     void tryAgain();
 
 private:
     QLabel* m_message;
+    QScrollArea* m_messageArea;
     QPushButton* m_tryAgain;
 };
 

@@ -12,6 +12,7 @@
 #include "shell/settings/SettingsView.h"
 #include "shell/ShellResources.h"
 #include "shell/StateTrace.h"
+#include "ui/Icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,7 +102,11 @@ void QuelmApp::createTray() {
     }
     qApp->setQuitOnLastWindowClosed(false);
     m_menuBarWindow = new MenuBarWindow(*m_state, m_screens);
-    m_tray = new QSystemTrayIcon(appIcon());
+    // The menu-bar symbol, in the desktop's text colour like the panel's other symbols; a
+    // mask, so that panels which recolour their icons may do so.
+    QIcon symbol = Icons::icon(QStringLiteral("sparkles"), 22, qApp->palette().color(QPalette::WindowText));
+    symbol.setIsMask(true);
+    m_tray = new QSystemTrayIcon(symbol);
     m_tray->setToolTip(QStringLiteral("quelm"));
     m_trayMenu = std::make_unique<QMenu>();
     m_commands->populateTrayMenu(m_trayMenu.get());

@@ -51,10 +51,19 @@ std::optional<QDateTime> build(const QRegularExpressionMatch& m, bool fractional
 }
 
 // The locale's medium date: its long date without the weekday and with the abbreviated
-// month name (Qt knows only long, short and narrow formats).
+// month name (Qt knows only long, short and narrow formats). The weekday goes with the
+// separators around it: blanks, direction marks and the commas of every script the
+// locales use ("dddd، d MMMM yyyy", "dddd፣ d MMMM yyyy"), but never a dot, which belongs
+// to the number before it in some locales ("yyyy. MMMM d., dddd").
 QString mediumDateFormat(const QLocale& locale) {
     QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral(R"([,\s]*dddd[,\s]*)"));
+    static const QRegularExpression weekday = [] {
+        const QString separator = QStringLiteral(
+            "[\\s\\x{200E}\\x{200F}\\x{061C},\\x{055D}\\x{060C}\\x{07F8}\\x{1363}\\x{1802}\\x{1808}"
+            "\\x{2E41}\\x{3001}\\x{A4FE}\\x{A60D}\\x{FF0C}\\x{FF64}]*");
+        return QRegularExpression(separator + QStringLiteral("dddd") + separator,
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    }();
     const QRegularExpressionMatch m = weekday.match(format);
     if (m.hasMatch()) {
         const bool atStart = m.capturedStart() == 0;

@@ -38,6 +38,24 @@ QFont Style::font(qreal px, QFont::Weight weight) {
     return f;
 }
 
+QFont Style::roundedFont(qreal px, QFont::Weight weight) {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name :
+             {"Nunito", "Varela Round", "M PLUS Rounded 1c", "Rounded Mplus 1c", "Arial Rounded MT Bold"}) {
+            if (installed.contains(QLatin1String(name))) {
+                return QString::fromLatin1(name);
+            }
+        }
+        return QString();
+    }();
+    QFont f = font(px, weight);
+    if (!family.isEmpty()) {
+        f.setFamilies({family, QGuiApplication::font().family()});
+    }
+    return f;
+}
+
 QFont Style::monoFont(qreal px, QFont::Weight weight) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setStyleHint(QFont::Monospace);

@@ -21,6 +21,9 @@ public:
 
     // The UI font at a pixel size and weight.
     static QFont font(qreal px, QFont::Weight weight = QFont::Normal);
+    // The UI font in a rounded design when the system has one installed (no common family
+    // exists across desktops), the plain UI font otherwise.
+    static QFont roundedFont(qreal px, QFont::Weight weight = QFont::Normal);
     // The monospaced font at a pixel size and weight.
     static QFont monoFont(qreal px, QFont::Weight weight = QFont::Normal);
 

@@ -15,6 +15,7 @@ public:
     SymbolButton(const QString& symbol, int symbolPx, int framePx, QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
+    int symbolPx() const { return m_symbolPx; }
     void setSymbol(const QString& symbol);
     void setSymbolColor(const QColor& color);
     QColor symbolColor() const { return m_color; }

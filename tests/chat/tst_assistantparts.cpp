@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace quelm;
 
@@ -168,6 +169,52 @@ private slots:
             QVERIFY(b->tokens().isEmpty());
         }
         QCOMPARE(shown, blocks);
+    }
+
+    // Expanding grows the content into place and collapsing shrinks it away, ease-in-out
+    // over 0.15 s; the row and the group alike.
+    void expandAndCollapseAnimate_data() {
+        QTest::addColumn<bool>("group");
+        QTest::newRow("tool row") << false;
+        QTest::newRow("group of tools") << true;
+    }
+    void expandAndCollapseAnimate() {
+        QFETCH(bool, group);
+        struct MotionOn {
+            MotionOn() { Motion::setScale(1); }
+            ~MotionOn() { Motion::setScale(0); }
+        } motion;
+        ToolGroupRow groupRow;
+        groupRow.setTools(
+            {call(QStringLiteral("a"), ToolState::Completed, "{\"q\":1}", "[1]"), call(QStringLiteral("b"))});
+        ToolDetailRow detailRow(call(QStringLiteral("x"), ToolState::Completed, "{\"q\":1}", "[1]"));
+        QWidget* view = group ? static_cast<QWidget*>(&groupRow) : &detailRow;
+        QAbstractButton* button = group ? groupRow.headerButton() : detailRow.rowButton();
+        auto* content = view->findChild<QWidget*>(group ? QStringLiteral("toolGroupList")
+                                                        : QStringLiteral("toolDetails"));
+        auto* animation = content->findChild<QVariantAnimation*>(QStringLiteral("revealAnimation"));
+        QVERIFY(content && animation);
+        view->resize(400, 40);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(content->isVisible());
+        QCOMPARE(animation->state(), QAbstractAnimation::Running);
+        QCOMPARE(animation->duration(), 150);
+        QCOMPARE(animation->easingCurve().type(), QEasingCurve::InOutCubic);
+        QCOMPARE(animation->startValue().toInt(), 0);
+        QVERIFY(animation->endValue().toInt() > 0);
+        QTRY_COMPARE(animation->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(content->maximumHeight(), QWIDGETSIZE_MAX);
+        QVERIFY(content->isVisible());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(animation->state(), QAbstractAnimation::Running);
+        QVERIFY(content->isVisible()); // still shrinking
+        QCOMPARE(animation->endValue().toInt(), 0);
+        QTRY_VERIFY(content->isHidden());
+        QCOMPARE(content->maximumHeight(), QWIDGETSIZE_MAX);
     }
 
     void detailRowLabel() {

@@ -14,6 +14,7 @@
 #include "chat/UserBubble.h"
 #include "chat/UserBubbleHoverEdit.h"
 #include "ui/AutoGrowTextEdit.h"
+#include "ui/EqualDigitsLabel.h"
 #include "ui/Style.h"
 #include "ui/TextButton.h"
 
@@ -247,6 +248,7 @@ private slots:
         nav.show();
         QVERIFY(QTest::qWaitForWindowExposed(&nav));
         QCOMPARE(nav.counterText(), counter);
+        QVERIFY(nav.findChild<EqualDigitsLabel*>(QStringLiteral("branchCounter")));
         QCOMPARE(nav.accessibleName(), QStringLiteral("Version %1 of %2").arg(current + 1).arg(total));
         QCOMPARE(nav.previousButton()->isEnabled(), prevEnabled);
         QCOMPARE(nav.nextButton()->isEnabled(), nextEnabled);
@@ -276,6 +278,12 @@ private slots:
         QVERIFY(!last->actionsRow()->continueButton()->isHidden());
         QCOMPARE(last->actionsRow()->regenerateButton()->toolTip(), QStringLiteral("Regenerate response"));
         QCOMPARE(last->actionsRow()->continueButton()->accessibleName(), QStringLiteral("Continue"));
+        AssistantActionsRow* strip = last->actionsRow();
+        for (SymbolButton* button : {strip->copyButton(), strip->upButton(), strip->downButton(),
+                                     strip->regenerateButton(), strip->continueButton()}) {
+            QCOMPARE(button->symbolPx(), 11);
+            QCOMPARE(button->size(), QSize(22, 22));
+        }
         // Hidden until the pointer is over it, but it keeps its place and takes clicks.
         QCOMPARE(effectOpacity(last->actionsRow()), 0.001);
         hover(last->actionsRow(), true);

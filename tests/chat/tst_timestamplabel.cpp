@@ -67,6 +67,17 @@ private slots:
         QCOMPARE(label.text(), QStringLiteral("1h ago")); // and catch up when shown
     }
 
+    // Every digit takes the same width, so a count that changes does not move the text.
+    void digitsTakeEqualWidths() {
+        TimestampLabel::setClock([this] { return m_now; });
+        TimestampLabel ones(m_ticker, m_now.addSecs(-11 * 60));
+        TimestampLabel others(m_ticker, m_now.addSecs(-48 * 60));
+        QCOMPARE(ones.text(), QStringLiteral("11m ago"));
+        QCOMPARE(others.text(), QStringLiteral("48m ago"));
+        QCOMPARE(ones.textWidth(), others.textWidth());
+        QCOMPARE(ones.sizeHint(), others.sizeHint());
+    }
+
     void tickerCountsEveryVisibleLabel() {
         auto* a = new TimestampLabel(m_ticker, m_now);
         auto* b = new TimestampLabel(m_ticker, m_now);

@@ -157,6 +157,14 @@ private slots:
         QTest::newRow("js: escaped quote inside a string")
             << "js"
             << "\"a\\\"b\" + `t`" << QStringList{"string:\"a\\\"b\"", "string:`t`"};
+        // A backslash escapes any one character but a line terminator.
+        const std::pair<QChar, const char*> terminators[] = {
+            {u'\n', "line feed"}, {u'\v', "vertical tab"}, {u'\f', "form feed"}};
+        for (const auto& [terminator, name] : terminators) {
+            QTest::addRow("js: a backslash does not escape a %s", name)
+                << "js" << QStringLiteral("\"a\\%1\" + \"b\"").arg(terminator)
+                << QStringList{"string:\" + \""};
+        }
         QTest::newRow("js: unterminated quote gives no string") << "js"
                                                                 << "x = \"abc 12" << QStringList{"number:12"};
         QTest::newRow("js: a later quote closes an open one") << "js"

@@ -50,6 +50,11 @@ private slots:
             << QByteArray(R"({"city":"Zürich"})") << int(K::Object) << "{\n  \"city\": \"Zürich\"\n}";
         QTest::newRow("numbers in containers")
             << QByteArray(R"([0.25,-3,1e3])") << int(K::Array) << "[\n  0.25,\n  -3,\n  1000\n]";
+        QTest::newRow("whole numbers from 2^53 on as digits")
+            << QByteArray(R"([9007199254740991,9007199254740992,1e20,-1e20,1.5e300])") << int(K::Array)
+            << "[\n  9007199254740991,\n  9007199254740992,\n  100000000000000000000,\n"
+               "  -100000000000000000000,\n  15" +
+                   QString(299, QLatin1Char('0')) + "\n]";
     }
     void decodeAndDisplay() {
         QFETCH(QByteArray, json);

@@ -121,6 +121,15 @@ private slots:
         QTest::newRow("split inside the line break")
             << QList<QByteArray>{"GET /callback?code=c1&state=s1 HTTP/1.1\r", "\nHost: x\r\n\r\n"}
             << Answer::Success << "/callback?code=c1&state=s1";
+        QTest::newRow("bare line feeds")
+            << QList<QByteArray>{"GET /callback?code=c1&state=s1 HTTP/1.1\nHost: 127.0.0.1\n\n"}
+            << Answer::Success << "/callback?code=c1&state=s1";
+        QTest::newRow("bare line feed, nothing after it")
+            << QList<QByteArray>{"GET /callback?code=c1&state=s1\n"} << Answer::Success
+            << "/callback?code=c1&state=s1";
+        QTest::newRow("bare line feed in a later write")
+            << QList<QByteArray>{"GET /callback?code=c1&state=s1 HTTP/1.1", "\nHost: x\n\n"}
+            << Answer::Success << "/callback?code=c1&state=s1";
         QTest::newRow("prefix only") << QList<QByteArray>{"GET /callbacks?code=c1" + tail} << Answer::Success
                                      << "/callbacks?code=c1";
         QTest::newRow("denied") << QList<QByteArray>{"GET /callback?error=access_denied&state=s1" + tail}

@@ -107,6 +107,74 @@ private slots:
         QVERIFY(menuBar.showsChat());
     }
 
+    // The window that began the start-up sign-in hides while it waits (the compact window
+    // loses the focus, the main window closes); the other root, still showing, starts it
+    // again instead of waiting on it for ever.
+    void startupCancelledByAHiddenRootRunsAgain_data() {
+        QTest::addColumn<bool>("compactWindowFirst");
+        QTest::newRow("compact window began it and hides") << true;
+        QTest::newRow("main window began it and hides") << false;
+    }
+    void startupCancelledByAHiddenRootRunsAgain() {
+        QFETCH(bool, compactWindowFirst);
+        Session session;
+        session.storeSession();
+        auto slow = plainAnswer(200, "");
+        slow.stall = true;
+        slow.times = 1;
+        devService().script("GET", "/v1/me", slow);
+        auto state = session.makeState();
+        PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
+        GlobalHotKey hotKey;
+        AppDelegate delegate;
+        MenuBarRoot menuBar(*state, screens.registry);
+        MacRoot main(*state, screens.registry, hotKey, delegate, commands, flag);
+        QWidget* first = compactWindowFirst ? static_cast<QWidget*>(&menuBar) : &main;
+        QWidget* second = compactWindowFirst ? static_cast<QWidget*>(&main) : &menuBar;
+
+        first->show();
+        QTRY_COMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
+        second->show();
+        first->hide();
+        QTRY_VERIFY(state->authStatus().isLoggedIn());
+        QTRY_VERIFY(!state->profile()->isLoading());
+        // Started again exactly once.
+        QCOMPARE(devService().requests("POST", "/auth/oauth2/token").size(), size_t(2));
+        QCOMPARE(devService().requests("GET", "/v1/me").size(), size_t(2));
+        QVERIFY(state->didBootstrap());
+        if (compactWindowFirst) {
+            QCOMPARE(main.contentView()->page(), ContentView::Page::Shell);
+        } else {
+            QVERIFY(menuBar.showsChat());
+        }
+    }
+
+    // A hidden root leaves a cancelled start-up alone: the next root to show starts it.
+    void startupCancelledWithNoRootShowingWaits() {
+        Session session;
+        session.storeSession();
+        auto slow = plainAnswer(200, "");
+        slow.stall = true;
+        slow.times = 1;
+        devService().script("GET", "/v1/me", slow);
+        auto state = session.makeState();
+        TestScreens screens;
+        MenuBarRoot menuBar(*state, screens.registry);
+        menuBar.show();
+        QTRY_COMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
+        menuBar.hide();
+        QTRY_VERIFY(!state->didBootstrap());
+        // A start would be queued by now, and would set the flag as its first step.
+        QCoreApplication::processEvents();
+        QVERIFY(!state->didBootstrap());
+        QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::Bootstrapping);
+        QCOMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
+        menuBar.show();
+        QTRY_VERIFY(menuBar.showsChat());
+    }
+
     // A link from the command line is followed once the main window has started the
     // start-up sign-in, after the cached conversation was restored.
     void launchLinkFollowedAfterStartupBegan() {

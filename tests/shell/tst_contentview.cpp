@@ -13,6 +13,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace quelm;
@@ -133,6 +135,39 @@ private slots:
         auto* button = view.findChild<QPushButton*>(QStringLiteral("tryAgainButton"));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("Try again"));
+    }
+
+    // However long the message, the view fits the compact window (380 × 480 at least) and
+    // "Try again" stays in view; a message taller than its room scrolls.
+    void errorMessageStaysWithinTheView_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("one line") << "Timed out waiting for the sign-in redirect." << false;
+        QTest::newRow("a service's error page")
+            << "HTTP 503: <!doctype html><html><body>" +
+                   QStringLiteral("<p>The service is temporarily unavailable.</p>\n").repeated(120) +
+                   "</body></html>"
+            << true;
+    }
+    void errorMessageStaysWithinTheView() {
+        QFETCH(QString, message);
+        QFETCH(bool, scrolls);
+        ErrorView view(message);
+        QVERIFY(view.minimumSizeHint().width() <= 380);
+        QVERIFY(view.minimumSizeHint().height() <= 480);
+        view.resize(380, 480);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect button(view.tryAgainButton()->mapTo(&view, QPoint(0, 0)), view.tryAgainButton()->size());
+        QVERIFY(view.rect().contains(button));
+        QCOMPARE(view.message(), message);
+        auto* label = view.findChild<QLabel*>(QStringLiteral("errorMessage"));
+        QCOMPARE(view.messageArea()->verticalScrollBar()->maximum() > 0, scrolls);
+        if (!scrolls) {
+            // All of a short message shows, at the full width.
+            QCOMPARE(label->width(), 320);
+            QVERIFY(view.messageArea()->viewport()->height() >= label->height());
+        }
     }
 
     // "Try again" retries what failed: the browser sign-in again after it failed, the

@@ -7,11 +7,29 @@
 #include "support/TestBrowser.h"
 #include "ui/Motion.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
 
 using namespace quelm;
 using namespace quelm::test;
+
+namespace {
+
+// Near-white pixels of a window's area as last painted on its screen.
+int whitePixels(QWidget& window, const QRect& area) {
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage().copy(area);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            count += c.red() > 230 && c.green() > 230 && c.blue() > 230;
+        }
+    }
+    return count;
+}
+
+} // namespace
 
 class TestLoginView : public QObject {
     Q_OBJECT
@@ -47,23 +65,50 @@ private slots:
         QCOMPARE(view.height() - terms->geometry().bottom() - 1, 56);
     }
 
-    // The title block is hidden until the screen appears; then it is in place and opaque.
-    void entrance() {
+    // The title block is hidden until the screen appears; then it is in place and drawn.
+    // Shown again (the compact window reopens after losing the focus, the main window is
+    // closed and reopened), the same screen draws its title again.
+    void titleIsDrawnEachTimeTheScreenAppears() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
         Session session;
         auto state = session.makeState();
         LoginView view(*state);
+        view.resize(480, 600);
         auto* title = view.findChild<QLabel*>(QStringLiteral("loginTitle"));
         QCOMPARE(title->text(), QStringLiteral("quelm"));
-        auto* block = title->parentWidget();
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(block->graphicsEffect());
-        QVERIFY(fade);
-        QVERIFY(!view.appeared());
-        QCOMPARE(fade->opacity(), 0.0);
-        view.show();
-        QVERIFY(view.appeared());
-        QCOMPARE(fade->opacity(), 1.0);
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("loginTagline"))->text(),
                  QStringLiteral("Your AI colleague"));
+        QVERIFY(!view.appeared());
+        QCOMPARE(view.entranceProgress(), 0.0);
+        for (int showing = 1; showing <= 3; ++showing) {
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QVERIFY(view.appeared());
+            QCOMPARE(view.entranceProgress(), 1.0);
+            // What reached the window, not a fresh rendering: white letters over the dark picture.
+            const QRect area(title->mapTo(&view, QPoint(0, 0)), title->size());
+            QTRY_VERIFY2(whitePixels(view, area) > 100,
+                         qPrintable(QStringLiteral("showing %1").arg(showing)));
+            view.hide();
+            QVERIFY(!view.appeared());
+        }
+    }
+
+    // Every appearance plays the entrance from its start.
+    void entranceReplaysOnEveryAppearance() {
+        Session session;
+        auto state = session.makeState();
+        LoginView view(*state);
+        struct MotionOn {
+            MotionOn() { Motion::setScale(1); }
+            ~MotionOn() { Motion::setScale(0); }
+        } motion;
+        for (int showing = 1; showing <= 2; ++showing) {
+            view.show();
+            QVERIFY(view.entranceProgress() < 1.0);
+            QTRY_COMPARE(view.entranceProgress(), 1.0);
+            view.hide();
+        }
     }
 
     void pressFeedback() {

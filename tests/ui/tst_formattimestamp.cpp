@@ -56,6 +56,31 @@ private slots:
         QCOMPARE(formatTimestamp(input), expected);
     }
 
+    // The medium date drops the long date's weekday together with the locale's own
+    // separators around it.
+    void mediumDateInOtherLocales_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Arabic comma after the weekday")
+            << "ar_EG"
+            << QString::fromUtf16(u"\u0665 \u0645\u0627\u0631\u0633 \u0662\u0660\u0662\u0664 "
+                                  u"\u0662:\u0660\u0667 \u0645");
+        QTest::newRow("Ethiopic comma after the weekday")
+            << "ti_ET" << QString::fromUtf16(u"5 \u1218\u130b 2024 2:07 \u12f5.\u1240.");
+        QTest::newRow("weekday last, the day's dot stays")
+            << "hu_HU" << QString::fromUtf16(u"2024. m\u00e1rc. 5. 14:07");
+        QTest::newRow("comma inside the date stays") << "en_US"
+                                                     << "Mar 5, 2024 2:07 PM";
+    }
+    void mediumDateInOtherLocales() {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        const QString shown = formatTimestamp(QStringLiteral("2024-03-05T14:07:09Z"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(shown, expected);
+    }
+
     void sameInstantSameText() {
         // Seconds are not shown, so a fraction never changes the text.
         QCOMPARE(formatTimestamp(QStringLiteral("2024-07-01T08:15:59Z")),

@@ -115,7 +115,8 @@ void LoopbackServer::watch(QTcpSocket* socket) {
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
 
-    // Reads until the end of the request line; the rest of the request is never needed.
+    // Reads until the end of the request line (its line feed, with or without a carriage
+    // return before it); the rest of the request is never needed.
     auto consume = [self, socket, pending, timer](bool endOfInput) {
         if (!socket->isOpen()) {
             return;
@@ -125,7 +126,7 @@ void LoopbackServer::watch(QTcpSocket* socket) {
             return;
         }
         pending->buffer += socket->readAll();
-        const qsizetype end = pending->buffer.indexOf("\r\n");
+        const qsizetype end = pending->buffer.indexOf('\n');
         const bool overlong = (end < 0 ? pending->buffer.size() : end) > maxRequestLineBytes;
         if (end < 0 && !overlong && !endOfInput) {
             return;
@@ -139,7 +140,11 @@ void LoopbackServer::watch(QTcpSocket* socket) {
             send(socket, kNotFound, notFoundPage());
         } else {
             // A peer that stops sending before a line break sent its whole request line.
-            self->handleRequestLine(socket, end < 0 ? pending->buffer : pending->buffer.left(end));
+            QByteArray line = end < 0 ? pending->buffer : pending->buffer.left(end);
+            if (end >= 0 && line.endsWith('\r')) {
+                line.chop(1);
+            }
+            self->handleRequestLine(socket, line);
         }
         // Bounds the time the closing handshake may take.
         timer->start(5000);

@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace quelm {
 
@@ -177,8 +179,27 @@ QString formatNumber(double d) {
     if (!std::isfinite(d)) {
         return QStringLiteral("null");
     }
-    if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) {
-        return QString::number(static_cast<qint64>(d));
+    if (std::floor(d) == d) {
+        // Whole numbers read as digits at any size, never in exponent form.
+        if (std::fabs(d) < 9007199254740992.0) {
+            return QString::number(static_cast<qint64>(d));
+        }
+        // The shortest digits that give the number back, then zeros up to the decimal point:
+        // 1e20 shows as written, not as the exact binary value's expansion.
+        char buffer[32];
+        const auto result =
+            std::to_chars(std::begin(buffer), std::end(buffer), d, std::chars_format::scientific);
+        const QLatin1String text(buffer, result.ptr - buffer);
+        const qsizetype e = text.indexOf(QLatin1Char('e'));
+        QString digits;
+        for (const QChar c : text.left(e)) {
+            if (c.isDigit() || c == QLatin1Char('-')) {
+                digits += c;
+            }
+        }
+        const int exponent = text.mid(e + 1).toString().toInt();
+        const int significant = int(digits.size()) - (d < 0 ? 1 : 0);
+        return digits + QString(exponent - (significant - 1), QLatin1Char('0'));
     }
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }

@@ -1,8 +1,8 @@
 #include "shell/mainwindow/MacRoot.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
 #include "shell/AppDelegate.h"
+#include "shell/BootstrapTask.h"
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"
 #include "shell/MenuCommands.h"
@@ -33,7 +33,8 @@ MacRoot::MacRoot(AppState& state, const ScreenRegistry& screens, GlobalHotKey& h
     : QMainWindow(parent)
     , m_state(state)
     , m_hotKey(hotKey)
-    , m_delegate(delegate) {
+    , m_delegate(delegate)
+    , m_bootstrap(new BootstrapTask(state, this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("quelm"));
     commands.populate(menuBar());
@@ -48,9 +49,7 @@ MacRoot::MacRoot(AppState& state, const ScreenRegistry& screens, GlobalHotKey& h
     resize(980, 700);
 }
 
-MacRoot::~MacRoot() {
-    cancelBootstrap();
-}
+MacRoot::~MacRoot() = default;
 
 void MacRoot::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -58,11 +57,7 @@ void MacRoot::showEvent(QShowEvent* event) {
         return;
     }
     // The start-up sign-in, tied to this window being shown.
-    cancelBootstrap();
-    CancelToken token;
-    m_bootstrap = token;
-    AppState* state = &m_state;
-    startTask(this, [state, token] { return state->bootstrap(token); });
+    m_bootstrap->start();
 
     // Appear-time wiring: links that waited for a window go out after the start-up began.
     m_delegate.setAppState(&m_state);
@@ -71,14 +66,7 @@ void MacRoot::showEvent(QShowEvent* event) {
 void MacRoot::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     if (!event->spontaneous()) {
-        cancelBootstrap();
-    }
-}
-
-void MacRoot::cancelBootstrap() {
-    if (m_bootstrap) {
         m_bootstrap->cancel();
-        m_bootstrap.reset();
     }
 }
 

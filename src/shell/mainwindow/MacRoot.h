@@ -1,16 +1,13 @@
 // The main window's root: the application's top-level window, with the File, View and Window menus.
 #pragma once
 
-#include "service/CancelToken.h"
-
 #include <QMainWindow>
-
-#include <optional>
 
 namespace quelm {
 
 class AppDelegate;
 class AppState;
+class BootstrapTask;
 class ContentView;
 class GlobalHotKey;
 class MenuCommands;
@@ -19,7 +16,8 @@ class ScreenRegistry;
 
 // The main window: the root view by sign-in state under the application's menu bar.
 // Each time it is shown it starts the start-up sign-in (only the first start does the
-// work) and hands the state to the application delegate.
+// work; a start-up cancelled elsewhere starts again here) and hands the state to the
+// application delegate.
 class MacRoot : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,14 +32,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void cancelBootstrap();
-
     AppState& m_state;
     // Registered on each show once the quick-ask panel it opens exists.
     GlobalHotKey& m_hotKey;
     AppDelegate& m_delegate;
     ContentView* m_content;
-    std::optional<CancelToken> m_bootstrap;
+    BootstrapTask* m_bootstrap;
 };
 
 } // namespace quelm

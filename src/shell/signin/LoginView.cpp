@@ -9,7 +9,7 @@
 #include "ui/Style.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -24,9 +24,19 @@ namespace {
 constexpr int kRise = 12;
 constexpr int kEntranceMs = 700;
 
+constexpr qreal kTitleShadowOpacity = 0.4;
+
+QColor black(qreal opacity) {
+    return QColor(0, 0, 0, qRound(opacity * 255));
+}
+
+QColor white(qreal opacity) {
+    return QColor(255, 255, 255, qRound(opacity * 255));
+}
+
 QGraphicsDropShadowEffect* shadow(QWidget* owner, qreal opacity, qreal radius, qreal dy) {
     auto* effect = new QGraphicsDropShadowEffect(owner);
-    effect->setColor(QColor(0, 0, 0, qRound(opacity * 255)));
+    effect->setColor(black(opacity));
     // A blur radius reads about twice as soft as the same design radius; halve the difference.
     effect->setBlurRadius(radius * 1.5);
     effect->setOffset(0, dy);
@@ -38,7 +48,7 @@ QLabel* whiteLabel(const QString& text, const QFont& font, qreal opacity, QWidge
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    Style::setTextColor(label, QColor(255, 255, 255, qRound(opacity * 255)));
+    Style::setTextColor(label, white(opacity));
     return label;
 }
 
@@ -64,18 +74,18 @@ LoginView::LoginView(AppState& state, QWidget* parent)
     auto* titleLayout = new QVBoxLayout(m_titleBlock);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(6);
-    auto* name = whiteLabel(QStringLiteral("quelm"), Style::font(38, QFont::DemiBold), 1.0, m_titleBlock);
-    name->setObjectName(QStringLiteral("loginTitle"));
-    name->setGraphicsEffect(shadow(name, 0.4, 8, 2));
-    auto* tagline = whiteLabel(tr("Your AI colleague"), Style::font(15, QFont::Medium), 0.85, m_titleBlock);
-    tagline->setObjectName(QStringLiteral("loginTagline"));
-    tagline->setGraphicsEffect(shadow(tagline, 0.4, 8, 2));
-    titleLayout->addWidget(name);
-    titleLayout->addWidget(tagline);
+    // Each line carries its own shadow and fades through its own colours: a fade over the
+    // whole block would nest graphics effects, and Qt then fails to paint the block (two
+    // painters on one device).
+    m_title = whiteLabel(QStringLiteral("quelm"), Style::roundedFont(38, QFont::DemiBold), 0, m_titleBlock);
+    m_title->setObjectName(QStringLiteral("loginTitle"));
+    m_title->setGraphicsEffect(shadow(m_title, 0, 8, 2));
+    m_tagline = whiteLabel(tr("Your AI colleague"), Style::font(15, QFont::Medium), 0, m_titleBlock);
+    m_tagline->setObjectName(QStringLiteral("loginTagline"));
+    m_tagline->setGraphicsEffect(shadow(m_tagline, 0, 8, 2));
+    titleLayout->addWidget(m_title);
+    titleLayout->addWidget(m_tagline);
     holderLayout->addWidget(m_titleBlock);
-    auto* fade = new QGraphicsOpacityEffect(m_titleBlock);
-    fade->setOpacity(0);
-    m_titleBlock->setGraphicsEffect(fade);
 
     m_button = new PressableButton(Icons::pixmap(QStringLiteral("g.circle.fill"), 20, Qt::white),
                                    tr("Continue with Google"), this);
@@ -107,17 +117,27 @@ void LoginView::signIn() {
 }
 
 void LoginView::setEntrance(qreal progress) {
-    static_cast<QGraphicsOpacityEffect*>(m_titleBlock->graphicsEffect())->setOpacity(progress);
+    m_entranceProgress = progress;
+    Style::setTextColor(m_title, white(progress));
+    Style::setTextColor(m_tagline, white(0.85 * progress));
+    for (QLabel* line : {m_title, m_tagline}) {
+        static_cast<QGraphicsDropShadowEffect*>(line->graphicsEffect())
+            ->setColor(black(kTitleShadowOpacity * progress));
+    }
     const int offset = qRound(kRise * progress);
     m_titleHolder->layout()->setContentsMargins(0, kRise - offset, 0, offset);
 }
 
 void LoginView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_appeared) {
+    if (event->spontaneous() || m_appeared) {
         return;
     }
+    // Every appearance plays the entrance from the start, also when the same screen is
+    // shown again in a window that was hidden.
     m_appeared = true;
+    m_entrance->stop();
+    setEntrance(0);
     m_button->setFocus();
     const int duration = Motion::duration(kEntranceMs);
     if (duration <= 0) {
@@ -128,6 +148,13 @@ void LoginView::showEvent(QShowEvent* event) {
     m_entrance->setStartValue(0.0);
     m_entrance->setEndValue(1.0);
     m_entrance->start();
+}
+
+void LoginView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_appeared = false;
+    }
 }
 
 void LoginView::resizeEvent(QResizeEvent* event) {

@@ -18,13 +18,17 @@ class LoginView : public QWidget {
 public:
     explicit LoginView(AppState& state, QWidget* parent = nullptr);
 
-    // False until the screen first appears; then the title block fades and rises into place.
+    // True while the screen is shown: each time it appears the title block fades and rises
+    // into place.
     bool appeared() const { return m_appeared; }
+    // How far the entrance has come, from 0 (hidden, lowered) to 1 (in place).
+    qreal entranceProgress() const { return m_entranceProgress; }
     PressableButton* signInButton() const { return m_button; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -33,7 +37,10 @@ private:
 
     AppState& m_state;
     bool m_appeared = false;
+    qreal m_entranceProgress = 0;
     QWidget* m_titleBlock;
+    QLabel* m_title;
+    QLabel* m_tagline;
     QWidget* m_titleHolder;
     PressableButton* m_button;
     QLabel* m_terms;

@@ -1,7 +1,7 @@
 #include "shell/traywindow/MenuBarRoot.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "shell/BootstrapTask.h"
 #include "shell/ContentView.h"
 #include "shell/ScreenRegistry.h"
 #include "ui/DiscardWidget.h"
@@ -14,7 +14,8 @@ namespace quelm {
 MenuBarRoot::MenuBarRoot(AppState& state, const ScreenRegistry& screens, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_screens(screens) {
+    , m_screens(screens)
+    , m_bootstrap(new BootstrapTask(state, this)) {
     setObjectName(QStringLiteral("menuBarRoot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -22,12 +23,6 @@ MenuBarRoot::MenuBarRoot(AppState& state, const ScreenRegistry& screens, QWidget
     // before it could build a signed-in page of its own.
     connect(&m_state, &AppState::authStatusChanged, this, &MenuBarRoot::follow);
     follow();
-}
-
-MenuBarRoot::~MenuBarRoot() {
-    if (m_bootstrap) {
-        m_bootstrap->cancel();
-    }
 }
 
 QSize MenuBarRoot::minimumSizeHint() const {
@@ -66,18 +61,14 @@ void MenuBarRoot::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
-    CancelToken token;
-    m_bootstrap = token;
-    AppState* state = &m_state;
-    startTask(this, [state, token] { return state->bootstrap(token); });
+    m_bootstrap->start();
 }
 
 void MenuBarRoot::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous() && m_bootstrap) {
+    if (!event->spontaneous()) {
         // The start-up task belongs to the view; a start-up it did not begin is untouched.
         m_bootstrap->cancel();
-        m_bootstrap.reset();
     }
 }
 

@@ -1,26 +1,22 @@
 // The tray icon's compact window, its content: the chat screen or the sign-in pages.
 #pragma once
 
-#include "service/CancelToken.h"
-
 #include <QPointer>
 #include <QWidget>
-
-#include <optional>
 
 namespace quelm {
 
 class AppState;
+class BootstrapTask;
 class ScreenRegistry;
 
 // The compact window's content: the chat screen while signed in, otherwise the same
 // spinner, sign-in screen or error as the main window. Showing it starts the start-up
-// sign-in (a second start returns at once).
+// sign-in (a second start returns at once; a start-up cancelled elsewhere starts again).
 class MenuBarRoot : public QWidget {
     Q_OBJECT
 public:
     MenuBarRoot(AppState& state, const ScreenRegistry& screens, QWidget* parent = nullptr);
-    ~MenuBarRoot() override;
 
     QWidget* currentPage() const { return m_current; }
 
@@ -41,7 +37,7 @@ private:
     QPointer<QWidget> m_current;
     bool m_showsChat = false;
     bool m_built = false;
-    std::optional<CancelToken> m_bootstrap;
+    BootstrapTask* m_bootstrap;
 };
 
 } // namespace quelm
