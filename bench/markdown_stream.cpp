@@ -3,6 +3,7 @@
 // code blocks arrives in 20-byte deltas; every delta is applied and laid out (no coalescing).
 #include "chat/AssistantPartsView.h"
 #include "markdown/MarkdownParser.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,7 +15,7 @@ using namespace quelm;
 namespace {
 
 constexpr qsizetype kDelta = 20;
-constexpr int kWidth = 720;
+constexpr int kWidth = Style::chatColumnWidth;
 
 QString answer() {
     static const QString text = [] {

@@ -2,6 +2,7 @@
 
 #include "chat/JumpToLatestButton.h"
 #include "ui/Motion.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -63,7 +64,7 @@ MessageList::~MessageList() {
 
 MessageList::Row MessageList::makeRow(int index) const {
     Row row;
-    const int width = m_lastWidth > 0 ? m_lastWidth : maxColumnWidth;
+    const int width = m_lastWidth > 0 ? m_lastWidth : Style::chatColumnWidth;
     row.height = m_estimator ? std::max(1, m_estimator(index, width)) : kDefaultEstimate;
     return row;
 }
@@ -182,7 +183,7 @@ int MessageList::rowHeight(int index) const {
 // ---------------------------------------------------------------- geometry
 
 int MessageList::columnWidth() const {
-    return std::max(kMinColumnWidth, std::min(maxColumnWidth, viewport()->width() - 2 * sidePadding));
+    return std::max(kMinColumnWidth, std::min(Style::chatColumnWidth, viewport()->width() - 2 * sidePadding));
 }
 
 void MessageList::invalidateFrom(int index) {

@@ -13,9 +13,9 @@ namespace quelm {
 
 class JumpToLatestButton;
 
-// The scrolled column of message rows. Rows are built lazily: only those near the viewport
-// exist; the others are represented by their cached (or estimated) heights. A row that grows
-// re-lays-out only itself and the rows' positions after it.
+// The scrolled column of message rows, at most Style::chatColumnWidth wide. Rows are built
+// lazily: only those near the viewport exist; the others are represented by their cached (or
+// estimated) heights. A row that grows re-lays-out only itself and the rows' positions after it.
 //
 // It also owns following the newest content ("stick to bottom"): while following, growing
 // content keeps the end in view. A drag of 3 px or more inside the list, or a user scroll away
@@ -25,7 +25,6 @@ class MessageList : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int rowSpacing = 28;
-    static constexpr int maxColumnWidth = 720;
     static constexpr int sidePadding = 28;
     static constexpr int topPadding = 28;
     static constexpr int bottomPadding = 96;

@@ -12,6 +12,7 @@
 #include "devservice/DevService.h"
 #include "service/APIBaseURL.h"
 #include "ui/Motion.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,7 +107,7 @@ private slots:
         group->rows().first()->setExpanded(true);
         group->rows().last()->setExpanded(true);
 
-        window.resize(720, 1400);
+        window.resize(Style::chatColumnWidth, 1400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -118,7 +119,7 @@ private slots:
         QVERIFY(image);
         QTRY_COMPARE(image->phase(), MediaImageView::LoadPhase::Image);
         // The answer's height follows its width: size the window the way a list row would.
-        window.resize(720, window.heightForWidth(720));
+        window.resize(Style::chatColumnWidth, window.heightForWidth(Style::chatColumnWidth));
         QTest::qWait(200);
 
         // Next to the test programs' folder: <build>/artifacts.

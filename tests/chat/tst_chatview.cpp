@@ -228,7 +228,7 @@ private slots:
     void bannerContentIsCentredAndCapped_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("content");
-        QTest::newRow("1000 wide") << 1000 << 720;
+        QTest::newRow("1000 wide") << 1000 << Style::chatColumnWidth;
         QTest::newRow("500 wide") << 500 << 480;
     }
     void bannerContentIsCentredAndCapped() {
