@@ -20,7 +20,9 @@ class JumpToLatestButton;
 // It also owns following the newest content ("stick to bottom"): while following, growing
 // content keeps the end in view. A drag of 3 px or more inside the list, or a user scroll away
 // from the end (wheel, scroll bar, keys), stops following; scrolling back to the end by hand,
-// a new last message and "Jump to latest" resume it.
+// a new last message and "Jump to latest" resume it. While not following, the row at the top
+// edge keeps its place on screen: rows above it that change height move the scroll position
+// along, and the row itself growing moves nothing.
 class MessageList : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -100,7 +102,15 @@ private:
         qreal insertOffset = 0;
     };
 
+    // A place in the content: a row (-1: none) and an offset from its top (negative above it).
+    struct Anchor {
+        int row = -1;
+        int offset = 0;
+    };
+
     Row makeRow(int index) const;
+    // The row at the top edge of the viewport, where the reader's view starts.
+    Anchor topAnchor();
     void ensureTops();
     void invalidateFrom(int index);
     int measure(QWidget* widget) const;
