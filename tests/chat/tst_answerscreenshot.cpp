@@ -120,7 +120,10 @@ private slots:
         QTRY_COMPARE(image->phase(), MediaImageView::LoadPhase::Image);
         // The answer's height follows its width: size the window the way a list row would.
         window.resize(Style::chatColumnWidth, window.heightForWidth(Style::chatColumnWidth));
-        QTest::qWait(200);
+        // The layouts' posted passes.
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+        }
 
         // Next to the test programs' folder: <build>/artifacts.
         const QString dir =

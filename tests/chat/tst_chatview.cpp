@@ -336,7 +336,7 @@ private slots:
         f->state->newConversation();
         QVERIFY(!f->view->editingMessageID().has_value());
         QVERIFY(f->view->stickToBottom());
-        f->settle();
+        waitForRequestsSent(devService());
         QCOMPARE(devService().requests("POST", "/v1/chat").size(), requests);
     }
 
@@ -350,8 +350,7 @@ private slots:
         QApplication::setActiveWindow(f->view.get());
         QTRY_COMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(1));
         QApplication::setActiveWindow(&other);
-        f->settle();
-        QTest::qWait(50);
+        waitForRequestsSent(devService());
         QCOMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(1));
     }
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "devservice/DevService.h"
+#include "service/HTTP.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
@@ -42,6 +45,27 @@ template <typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 20000) {
     if constexpr (!isVoid) {
         return std::move(*value);
     }
+}
+
+// Lets the calls queued so far run. Tasks started with startTask are queued calls, so each one
+// queued before has started when this returns.
+inline void runQueuedCalls() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&] { return reached; })) {
+        throw std::runtime_error("the event loop did not get to a queued call");
+    }
+}
+
+// For checks that something sent no request: once the queued calls have run, sends a request of
+// its own through the client's one network manager and waits for the answer. The manager sends
+// requests in the order they were made, so a request made before went out first and is in the
+// service's log by then.
+inline void waitForRequestsSent(const dev::DevService& service) {
+    runQueuedCalls();
+    const QUrl url(QString::fromStdString(service.baseUrl()) + QStringLiteral("/test/fence"));
+    (void)runTask(HTTP::send(HTTP::makeRequest(url), QByteArrayLiteral("GET")));
 }
 
 } // namespace quelm::test
