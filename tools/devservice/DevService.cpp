@@ -159,8 +159,12 @@ void DevService::sendScripted(const ScriptedResponse& script, httplib::Response&
                 return false;
             }
             if (stall) {
-                // Hold the connection until the client gives up or the service stops.
-                while (sink.is_writable() && sleepUnlessStopping(std::chrono::milliseconds(50))) {
+                // Hold the connection until the service stops, for 30 s at most: a client that
+                // has left cannot be told here from one that still waits.
+                for (int i = 0; i < 600 && sink.is_writable(); ++i) {
+                    if (!sleepUnlessStopping(std::chrono::milliseconds(50))) {
+                        break;
+                    }
                 }
                 return false;
             }
