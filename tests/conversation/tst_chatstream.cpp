@@ -711,6 +711,9 @@ private slots:
         // After a cancellation the sequence ends normally and nothing more arrives.
         QCOMPARE(outcome.errorDescription(), QString());
         QCOMPARE(outcome.log.size(), 1 + 3);
+        // Once a later request is answered the client has closed this connection; the rest of
+        // the answer then meets a client that is gone.
+        test::waitForRequestsSent(m_service);
         frames->open();
         QTRY_COMPARE_WITH_TIMEOUT(chatCounter(m_service, "abortedStreams"), 1, 10000);
         QCOMPARE(chatCounter(m_service, "completedStreams"), 0);
