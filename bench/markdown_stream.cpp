@@ -4,6 +4,7 @@
 #include "chat/AssistantPartsView.h"
 #include "markdown/MarkdownParser.h"
 #include "media/MediaLoader.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,7 +16,7 @@ using namespace quelm;
 namespace {
 
 constexpr qsizetype kDelta = 20;
-constexpr int kWidth = 720;
+constexpr int kWidth = Style::chatColumnWidth;
 
 QString answer() {
     static const QString text = [] {

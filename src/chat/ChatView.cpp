@@ -36,7 +36,6 @@ namespace quelm {
 
 namespace {
 
-constexpr int kColumnMaxWidth = 720;
 constexpr int kModeFadeMs = 280;
 constexpr int kRowFadeMs = 200;
 constexpr int kTitleCharacters = 60;
@@ -152,7 +151,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     m_progressText->setFont(Style::font(11));
     Style::setTextColor(m_progressText, Style::secondary());
     progressLayout->addWidget(m_progressText, 1);
-    m_progressRow = centred(progress, kColumnMaxWidth, QMargins(18, 0, 18, 6), this);
+    m_progressRow = centred(progress, Style::chatColumnWidth, QMargins(18, 0, 18, 6), this);
     m_progressRow->setObjectName(QStringLiteral("agentProgressRow"));
     column->addWidget(m_progressRow);
 
@@ -165,14 +164,14 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     chipLayout->addWidget(chip);
     chipLayout->addStretch(1);
     m_chip = chip;
-    m_chipRow = centred(chipLine, kColumnMaxWidth, QMargins(18, 0, 18, 6), this);
+    m_chipRow = centred(chipLine, Style::chatColumnWidth, QMargins(18, 0, 18, 6), this);
     column->addWidget(m_chipRow);
 
     // Composer card.
     m_composer = new Composer(m_state, this);
     auto* card = new ComposerCard(m_composer);
     column->addWidget(
-        centred(card, kColumnMaxWidth + 2 * ComposerCard::shadowRoom, QMargins(0, 0, 0, 0), this));
+        centred(card, Style::chatColumnWidth + 2 * ComposerCard::shadowRoom, QMargins(0, 0, 0, 0), this));
 
     // Window-wide keys of the screen.
     // Ctrl+F and Ctrl+N arrive as key presses that the focused control left alone (see

@@ -16,7 +16,6 @@
 namespace quelm {
 
 namespace {
-constexpr int kMaxContentWidth = 720;
 const QColor kOrange(255, 149, 0);
 } // namespace
 
@@ -27,7 +26,7 @@ ErrorBanner::ErrorBanner(std::function<void()> onRetry, std::function<void()> on
     outer->setContentsMargins(10, 10, 10, 10);
     outer->setSpacing(0);
     m_content = new QWidget(this);
-    m_content->setMaximumWidth(kMaxContentWidth);
+    m_content->setMaximumWidth(Style::chatColumnWidth);
     outer->addWidget(m_content);
 
     auto* row = new QHBoxLayout(m_content);

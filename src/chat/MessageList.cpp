@@ -2,6 +2,7 @@
 
 #include "chat/JumpToLatestButton.h"
 #include "ui/Motion.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -63,7 +64,7 @@ MessageList::~MessageList() {
 
 MessageList::Row MessageList::makeRow(int index) const {
     Row row;
-    const int width = m_lastWidth > 0 ? m_lastWidth : maxColumnWidth;
+    const int width = m_lastWidth > 0 ? m_lastWidth : Style::chatColumnWidth;
     row.height = m_estimator ? std::max(1, m_estimator(index, width)) : kDefaultEstimate;
     return row;
 }
@@ -182,7 +183,24 @@ int MessageList::rowHeight(int index) const {
 // ---------------------------------------------------------------- geometry
 
 int MessageList::columnWidth() const {
-    return std::max(kMinColumnWidth, std::min(maxColumnWidth, viewport()->width() - 2 * sidePadding));
+    return std::max(kMinColumnWidth, std::min(Style::chatColumnWidth, viewport()->width() - 2 * sidePadding));
+}
+
+MessageList::Anchor MessageList::topAnchor() {
+    ensureTops();
+    const int n = rowCount();
+    if (n == 0) {
+        return {};
+    }
+    const int value = verticalScrollBar()->value();
+    // The last row starting at or above the top edge; if it ends above the edge (the edge is in
+    // the gap after it), the row after it.
+    const auto after = std::upper_bound(m_tops.begin(), m_tops.end(), value);
+    int row = std::max(0, static_cast<int>(after - m_tops.begin()) - 1);
+    if (m_tops[row] + m_rows[row].height <= value && row + 1 < n) {
+        ++row;
+    }
+    return Anchor{row, value - m_tops[row]};
 }
 
 void MessageList::invalidateFrom(int index) {
@@ -295,6 +313,10 @@ void MessageList::relayout() {
         return;
     }
     m_inLayout = true;
+    // While free, what the reader sees stays where it is: the row at the top edge and the offset
+    // into it are kept. Rows above it that change height move it, and the position follows; the
+    // row itself growing (an answer streaming in while its start is read) moves nothing.
+    const Anchor anchor = m_stick ? Anchor() : topAnchor();
     const int width = columnWidth();
     if (width != m_lastWidth) {
         m_lastWidth = width;
@@ -321,6 +343,8 @@ void MessageList::relayout() {
         updateScrollRange();
         if (m_stick && m_scrollAnimation->state() != QAbstractAnimation::Running) {
             setScrollValue(bottomScrollValue());
+        } else if (anchor.row >= 0 && anchor.row < rowCount()) {
+            setScrollValue(m_tops[anchor.row] + anchor.offset);
         }
         const int value = verticalScrollBar()->value();
         const int n = rowCount();
@@ -333,7 +357,6 @@ void MessageList::relayout() {
         const auto lastIt = std::lower_bound(m_tops.begin(), m_tops.end(), value + viewportHeight + overscan);
         last = std::min(n - 1, static_cast<int>(lastIt - m_tops.begin()) - 1);
 
-        int shiftAbove = 0;
         bool changed = false;
         touchedFirst = std::min(touchedFirst, first);
         touchedLast = std::max(touchedLast, last);
@@ -347,10 +370,6 @@ void MessageList::relayout() {
             const int height = measure(row.widget);
             row.measuredWidth = width;
             if (height != row.height) {
-                // A row that starts above the viewport moves what is shown; keep it still.
-                if (m_tops[i] < value) {
-                    shiftAbove += height - row.height;
-                }
                 row.height = height;
                 invalidateFrom(i + 1);
                 changed = true;
@@ -358,10 +377,6 @@ void MessageList::relayout() {
         }
         if (!changed && !m_layoutAgain) {
             break;
-        }
-        if (shiftAbove != 0 && !m_stick) {
-            ensureTops();
-            setScrollValue(value + shiftAbove);
         }
     }
 

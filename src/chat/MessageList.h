@@ -13,19 +13,20 @@ namespace quelm {
 
 class JumpToLatestButton;
 
-// The scrolled column of message rows. Rows are built lazily: only those near the viewport
-// exist; the others are represented by their cached (or estimated) heights. A row that grows
-// re-lays-out only itself and the rows' positions after it.
+// The scrolled column of message rows, at most Style::chatColumnWidth wide. Rows are built
+// lazily: only those near the viewport exist; the others are represented by their cached (or
+// estimated) heights. A row that grows re-lays-out only itself and the rows' positions after it.
 //
 // It also owns following the newest content ("stick to bottom"): while following, growing
 // content keeps the end in view. A drag of 3 px or more inside the list, or a user scroll away
 // from the end (wheel, scroll bar, keys), stops following; scrolling back to the end by hand,
-// a new last message and "Jump to latest" resume it.
+// a new last message and "Jump to latest" resume it. While not following, the row at the top
+// edge keeps its place on screen: rows above it that change height move the scroll position
+// along, and the row itself growing moves nothing.
 class MessageList : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int rowSpacing = 28;
-    static constexpr int maxColumnWidth = 720;
     static constexpr int sidePadding = 28;
     static constexpr int topPadding = 28;
     static constexpr int bottomPadding = 96;
@@ -101,7 +102,15 @@ private:
         qreal insertOffset = 0;
     };
 
+    // A place in the content: a row (-1: none) and an offset from its top (negative above it).
+    struct Anchor {
+        int row = -1;
+        int offset = 0;
+    };
+
     Row makeRow(int index) const;
+    // The row at the top edge of the viewport, where the reader's view starts.
+    Anchor topAnchor();
     void ensureTops();
     void invalidateFrom(int index);
     int measure(QWidget* widget) const;

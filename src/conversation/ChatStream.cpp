@@ -103,9 +103,14 @@ private:
     std::shared_ptr<EventChannel> m_channel;
 };
 
-QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link) {
+QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link, CancelToken cancel) {
     EventChannel& channel = link.channel();
     while (true) {
+        if (cancel.isCancelled()) {
+            // Events read in the same burst as the ones before the cancellation are not handed
+            // out after it; the producer's own end (and error) still is.
+            channel.events.clear();
+        }
         if (!channel.events.empty()) {
             ChatStreamEvent event = std::move(channel.events.front());
             channel.events.pop_front();
@@ -378,10 +383,10 @@ QCoro::AsyncGenerator<ChatStreamEvent> ChatStream::stream(QList<ChatMessage> mes
                                                           CancelToken cancel) {
     auto channel = std::make_shared<EventChannel>();
     auto run = std::make_shared<StreamRun>(m_api, requestBody(messages, conversationID),
-                                           std::move(onConversationID), std::move(cancel), channel);
+                                           std::move(onConversationID), cancel, channel);
     auto producer = produce(std::move(run));
     Q_UNUSED(producer); // runs on its own until the answer ends
-    return drain(ConsumerLink(std::move(channel)));
+    return drain(ConsumerLink(std::move(channel)), std::move(cancel));
 }
 
 } // namespace quelm

@@ -10,6 +10,9 @@ namespace quelm {
 // desktop theme gets light text.
 class Style {
 public:
+    // The widest the chat column gets: message rows, the composer and the lines around it.
+    static constexpr int chatColumnWidth = 720;
+
     // Qt has no accent role; the palette's highlight is the user's chosen accent.
     static QColor accentColor();
     // The primary text colour, optionally faded.

@@ -38,8 +38,8 @@ public:
 
 inline dev::DevService& devService() {
     static dev::DevService* service = [] {
-        // The conversation cache goes to a test data folder of this program's own.
-        QStandardPaths::setTestModeEnabled(true);
+        // The conversation cache goes to a data folder of this process's own.
+        usePrivateUserFolders();
         auto* s = new dev::DevService;
         s->start();
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(s->baseUrl()));

@@ -190,13 +190,14 @@ private slots:
     }
     void staleOpenIsDropped() {
         QFETCH(QString, then);
-        auto slow = plainAnswer(200, "");
-        slow.delayMs = 300;
-        slow.times = 1;
-        slow.body = R"([{"id":"1","role":"user","parts":[{"type":"text","text":"slow"}]}])";
+        auto slow =
+            plainAnswer(200, R"([{"id":"1","role":"user","parts":[{"type":"text","text":"slow"}]}])", 1);
+        auto held = std::make_shared<dev::Gate>();
+        slow.gate = held;
         devService().script("GET", messagesPath(kReport), slow);
         auto first = start(m_state->openConversation(kReport));
         QVERIFY(m_state->isLoadingConversation());
+        QTRY_COMPARE(held->waiting(), 1);
         if (then == "open") {
             runTask(m_state->openConversation(kWeather));
         } else {
@@ -205,6 +206,7 @@ private slots:
         }
         const QStringList expected = transcript(*m_state);
         const auto expectedID = m_state->conversationID();
+        held->open();
         QTRY_VERIFY(first.isDone());
         QCOMPARE(transcript(*m_state), expected);
         QCOMPARE(m_state->conversationID(), expectedID);

@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(m_state->agentProgress(), std::optional<QString>("Working"));
         QVERIFY(!m_state->lastError());
         QVERIFY(!m_session->hasCache());
-        QTest::qWait(50);
+        waitForRequestsSent(devService());
         QVERIFY(devService().requests("GET", "/v1/conversations").empty());
     }
 
@@ -344,18 +344,21 @@ private slots:
         r.headers.push_back({"x-conversation-id", "conv-old"});
         r.chunks.push_back(frame(textDelta("old")));
         r.stall = true;
+        auto held = std::make_shared<dev::Gate>();
         if (!headerFirst) {
-            r.delayMs = 300;
+            r.gate = held;
         }
         devService().script("POST", "/v1/chat", r);
 
         m_state->setInputDraft("Q");
         auto sending = start(m_state->send());
-        QTRY_COMPARE(devService().requests("POST", "/v1/chat").size(), size_t(1));
         if (headerFirst) {
             QTRY_COMPARE(m_state->messages().last().text(), QStringLiteral("old"));
+        } else {
+            QTRY_COMPARE(held->waiting(), 1);
         }
         m_state->newConversation();
+        held->open();
         QTRY_VERIFY(sending.isDone());
         QVERIFY(m_state->messages().isEmpty());
         QVERIFY(!m_state->conversationID());

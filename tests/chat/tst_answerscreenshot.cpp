@@ -12,6 +12,7 @@
 #include "devservice/DevService.h"
 #include "service/APIBaseURL.h"
 #include "ui/Motion.h"
+#include "ui/Style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,7 +108,7 @@ private slots:
         group->rows().first()->setExpanded(true);
         group->rows().last()->setExpanded(true);
 
-        window.resize(720, 1400);
+        window.resize(Style::chatColumnWidth, 1400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -119,8 +120,11 @@ private slots:
         QVERIFY(image);
         QTRY_COMPARE(image->phase(), MediaImageView::LoadPhase::Image);
         // The answer's height follows its width: size the window the way a list row would.
-        window.resize(720, window.heightForWidth(720));
-        QTest::qWait(200);
+        window.resize(Style::chatColumnWidth, window.heightForWidth(Style::chatColumnWidth));
+        // The layouts' posted passes.
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::processEvents();
+        }
 
         // Next to the test programs' folder: <build>/artifacts.
         const QString dir =

@@ -44,10 +44,9 @@ private slots:
         MessageRow* answer = f.view->rowAt(1);
         QVERIFY(answer && answer->actionsRow());
         QTest::mouseClick(answer->actionsRow()->upButton(), Qt::LeftButton);
-        QTest::qWait(100);
         ChatViewFixture::settle();
         f.view->messageList()->relayoutNow();
-        QTest::qWait(100);
+        ChatViewFixture::settle();
 
         save(*f.view, QStringLiteral("chatview.png"));
     }
@@ -72,10 +71,8 @@ private slots:
         f.state->setInputDraft(QStringLiteral("Compare plan A and plan B month by month."));
         Started running = start(f.state->send());
         QTRY_VERIFY(f.state->messages().size() == 2 && f.state->messages().last().text().contains("12."));
-        QTest::qWait(100);
         ChatViewFixture::settle();
         f.view->messageList()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        QTest::qWait(100);
         ChatViewFixture::settle();
         save(*f.view, QStringLiteral("chatview-streaming.png"));
         f.state->streamTask()->cancel();
@@ -94,7 +91,7 @@ private slots:
         runTask(f.state->regenerate());
         ChatViewFixture::settle();
         QVERIFY(f.state->lastError());
-        QTest::qWait(100);
+        ChatViewFixture::settle();
         save(*f.view, QStringLiteral("chatview-error.png"));
     }
 
@@ -102,7 +99,7 @@ private slots:
         ChatViewFixture f;
         f.view->resize(920, 560);
         f.state->setInputDraft(QStringLiteral("Plan a three-day trip to Lisbon"));
-        QTest::qWait(100);
+        ChatViewFixture::settle();
         save(*f.view, QStringLiteral("chatview-empty.png"));
     }
 

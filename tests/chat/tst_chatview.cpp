@@ -228,7 +228,7 @@ private slots:
     void bannerContentIsCentredAndCapped_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("content");
-        QTest::newRow("1000 wide") << 1000 << 720;
+        QTest::newRow("1000 wide") << 1000 << Style::chatColumnWidth;
         QTest::newRow("500 wide") << 500 << 480;
     }
     void bannerContentIsCentredAndCapped() {
@@ -336,7 +336,7 @@ private slots:
         f->state->newConversation();
         QVERIFY(!f->view->editingMessageID().has_value());
         QVERIFY(f->view->stickToBottom());
-        f->settle();
+        waitForRequestsSent(devService());
         QCOMPARE(devService().requests("POST", "/v1/chat").size(), requests);
     }
 
@@ -350,8 +350,7 @@ private slots:
         QApplication::setActiveWindow(f->view.get());
         QTRY_COMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(1));
         QApplication::setActiveWindow(&other);
-        f->settle();
-        QTest::qWait(50);
+        waitForRequestsSent(devService());
         QCOMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(1));
     }
 };

@@ -3,6 +3,7 @@
 #include "ChatViewHarness.h"
 
 #include "chat/AssistantActionsRow.h"
+#include "chat/AssistantPartsView.h"
 #include "chat/JumpToLatestButton.h"
 #include "chat/MessageList.h"
 #include "chat/MessageRow.h"
@@ -22,8 +23,12 @@ class TestChatViewScrolling : public QObject {
 
     MessageList* list() const { return f->view->messageList(); }
 
-    // A long answer that arrives in many pieces, with pauses between them.
-    static void scriptSlowAnswer(int pieces, bool finish = true) {
+    // Each piece of the slow answer waits here until the test lets it through.
+    std::shared_ptr<dev::Gate> m_pieces;
+    int m_released = 0;
+
+    // A long answer that arrives in many pieces, each when the test releases it.
+    void scriptSlowAnswer(int pieces, bool finish) {
         dev::ScriptedResponse r;
         r.contentType = "text/event-stream";
         r.headers.push_back({"x-conversation-id", "conv-slow"});
@@ -37,7 +42,9 @@ class TestChatViewScrolling : public QObject {
         } else {
             r.stall = true;
         }
-        r.chunkPauseMs = 15;
+        m_pieces = std::make_shared<dev::Gate>();
+        m_released = 0;
+        r.chunkGate = m_pieces;
         r.times = 1;
         devService().script("POST", "/v1/chat", r);
     }
@@ -46,6 +53,24 @@ class TestChatViewScrolling : public QObject {
         scriptSlowAnswer(pieces, finish);
         f->state->setInputDraft(text);
         return start(f->state->send());
+    }
+
+    // Lets `count` more pieces through; true once the last of them is on screen (the answer's
+    // row applies streamed text once per frame) and the list has laid it out.
+    [[nodiscard]] bool releasePieces(int count) {
+        m_released += count;
+        m_pieces->release(count);
+        const QString last = QStringLiteral("Line %1 of").arg(m_released - 1);
+        const bool shown = QTest::qWaitFor([&] {
+            const QList<ChatMessage>& messages = f->state->messages();
+            if (messages.isEmpty() || !messages.last().text().contains(last)) {
+                return false;
+            }
+            MessageRow* row = f->view->rowAt(int(messages.size()) - 1);
+            return row && row->partsView() && !row->partsView()->hasPendingUpdate();
+        });
+        f->settle();
+        return shown;
     }
 
     void wheelUp() {
@@ -63,10 +88,6 @@ class TestChatViewScrolling : public QObject {
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, dy));
     }
 
-    qint64 lastLength() const {
-        return f->state->messages().isEmpty() ? 0 : f->state->messages().last().contentLength();
-    }
-
 private slots:
     void initTestCase() { devService(); }
     void init() {
@@ -74,24 +95,24 @@ private slots:
         f->view->resize(700, 520);
         f->settle();
     }
-    void cleanup() { f.reset(); }
+    void cleanup() {
+        if (m_pieces) {
+            m_pieces->open();
+        }
+        f.reset();
+    }
 
     // Every streamed piece keeps the end in view.
     void deltasKeepTheEndInView() {
         Started running = sendSlow(QStringLiteral("Tell me a lot"), 40);
-        qint64 seen = 0;
-        int checks = 0;
-        while (!running.isDone()) {
-            QTest::qWait(5);
+        for (int piece = 0; piece < 40; ++piece) {
+            QVERIFY(releasePieces(1));
             f->settle();
-            if (lastLength() != seen) {
-                seen = lastLength();
-                QVERIFY2(list()->isShowingEnd(), qPrintable(QString("at length %1").arg(seen)));
-                ++checks;
-            }
+            QVERIFY2(list()->isShowingEnd(), qPrintable(QString("after piece %1").arg(piece)));
         }
+        m_pieces->open();
+        QTRY_VERIFY(running.isDone());
         f->settle();
-        QVERIFY(checks > 5);
         QVERIFY(list()->stickToBottom());
         QVERIFY(list()->isShowingEnd());
         QVERIFY(list()->verticalScrollBar()->maximum() > 0); // the answer is taller than the list
@@ -107,8 +128,9 @@ private slots:
     void userTakesOverThenNewMessageResumes() {
         QFETCH(bool, useWheel);
         Started running = sendSlow(QStringLiteral("Tell me a lot"), 60);
-        QTRY_VERIFY(lastLength() > 600);
+        QVERIFY(releasePieces(30));
         f->settle();
+        QVERIFY(list()->verticalScrollBar()->maximum() > 0); // there is somewhere to scroll to
         if (useWheel) {
             wheelUp();
         } else {
@@ -117,17 +139,18 @@ private slots:
         QVERIFY(!list()->stickToBottom());
         QVERIFY(list()->jumpButton()->isShown());
         const int value = list()->verticalScrollBar()->value();
-        const qint64 length = lastLength();
-        QTRY_VERIFY(lastLength() > length + 200);
+        QVERIFY(releasePieces(10));
         f->settle();
         QCOMPARE(list()->verticalScrollBar()->value(), value);
         QVERIFY(!list()->isShowingEnd());
+        m_pieces->open();
         QTRY_VERIFY(running.isDone());
 
         Started next = sendSlow(QStringLiteral("And more"), 5);
         QTRY_COMPARE(f->state->messages().size(), 4);
         f->settle();
         QVERIFY(list()->stickToBottom());
+        m_pieces->open();
         QTRY_VERIFY(next.isDone());
         f->settle();
         QVERIFY(list()->isShowingEnd());
@@ -136,7 +159,8 @@ private slots:
 
     void jumpToLatestFollowsAgain() {
         Started running = sendSlow(QStringLiteral("Tell me a lot"), 60);
-        QTRY_VERIFY(lastLength() > 600);
+        QVERIFY(releasePieces(30));
+        f->settle();
         drag(5);
         QVERIFY(!list()->stickToBottom());
         QTest::mouseClick(list()->jumpButton(), Qt::LeftButton, Qt::NoModifier,
@@ -145,6 +169,7 @@ private slots:
         QVERIFY(!list()->jumpButton()->isShown());
         f->settle();
         QVERIFY(list()->isShowingEnd());
+        m_pieces->open();
         QTRY_VERIFY(running.isDone());
         f->settle();
         QVERIFY(list()->isShowingEnd());

@@ -98,7 +98,7 @@ private slots:
         QTest::keyClicks(input(), QStringLiteral("one"));
         QTest::keyClick(input(), Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(input(), QStringLiteral("two"));
-        f->settle();
+        waitForRequestsSent(devService());
         QCOMPARE(f->state->inputDraft(), QStringLiteral("one\ntwo"));
         QCOMPARE(chatRequests(), size_t(0));
     }
@@ -120,7 +120,7 @@ private slots:
         if (buttonEnabled) {
             QTest::mouseClick(composer()->sendButton(), Qt::LeftButton);
         }
-        f->settle();
+        waitForRequestsSent(devService());
         QCOMPARE(f->state->inputDraft(), draft);
         QVERIFY(f->state->messages().isEmpty());
         QCOMPARE(chatRequests(), size_t(0));

@@ -3,6 +3,7 @@
 #include "ui/Motion.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -43,15 +44,21 @@ class TestMessageList : public QObject {
     QList<int> m_heights;
     int m_built = 0;
 
-    void makeList(int count, int height, int estimate) {
+    // `count` rows of `height`, estimated at `estimate`; `exceptions` maps rows to other heights,
+    // estimated right.
+    void makeList(int count, int height, int estimate, const QMap<int, int>& exceptions = {}) {
         m_heights = QList<int>(count, height);
+        for (auto it = exceptions.begin(); it != exceptions.end(); ++it) {
+            m_heights[it.key()] = it.value();
+        }
         m_list = std::make_unique<MessageList>();
         m_list->resize(600, 500);
         m_list->setRowFactory([this](int index, QWidget* parent) {
             ++m_built;
             return new FakeRow(m_heights.value(index, 40), parent);
         });
-        m_list->setHeightEstimator([estimate](int, int) { return estimate; });
+        m_list->setHeightEstimator(
+            [estimate, exceptions](int index, int) { return exceptions.value(index, estimate); });
         m_list->resetRows(count);
         m_list->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
@@ -141,6 +148,38 @@ private slots:
             QVERIFY(m_list->rowWidget(probe) != nullptr);
             QCOMPARE(m_list->rowWidget(probe)->y() - before, 120);
         }
+    }
+
+    // While free, only growth above what the reader sees moves the position: a row wholly above
+    // the viewport pushes the view along, the tall row being read from its start grows at its end
+    // without moving its text.
+    void growthWhileFreeKeepsWhatIsRead_data() {
+        QTest::addColumn<int>("grown");
+        QTest::addColumn<int>("by");
+        QTest::addColumn<int>("shift"); // of the scroll position
+        QTest::newRow("row above the viewport") << 9 << 100 << 100;
+        QTest::newRow("row being read") << 10 << 300 << 0;
+    }
+    void growthWhileFreeKeepsWhatIsRead() {
+        QFETCH(int, grown);
+        QFETCH(int, by);
+        QFETCH(int, shift);
+        constexpr int read = 10;
+        constexpr int intoRow = 40;
+        makeList(20, 60, 60, {{read, 1500}}); // taller than the viewport
+        m_list->setStickToBottom(false);
+        bar()->setValue(m_list->rowTop(read) + intoRow);
+        settle();
+        QCOMPARE(m_list->rowWidget(read)->y(), -intoRow);
+        const int value = bar()->value();
+
+        auto* row = static_cast<FakeRow*>(m_list->rowWidget(grown));
+        QVERIFY(row);
+        row->grow(by);
+        settle();
+        QCOMPARE(m_list->rowWidget(read)->y(), -intoRow);
+        QCOMPARE(bar()->value(), value + shift);
+        QVERIFY(!m_list->stickToBottom());
     }
 
     void growingContentStaysAtTheEndWhileFollowing() {

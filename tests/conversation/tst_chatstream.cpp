@@ -85,12 +85,13 @@ struct Outcome {
 };
 
 // Consumes a stream. After `cancelAfter` events the token is cancelled (iteration goes on);
-// after `stopAfter` events the loop is left and the sequence dropped.
+// after `stopAfter` events the loop is left and the sequence dropped. `log` shows the progress
+// while it runs.
 QCoro::Task<Outcome> consume(ChatStream* stream, QList<ChatMessage> messages,
                              std::optional<QString> conversationID, CancelToken cancel, int cancelAfter,
-                             int stopAfter) {
+                             int stopAfter,
+                             std::shared_ptr<QStringList> log = std::make_shared<QStringList>()) {
     Outcome outcome;
-    auto log = std::make_shared<QStringList>();
     try {
         auto events = stream->stream(
             std::move(messages), std::move(conversationID), [log](QString id) { log->append("id:" + id); },
@@ -588,15 +589,29 @@ private slots:
         ScriptedResponse response = eventStream();
         response.chunks = {"{\"type\":\"text-delta\",\"delta\":\"a\"}\n",
                            "{\"type\":\"text-delta\",\"delta\":\"b\"}\n", "{\"type\":\"finish\"}"};
-        // Paced, so the close does not arrive in one read with the headers: Qt then takes a
-        // cut chunked body for a complete one.
-        response.chunkPauseMs = 10;
         response.dropConnection = drop;
         response.stall = !drop;
+        auto chunks = std::make_shared<dev::Gate>();
+        response.chunkGate = chunks;
         scriptChat(response);
-        HTTP::setTimeoutMs(300);
+        if (!drop) {
+            chunks->open();
+            HTTP::setTimeoutMs(300); // what ends the stalled answer
+        }
 
-        const Outcome outcome = run();
+        auto log = std::make_shared<QStringList>();
+        auto running = consume(m_stream, question(), std::nullopt, CancelToken(), -1, -1, log);
+        if (drop) {
+            // Chunk by chunk, each once the client has taken in the one before: a close that
+            // arrives in one read with the headers makes Qt take a cut chunked body for a
+            // complete one.
+            for (int events = 1; events <= 2; ++events) {
+                chunks->release();
+                QTRY_COMPARE(log->size(), events);
+            }
+            chunks->open();
+        }
+        const Outcome outcome = test::runTask(std::move(running));
         QCOMPARE(outcome.log, (QStringList{R"(textDelta("a"))", R"(textDelta("b"))"}));
         const auto* error = outcome.errorAs<URLError>();
         QVERIFY2(error, qPrintable(outcome.errorDescription()));
@@ -685,13 +700,21 @@ private slots:
     }
     void stoppingEarlyAbortsTheTransfer() {
         QFETCH(bool, viaToken);
-        m_service.withState([](dev::DevState& s) { s.extras["chat"] = QJsonObject{{"framePauseMs", 25}}; });
+        // Enough frames for the three events the client takes, far fewer than the answer has;
+        // the rest wait until the client is gone.
+        auto frames = std::make_shared<dev::Gate>();
+        frames->release(10);
+        m_service.withState([&frames](dev::DevState& s) { s.chatFrameGate = frames; });
         CancelToken token;
         const Outcome outcome =
             viaToken ? run(question(), std::nullopt, token, 3) : run(question(), std::nullopt, token, -1, 3);
         // After a cancellation the sequence ends normally and nothing more arrives.
         QCOMPARE(outcome.errorDescription(), QString());
         QCOMPARE(outcome.log.size(), 1 + 3);
+        // Once a later request is answered the client has closed this connection; the rest of
+        // the answer then meets a client that is gone.
+        test::waitForRequestsSent(m_service);
+        frames->open();
         QTRY_COMPARE_WITH_TIMEOUT(chatCounter(m_service, "abortedStreams"), 1, 10000);
         QCOMPARE(chatCounter(m_service, "completedStreams"), 0);
     }
@@ -699,11 +722,15 @@ private slots:
     // Cancelling before the answer's headers arrive ends with the cancellation error.
     void cancelWhileOpening() {
         ScriptedResponse response = finishing();
-        response.delayMs = 300;
+        auto held = std::make_shared<dev::Gate>();
+        response.gate = held;
         scriptChat(response);
         CancelToken token;
-        QTimer::singleShot(20, [token] { token.cancel(); });
-        const Outcome outcome = run(question(), std::nullopt, token);
+        auto running = consume(m_stream, question(), std::nullopt, token, -1, -1);
+        QTRY_COMPARE(held->waiting(), 1);
+        token.cancel();
+        const Outcome outcome = test::runTask(std::move(running));
+        held->open();
         QVERIFY(outcome.log.isEmpty());
         QVERIFY(outcome.error);
         try {

@@ -1,4 +1,5 @@
 #include "conversation/ConversationCache.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,10 +109,7 @@ QByteArray readCacheFile() {
 class TestConversationCache : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    }
+    void initTestCase() { test::usePrivateUserFolders(); }
 
     void cleanup() { ConversationCache::clear(); }
 

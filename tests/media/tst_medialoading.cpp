@@ -6,6 +6,7 @@
 #include "devservice/DevService.h"
 #include "service/APIBaseURL.h"
 #include "service/HTTP.h"
+#include "support/TestSupport.h"
 #include "ui/Motion.h"
 
 #include <QFile>
@@ -185,18 +186,20 @@ private slots:
         view.resize(300, 200);
         view.show();
         QTRY_COMPARE(view.phase(), MediaImageView::LoadPhase::Image);
-        dev::ScriptedResponse slow;
-        slow.status = 404;
-        slow.delayMs = 300;
-        m_service.script("GET", "/v1/media/two.png", slow);
+        auto held = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse missing;
+        missing.status = 404;
+        missing.gate = held;
+        m_service.script("GET", "/v1/media/two.png", missing);
         view.setRawURL(QUrl(QStringLiteral("media:two.png")));
+        QTRY_COMPARE(held->waiting(), 1);
         QCOMPARE(view.phase(), MediaImageView::LoadPhase::Image);
+        held->open();
         QTRY_COMPARE(view.phase(), MediaImageView::LoadPhase::Failure);
         // The same source again is not fetched again.
-        m_service.clearLog();
         view.setRawURL(QUrl(QStringLiteral("media:two.png")));
-        QTest::qWait(50);
-        QCOMPARE(m_service.requests().size(), size_t(0));
+        test::waitForRequestsSent(m_service);
+        QCOMPARE(requestsTo("/v1/media/two.png").size(), size_t(1));
     }
 
     void videoLoadsPausedWithTheHeader() {

@@ -618,14 +618,16 @@ private slots:
 
     void answerAfterTheClientIsGoneEndsAsCancelled() {
         ScriptedAuth auth;
-        dev::ScriptedResponse slow = answer(200, "{}");
-        slow.delayMs = 200;
-        m_service.script("GET", "/v1/me", slow);
+        dev::ScriptedResponse held = answer(200, "{}");
+        auto gate = std::make_shared<dev::Gate>();
+        held.gate = gate;
+        m_service.script("GET", "/v1/me", held);
         auto* api = new APIClient(&auth);
         api->setAccessToken(m_token);
         auto task = api->fetchMe();
-        QTRY_COMPARE(m_service.requests().size(), size_t(1));
+        QTRY_COMPARE(gate->waiting(), 1);
         delete api;
+        gate->open();
         QCOMPARE(outcome([&] { runTask(std::move(task)); }), QString("URLError Cancelled"));
     }
 
@@ -663,12 +665,15 @@ private slots:
 
     void timeoutIsATransportError() {
         HTTP::setTimeoutMs(100);
-        dev::ScriptedResponse slow = answer(200, "{}");
-        slow.delayMs = 1500;
-        m_service.script("GET", "/v1/me", slow);
+        // Held until the client has given up.
+        dev::ScriptedResponse held = answer(200, "{}");
+        auto gate = std::make_shared<dev::Gate>();
+        held.gate = gate;
+        m_service.script("GET", "/v1/me", held);
         ScriptedAuth auth;
         APIClient api(&auth);
         QCOMPARE(outcome([&] { run(api, Op::Fetch); }), QString("URLError TimedOut"));
+        gate->open();
         QCOMPARE(auth.calls, 0);
     }
 };

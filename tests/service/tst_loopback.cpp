@@ -41,6 +41,8 @@ const QByteArray kNotFoundResponse = "HTTP/1.1 404 Not Found\r\n"
 
 enum class Answer { Success, Failure, NotFound };
 
+bool listenerCaughtUp(quint16 port);
+
 // Sends the pieces as separate writes and returns everything the listener answered
 // before it closed the connection.
 QByteArray exchange(quint16 port, const QList<QByteArray>& pieces) {
@@ -52,9 +54,9 @@ QByteArray exchange(quint16 port, const QList<QByteArray>& pieces) {
     QByteArray received;
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0) {
-            // Lets the listener take in the first piece on its own.
-            QTest::qWait(100);
+        if (i > 0 && !listenerCaughtUp(port)) {
+            // The listener takes in the first piece on its own before the next one is sent.
+            return "<listener did not answer>";
         }
         socket.write(pieces.at(i));
         socket.flush();
@@ -66,6 +68,13 @@ QByteArray exchange(quint16 port, const QList<QByteArray>& pieces) {
         received += socket.readAll();
     }
     return received;
+}
+
+// The listener accepts connections in the order they come and reads each one as its data
+// arrives, all on this thread: once a request on a connection of its own has been answered,
+// it has accepted the earlier connections and taken in what they sent.
+bool listenerCaughtUp(quint16 port) {
+    return exchange(port, {"GET /favicon.ico HTTP/1.1\r\n\r\n"}) == kNotFoundResponse;
 }
 
 void checkAnswer(const QByteArray& received, Answer expected) {
@@ -252,7 +261,7 @@ private slots:
         QTcpSocket open;
         open.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(QTest::qWaitFor([&] { return open.state() == QAbstractSocket::ConnectedState; }, 5000));
-        QTest::qWait(50);
+        QVERIFY(listenerCaughtUp(port));
         server.close();
         QVERIFY(!server.isListening());
 

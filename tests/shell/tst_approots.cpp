@@ -45,7 +45,8 @@ private slots:
         AppDelegate delegate;
         delegate.openURLs({QUrl("quelm://new?text=one"), QUrl("quelm://new?text=two")});
         QCOMPARE(delegate.pendingCount(), 2);
-        QTest::qWait(20);
+        runQueuedCalls();
+        QCOMPARE(delegate.pendingCount(), 2);
         QCOMPARE(state->inputDraft(), QString());
 
         QSignalSpy drafts(state.get(), &AppState::inputDraftChanged);
@@ -77,7 +78,8 @@ private slots:
         QCOMPARE(root.currentPage()->objectName(), QStringLiteral("chatScreen"));
         QVERIFY(root.findChildren<ContentView*>().isEmpty());
         // The menu-bar window never builds the split view, so it loads no profile.
-        QTest::qWait(50);
+        waitForRequestsSent(devService());
+        QVERIFY(!state->profile()->isLoading());
         QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(0));
 
         runTask(state->signOut());

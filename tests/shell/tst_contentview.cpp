@@ -73,7 +73,6 @@ private slots:
 
         Session session;
         auto state = session.makeState();
-        state->auth()->setRedirectWait(std::chrono::milliseconds(300));
         ContentView view(*state, m_screens->registry);
         view.resize(900, 700);
         view.show();
@@ -85,7 +84,8 @@ private slots:
             runTask(state->bootstrap());
             break;
         case Kind::Authenticating:
-            setSignInPage("never"); // the browser never comes back
+            setSignInPage("never"); // the browser never comes back: the short wait ends the sign-in
+            state->auth()->setRedirectWait(std::chrono::milliseconds(300));
             signIn = start(state->signIn());
             break;
         case Kind::Error:
@@ -223,12 +223,14 @@ private slots:
         QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(1));
 
         QSignalSpy pages(&view, &ContentView::pageChanged);
+        QSignalSpy loading(state->profile(), &Store::isLoadingChanged);
         const Me me = *state->authStatus().me;
         state->setLoggedIn(me);
         QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(view.currentPage(), shell);
         QCOMPARE(pages.count(), 0);
-        QTest::qWait(100);
+        waitForRequestsSent(devService());
+        QCOMPARE(loading.count(), 0);
         QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(1));
 
         // Hiding and showing the window again is showing the split view again.

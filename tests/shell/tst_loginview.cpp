@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(button->pressProgress(), 1.0);
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-5, -5)); // released outside: no sign-in
         QCOMPARE(button->pressProgress(), 0.0);
-        QTest::qWait(20);
+        runQueuedCalls();
         QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::Bootstrapping);
     }
 

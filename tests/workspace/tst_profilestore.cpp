@@ -192,18 +192,19 @@ private slots:
     // A load that was running when the account changed must not fill the emptied store.
     void resetDropsALoadInFlight() {
         auto store = makeStore();
-        auto slow = answer(200, "");
-        slow.status = 500;
-        slow.delayMs = 300;
-        m_service.script("GET", kProfilePath, slow);
+        auto failing = answer(500, "");
+        auto held = std::make_shared<dev::Gate>();
+        failing.gate = held;
+        m_service.script("GET", kProfilePath, failing);
         bool done = false;
         auto running = [](ProfileStore* s, bool* d) -> QCoro::Task<void> {
             co_await s->load();
             *d = true;
         }(store.get(), &done);
-        QTRY_COMPARE(m_service.requests("GET", kProfilePath).size(), size_t(1));
+        QTRY_COMPARE(held->waiting(), 1);
         store->reset();
         QVERIFY(store->isLoading());
+        held->open();
         QTRY_VERIFY(done);
         QCOMPARE(store->loadError(), std::nullopt);
         QVERIFY(!store->profile());
@@ -212,16 +213,18 @@ private slots:
 
     void forgottenAdministratorAnswerIsNotRestoredByAProbeInFlight() {
         auto store = makeStore();
-        auto slow = answer(200, kOverview);
-        slow.delayMs = 300;
-        m_service.script("GET", kOverviewPath, slow);
+        auto overview = answer(200, kOverview);
+        auto held = std::make_shared<dev::Gate>();
+        overview.gate = held;
+        m_service.script("GET", kOverviewPath, overview);
         bool done = false;
         auto running = [](ProfileStore* s, bool* d) -> QCoro::Task<void> {
             co_await s->load();
             *d = true;
         }(store.get(), &done);
-        QTRY_COMPARE(m_service.requests("GET", kOverviewPath).size(), size_t(1));
+        QTRY_COMPARE(held->waiting(), 1);
         store->clearSuperAdmin();
+        held->open();
         QTRY_VERIFY(done);
         QCOMPARE(store->isSuperAdmin(), std::nullopt);
     }

@@ -219,8 +219,10 @@ void registerChatRoutes(DevService& service) {
 
         ScriptedAnswer answer = scriptedAnswer(messageText(lastUser));
         // Stored before streaming, so the conversation is listed as soon as the answer starts.
+        std::shared_ptr<Gate> gate;
         const int pauseMs = service.withState([&](DevState& s) {
             storeExchange(s, conversationID, lastUser, answer.storedParts);
+            gate = s.chatFrameGate;
             return s.extras["chat"].value("framePauseMs").toInt();
         });
 
@@ -234,13 +236,16 @@ void registerChatRoutes(DevService& service) {
         res.set_header("Cache-Control", "no-cache");
         res.set_chunked_content_provider(
             "text/event-stream",
-            [lines, next, pauseMs](size_t, httplib::DataSink& sink) {
+            [&service, lines, next, pauseMs, gate](size_t, httplib::DataSink& sink) {
                 if (*next == lines->size()) {
                     sink.done();
                     return true;
                 }
                 if (*next > 0 && pauseMs > 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                }
+                if (gate && !service.hold(gate)) {
+                    return false;
                 }
                 const std::string& line = (*lines)[(*next)++];
                 return sink.write(line.data(), line.size());

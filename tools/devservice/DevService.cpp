@@ -64,6 +64,9 @@ void DevService::resetState() {
 void DevService::installCore() {
     m_server->set_tcp_nodelay(true);
     m_server->set_keep_alive_timeout(2);
+    // Idle keep-alive connections and answers held at a gate each keep a worker; the default
+    // pool of 8 would make other requests wait for them.
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };
 
     m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         {
@@ -114,14 +117,19 @@ void DevService::installCore() {
 }
 
 void DevService::sendScripted(const ScriptedResponse& script, httplib::Response& res) {
-    if (script.delayMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(script.delayMs));
+    if (script.delayMs > 0 && !sleepUnlessStopping(std::chrono::milliseconds(script.delayMs))) {
+        res.status = 503;
+        return;
+    }
+    if (script.gate && !hold(script.gate)) {
+        res.status = 503;
+        return;
     }
     res.status = script.status;
     for (const auto& [k, v] : script.headers) {
         res.set_header(k, v);
     }
-    if (script.chunks.empty() && !script.dropConnection && !script.stall) {
+    if (script.chunks.empty() && !script.dropConnection && !script.stall && !script.chunkGate) {
         res.set_content(script.body, script.contentType.c_str());
         return;
     }
@@ -132,12 +140,16 @@ void DevService::sendScripted(const ScriptedResponse& script, httplib::Response&
     const int pause = script.chunkPauseMs;
     const bool drop = script.dropConnection;
     const bool stall = script.stall;
+    const std::shared_ptr<Gate> gate = script.chunkGate;
     auto index = std::make_shared<size_t>(0);
     res.set_chunked_content_provider(
-        script.contentType, [chunks, pause, drop, stall, index](size_t, httplib::DataSink& sink) {
+        script.contentType, [this, chunks, pause, drop, stall, gate, index](size_t, httplib::DataSink& sink) {
             if (*index < chunks.size()) {
-                if (*index > 0 && pause > 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                if (*index > 0 && pause > 0 && !sleepUnlessStopping(std::chrono::milliseconds(pause))) {
+                    return false;
+                }
+                if (gate && !hold(gate)) {
+                    return false;
                 }
                 const std::string& piece = chunks[*index];
                 ++*index;
@@ -147,15 +159,40 @@ void DevService::sendScripted(const ScriptedResponse& script, httplib::Response&
                 return false;
             }
             if (stall) {
-                // Hold the connection until the client gives up or the service stops.
+                // Hold the connection until the service stops, for 30 s at most: a client that
+                // has left cannot be told here from one that still waits.
                 for (int i = 0; i < 600 && sink.is_writable(); ++i) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    if (!sleepUnlessStopping(std::chrono::milliseconds(50))) {
+                        break;
+                    }
                 }
                 return false;
             }
             sink.done();
             return true;
         });
+}
+
+bool DevService::sleepUnlessStopping(std::chrono::milliseconds duration) {
+    std::unique_lock<std::mutex> lock(m_holdMutex);
+    return !m_stopping.wait_for(lock, duration, [this] { return m_stopped; });
+}
+
+bool DevService::hold(const std::shared_ptr<Gate>& gate) {
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        if (m_stopped) {
+            return false;
+        }
+        std::erase_if(m_heldGates, [](const std::weak_ptr<Gate>& held) { return held.expired(); });
+        const bool known = std::any_of(m_heldGates.begin(), m_heldGates.end(),
+                                       [&](const std::weak_ptr<Gate>& held) { return held.lock() == gate; });
+        if (!known) {
+            m_heldGates.push_back(gate);
+        }
+    }
+    // Outside the lock: stop() abandons the gate, which wakes this wait.
+    return gate->pass();
 }
 
 int DevService::start(int port) {
@@ -170,15 +207,33 @@ int DevService::start(int port) {
     if (m_port <= 0) {
         return m_port;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        m_stopped = false;
+    }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     return m_port;
 }
 
 void DevService::stop() {
-    if (m_thread.joinable()) {
-        m_server->stop();
-        m_thread.join();
+    if (!m_thread.joinable()) {
+        return;
     }
+    // The server waits for its workers: wake every one that holds an answer first.
+    std::vector<std::weak_ptr<Gate>> held;
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        m_stopped = true;
+        held.swap(m_heldGates);
+    }
+    m_stopping.notify_all();
+    for (const auto& weak : held) {
+        if (auto gate = weak.lock()) {
+            gate->abandon();
+        }
+    }
+    m_server->stop();
+    m_thread.join();
 }
 
 std::string DevService::baseUrl() const {
@@ -199,8 +254,20 @@ void DevService::unauthorizedOnce(const std::string& method, const std::string& 
 }
 
 void DevService::clearScripts() {
-    std::lock_guard<std::mutex> lock(m_scriptMutex);
-    m_scripts.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_scriptMutex);
+        m_scripts.clear();
+    }
+    std::vector<std::weak_ptr<Gate>> held;
+    {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        held.swap(m_heldGates);
+    }
+    for (const auto& weak : held) {
+        if (auto gate = weak.lock()) {
+            gate->open();
+        }
+    }
 }
 
 std::vector<LoggedRequest> DevService::requests() const {

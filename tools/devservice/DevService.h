@@ -1,7 +1,10 @@
 #pragma once
 
 #include "devservice/DevState.h"
+#include "devservice/Gate.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +49,10 @@ struct ScriptedResponse {
     bool stall = false;
     // How many requests this script answers; -1 for all. Afterwards the route answers normally.
     int times = -1;
+    // When set, the answer waits here (after any delay) before anything of it is sent.
+    std::shared_ptr<Gate> gate;
+    // When set, every chunk waits here before it is sent (the headers go out first).
+    std::shared_ptr<Gate> chunkGate;
 };
 
 // The local development service: the routes the client calls, on 127.0.0.1, with
@@ -67,6 +74,7 @@ public:
     void script(const std::string& method, const std::string& path, ScriptedResponse response);
     // Answers 401 once on that route, then normally.
     void unauthorizedOnce(const std::string& method, const std::string& path);
+    // Drops every script; answers held at a gate go on as if it were open.
     void clearScripts();
 
     std::vector<LoggedRequest> requests() const;
@@ -91,11 +99,15 @@ public:
 
     httplib::Server& server() { return *m_server; }
 
-    // Sends a scripted answer (shared by routes that stream).
-    static void sendScripted(const ScriptedResponse& script, httplib::Response& response);
+    // Holds the calling worker thread at the gate until the test lets it pass (true) or the
+    // service stops (false: the answer should give up).
+    bool hold(const std::shared_ptr<Gate>& gate);
 
 private:
     void installCore();
+    void sendScripted(const ScriptedResponse& script, httplib::Response& response);
+    // Sleeps for `duration`; false when the service stopped meanwhile.
+    bool sleepUnlessStopping(std::chrono::milliseconds duration);
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
@@ -109,6 +121,12 @@ private:
 
     std::mutex m_stateMutex;
     DevState m_state;
+
+    // Gates a worker has waited at, so that stopping or clearing the scripts reaches them.
+    std::mutex m_holdMutex;
+    std::condition_variable m_stopping;
+    bool m_stopped = false;
+    std::vector<std::weak_ptr<Gate>> m_heldGates;
 };
 
 // Route groups, each in its own file.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "devservice/Gate.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +42,8 @@ struct DevState {
     std::vector<std::string> revokedTokens;
     // Free room for routes that need a little more state (keyed by route area).
     std::map<std::string, QJsonObject> extras;
+    // When set, every frame of the scripted agent's answers waits here before it is sent.
+    std::shared_ptr<Gate> chatFrameGate;
 };
 
 } // namespace quelm::dev
