@@ -29,6 +29,7 @@ SpotlightPanel::SpotlightPanel(QWidget* content, QWidget* parent)
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
         if (m_dismissing) {
             m_dismissing = false;
+            m_hadFocus = false;
             hide();
         }
     });
@@ -58,6 +59,7 @@ void SpotlightPanel::dismiss(int fadeOutMs) {
     const int duration = Motion::duration(fadeOutMs);
     m_fade->stop();
     if (duration <= 0) {
+        m_hadFocus = false;
         hide();
         return;
     }
@@ -81,7 +83,15 @@ QRect SpotlightPanel::screenAreaUnderMouse() {
 
 void SpotlightPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !m_dismissing) {
+    if (event->type() != QEvent::ActivationChange) {
+        return;
+    }
+    // Only a panel that has had the keyboard can lose it: the activation of a window that was
+    // just shown may arrive after other windows' news.
+    if (isActiveWindow()) {
+        m_hadFocus = true;
+    } else if (m_hadFocus && isVisible() && !m_dismissing) {
+        m_hadFocus = false;
         emit deactivated();
     }
 }

@@ -43,6 +43,7 @@ private:
     QWidget* m_content;
     QPropertyAnimation* m_fade;
     bool m_dismissing = false;
+    bool m_hadFocus = false;
 };
 
 } // namespace quelm
