@@ -2,6 +2,7 @@
 
 #include "appstate/AppState.h"
 #include "chat/ChatView.h"
+#include "chat/QuickAskView.h"
 #include "service/APIClient.h"
 
 namespace quelm {
@@ -25,6 +26,10 @@ Program::~Program() {
 void Program::registerScreens() {
     m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
         return new ChatView(state, chat, parent);
+    });
+    m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
+                                          std::function<void()> onOpenInMainWindow, QWidget* parent) {
+        return new QuickAskView(state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);
     });
 }
 

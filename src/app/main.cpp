@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("quelm"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quelm"));
     QApplication::setWindowIcon(quelm::appIcon());
+    quelm::installTranslations(QLocale());
 
     const QList<QUrl> links = quelm::SingleInstance::linksFromArguments(QCoreApplication::arguments());
     quelm::SingleInstance instance;

@@ -288,6 +288,14 @@ QCoro::Task<void> AppState::send() {
     co_await m_stream->send(text);
 }
 
+QCoro::Task<void> AppState::send(QString text) {
+    text = text.trimmed();
+    if (text.isEmpty() || m_stream->isStreaming()) {
+        co_return;
+    }
+    co_await m_stream->send(text);
+}
+
 QCoro::Task<void> AppState::continueGenerating() {
     return m_stream->continueGenerating();
 }

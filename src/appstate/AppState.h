@@ -168,6 +168,9 @@ public:
 
     // --- sending and streaming; each returns when its answer has ended
     QCoro::Task<void> send();
+    // Sends the given text as the next message and leaves the composer's draft alone (the
+    // quick-ask panel keeps a draft of its own).
+    QCoro::Task<void> send(QString text);
     QCoro::Task<void> continueGenerating();
     QCoro::Task<void> regenerate();
     QCoro::Task<void> editMessage(QUuid id, QString text);

@@ -70,6 +70,17 @@ MenuCommands::MenuCommands(AppState& state, const ScreenRegistry& screens, Persi
         }
     });
 
+    // Search only ever shows the palette; the quick-ask command toggles its panel.
+    m_search = make(tr("Search…"), QKeySequence(Qt::CTRL | Qt::Key_K));
+    m_search->setObjectName(QStringLiteral("searchAction"));
+    m_toggleQuickAsk =
+        make(tr("Toggle Spotlight Composer"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space));
+    m_toggleQuickAsk->setObjectName(QStringLiteral("toggleQuickAskAction"));
+    // Keyed by the original text; the shipped English translation reads "Check for Updates…".
+    m_checkForUpdates = make(tr("アップデートを確認…"), QKeySequence());
+    m_checkForUpdates->setObjectName(QStringLiteral("checkForUpdatesAction"));
+    m_checkForUpdates->setEnabled(false);
+
     m_settings = make(tr("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_settings->setObjectName(QStringLiteral("settingsAction"));
     m_settings->setMenuRole(QAction::PreferencesRole);
@@ -101,6 +112,7 @@ void MenuCommands::populate(QMenuBar* bar) const {
     file->addAction(m_newChat);
     file->addAction(m_stop);
     file->addSeparator();
+    file->addAction(m_checkForUpdates);
     file->addAction(m_settings);
     file->addSeparator();
     file->addAction(m_quit);
@@ -113,6 +125,9 @@ void MenuCommands::populate(QMenuBar* bar) const {
     view->addAction(m_next);
 
     QMenu* window = bar->addMenu(tr("&Window"));
+    window->addAction(m_search);
+    window->addAction(m_toggleQuickAsk);
+    window->addSeparator();
     for (QAction* action : m_sections) {
         window->addAction(action);
     }

@@ -30,7 +30,10 @@ public:
     // One per section of the menu's list ("Chat", "Profile") that the screen registry offers.
     QList<QAction*> sectionActions() const { return m_sections; }
     QAction* stopGenerating() const { return m_stop; }
-    // Application-level commands; their owner connects them.
+    // Application-level commands; their owner connects them (and enables the update check).
+    QAction* search() const { return m_search; }
+    QAction* toggleQuickAsk() const { return m_toggleQuickAsk; }
+    QAction* checkForUpdates() const { return m_checkForUpdates; }
     QAction* settings() const { return m_settings; }
     QAction* quit() const { return m_quit; }
     QAction* openMainWindow() const { return m_openMain; }
@@ -54,6 +57,9 @@ private:
     QAction* m_next;
     QList<QAction*> m_sections;
     QAction* m_stop;
+    QAction* m_search;
+    QAction* m_toggleQuickAsk;
+    QAction* m_checkForUpdates;
     QAction* m_settings;
     QAction* m_quit;
     QAction* m_openMain;

@@ -12,10 +12,14 @@
 #include "shell/settings/SettingsView.h"
 #include "shell/ShellResources.h"
 #include "shell/StateTrace.h"
+#include "shell/panels/SearchPaletteController.h"
+#include "shell/panels/SpotlightController.h"
+#include "shell/updater/UpdaterViewModel.h"
 #include "ui/Icons.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -31,7 +35,11 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     , m_hotKey(new GlobalHotKey(this))
     , m_sidebarCollapsed(new PersistedFlag(QStringLiteral("quelm.sidebar.collapsed"), this))
     , m_delegate(new AppDelegate(this))
-    , m_commands(new MenuCommands(*m_state, m_screens, *m_sidebarCollapsed, this)) {
+    , m_commands(new MenuCommands(*m_state, m_screens, *m_sidebarCollapsed, this))
+    , m_searchPalette(new SearchPaletteController(this))
+    , m_quickAsk(new SpotlightController(m_screens, this))
+    , m_updater(new UpdaterViewModel(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+                                     QStringLiteral("quelm"), this)) {
     initShellResources();
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);
@@ -39,6 +47,12 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     connect(m_commands->settings(), &QAction::triggered, this, &QuelmApp::showSettings);
     connect(m_commands->openMainWindow(), &QAction::triggered, this, &QuelmApp::showMainWindow);
     connect(m_commands->quit(), &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_commands->search(), &QAction::triggered, m_searchPalette, &SearchPaletteController::show);
+    connect(m_commands->toggleQuickAsk(), &QAction::triggered, m_quickAsk, &SpotlightController::toggle);
+    QAction* checkForUpdates = m_commands->checkForUpdates();
+    connect(checkForUpdates, &QAction::triggered, m_updater, &UpdaterViewModel::checkForUpdates);
+    connect(m_updater, &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates,
+            [this, checkForUpdates] { checkForUpdates->setEnabled(m_updater->canCheckForUpdates()); });
 }
 
 QuelmApp::~QuelmApp() {
@@ -67,6 +81,7 @@ void QuelmApp::showMainWindow() {
         if (m_trace) {
             m_trace->watch(m_mainWindow->contentView(), QStringLiteral("main"));
         }
+        m_mainWindow->installEventFilter(this);
     }
     m_mainWindow->show();
     m_mainWindow->raise();
@@ -88,6 +103,22 @@ void QuelmApp::activateApplication() {
         m_mainWindow->raise();
         m_mainWindow->activateWindow();
     }
+}
+
+bool QuelmApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_mainWindow && event->type() == QEvent::Show && !event->spontaneous()) {
+        wireUp();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QuelmApp::wireUp() {
+    m_searchPalette->setState(m_state.get());
+    m_quickAsk->setState(m_state.get());
+    m_quickAsk->setOpenHandler([this] { showMainWindow(); });
+    // The same combination as the menu command: while the grab holds, the X server hands the
+    // key to the grab alone, so the two never both fire.
+    m_hotKey->registerHotKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Space, [this] { m_quickAsk->toggle(); });
 }
 
 void QuelmApp::createTray() {

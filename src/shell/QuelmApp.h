@@ -22,6 +22,9 @@ class GlobalHotKey;
 class MenuCommands;
 class PersistedFlag;
 class ScreenRegistry;
+class SearchPaletteController;
+class SpotlightController;
+class UpdaterViewModel;
 class StateTrace;
 
 // The application: owns the one AppState, the global hot key, the persisted sidebar flag,
@@ -52,10 +55,19 @@ public:
     MacRoot* mainWindow() const { return m_mainWindow; }
     SettingsView* settingsWindow() const { return m_settings; }
     MenuBarWindow* menuBarWindow() const { return m_menuBarWindow; }
+    SearchPaletteController& searchPalette() const { return *m_searchPalette; }
+    SpotlightController& quickAsk() const { return *m_quickAsk; }
+    GlobalHotKey& hotKey() const { return *m_hotKey; }
+    UpdaterViewModel& updater() const { return *m_updater; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createTray();
     void activateApplication();
+    // Each showing of the main window hands the state to the panels and registers the hot key.
+    void wireUp();
 
     const ScreenRegistry& m_screens;
     std::unique_ptr<AppState> m_state;
@@ -63,6 +75,9 @@ private:
     PersistedFlag* m_sidebarCollapsed;
     AppDelegate* m_delegate;
     MenuCommands* m_commands;
+    SearchPaletteController* m_searchPalette;
+    SpotlightController* m_quickAsk;
+    UpdaterViewModel* m_updater;
     StateTrace* m_trace = nullptr;
     QPointer<MacRoot> m_mainWindow;
     QPointer<SettingsView> m_settings;

@@ -24,6 +24,20 @@ public:
     // offered whenever it is registered.
     void add(AppState::Section section, Factory factory, Predicate offered = {});
 
+    // The quick-ask panel's content: the state, then what hides the panel and what moves on to
+    // the main window. The panel shows the chat screen's assistant parts, so the program
+    // provides it like a screen.
+    using QuickAskFactory =
+        std::function<QWidget*(AppState& state, std::function<void()> onDismiss,
+                               std::function<void()> onOpenInMainWindow, QWidget* parent)>;
+    void setQuickAsk(QuickAskFactory factory) { m_quickAsk = std::move(factory); }
+    // Null when none is registered.
+    QWidget* makeQuickAsk(AppState& state, std::function<void()> onDismiss,
+                          std::function<void()> onOpenInMainWindow, QWidget* parent) const {
+        return m_quickAsk ? m_quickAsk(state, std::move(onDismiss), std::move(onOpenInMainWindow), parent)
+                          : nullptr;
+    }
+
     bool isOffered(AppState::Section section, const AppState& state) const;
     // The section's screen, or null when the section is not offered.
     QWidget* makeScreen(AppState::Section section, AppState& state, QWidget* parent) const;
@@ -35,6 +49,7 @@ private:
     };
 
     std::map<AppState::Section, Entry> m_entries;
+    QuickAskFactory m_quickAsk;
 };
 
 } // namespace quelm

@@ -1,6 +1,8 @@
 #include "shell/ShellResources.h"
 
+#include <QCoreApplication>
 #include <QIcon>
+#include <QTranslator>
 
 static void initQuelmShellResources() {
     Q_INIT_RESOURCE(shell);
@@ -14,6 +16,22 @@ void initShellResources() {
         return true;
     }();
     Q_UNUSED(once);
+}
+
+void installTranslations(const QLocale& locale) {
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    auto* translator = new QTranslator;
+    if (!translator->load(locale, QStringLiteral("quelm"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        delete translator; // the texts' own language
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
 }
 
 QIcon appIcon() {

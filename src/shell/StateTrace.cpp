@@ -38,6 +38,19 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
             [this] { line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind)); });
     connect(&m_state, &AppState::inputDraftChanged, this,
             [this] { line(QStringLiteral("inputDraft ") + m_state.inputDraft()); });
+    connect(&m_state, &AppState::conversationIDChanged, this, [this] {
+        line(QStringLiteral("conversationID ") + m_state.conversationID().value_or(QString()));
+    });
+    connect(&m_state, &AppState::isStreamingChanged, this, [this] {
+        line(QStringLiteral("isStreaming ") +
+             (m_state.isStreaming() ? QStringLiteral("true") : QStringLiteral("false")));
+    });
+    connect(&m_state, &AppState::messageAppended, this, [this](int index) {
+        const ChatMessage& message = m_state.messages().at(index);
+        if (message.role == ChatMessage::Role::User) {
+            line(QStringLiteral("appended user ") + message.text());
+        }
+    });
     line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
 }
 

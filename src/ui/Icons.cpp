@@ -27,7 +27,11 @@ const QHash<QString, QString>& symbolTable() {
               "plus", "arrow.up", "arrow.down", "stop.fill", "pencil", "chevron.left",
               "exclamationmark.triangle.fill", "xmark", "sparkle", "lightbulb", "hand.thumbsup",
               "hand.thumbsup.fill", "hand.thumbsdown", "hand.thumbsdown.fill", "arrow.clockwise",
-              "arrow.forward.to.line"}) {
+              "arrow.forward.to.line",
+              // the sidebar
+              "magnifyingglass", "ellipsis", "slider.horizontal.3", "puzzlepiece.extension", "bag",
+              "person.crop.circle", "building.2", "gauge.with.dots.needle.bottom.50percent",
+              "bubble.left.and.bubble.right"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;

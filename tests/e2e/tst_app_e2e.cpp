@@ -1,6 +1,7 @@
 #include "devservice/DevService.h"
 #include "support/TestBrowser.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -33,6 +34,8 @@ private slots:
 
         m_service = std::make_unique<dev::DevService>();
         QVERIFY(m_service->start(0) > 0);
+        // Conversations from today back to last month, so the history shows every group.
+        m_service->withState([](dev::DevState& s) { dev::addDemoHistory(s, QDateTime::currentDateTime()); });
 
         // The app's "browser": a script that hands the URL to this test, whose browser loads
         // the sign-in page, presses Continue and lands on the app's loopback listener.
@@ -153,6 +156,45 @@ private slots:
         QTest::qWait(500);
         screenshot("main-window-link.png");
         QCOMPARE(m_first->state(), QProcess::Running);
+    }
+
+    // The history in groups; Ctrl+K finds a conversation and opens it; the quick-ask panel
+    // opens on the global hot key and its question joins the open conversation.
+    void historyPaletteAndQuickAsk() {
+        if (!m_first || m_first->state() != QProcess::Running) {
+            QSKIP("the first instance is not running");
+        }
+        const QString window = run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^quelm$"})
+                                   .split('\n', Qt::SkipEmptyParts)
+                                   .value(0);
+        QVERIFY2(!window.isEmpty(), "no main window");
+        run("xdotool", {"windowactivate", "--sync", window});
+        QTest::qWait(500);
+        screenshot("sidebar-history.png");
+
+        run("xdotool", {"key", "--clearmodifiers", "ctrl+k"});
+        QVERIFY(!run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Search conversations$"})
+                     .isEmpty());
+        run("xdotool", {"type", "--delay", "20", "lisbon"});
+        QTest::qWait(400);
+        screenshot("search-palette.png");
+        run("xdotool", {"key", "Return"});
+        QVERIFY2(waitForLine("[StateTrace] conversationID c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3"),
+                 qPrintable(m_output));
+
+        run("xdotool", {"key", "--clearmodifiers", "ctrl+shift+space"});
+        QVERIFY(!run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Ask quelm$"}).isEmpty());
+        run("xdotool", {"type", "--delay", "20", "Will it rain on Sunday?"});
+        run("xdotool", {"key", "Return"});
+        QVERIFY2(waitForLine("[StateTrace] appended user Will it rain on Sunday?"), qPrintable(m_output));
+        QVERIFY2(waitForLine("[StateTrace] isStreaming false"), qPrintable(m_output));
+        QTest::qWait(500);
+        screenshot("quick-ask.png");
+        // The question went into the conversation open in the main window.
+        const auto chats = m_service->requests("POST", "/v1/chat");
+        QVERIFY(!chats.empty());
+        QVERIFY(QString::fromStdString(chats.back().body).contains("c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3"));
+        QVERIFY(QString::fromStdString(chats.back().body).contains("Will it rain on Sunday?"));
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "appstate/AppStateHarness.h"
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
+#include "shell/ShellResources.h"
 #include "shell/mainwindow/SectionDetail.h"
 #include "support/TestScreens.h"
 
@@ -49,6 +50,10 @@ private slots:
                               << "Stop Generating" << QKeySequence("Ctrl+.");
         QTest::newRow("settings") << "settingsAction"
                                   << "Settings…" << QKeySequence("Ctrl+,");
+        QTest::newRow("search") << "searchAction"
+                                << "Search…" << QKeySequence("Ctrl+K");
+        QTest::newRow("quick ask") << "toggleQuickAskAction"
+                                   << "Toggle Spotlight Composer" << QKeySequence("Ctrl+Shift+Space");
     }
     void keys() {
         QFETCH(QString, action);
@@ -205,6 +210,32 @@ private slots:
         QVERIFY(!commands.stopGenerating()->isEnabled());
     }
 
+    // The update item's text is keyed by its original; English desktops get the shipped
+    // translation, others the key itself.
+    void updateItemText_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "en_US"
+                                 << "Check for Updates…";
+        QTest::newRow("Japanese") << "ja_JP"
+                                  << "アップデートを確認…";
+        QTest::newRow("German") << "de_DE"
+                                << "アップデートを確認…";
+    }
+    void updateItemText() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        installTranslations(QLocale(locale));
+        Session session;
+        auto state = session.makeState();
+        PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
+        TestScreens screens;
+        MenuCommands commands(*state, screens.registry, flag);
+        QCOMPARE(commands.checkForUpdates()->text(), text);
+        QVERIFY(!commands.checkForUpdates()->isEnabled());
+        installTranslations(QLocale(QStringLiteral("ja_JP")));
+    }
+
     void menusHoldTheCommands() {
         Session session;
         auto state = session.makeState();
@@ -218,6 +249,21 @@ private slots:
             menus << action->text();
         }
         QCOMPARE(menus, (QStringList{"&File", "&View", "&Window"}));
+        // Each menu's items in order, "-" for a divider.
+        QStringList items;
+        for (QAction* menu : bar.actions()) {
+            QStringList texts;
+            for (QAction* action : menu->menu()->actions()) {
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            }
+            items << texts.join(QLatin1Char('|'));
+        }
+        QCOMPARE(items, (QStringList{
+                            "New Chat|Stop Generating|-|" + commands.checkForUpdates()->text() +
+                                "|Settings…|-|Quit quelm",
+                            "Hide Sidebar|Focus Input|-|Previous Conversation|Next Conversation",
+                            "Search…|Toggle Spotlight Composer|-|Chat",
+                        }));
         QMenu tray;
         commands.populateTrayMenu(&tray);
         QVERIFY(tray.actions().contains(commands.openMainWindow()));

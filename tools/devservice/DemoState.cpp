@@ -1,5 +1,6 @@
 #include "devservice/DevService.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 
 namespace quelm::dev {
@@ -105,6 +106,62 @@ void loadDemoState(DevState& state) {
             message("m-501", "user", {text("hello")}),
             message("m-502", "assistant", {text("Hello! How can I help you today?")}),
         }));
+}
+
+void addDemoHistory(DevState& state, const QDateTime& now) {
+    struct Entry {
+        const char* title;
+        const char* summary;
+        qint64 secondsAgo;
+        const char* question;
+        const char* answer;
+    };
+    constexpr qint64 hour = 3600;
+    constexpr qint64 day = 24 * hour;
+    const Entry entries[] = {
+        {"Standup notes", "Summary of this morning's standup", 1 * hour, "Summarise today's standup notes.",
+         "- Payments: release candidate is ready\n- Search: index rebuild finished\n- Blockers: none"},
+        {"Regex for invoice numbers", nullptr, 3 * hour, "A regex for invoice numbers like INV-2025-0042?",
+         "Use `^INV-\\d{4}-\\d{4}$`."},
+        {"Dinner recipe with lentils", "A quick weeknight lentil curry", day + 2 * hour,
+         "A quick dinner with red lentils?",
+         "Try a lentil curry: onion, garlic, ginger, curry paste, "
+         "lentils and coconut milk, 20 minutes."},
+        {nullptr, "Explain the difference between TCP and UDP", day + 6 * hour, "TCP vs UDP?",
+         "TCP is a reliable ordered byte stream; UDP sends independent datagrams without delivery "
+         "guarantees."},
+        {"Onboarding checklist", "First-week checklist for new engineers", 3 * day,
+         "Make an onboarding checklist for new engineers.",
+         "1. Laptop and accounts\n2. Read the architecture notes\n3. Ship a small fix in week one"},
+        {"SQL window functions", nullptr, 4 * day + 5 * hour, "When do I use a window function?",
+         "When each row needs an aggregate over related rows without collapsing them, e.g. "
+         "`ROW_NUMBER() OVER (PARTITION BY team ORDER BY score DESC)`."},
+        {"Trip packing list", "Packing for a week in the mountains", 6 * day,
+         "Packing list for a week of hiking?", "Boots, layers, rain jacket, first-aid kit, water filter."},
+        {"Birthday message for Grace", nullptr, 12 * day, "A short birthday message for a colleague.",
+         "Happy birthday, Grace! Thanks for all the help this year."},
+        {"Kubernetes liveness probes", "Why the pod keeps restarting", 20 * day,
+         "Why does my pod restart every minute?",
+         "Its liveness probe probably fails: check the path, the "
+         "port and `initialDelaySeconds`."},
+        {"Book recommendations", "Science fiction with good world-building", 45 * day,
+         "Recommend science fiction with great world-building.",
+         "*The Dispossessed*, *Hyperion* and *A Fire Upon the Deep*."},
+    };
+    int n = 0;
+    for (const Entry& e : entries) {
+        ++n;
+        const QString id =
+            QStringLiteral("d0e1f2a3-%1-4b5c-8d6e-7f8091a2b3c4").arg(n, 4, 10, QLatin1Char('0'));
+        state.conversations.push_back(
+            conversation(id, e.title ? std::optional<QString>(QString::fromUtf8(e.title)) : std::nullopt,
+                         e.summary ? std::optional<QString>(QString::fromUtf8(e.summary)) : std::nullopt,
+                         now.addSecs(-e.secondsAgo).toUTC().toString(Qt::ISODate),
+                         QJsonArray{
+                             message(id + "-q", "user", {text(QString::fromUtf8(e.question))}),
+                             message(id + "-a", "assistant", {text(QString::fromUtf8(e.answer))}),
+                         }));
+    }
 }
 
 } // namespace quelm::dev

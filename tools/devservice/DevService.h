@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+class QDateTime;
+
 namespace httplib {
 class Server;
 struct Request;
@@ -136,5 +138,7 @@ void registerChatRoutes(DevService& service);
 void registerProfileRoutes(DevService& service);
 void registerMediaRoutes(DevService& service);
 void loadDemoState(DevState& state);
+// More conversations dated relative to now, so the demo's history shows every date group.
+void addDemoHistory(DevState& state, const QDateTime& now);
 
 } // namespace quelm::dev

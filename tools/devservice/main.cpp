@@ -1,5 +1,7 @@
 #include "devservice/DevService.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     quelm::dev::DevService service;
     service.withState([&](quelm::dev::DevState& s) {
         s.extras["chat"].insert(QStringLiteral("framePauseMs"), framePauseMs);
+        quelm::dev::addDemoHistory(s, QDateTime::currentDateTime());
     });
     const int bound = service.start(port);
     if (bound <= 0) {

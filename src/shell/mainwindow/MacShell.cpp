@@ -37,7 +37,7 @@ MacShell::MacShell(AppState& state, const ScreenRegistry& screens, PersistedFlag
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
-    m_sidebar = new SidebarNav(state, m_splitter);
+    m_sidebar = new SidebarNav(state, screens, m_splitter);
     m_sidebar->setMinimumWidth(kSidebarMin);
     m_sidebar->setMaximumWidth(kSidebarMax);
     m_splitter->addWidget(m_sidebar);

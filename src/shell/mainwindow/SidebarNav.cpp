@@ -1,31 +1,359 @@
 #include "shell/mainwindow/SidebarNav.h"
 
 #include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SidebarHeaderButton.h"
+#include "shell/sidebar/HistoryDelegate.h"
+#include "shell/sidebar/HistoryListView.h"
+#include "shell/sidebar/HistoryModel.h"
+#include "shell/sidebar/SidebarSectionRow.h"
+#include "ui/Icons.h"
+#include "ui/Style.h"
+#include "ui/SymbolButton.h"
+#include "workspace/store/ProfileStore.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quelm {
 
-SidebarNav::SidebarNav(AppState& state, QWidget* parent)
+namespace {
+
+// The search row's faint rounded plate.
+class SearchPlate : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 8, 8);
+        p.fillPath(plate, Style::primary(0.05));
+    }
+};
+
+// The thin line between the history and the section rows.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent)
+        : QWidget(parent) {
+        setFixedHeight(13);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRectF(10, 6, width() - 20, 0.5), Style::primary(0.08));
+    }
+};
+
+} // namespace
+
+SidebarNav::SidebarNav(AppState& state, const ScreenRegistry& screens, QWidget* parent, Clock clock)
     : QWidget(parent)
-    , m_state(state) {
+    , m_state(state)
+    , m_screens(screens) {
     setObjectName(QStringLiteral("sidebarNav"));
+    setWindowTitle(tr("quelm"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 4, 10, 8);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     m_newChat = new SidebarHeaderButton(QStringLiteral("square.and.pencil"), tr("New chat"), this);
     m_newChat->setObjectName(QStringLiteral("newChatButton"));
     m_newChat->setAccessibleName(tr("New chat"));
     connect(m_newChat, &QAbstractButton::clicked, this, &SidebarNav::newChat);
-    layout->addWidget(m_newChat);
-    layout->addStretch(1);
+    auto* newChatBox = new QVBoxLayout;
+    newChatBox->setContentsMargins(10, 4, 10, 8);
+    newChatBox->addWidget(m_newChat);
+    layout->addLayout(newChatBox);
+
+    auto* plate = new SearchPlate(this);
+    auto* searchRow = new QHBoxLayout(plate);
+    searchRow->setContentsMargins(10, 7, 10, 7);
+    searchRow->setSpacing(6);
+    auto* glass = new QLabel(plate);
+    glass->setPixmap(Icons::pixmap(QStringLiteral("magnifyingglass"), 11, Style::secondary()));
+    searchRow->addWidget(glass);
+    m_search = new QLineEdit(plate);
+    m_search->setObjectName(QStringLiteral("historySearch"));
+    m_search->setFrame(false);
+    m_search->setFont(Style::font(12));
+    //: History search
+    m_search->setPlaceholderText(tr("Search chats"));
+    m_search->setAccessibleName(tr("Search chats"));
+    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette searchPalette = m_search->palette();
+    searchPalette.setColor(QPalette::Base, Qt::transparent);
+    m_search->setPalette(searchPalette);
+    searchRow->addWidget(m_search, 1);
+    m_clearSearch = new SymbolButton(QStringLiteral("xmark.circle.fill"), 11, 14, plate);
+    m_clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
+    m_clearSearch->setAccessibleName(tr("Clear search"));
+    m_clearSearch->setSymbolColor(Style::primary(0.3));
+    m_clearSearch->hide();
+    searchRow->addWidget(m_clearSearch);
+    auto* searchBox = new QVBoxLayout;
+    searchBox->setContentsMargins(10, 0, 10, 8);
+    searchBox->addWidget(plate);
+    layout->addLayout(searchBox);
+
+    m_model = new HistoryModel(std::move(clock), this);
+    m_delegate = new HistoryDelegate(this);
+    m_list = new HistoryListView(this);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setHistoryModel(m_model);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(m_list, 1);
+
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("sidebarFooter"));
+    m_footerLayout = new QVBoxLayout(footer);
+    m_footerLayout->setContentsMargins(6, 0, 6, 12);
+    m_footerLayout->setSpacing(1);
+    layout->addWidget(footer);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_clearSearch->setVisible(!text.isEmpty());
+        m_model->setQuery(text);
+    });
+    connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
+    connect(&m_state, &AppState::focusHistorySearchRequestChanged, this,
+            [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
+
+    connect(m_delegate, &HistoryDelegate::conversationClicked, this, [this](const QModelIndex& index) {
+        if (const ConversationSummary* c = m_model->conversation(index.row())) {
+            selectConversation(*c);
+        }
+    });
+    connect(m_delegate, &HistoryDelegate::moreActionsClicked, this,
+            [this](const QModelIndex& index, const QPoint& pos) {
+                if (const ConversationSummary* c = m_model->conversation(index.row())) {
+                    showRowMenu(*c, pos);
+                }
+            });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (const ConversationSummary* c = m_model->conversation(m_list->indexAt(pos).row())) {
+            showRowMenu(*c, m_list->viewport()->mapToGlobal(pos));
+        }
+    });
+    connect(m_delegate, &HistoryDelegate::renameFieldCreated, this,
+            [this](RenameField* field, const QModelIndex&) { setupRenameField(field); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarNav::reopenRenameField);
+
+    m_model->setConversations(m_state.conversations());
+    connect(&m_state, &AppState::conversationsChanged, this,
+            [this] { m_model->setConversations(m_state.conversations()); });
+    connect(&m_state, &AppState::conversationIDChanged, this, &SidebarNav::updateActive);
+    connect(&m_state, &AppState::selectedSectionChanged, this, &SidebarNav::updateActive);
+    connect(&m_state, &AppState::authStatusChanged, this, &SidebarNav::rebuildFooter);
+    connect(m_state.profile(), &ProfileStore::isSuperAdminChanged, this, &SidebarNav::rebuildFooter);
+    updateActive();
+    rebuildFooter();
 }
 
 void SidebarNav::newChat() {
     m_state.newConversation();
     m_state.setSelectedSection(AppState::Section::Chat);
+}
+
+QString SidebarNav::query() const {
+    return m_search->text();
+}
+
+void SidebarNav::setQuery(const QString& query) {
+    m_search->setText(query);
+}
+
+void SidebarNav::updateActive() {
+    const bool chat = m_state.selectedSection() == AppState::Section::Chat;
+    m_model->setActiveID(chat ? m_state.conversationID() : std::nullopt);
+    for (SidebarSectionRow* row : m_sectionRows) {
+        row->setSelected(row->section() == m_state.selectedSection());
+    }
+}
+
+void SidebarNav::rebuildFooter() {
+    for (SidebarSectionRow* row : std::as_const(m_sectionRows)) {
+        delete row;
+    }
+    m_sectionRows.clear();
+    while (QLayoutItem* item = m_footerLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // Every section with a screen is offered here; the administration console only to
+    // administrators of the workspace or of the whole service, whatever its registration says.
+    const bool admin = m_state.isAdmin() || m_state.profile()->isSuperAdmin().value_or(false);
+    QList<AppState::Section> sections;
+    for (AppState::Section s :
+         {AppState::Section::QuelmSettings, AppState::Section::Integrations, AppState::Section::Marketplace,
+          AppState::Section::Profile, AppState::Section::Workspace, AppState::Section::Admin}) {
+        if (m_screens.isOffered(s, m_state) && (s != AppState::Section::Admin || admin)) {
+            sections.append(s);
+        }
+    }
+    auto* footer = m_footerLayout->parentWidget();
+    if (sections.isEmpty()) {
+        footer->hide();
+        return;
+    }
+    footer->show();
+    m_footerLayout->addWidget(new Divider(footer));
+    for (AppState::Section s : sections) {
+        auto* row = new SidebarSectionRow(s, footer);
+        connect(row, &QAbstractButton::clicked, this, [this, s] { m_state.setSelectedSection(s); });
+        m_footerLayout->addWidget(row);
+        m_sectionRows.append(row);
+    }
+    updateActive();
+}
+
+void SidebarNav::selectConversation(const ConversationSummary& conversation) {
+    AppState* state = &m_state;
+    const QString id = conversation.id;
+    startTask(state, [state, id] { return state->openConversation(id); });
+    m_state.setSelectedSection(AppState::Section::Chat);
+}
+
+void SidebarNav::beginRename(const ConversationSummary& conversation) {
+    if (m_renamingID) {
+        const int old = m_model->rowOfID(*m_renamingID);
+        if (old >= 0) {
+            m_list->closePersistentEditor(m_model->index(old));
+        }
+    }
+    m_renameBuffer = conversation.title.value_or(QString());
+    m_renamingID = conversation.id;
+    m_renamingTitle = conversation.title;
+    m_model->setRenamingID(m_renamingID);
+    reopenRenameField();
+}
+
+void SidebarNav::reopenRenameField() {
+    if (!m_renamingID) {
+        return;
+    }
+    const int row = m_model->rowOfID(*m_renamingID);
+    if (row >= 0 && !m_list->isPersistentEditorOpen(m_model->index(row))) {
+        m_list->openPersistentEditor(m_model->index(row));
+    }
+}
+
+void SidebarNav::setupRenameField(RenameField* field) {
+    field->setText(m_renameBuffer);
+    connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_renameBuffer = text; });
+    connect(field, &QLineEdit::returnPressed, this, &SidebarNav::commitRename);
+    connect(field, &RenameField::cancelled, this, &SidebarNav::cancelRename);
+}
+
+void SidebarNav::commitRename() {
+    if (!m_renamingID) {
+        return;
+    }
+    const QString id = *m_renamingID;
+    const std::optional<QString> storedTitle = m_renamingTitle;
+    const QString trimmed = m_renameBuffer.trimmed();
+    const int row = m_model->rowOfID(id);
+    m_renamingID.reset();
+    m_renamingTitle.reset();
+    m_model->setRenamingID(std::nullopt);
+    if (row >= 0) {
+        m_list->closePersistentEditor(m_model->index(row));
+    }
+    if (trimmed.isEmpty() || (storedTitle && *storedTitle == trimmed)) {
+        return;
+    }
+    AppState* state = &m_state;
+    startTask(state, [state, id, trimmed] { return state->renameConversation(id, trimmed); });
+}
+
+void SidebarNav::cancelRename() {
+    if (m_renamingID) {
+        const int row = m_model->rowOfID(*m_renamingID);
+        m_renamingID.reset();
+        m_renamingTitle.reset();
+        m_model->setRenamingID(std::nullopt);
+        if (row >= 0) {
+            m_list->closePersistentEditor(m_model->index(row));
+        }
+    }
+    m_renameBuffer.clear();
+}
+
+void SidebarNav::requestDelete(const ConversationSummary& conversation) {
+    if (m_deleteBox) {
+        m_deleteBox->deleteLater();
+    }
+    auto* box = new QMessageBox(this);
+    m_deleteBox = box;
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    //: Delete confirmation title
+    box->setText(tr("Delete chat?"));
+    const QString name =
+        conversation.title && !conversation.title->isEmpty() ? *conversation.title : tr("This chat");
+    box->setInformativeText(tr("\"%1\" will be permanently removed.").arg(name));
+    QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    remove->setObjectName(QStringLiteral("confirmDeleteButton"));
+    box->addButton(tr("Cancel"), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancelDeleteButton"));
+    const QString id = conversation.id;
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove, id](QAbstractButton* button) {
+        if (button != remove) {
+            return;
+        }
+        AppState* state = &m_state;
+        startTask(state, [state, id] { return state->deleteConversation(id); });
+    });
+    box->open();
+}
+
+QString SidebarNav::chatLink(const QString& id) {
+    return QStringLiteral("quelm://chat/") + id;
+}
+
+void SidebarNav::copyLink(const ConversationSummary& conversation) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(chatLink(conversation.id));
+}
+
+void SidebarNav::copyTitle(const QString& title) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(title);
+}
+
+QMenu* SidebarNav::makeRowMenu(const ConversationSummary& conversation, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    const ConversationSummary c = conversation;
+    menu->addAction(tr("Rename"), this, [this, c] { beginRename(c); });
+    menu->addAction(tr("Copy link"), this, [c] { copyLink(c); });
+    menu->addAction(tr("Copy title"), this, [c] { copyTitle(displayTitle(c)); });
+    menu->addSeparator();
+    menu->addAction(tr("Delete"), this, [this, c] { requestDelete(c); });
+    return menu;
+}
+
+void SidebarNav::showRowMenu(const ConversationSummary& conversation, const QPoint& globalPos) {
+    QMenu* menu = makeRowMenu(conversation, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
 } // namespace quelm

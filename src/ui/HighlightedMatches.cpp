@@ -1,4 +1,4 @@
-#include "chat/HighlightedMatches.h"
+#include "ui/HighlightedMatches.h"
 
 #include "ui/Style.h"
 

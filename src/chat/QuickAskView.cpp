@@ -1,0 +1,245 @@
+#include "chat/QuickAskView.h"
+
+#include "appstate/AppState.h"
+#include "chat/AssistantPartsView.h"
+#include "chat/MessageList.h"
+#include "service/Tasks.h"
+#include "ui/AutoGrowTextEdit.h"
+#include "ui/Icons.h"
+#include "ui/Style.h"
+#include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+// Trimmed of spaces and tabs only: a draft of line breaks still offers the send button.
+bool hasVisibleText(const QString& text) {
+    for (QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int transcriptCap() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qMax(screen->availableGeometry().height() - 80 - 60 - 80, 120) : 580;
+}
+
+} // namespace
+
+QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function<void()> onDismiss,
+                           std::function<void()> onOpenInMainWindow, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_services(services)
+    , m_onDismiss(std::move(onDismiss))
+    , m_onOpenInMainWindow(std::move(onOpenInMainWindow)) {
+    setObjectName(QStringLiteral("quickAskView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_transcript = new MessageList(this);
+    m_transcript->setObjectName(QStringLiteral("quickAskTranscript"));
+    m_transcript->setRowFactory([this](int index, QWidget* parent) { return makeRow(index, parent); });
+    m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_transcript);
+    m_divider = new QWidget(this);
+    m_divider->setFixedHeight(1);
+    m_divider->setAutoFillBackground(true);
+    QPalette dividerPalette = m_divider->palette();
+    dividerPalette.setColor(QPalette::Window, Style::primary(0.3 * 0.15));
+    m_divider->setPalette(dividerPalette);
+    layout->addWidget(m_divider);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(18, 18, 14, 18);
+    row->setSpacing(12);
+    auto* sparkles = new QLabel(this);
+    sparkles->setPixmap(Icons::pixmap(QStringLiteral("sparkles"), 16, Style::accentColor()));
+    row->addWidget(sparkles, 0, Qt::AlignVCenter);
+    m_field = new AutoGrowTextEdit(1, 6, this);
+    m_field->setObjectName(QStringLiteral("quickAskField"));
+    m_field->setFont(Style::font(17));
+    m_field->setFrameShape(QFrame::NoFrame);
+    //: Spotlight input
+    m_field->setPlaceholderText(tr("Ask quelm…"));
+    m_field->setAccessibleName(tr("Ask quelm"));
+    m_field->setAcceptRichText(false);
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
+    m_field->installEventFilter(this);
+    row->addWidget(m_field, 1);
+
+    m_newChat = new SymbolButton(QStringLiteral("arrow.clockwise"), 11, 24, this);
+    m_newChat->setObjectName(QStringLiteral("quickAskNewChat"));
+    m_newChat->setToolTip(tr("New chat (Ctrl+N)"));
+    m_newChat->setSymbolColor(Style::secondary());
+    m_open = new TextButton(tr("Open"), TextButton::Kind::Borderless, this);
+    m_open->setObjectName(QStringLiteral("quickAskOpen"));
+    m_open->setToolTip(tr("Open in main window (Ctrl+O)"));
+    m_stop = new SymbolButton(QStringLiteral("stop.fill"), 16, 24, this);
+    m_stop->setObjectName(QStringLiteral("quickAskStop"));
+    m_stop->setToolTip(tr("Stop generating (Esc)"));
+    m_stop->setAccessibleName(tr("Stop"));
+    m_stop->setSymbolColor(Style::accentColor());
+    m_send = new SymbolButton(QStringLiteral("arrow.up"), 11, 24, this);
+    m_send->setObjectName(QStringLiteral("quickAskSend"));
+    m_send->setSymbolColor(Style::secondary());
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    for (QWidget* button : std::initializer_list<QWidget*>{m_newChat, m_open, m_stop, m_send}) {
+        buttons->addWidget(button);
+    }
+    row->addLayout(buttons);
+    layout->addLayout(row);
+
+    connect(m_newChat, &QAbstractButton::clicked, this, [this] {
+        m_state.newConversation();
+        m_field->clear();
+    });
+    connect(m_open, &QAbstractButton::clicked, this, [this] {
+        if (m_onOpenInMainWindow) {
+            m_onOpenInMainWindow();
+        }
+        if (m_onDismiss) {
+            m_onDismiss();
+        }
+    });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] {
+        if (const auto task = m_state.streamTask()) {
+            task->cancel();
+        }
+    });
+    connect(m_send, &QAbstractButton::clicked, this, &QuickAskView::submit);
+    connect(m_field, &QTextEdit::textChanged, this, &QuickAskView::updateButtons);
+    connect(&m_state, &AppState::isStreamingChanged, this, &QuickAskView::updateButtons);
+
+    connect(&m_state, &AppState::transcriptReset, this, &QuickAskView::onTranscriptReset);
+    connect(&m_state, &AppState::messageAppended, this, [this](int index) {
+        m_transcript->insertRow(index);
+        updateTranscriptHeight();
+        m_transcript->scrollToBottom(true);
+    });
+    connect(&m_state, &AppState::messageChanged, this, [this](int index, const QUuid&) {
+        if (auto* parts = qobject_cast<AssistantPartsView*>(m_transcript->rowWidget(index))) {
+            parts->setParts(m_state.messages().at(index).parts, m_state.isStreaming());
+        }
+        m_transcript->rowChanged(index);
+        updateTranscriptHeight();
+    });
+    connect(&m_state, &AppState::messageRemoved, this, [this](int index, const QUuid&) {
+        m_transcript->removeRow(index);
+        updateTranscriptHeight();
+    });
+    onTranscriptReset();
+}
+
+QWidget* QuickAskView::makeRow(int index, QWidget* parent) {
+    const ChatMessage& message = m_state.messages().at(index);
+    if (message.role == ChatMessage::Role::Assistant) {
+        auto* parts = new AssistantPartsView(m_services.media, parent);
+        parts->setParts(message.parts, m_state.isStreaming() && index == m_state.messages().size() - 1);
+        return parts;
+    }
+    auto* label = new QLabel(message.text(), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(Style::font(13));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Style::setTextColor(label, Style::secondary());
+    return label;
+}
+
+void QuickAskView::onTranscriptReset() {
+    m_transcript->resetRows(int(m_state.messages().size()));
+    updateTranscriptHeight();
+    updateButtons();
+}
+
+void QuickAskView::updateTranscriptHeight() {
+    const bool any = !m_state.messages().isEmpty();
+    m_transcript->setVisible(any);
+    m_divider->setVisible(any);
+    if (any) {
+        m_transcript->setFixedHeight(qMin(m_transcript->contentHeight(), transcriptCap()));
+    }
+    updateButtons();
+    updateGeometry();
+}
+
+void QuickAskView::updateButtons() {
+    const bool any = !m_state.messages().isEmpty();
+    m_newChat->setVisible(any);
+    m_open->setVisible(any);
+    m_stop->setVisible(m_state.isStreaming());
+    m_send->setVisible(!m_state.isStreaming() && hasVisibleText(m_field->toPlainText()));
+}
+
+QString QuickAskView::draft() const {
+    return m_field->toPlainText();
+}
+
+void QuickAskView::setDraft(const QString& text) {
+    m_field->setPlainTextIfChanged(text);
+}
+
+void QuickAskView::submit() {
+    const QString text = m_field->toPlainText().trimmed();
+    if (text.isEmpty() || m_state.isStreaming()) {
+        return;
+    }
+    m_field->clear();
+    AppState* state = &m_state;
+    startTask(state, [state, text] { return state->send(text); });
+}
+
+QSize QuickAskView::sizeHint() const {
+    return {560, layout()->sizeHint().height()};
+}
+
+bool QuickAskView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            if (m_onDismiss) {
+                m_onDismiss();
+            }
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & Qt::ShiftModifier)) {
+            submit();
+            return true;
+        }
+        if (key->matches(QKeySequence::New) && !m_newChat->isHidden()) {
+            m_newChat->click();
+            return true;
+        }
+        if (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_O && !m_open->isHidden()) {
+            m_open->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickAskView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_field->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+} // namespace quelm

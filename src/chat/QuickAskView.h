@@ -1,0 +1,64 @@
+#pragma once
+
+#include "chat/ChatServices.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace quelm {
+
+class AppState;
+class AutoGrowTextEdit;
+class MessageList;
+class SymbolButton;
+class TextButton;
+
+// The quick-ask panel's card: the open conversation's transcript (built lazily, assistant
+// answers drawn as in the chat screen) above a composer. It keeps a draft of its own: what
+// is typed here never touches the main composer's draft, and sending writes only the text
+// sent.
+class QuickAskView : public QWidget {
+    Q_OBJECT
+public:
+    QuickAskView(AppState& state, ChatServices services, std::function<void()> onDismiss,
+                 std::function<void()> onOpenInMainWindow, QWidget* parent = nullptr);
+
+    QString draft() const;
+    void setDraft(const QString& text);
+    // Sends the trimmed draft unless it is blank or an answer is streaming.
+    void submit();
+
+    MessageList* transcript() const { return m_transcript; }
+    AutoGrowTextEdit* field() const { return m_field; }
+    SymbolButton* newChatButton() const { return m_newChat; }
+    TextButton* openButton() const { return m_open; }
+    SymbolButton* stopButton() const { return m_stop; }
+    SymbolButton* sendButton() const { return m_send; }
+
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeRow(int index, QWidget* parent);
+    void updateButtons();
+    void updateTranscriptHeight();
+    void onTranscriptReset();
+
+    AppState& m_state;
+    ChatServices m_services;
+    std::function<void()> m_onDismiss;
+    std::function<void()> m_onOpenInMainWindow;
+    MessageList* m_transcript;
+    QWidget* m_divider;
+    AutoGrowTextEdit* m_field;
+    SymbolButton* m_newChat;
+    TextButton* m_open;
+    SymbolButton* m_stop;
+    SymbolButton* m_send;
+};
+
+} // namespace quelm

@@ -1,0 +1,127 @@
+#include "shell/panels/SpotlightController.h"
+
+#include "appstate/AppState.h"
+#include "shell/ScreenRegistry.h"
+
+#include <QEvent>
+#include <QSettings>
+#include <QTimer>
+
+namespace quelm {
+
+namespace {
+const QString kWidthKey = QStringLiteral("spotlight.width");
+}
+
+SpotlightController::SpotlightController(const ScreenRegistry& screens, QObject* parent)
+    : QObject(parent)
+    , m_screens(screens) {}
+
+SpotlightController::~SpotlightController() {
+    delete m_panel;
+}
+
+double SpotlightController::storedWidth() {
+    bool ok = false;
+    const double width = QSettings().value(kWidthKey).toDouble(&ok);
+    return ok ? width : kDefaultWidth;
+}
+
+void SpotlightController::makePanel() {
+    QPointer<SpotlightController> self(this);
+    QWidget* content = m_screens.makeQuickAsk(
+        *m_state,
+        [self] {
+            if (self) {
+                self->hide();
+            }
+        },
+        [self] {
+            if (self && self->m_openHandler) {
+                self->m_openHandler();
+            }
+        },
+        nullptr);
+    if (!content) {
+        return;
+    }
+    m_panel = new SpotlightPanel(content);
+    m_panel->setObjectName(QStringLiteral("quickAskPanel"));
+    m_panel->setWindowTitle(tr("Ask quelm"));
+    m_panel->setMinimumSize(kMinWidth, kMinHeight);
+    m_panel->resize(qMax(int(storedWidth()), kMinWidth), qMax(content->sizeHint().height(), kMinHeight));
+    connect(m_panel, &SpotlightPanel::deactivated, this, &SpotlightController::hide);
+    // The content asks for a new layout whenever its preferred height may have changed.
+    content->installEventFilter(this);
+    m_panel->installEventFilter(this);
+}
+
+void SpotlightController::show() {
+    if (!m_state) {
+        return;
+    }
+    if (!m_panel) {
+        makePanel();
+        if (!m_panel) {
+            return;
+        }
+    }
+    m_panel->present(kFadeInMs);
+    // Fitted once visible, so a reopened panel never keeps the height of its last showing.
+    fitToContent();
+}
+
+void SpotlightController::hide() {
+    if (m_panel) {
+        m_panel->dismiss(kFadeOutMs);
+    }
+}
+
+void SpotlightController::toggle() {
+    if (m_panel && m_panel->isVisible() && !m_panel->isDismissing()) {
+        hide();
+    } else {
+        show();
+    }
+}
+
+void SpotlightController::fitToContent() {
+    m_fitQueued = false;
+    if (!m_panel || !m_panel->isVisible()) {
+        return;
+    }
+    const QRect area = SpotlightPanel::screenAreaUnderMouse();
+    const int cap = qMax(kMinHeight, area.height() - kBottomOffset - kTopHeadroom);
+    const int preferred = m_panel->content()->sizeHint().height();
+    const int height = qBound(kMinHeight, preferred, cap);
+    const int width = qMax(int(storedWidth()), kMinWidth);
+    m_fitting = true;
+    m_panel->setGeometry(area.x() + (area.width() - width) / 2,
+                         area.y() + area.height() - kBottomOffset - height, width, height);
+    m_fitting = false;
+}
+
+void SpotlightController::persistWidth() {
+    const double width = m_panel->width();
+    if (qAbs(width - storedWidth()) > 0.5) {
+        QSettings().setValue(kWidthKey, width);
+    }
+}
+
+bool SpotlightController::eventFilter(QObject* watched, QEvent* event) {
+    if (m_panel && watched == m_panel->content() && event->type() == QEvent::LayoutRequest && !m_fitQueued) {
+        m_fitQueued = true;
+        QTimer::singleShot(0, this, &SpotlightController::fitToContent);
+    } else if (m_panel && watched == m_panel && event->type() == QEvent::Resize && !m_fitting &&
+               m_panel->isVisible()) {
+        // Only the user's resizing is remembered, never the panel's own fitting.
+        persistWidth();
+        if (!m_fitQueued) {
+            m_fitQueued = true;
+            QTimer::singleShot(0, this, &SpotlightController::fitToContent);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quelm

@@ -1,0 +1,190 @@
+#include "shell/sidebar/HistoryDelegate.h"
+
+#include "shell/sidebar/HistoryModel.h"
+#include "ui/HighlightedMatches.h"
+#include "ui/Icons.h"
+#include "ui/Style.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace quelm {
+
+namespace {
+constexpr int kPadH = 10;
+constexpr int kMore = 22;
+constexpr qreal kRadius = 8;
+
+void drawTitle(QPainter* p, const QRect& rect, const QString& title, const QString& query,
+               const QColor& color) {
+    const QFont font = Style::font(13);
+    const QFontMetrics fm(font);
+    const QString shown = fm.elidedText(title, Qt::ElideRight, rect.width());
+    // The elided text is a prefix of the title plus an ellipsis: highlights keep to the prefix.
+    const int kept = shown == title ? int(title.size()) : int(shown.size()) - 1;
+    QList<QTextLayout::FormatRange> ranges;
+    for (QTextLayout::FormatRange range : highlightedMatches(title, query).ranges) {
+        if (range.start >= kept) {
+            continue;
+        }
+        range.length = qMin(range.length, kept - range.start);
+        ranges.append(range);
+    }
+    QTextLayout layout(shown, font);
+    layout.setFormats(ranges);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(rect.width() + fm.horizontalAdvance(QChar(0x2026)));
+    layout.endLayout();
+    p->save();
+    p->setPen(color);
+    layout.draw(p, QPointF(rect.left(), rect.top() + (rect.height() - line.height()) / 2));
+    p->restore();
+}
+} // namespace
+
+RenameField::RenameField(QWidget* parent)
+    : QLineEdit(parent) {
+    setObjectName(QStringLiteral("renameField"));
+    setFrame(false);
+    setFont(Style::font(13));
+    setTextMargins(8, 0, 8, 0);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void RenameField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        emit cancelled();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void RenameField::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        p.fillPath(plate, Style::primary(0.06));
+        QColor border = Style::accentColor();
+        border.setAlphaF(0.35);
+        p.setPen(QPen(border, 1));
+        p.drawPath(plate);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+HistoryDelegate::HistoryDelegate(QObject* parent)
+    : QStyledItemDelegate(parent) {}
+
+QRect HistoryDelegate::moreActionsRect(const QRect& rowRect) {
+    return {rowRect.right() - kPadH - kMore + 4, rowRect.top() + (rowRect.height() - kMore) / 2, kMore,
+            kMore};
+}
+
+QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return {0, kRowHeight};
+}
+
+void HistoryDelegate::paintHeader(QPainter* painter, const QRect& rect, const QString& label) {
+    painter->save();
+    painter->setFont(Style::font(11, QFont::DemiBold));
+    painter->setPen(Style::secondary());
+    // The header sits at the bottom of its slot; the space above separates the groups.
+    painter->drawText(rect.adjusted(kPadH, 0, -kPadH, -2), Qt::AlignLeft | Qt::AlignBottom, label);
+    painter->restore();
+}
+
+void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    const auto kind = static_cast<HistoryModel::Kind>(index.data(HistoryModel::KindRole).toInt());
+    const QString title = index.data(HistoryModel::TitleRole).toString();
+    const QRect rect = option.rect;
+    if (kind == HistoryModel::Kind::Header) {
+        paintHeader(painter, rect, title);
+        return;
+    }
+    if (kind == HistoryModel::Kind::Message) {
+        painter->save();
+        painter->setFont(Style::font(12));
+        painter->setPen(Style::secondary());
+        painter->drawText(rect.adjusted(14, 0, -14, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter->restore();
+        return;
+    }
+    if (index.data(HistoryModel::RenamingRole).toBool()) {
+        return; // the rename field covers the row
+    }
+    const bool active = index.data(HistoryModel::ActiveRole).toBool();
+    const bool hovering = option.state & QStyle::State_MouseOver;
+    const QRectF plateRect = QRectF(rect).adjusted(0, 0.5, 0, -0.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (active || hovering) {
+        QPainterPath plate;
+        plate.addRoundedRect(plateRect, kRadius, kRadius);
+        painter->fillPath(plate, Style::primary(active ? 0.08 : 0.04));
+    }
+    const QRect more = moreActionsRect(rect);
+    const QRect titleRect(rect.left() + kPadH, rect.top(), more.left() - 4 - rect.left() - kPadH,
+                          rect.height());
+    drawTitle(painter, titleRect, title, index.data(HistoryModel::QueryRole).toString(),
+              Style::primary(active ? 1.0 : 0.82));
+    if (active || hovering) {
+        painter->drawPixmap(more.adjusted(5, 5, -5, -5),
+                            Icons::pixmap(QStringLiteral("ellipsis"), 12, Style::secondary()));
+    }
+    painter->restore();
+}
+
+bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<HistoryModel::Kind>(index.data(HistoryModel::KindRole).toInt()) ==
+            HistoryModel::Kind::Conversation) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
+            if (moreActionsRect(option.rect).contains(mouse->position().toPoint())) {
+                emit moreActionsClicked(index, mouse->globalPosition().toPoint());
+            } else {
+                emit conversationClicked(index);
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+QWidget* HistoryDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                       const QModelIndex& index) const {
+    auto* field = new RenameField(parent);
+    emit renameFieldCreated(field, index);
+    return field;
+}
+
+void HistoryDelegate::setEditorData(QWidget*, const QModelIndex&) const {
+    // The field edits the sidebar's rename buffer, not the model.
+}
+
+void HistoryDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}
+
+void HistoryDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex&) const {
+    editor->setGeometry(option.rect.adjusted(4, 1, -4, -1));
+}
+
+bool HistoryDelegate::eventFilter(QObject* object, QEvent* event) {
+    // The item views' default editor handling would commit on focus loss and on Return and
+    // close on Escape; the rename field decides those itself.
+    if (qobject_cast<RenameField*>(object)) {
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace quelm

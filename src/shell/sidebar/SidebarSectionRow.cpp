@@ -1,0 +1,100 @@
+#include "shell/sidebar/SidebarSectionRow.h"
+
+#include "ui/Icons.h"
+#include "ui/Style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quelm {
+
+namespace {
+constexpr int kPadH = 10;
+constexpr int kPadV = 7;
+constexpr int kIconFrame = 18;
+constexpr int kIcon = 13;
+constexpr int kSpacing = 10;
+} // namespace
+
+SidebarSectionRow::SidebarSectionRow(AppState::Section section, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_section(section) {
+    setObjectName(QStringLiteral("sectionRow_") + AppState::rawValue(section));
+    setText(title(section));
+    setAccessibleName(title(section));
+    setFont(Style::font(13));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString SidebarSectionRow::title(AppState::Section section) {
+    switch (section) {
+    case AppState::Section::Chat:
+        return QStringLiteral("Chat");
+    case AppState::Section::QuelmSettings:
+        return QStringLiteral("Quelm");
+    case AppState::Section::Integrations:
+        return QStringLiteral("Integrations");
+    case AppState::Section::Marketplace:
+        return QStringLiteral("Marketplace");
+    case AppState::Section::Profile:
+        return QStringLiteral("Profile");
+    case AppState::Section::Workspace:
+        return QStringLiteral("Workspace");
+    case AppState::Section::Admin:
+        break;
+    }
+    return QStringLiteral("Admin");
+}
+
+QString SidebarSectionRow::symbol(AppState::Section section) {
+    switch (section) {
+    case AppState::Section::Chat:
+        return QStringLiteral("bubble.left.and.bubble.right");
+    case AppState::Section::QuelmSettings:
+        return QStringLiteral("slider.horizontal.3");
+    case AppState::Section::Integrations:
+        return QStringLiteral("puzzlepiece.extension");
+    case AppState::Section::Marketplace:
+        return QStringLiteral("bag");
+    case AppState::Section::Profile:
+        return QStringLiteral("person.crop.circle");
+    case AppState::Section::Workspace:
+        return QStringLiteral("building.2");
+    case AppState::Section::Admin:
+        break;
+    }
+    return QStringLiteral("gauge.with.dots.needle.bottom.50percent");
+}
+
+void SidebarSectionRow::setSelected(bool selected) {
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+}
+
+QSize SidebarSectionRow::sizeHint() const {
+    return {kPadH * 2 + kIconFrame + kSpacing + fontMetrics().horizontalAdvance(text()),
+            kPadV * 2 + qMax(kIconFrame, fontMetrics().height())};
+}
+
+void SidebarSectionRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_selected) {
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 8, 8);
+        p.fillPath(plate, Style::primary(0.08));
+    }
+    const QRect iconRect(kPadH + (kIconFrame - kIcon) / 2, (height() - kIcon) / 2, kIcon, kIcon);
+    p.drawPixmap(iconRect, Icons::pixmap(symbol(m_section), kIcon, Style::secondary()));
+    p.setPen(Style::primary(m_selected ? 1.0 : 0.82));
+    p.setFont(font());
+    const QRect textRect(kPadH + kIconFrame + kSpacing, 0, width() - 2 * kPadH - kIconFrame - kSpacing,
+                         height());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+} // namespace quelm

@@ -1,0 +1,180 @@
+// The quick-ask panel: where it sits and how wide it is, its own draft beside the main
+// composer's, sending into the open conversation, its own Escape, and a long transcript.
+
+#include "appstate/AppStateHarness.h"
+#include "chat/MessageList.h"
+#include "chat/QuickAskView.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/panels/SpotlightController.h"
+#include "support/TestChatServices.h"
+#include "ui/AutoGrowTextEdit.h"
+#include "ui/Motion.h"
+#include "ui/SymbolButton.h"
+#include "ui/TextButton.h"
+
+#include <QJsonArray>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+struct Fixture {
+    Session session;
+    std::unique_ptr<AppState> state = session.makeState();
+    TestChatServices chat;
+    ScreenRegistry screens;
+    SpotlightController controller{screens};
+    bool opened = false;
+
+    Fixture() {
+        bootstrapSignedIn(session, *state);
+        screens.setQuickAsk([this](AppState& s, std::function<void()> onDismiss, std::function<void()> onOpen,
+                                   QWidget* parent) {
+            return new QuickAskView(s, chat.services, std::move(onDismiss), std::move(onOpen), parent);
+        });
+        controller.setState(state.get());
+        controller.setOpenHandler([this] { opened = true; });
+    }
+    QuickAskView* view() const { return qobject_cast<QuickAskView*>(controller.panel()->content()); }
+    // Where the panel belongs for a height: bottom centre, 80 above the screen's bottom.
+    QRect expected(int width, int height) const {
+        const QRect area = SpotlightPanel::screenAreaUnderMouse();
+        return {area.x() + (area.width() - width) / 2, area.y() + area.height() - 80 - height, width, height};
+    }
+};
+
+} // namespace
+
+class TestQuickAsk : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+        QVERIFY(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    void init() {
+        resetService();
+        QSettings().remove(QStringLiteral("spotlight.width"));
+    }
+
+    void width_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("width");
+        QTest::newRow("none") << QVariant() << 560;
+        QTest::newRow("stored") << QVariant(700.0) << 700;
+        QTest::newRow("below the minimum") << QVariant(300.0) << 420;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("wide")) << 560;
+    }
+    void width() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, width);
+        if (stored.isValid()) {
+            QSettings().setValue(QStringLiteral("spotlight.width"), stored);
+        }
+        Fixture f;
+        f.controller.show();
+        SpotlightPanel* panel = f.controller.panel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->geometry(), f.expected(width, panel->height()));
+        QCOMPARE(panel->height(), qMax(64, f.view()->sizeHint().height()));
+        // Fitting never stores a width.
+        QCOMPARE(QSettings().value(QStringLiteral("spotlight.width")), stored);
+    }
+
+    // A width the user gives the panel is kept for the next showing.
+    void userWidthPersists() {
+        Fixture f;
+        f.controller.show();
+        f.controller.panel()->resize(640, f.controller.panel()->height());
+        QCOMPARE(QSettings().value(QStringLiteral("spotlight.width")).toDouble(), 640.0);
+        f.controller.hide();
+        QVERIFY(!f.controller.panel()->isVisible());
+        f.controller.show();
+        QTRY_COMPARE(f.controller.panel()->width(), 640);
+    }
+
+    // The panel sends what it holds into the open conversation; the main composer's draft,
+    // typed meanwhile, stays. The panel reopens at the height of what it now shows.
+    void draftsStayApart() {
+        Fixture f;
+        f.controller.show();
+        const int composerOnly = f.controller.panel()->height();
+        QTest::keyClicks(f.view()->field(), QStringLiteral("Quick question"));
+        f.state->setInputDraft(QStringLiteral("main draft"));
+        scriptAnswer({textDelta("Short answer"), finishFrame()});
+        QTest::keyClick(f.view()->field(), Qt::Key_Return);
+        QTRY_COMPARE(transcript(*f.state), QStringList({"user: Quick question", "assistant: Short answer"}));
+        QCOMPARE(f.state->inputDraft(), QStringLiteral("main draft"));
+        QCOMPARE(f.view()->draft(), QString());
+        QTRY_VERIFY(!f.state->isStreaming());
+
+        f.controller.hide();
+        f.controller.show();
+        QTRY_VERIFY(f.controller.panel()->height() > composerOnly);
+        QCOMPARE(f.controller.panel()->geometry(), f.expected(560, f.controller.panel()->height()));
+    }
+
+    // Escape hides the panel; Open moves on to the main window first.
+    void escapeAndOpen() {
+        Fixture f;
+        f.controller.show();
+        QTest::keyClick(f.view()->field(), Qt::Key_Escape);
+        QVERIFY(!f.controller.panel()->isVisible());
+        f.controller.toggle();
+        QVERIFY(f.controller.panel()->isVisible());
+        QVERIFY(f.view()->openButton()->isHidden()); // nothing to open yet
+        f.controller.toggle();
+        QVERIFY(!f.controller.panel()->isVisible());
+
+        runTask(f.state->openConversation(QStringLiteral("c0d1e2f3-0001-4a5b-9c6d-7e8f90a1b2c3")));
+        f.controller.show();
+        QTRY_VERIFY(!f.view()->openButton()->isHidden());
+        QTest::mouseClick(f.view()->openButton(), Qt::LeftButton);
+        QVERIFY(f.opened);
+        QVERIFY(!f.controller.panel()->isVisible());
+    }
+
+    // Blank drafts send nothing; a long conversation builds only the rows in view.
+    void blankAndLong() {
+        Fixture f;
+        devService().withState([](dev::DevState& s) {
+            dev::DevConversation c;
+            c.id = QStringLiteral("long");
+            c.title = QStringLiteral("Long");
+            c.createdAt = QStringLiteral("2025-03-01T10:00:00Z");
+            for (int i = 0; i < 200; ++i) {
+                c.messages.append(QJsonObject{
+                    {"id", QStringLiteral("m%1").arg(i)},
+                    {"role", i % 2 ? "assistant" : "user"},
+                    {"parts",
+                     QJsonArray{QJsonObject{{"type", "text"}, {"text", QStringLiteral("Line %1").arg(i)}}}}});
+            }
+            s.conversations.push_back(c);
+        });
+        runTask(f.state->openConversation(QStringLiteral("long")));
+        QCOMPARE(f.state->messages().size(), 200);
+        f.controller.show();
+        MessageList* list = f.view()->transcript();
+        QCOMPARE(list->rowCount(), 200);
+        QTRY_VERIFY(list->builtRowCount() > 0);
+        QVERIFY(list->builtRowCount() < 100);
+
+        QTest::keyClicks(f.view()->field(), QStringLiteral("   "));
+        QVERIFY(f.view()->sendButton()->isHidden());
+        QTest::keyClick(f.view()->field(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.state->messages().size(), 200);
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_MAIN(TestQuickAsk)
+#include "tst_quickask.moc"

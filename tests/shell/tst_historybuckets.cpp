@@ -1,0 +1,203 @@
+// The history's date groups as seen from an injected clock, the filter and the display title.
+
+#include "shell/sidebar/HistoryBuckets.h"
+#include "shell/sidebar/HistoryModel.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace quelm;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+ConversationSummary summary(const QString& id, std::optional<QString> title = std::nullopt,
+                            std::optional<QString> summaryText = std::nullopt,
+                            const QString& createdAt = {}) {
+    ConversationSummary c;
+    c.id = id;
+    c.channel = QStringLiteral("web");
+    c.title = std::move(title);
+    c.summary = std::move(summaryText);
+    c.createdAt = createdAt;
+    return c;
+}
+
+QString iso(const QDateTime& moment) {
+    return moment.toUTC().toString(Qt::ISODate);
+}
+
+QStringList ids(const QList<ConversationSummary>& list) {
+    QStringList out;
+    for (const auto& c : list) {
+        out.append(c.id);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestHistoryBuckets : public QObject {
+    Q_OBJECT
+private slots:
+    void groups_data() {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("createdAt");
+        QTest::addColumn<QString>("label");
+
+        const QTimeZone berlin("Europe/Berlin");
+        const QDateTime noon(QDate(2025, 6, 18), QTime(12, 0), berlin);
+        const QDateTime oneAM(QDate(2025, 6, 18), QTime(1, 0), berlin);
+        QTest::newRow("an hour ago") << "Europe/Berlin" << noon << iso(noon.addSecs(-3600)) << "Today";
+        QTest::newRow("start of today")
+            << "Europe/Berlin" << noon << iso(QDateTime(QDate(2025, 6, 18), QTime(0, 0), berlin)) << "Today";
+        QTest::newRow("end of yesterday")
+            << "Europe/Berlin" << noon << iso(QDateTime(QDate(2025, 6, 17), QTime(23, 59, 59), berlin))
+            << "Yesterday";
+        QTest::newRow("one day ago") << "Europe/Berlin" << noon << iso(noon.addDays(-1)) << "Yesterday";
+        // Two calendar days back but less than two whole days: one whole day, not yesterday.
+        QTest::newRow("day before yesterday 23:00 at 01:00")
+            << "Europe/Berlin" << oneAM << iso(QDateTime(QDate(2025, 6, 16), QTime(23, 0), berlin))
+            << "Previous 7 Days";
+        QTest::newRow("6 days 23 hours")
+            << "Europe/Berlin" << noon << iso(noon.addDays(-7).addSecs(3600)) << "Previous 7 Days";
+        QTest::newRow("exactly 7 days") << "Europe/Berlin" << noon << iso(noon.addDays(-7)) << "Older";
+        QTest::newRow("40 days") << "Europe/Berlin" << noon << iso(noon.addDays(-40)) << "Older";
+        QTest::newRow("tomorrow") << "Europe/Berlin" << noon << iso(noon.addDays(1)) << "Previous 7 Days";
+        QTest::newRow("fractional seconds") << "Europe/Berlin" << noon << "2025-06-18T09:30:00.123Z"
+                                            << "Today";
+        QTest::newRow("offset form") << "Europe/Berlin" << noon << "2025-06-17T09:30:00+02:00"
+                                     << "Yesterday";
+        QTest::newRow("not a date") << "Europe/Berlin" << noon << "last tuesday"
+                                    << "Today";
+        QTest::newRow("empty") << "Europe/Berlin" << noon << ""
+                               << "Today";
+        QTest::newRow("bare date") << "Europe/Berlin" << noon << "2024-01-01"
+                                   << "Today";
+        QTest::newRow("no zone") << "Europe/Berlin" << noon << "2024-01-01T10:00:00"
+                                 << "Today";
+        // The day is judged in the clock's zone, not in UTC.
+        QTest::newRow("UTC yesterday, Berlin today") << "Europe/Berlin" << noon << "2025-06-17T22:30:00Z"
+                                                     << "Today";
+        // Spring forward (30 March 2025 has 23 hours in Berlin): seven calendar days back at
+        // the same wall-clock time is seven whole days, though only 167 hours have passed.
+        const QDateTime afterSpring(QDate(2025, 4, 2), QTime(12, 0), berlin);
+        QTest::newRow("7 days across spring forward")
+            << "Europe/Berlin" << afterSpring << iso(QDateTime(QDate(2025, 3, 26), QTime(12, 0), berlin))
+            << "Older";
+        QTest::newRow("an hour short of 7 days across spring forward")
+            << "Europe/Berlin" << afterSpring << iso(QDateTime(QDate(2025, 3, 26), QTime(13, 0), berlin))
+            << "Previous 7 Days";
+        // Fall back (26 October 2025 has 25 hours): 168 hours back is still short of seven days.
+        const QDateTime afterFall(QDate(2025, 10, 29), QTime(12, 0), berlin);
+        QTest::newRow("168 hours across fall back")
+            << "Europe/Berlin" << afterFall << iso(afterFall.addSecs(-168 * 3600)) << "Previous 7 Days";
+        QTest::newRow("7 days across fall back")
+            << "Europe/Berlin" << afterFall << iso(QDateTime(QDate(2025, 10, 22), QTime(12, 0), berlin))
+            << "Older";
+    }
+    void groups() {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, createdAt);
+        QFETCH(QString, label);
+        const auto buckets = historyBuckets({summary("a", "A", std::nullopt, createdAt)}, now);
+        QCOMPARE(buckets.size(), 1);
+        QCOMPARE(buckets.first().label, label);
+    }
+
+    // Only non-empty groups, in the fixed order, each keeping the list's order.
+    void groupOrder() {
+        const QDateTime now(QDate(2025, 6, 18), QTime(12, 0), QTimeZone("Europe/Berlin"));
+        const QList<ConversationSummary> list{
+            summary("old1", "x", {}, iso(now.addDays(-40))), summary("t1", "x", {}, iso(now.addSecs(-60))),
+            summary("old2", "x", {}, iso(now.addDays(-41))), summary("t2", "x", {}, iso(now.addSecs(-120)))};
+        const auto buckets = historyBuckets(list, now);
+        QCOMPARE(buckets.size(), 2);
+        QCOMPARE(buckets[0].id, QStringLiteral("today"));
+        QCOMPARE(ids(buckets[0].items), QStringList({"t1", "t2"}));
+        QCOMPARE(buckets[1].id, QStringLiteral("older"));
+        QCOMPARE(ids(buckets[1].items), QStringList({"old1", "old2"}));
+    }
+
+    void displayTitles_data() {
+        QTest::addColumn<std::optional<QString>>("title");
+        QTest::addColumn<std::optional<QString>>("summary");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("title") << std::optional<QString>("T") << std::optional<QString>("S") << "T";
+        QTest::newRow("empty title") << std::optional<QString>("") << std::optional<QString>("S") << "S";
+        QTest::newRow("no title") << std::optional<QString>() << std::optional<QString>("S") << "S";
+        QTest::newRow("neither") << std::optional<QString>() << std::optional<QString>("") << "New chat";
+        QTest::newRow("blank title kept")
+            << std::optional<QString>("  ") << std::optional<QString>("S") << "  ";
+    }
+    void displayTitles() {
+        QFETCH(std::optional<QString>, title);
+        QFETCH(std::optional<QString>, summary);
+        QFETCH(QString, expected);
+        QCOMPARE(displayTitle(::summary("a", title, summary)), expected);
+    }
+
+    void filters_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("blank") << " \n\t " << QStringList({"a", "b", "c", "d"});
+        QTest::newRow("title, any case") << "  REPORT " << QStringList({"a"});
+        QTest::newRow("summary when untitled") << "photos" << QStringList({"b"});
+        QTest::newRow("summary beside a title") << "lisbon" << QStringList({"c"});
+        QTest::newRow("contiguous only") << "report q3" << QStringList();
+        QTest::newRow("never the id") << "zz-id" << QStringList();
+        QTest::newRow("never the channel") << "web" << QStringList();
+        QTest::newRow("never the date") << "2025" << QStringList();
+    }
+    void filters() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const QList<ConversationSummary> list{
+            summary("a", "Q3 Report outline", std::nullopt, "2025-01-01T00:00:00Z"),
+            summary("b", std::nullopt, "Rename photos by date", "2025-01-01T00:00:00Z"),
+            summary("c", "Weather", "Trip to Lisbon", "2025-01-01T00:00:00Z"),
+            summary("zz-id", "Other", std::nullopt, "2025-01-01T00:00:00Z")};
+        QList<ConversationSummary> renamed = list;
+        renamed[3].id = QStringLiteral("d");
+        QCOMPARE(ids(filteredConversations(renamed, query)), expected);
+        // The model filters the same way, over its own precomputed texts.
+        HistoryModel model([] { return QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC); });
+        model.setConversations(renamed);
+        model.setQuery(query);
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            if (const ConversationSummary* c = model.conversation(r)) {
+                shown.append(c->id);
+            }
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    // Rows of the model: the message of an empty history, or headers before their groups.
+    void modelRows() {
+        const QDateTime now(QDate(2025, 6, 18), QTime(12, 0), QTimeZone("Europe/Berlin"));
+        HistoryModel model([now] { return now; });
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0).data(HistoryModel::TitleRole).toString(), QStringLiteral("Loading…"));
+
+        model.setConversations(QList<ConversationSummary>());
+        model.setQuery(QStringLiteral("anything"));
+        QCOMPARE(model.index(0).data(HistoryModel::TitleRole).toString(),
+                 QStringLiteral("No conversations yet"));
+
+        model.setConversations(QList<ConversationSummary>{summary("t", "Today's", {}, iso(now)),
+                                                          summary("o", "Old", {}, iso(now.addDays(-30)))});
+        QCOMPARE(model.index(0).data(HistoryModel::TitleRole).toString(), QStringLiteral("No matches"));
+        model.setQuery(QString());
+        QCOMPARE(model.groupLabels(), QStringList({"Today", "Older"}));
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.kind(2), HistoryModel::Kind::Header);
+        QCOMPARE(model.headerRowFor(3), 2);
+        QCOMPARE(model.rowOfID(QStringLiteral("o")), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryBuckets)
+#include "tst_historybuckets.moc"

@@ -1,0 +1,181 @@
+// The search palette: filtering as the user types, the keys, opening, and its panel's
+// showing and hiding.
+
+#include "appstate/AppStateHarness.h"
+#include "shell/panels/SearchPaletteController.h"
+#include "shell/panels/SearchPaletteView.h"
+#include "shell/panels/SpotlightPanel.h"
+#include "ui/Motion.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+QStringList titles(const QList<ConversationSummary>& list) {
+    QStringList out;
+    for (const auto& c : list) {
+        out << c.title.value_or(c.summary.value_or(QStringLiteral("-")));
+    }
+    return out;
+}
+
+struct Fixture {
+    Session session;
+    std::unique_ptr<AppState> state = session.makeState();
+    SearchPaletteController palette;
+
+    explicit Fixture(bool signIn = true) {
+        if (signIn) {
+            bootstrapSignedIn(session, *state);
+            QTRY_VERIFY(state->conversations().has_value());
+        }
+        palette.setState(state.get());
+        palette.show();
+    }
+    SearchPaletteView* view() const { return palette.view(); }
+    QLineEdit* field() const { return palette.view()->queryField(); }
+};
+
+} // namespace
+
+class TestSearchPalette : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+        QVERIFY(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    void init() {
+        resetService();
+        Motion::setScale(0);
+    }
+
+    void filtering_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("empty");
+        // The demo list, newest first.
+        QTest::newRow("none") << ""
+                              << QStringList({"-", "Python script to rename photos by date",
+                                              "Weather in Lisbon", "Quarterly report outline",
+                                              "Team offsite ideas"})
+                              << "";
+        QTest::newRow("title") << "  OFFSITE " << QStringList({"Team offsite ideas"}) << "";
+        QTest::newRow("summary") << "exif" << QStringList() << "No matches";
+        QTest::newRow("untitled summary")
+            << "photos" << QStringList({"Python script to rename photos by date"}) << "";
+        QTest::newRow("blanks") << "   "
+                                << QStringList({"-", "Python script to rename photos by date",
+                                                "Weather in Lisbon", "Quarterly report outline",
+                                                "Team offsite ideas"})
+                                << "";
+    }
+    void filtering() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, empty);
+        Fixture f;
+        QTest::keyClicks(f.field(), query);
+        QCOMPARE(titles(f.view()->results()), expected);
+        QCOMPARE(f.view()->emptyText(), empty);
+    }
+
+    // Before the list has loaded, an empty query reads "No conversations yet"; blanks read
+    // "No matches".
+    void emptyTexts() {
+        Fixture f(false);
+        QCOMPARE(f.view()->emptyText(), QStringLiteral("No conversations yet"));
+        QTest::keyClicks(f.field(), QStringLiteral(" "));
+        QCOMPARE(f.view()->emptyText(), QStringLiteral("No matches"));
+    }
+
+    // The selection stays inside the list, typing puts it back on the first row, and Return
+    // opens the selected conversation, hides the palette and leaves the section alone.
+    void keys() {
+        Fixture f;
+        f.state->setSelectedSection(AppState::Section::Profile);
+        QTest::keyClick(f.field(), Qt::Key_Up);
+        QCOMPARE(f.view()->selectedIndex(), 0);
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(f.field(), Qt::Key_Down);
+        }
+        QCOMPARE(f.view()->selectedIndex(), 4);
+        QTest::keyClicks(f.field(), QStringLiteral("e"));
+        QCOMPARE(f.view()->selectedIndex(), 0);
+        f.field()->clear();
+        QTest::keyClick(f.field(), Qt::Key_Down);
+        QTest::keyClick(f.field(), Qt::Key_Down);
+        const QString third = f.view()->results().at(2).id;
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        QVERIFY(!f.palette.panel()->isVisible());
+        QTRY_COMPARE(f.state->conversationID(), std::optional<QString>(third));
+        QCOMPARE(f.state->selectedSection(), AppState::Section::Profile);
+
+        // The query stays for the next showing.
+        f.palette.show();
+        QCOMPARE(f.view()->query(), QString());
+        QTest::keyClicks(f.field(), QStringLiteral("lisbon"));
+        QTest::keyClick(f.field(), Qt::Key_Escape);
+        QVERIFY(!f.palette.panel()->isVisible());
+        f.palette.show();
+        QCOMPARE(f.view()->query(), QStringLiteral("lisbon"));
+        QCOMPARE(f.view()->selectedIndex(), 0);
+    }
+
+    // Return with nothing to open keeps the palette; a click opens the row under it.
+    void returnWithoutRowsAndClicks() {
+        Fixture f;
+        QTest::keyClicks(f.field(), QStringLiteral("zzz"));
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        QVERIFY(f.palette.panel()->isVisible());
+        f.field()->clear();
+        QListView* list = f.view()->resultList();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex second = list->model()->index(1, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+        QVERIFY(!f.palette.panel()->isVisible());
+        QTRY_COMPARE(f.state->conversationID(), std::optional<QString>(f.view()->results().at(1).id));
+    }
+
+    // Without a state nothing shows; a showing during the fade-out stays shown; the size the
+    // user gave the panel stays, centred near the top of the screen.
+    void panel() {
+        SearchPaletteController bare;
+        bare.show();
+        QVERIFY(!bare.panel());
+
+        Fixture f(false);
+        SpotlightPanel* panel = f.palette.panel();
+        QCOMPARE(panel->size(), QSize(560, 420));
+        QCOMPARE(panel->minimumSize(), QSize(420, 200));
+        panel->resize(500, 300);
+        f.palette.show();
+        const QRect area = SpotlightPanel::screenAreaUnderMouse();
+        QCOMPARE(panel->geometry(), QRect(area.x() + (area.width() - 500) / 2, area.top() + 120, 500, 300));
+
+        Motion::setScale(1);
+        f.palette.hide();
+        QVERIFY(panel->isDismissing());
+        f.palette.show();
+        QVERIFY(!panel->isDismissing());
+        QTRY_COMPARE(panel->windowOpacity(), 1.0);
+        QVERIFY(panel->isVisible());
+        f.palette.hide();
+        QTRY_VERIFY(!panel->isVisible());
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_MAIN(TestSearchPalette)
+#include "tst_searchpalette.moc"

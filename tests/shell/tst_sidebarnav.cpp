@@ -1,0 +1,281 @@
+// The sidebar against the development service: opening, renaming, copying and deleting
+// history entries, the search, and which sections the footer offers.
+
+#include "appstate/AppStateHarness.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/mainwindow/SidebarNav.h"
+#include "shell/sidebar/HistoryDelegate.h"
+#include "shell/sidebar/HistoryListView.h"
+#include "shell/sidebar/HistoryModel.h"
+#include "shell/sidebar/SidebarSectionRow.h"
+#include "ui/Motion.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+const QString kReport = QStringLiteral("c0d1e2f3-0001-4a5b-9c6d-7e8f90a1b2c3");
+const QString kUntitled = QStringLiteral("c0d1e2f3-0003-4a5b-9c6d-7e8f90a1b2c3");
+const QString kOffsite = QStringLiteral("c0d1e2f3-0004-4a5b-9c6d-7e8f90a1b2c3");
+
+// The demo's conversations are from March 2025; this clock puts one of them in every group.
+QDateTime demoNow() {
+    return QDateTime(QDate(2025, 3, 15), QTime(12, 0), Qt::UTC);
+}
+
+ConversationSummary listed(const AppState& state, const QString& id) {
+    for (const ConversationSummary& c : state.conversations().value_or(QList<ConversationSummary>())) {
+        if (c.id == id) {
+            return c;
+        }
+    }
+    return {};
+}
+
+QWidget* blankScreen(AppState&, QWidget* parent) {
+    return new QWidget(parent);
+}
+
+struct Fixture {
+    Session session;
+    std::unique_ptr<AppState> state = session.makeState();
+    ScreenRegistry screens;
+    std::unique_ptr<SidebarNav> sidebar;
+
+    explicit Fixture(bool admin = false) {
+        devService().withState([admin](dev::DevState& s) { s.me.insert("is_admin", admin); });
+        bootstrapSignedIn(session, *state);
+        QTRY_VERIFY(state->conversations().has_value());
+        screens.add(AppState::Section::Chat, blankScreen);
+        sidebar = std::make_unique<SidebarNav>(*state, screens, nullptr, demoNow);
+        sidebar->resize(240, 700);
+        sidebar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
+    }
+    HistoryModel* model() const { return sidebar->historyModel(); }
+    QPoint rowCenter(const QString& id) const {
+        return sidebar->historyList()->visualRect(model()->index(model()->rowOfID(id))).center();
+    }
+    QLineEdit* renameField() const { return sidebar->historyList()->findChild<QLineEdit*>("renameField"); }
+    std::vector<dev::LoggedRequest> renames() const {
+        return devService().requests("PATCH", "/v1/conversations/" + kReport.toStdString());
+    }
+};
+
+} // namespace
+
+class TestSidebarNav : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+        QVERIFY(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    void init() { resetService(); }
+
+    // Groups in order; a click opens the conversation and selects the chat section, and the
+    // open conversation's row is the active one only while the chat section shows.
+    void groupsAndOpening() {
+        Fixture f;
+        QCOMPARE(f.model()->groupLabels(), QStringList({"Today", "Yesterday", "Previous 7 Days", "Older"}));
+        f.state->setSelectedSection(AppState::Section::Profile);
+        QTest::mouseClick(f.sidebar->historyList()->viewport(), Qt::LeftButton, {}, f.rowCenter(kOffsite));
+        QCOMPARE(f.state->selectedSection(), AppState::Section::Chat);
+        QTRY_COMPARE(f.state->conversationID(), std::optional<QString>(kOffsite));
+        const QModelIndex row = f.model()->index(f.model()->rowOfID(kOffsite));
+        QVERIFY(row.data(HistoryModel::ActiveRole).toBool());
+        f.state->setSelectedSection(AppState::Section::Profile);
+        QVERIFY(!row.data(HistoryModel::ActiveRole).toBool());
+    }
+
+    // The search narrows the groups; blanks show everything; the clear button appears only
+    // with text and New chat keeps the query.
+    void search() {
+        Fixture f;
+        auto* clear = f.sidebar->findChild<QAbstractButton*>("clearSearchButton");
+        QVERIFY(clear->isHidden());
+        QTest::keyClicks(f.sidebar->searchField(), QStringLiteral("LISBON"));
+        QVERIFY(!clear->isHidden());
+        QCOMPARE(f.model()->rowCount(), 2);
+        QCOMPARE(f.model()->index(1).data(HistoryModel::TitleRole).toString(),
+                 QStringLiteral("Weather in Lisbon"));
+        f.sidebar->newChat();
+        QCOMPARE(f.sidebar->query(), QStringLiteral("LISBON"));
+        f.sidebar->setQuery(QStringLiteral("zzz"));
+        QCOMPARE(f.model()->index(0).data(HistoryModel::TitleRole).toString(), QStringLiteral("No matches"));
+        f.sidebar->setQuery(QStringLiteral(" \n "));
+        QCOMPARE(f.model()->groupLabels().size(), 4);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(f.sidebar->query(), QString());
+        QVERIFY(clear->isHidden());
+
+        f.state->requestHistorySearchFocus();
+        QTRY_VERIFY(f.sidebar->searchField()->hasFocus());
+    }
+
+    void rename_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("trimmed") << "  New name  " << false << "New name";
+        QTest::newRow("blank") << "   " << false << "";
+        QTest::newRow("unchanged") << "Quarterly report outline" << false << "";
+        QTest::newRow("escape") << "Other" << true << "";
+    }
+    void rename() {
+        QFETCH(QString, typed);
+        QFETCH(bool, escape);
+        QFETCH(QString, sent);
+        Fixture f;
+        f.sidebar->beginRename(listed(*f.state, kReport));
+        QLineEdit* field = f.renameField();
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("Quarterly report outline"));
+        field->clear();
+        QTest::keyClicks(field, typed);
+        f.sidebar->historyList()->setFocus();
+        QVERIFY(f.renameField()); // losing focus keeps the field
+        QTest::keyClick(f.renameField(), escape ? Qt::Key_Escape : Qt::Key_Return);
+        QCOMPARE(f.sidebar->renamingID(), std::nullopt);
+        QTRY_VERIFY(!f.renameField());
+        if (escape) {
+            QCOMPARE(f.sidebar->renameBuffer(), QString());
+        }
+        if (sent.isEmpty()) {
+            QCOMPARE(listed(*f.state, kReport).title, std::optional<QString>("Quarterly report outline"));
+            QCoreApplication::processEvents();
+            QVERIFY(f.renames().empty());
+            return;
+        }
+        QTRY_COMPARE(listed(*f.state, kReport).title, std::optional<QString>(sent));
+        QTRY_COMPARE(f.renames().size(), size_t(1));
+        QVERIFY(QString::fromStdString(f.renames().front().body).contains(sent));
+    }
+
+    // An untitled conversation starts empty; a second rename brings the first row back.
+    void renameSecondRow() {
+        Fixture f;
+        f.sidebar->beginRename(listed(*f.state, kReport));
+        f.sidebar->beginRename(listed(*f.state, kUntitled));
+        QCOMPARE(f.sidebar->renamingID(), std::optional<QString>(kUntitled));
+        QTRY_COMPARE(f.sidebar->historyList()->findChildren<QLineEdit*>("renameField").size(), 1);
+        QCOMPARE(f.renameField()->text(), QString());
+        QVERIFY(!f.model()->index(f.model()->rowOfID(kReport)).data(HistoryModel::RenamingRole).toBool());
+        // The field survives the list being redrawn by a search.
+        f.sidebar->setQuery(QStringLiteral("photos"));
+        QTRY_COMPARE(f.sidebar->historyList()->findChildren<QLineEdit*>("renameField").size(), 1);
+        QTRY_COMPARE(f.renameField()->geometry().center().y(), f.rowCenter(kUntitled).y());
+    }
+
+    // Both menus hold the same items; the copies put the link or the shown title on the
+    // clipboard.
+    void rowMenuAndCopies() {
+        Fixture f;
+        std::unique_ptr<QMenu> menu(f.sidebar->makeRowMenu(listed(*f.state, kUntitled), nullptr));
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+        }
+        QCOMPARE(texts, QStringList({"Rename", "Copy link", "Copy title", "--", "Delete"}));
+        menu->actions()[1]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quelm://chat/") + kUntitled);
+        menu->actions()[2]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Python script to rename photos by date"));
+
+        // The "More actions" square of a row opens the menu without selecting the row.
+        const QRect rect =
+            f.sidebar->historyList()->visualRect(f.model()->index(f.model()->rowOfID(kOffsite)));
+        QTest::mouseClick(f.sidebar->historyList()->viewport(), Qt::LeftButton, {},
+                          HistoryDelegate::moreActionsRect(rect).center());
+        QTRY_VERIFY(f.sidebar->findChild<QMenu*>("rowMenu"));
+        QVERIFY(f.sidebar->findChild<QMenu*>("rowMenu")->isVisible());
+        QCOMPARE(f.state->conversationID(), std::nullopt);
+        f.sidebar->findChild<QMenu*>("rowMenu")->close();
+    }
+
+    void deleteConfirmation_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("titled, cancel")
+            << kReport << "\"Quarterly report outline\" will be permanently removed." << false;
+        QTest::newRow("untitled names this chat")
+            << kUntitled << "\"This chat\" will be permanently removed." << true;
+    }
+    void deleteConfirmation() {
+        QFETCH(QString, id);
+        QFETCH(QString, message);
+        QFETCH(bool, confirm);
+        Fixture f;
+        const qsizetype before = f.state->conversations()->size();
+        f.sidebar->requestDelete(listed(*f.state, id));
+        QMessageBox* box = f.sidebar->deleteConfirmation();
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Delete chat?"));
+        QCOMPARE(box->informativeText(), message);
+        QVERIFY(f.model()->rowOfID(id) >= 0); // nothing goes before the answer
+        const std::string path = "/v1/conversations/" + id.toStdString();
+        QTest::mouseClick(
+            box->findChild<QAbstractButton*>(confirm ? "confirmDeleteButton" : "cancelDeleteButton"),
+            Qt::LeftButton);
+        QTRY_VERIFY(!f.sidebar->deleteConfirmation());
+        if (!confirm) {
+            QCoreApplication::processEvents();
+            QCOMPARE(f.state->conversations()->size(), before);
+            QVERIFY(devService().requests("DELETE", path).empty());
+            return;
+        }
+        QTRY_COMPARE(f.model()->rowOfID(id), -1);
+        QTRY_COMPARE(devService().requests("DELETE", path).size(), size_t(1));
+    }
+
+    // The footer offers the sections that have a screen; the console only to administrators.
+    void footer_data() {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("member") << false << QStringList({"Integrations", "Profile"});
+        QTest::newRow("administrator") << true << QStringList({"Integrations", "Profile", "Admin"});
+    }
+    void footer() {
+        QFETCH(bool, admin);
+        QFETCH(QStringList, titles);
+        Fixture f(admin);
+        f.screens.add(AppState::Section::Profile, blankScreen);
+        f.screens.add(AppState::Section::Integrations, blankScreen);
+        f.screens.add(AppState::Section::Admin, blankScreen);
+        // The registry is read when the signed-in user changes.
+        f.state->setLoggedIn(*f.state->authStatus().me);
+        QStringList shown;
+        for (SidebarSectionRow* row : f.sidebar->sectionRows()) {
+            shown.append(row->text());
+        }
+        QCOMPARE(shown, titles);
+        SidebarSectionRow* profile = f.sidebar->sectionRows()[1];
+        QTest::mouseClick(profile, Qt::LeftButton);
+        QCOMPARE(f.state->selectedSection(), AppState::Section::Profile);
+        QVERIFY(profile->isSelected());
+        QVERIFY(!f.sidebar->sectionRows()[0]->isSelected());
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_MAIN(TestSidebarNav)
+#include "tst_sidebarnav.moc"
