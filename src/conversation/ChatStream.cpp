@@ -80,6 +80,24 @@ struct WaitForEvents {
     void await_resume() const noexcept {}
 };
 
+// Suspends the drain until a later turn of the event loop, events queued or not.
+struct NextTurn {
+    EventChannel* channel;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        channel->waiter = handle;
+        channel->wake();
+    }
+    void await_resume() const noexcept {}
+};
+
+// Events handed over in a row before the drain lets the event loop run. Every hand-over
+// resumes the consumer from the generator and the generator from the consumer; unless the
+// compiler makes those resumptions tail calls (it does not in unoptimised builds), each one
+// stays on the stack until something really suspends, so a burst of queued events is handed
+// over a slice per turn.
+constexpr int EventsPerTurn = 64;
+
 // Held by the consumer's generator frame: when the generator is destroyed, the producer is
 // told to stop and no resumption of the dead frame stays scheduled.
 class ConsumerLink {
@@ -105,10 +123,17 @@ private:
 
 QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link) {
     EventChannel& channel = link.channel();
+    int handedOver = 0;
     while (true) {
         if (!channel.events.empty()) {
+            if (handedOver == EventsPerTurn) {
+                handedOver = 0;
+                co_await NextTurn{&channel};
+                continue;
+            }
             ChatStreamEvent event = std::move(channel.events.front());
             channel.events.pop_front();
+            ++handedOver;
             co_yield event;
             continue;
         }
@@ -118,6 +143,7 @@ QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link) {
             }
             co_return;
         }
+        handedOver = 0;
         co_await WaitForEvents{&channel};
     }
 }

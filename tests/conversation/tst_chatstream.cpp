@@ -603,6 +603,30 @@ private slots:
         QCOMPARE(int(error->code()), code);
     }
 
+    // A burst of small events, most of them queued before the consumer runs, is handed over
+    // whole and in order, without the stack growing with the number of events.
+    void burstOfEvents() {
+        ScriptedResponse response = eventStream();
+        QStringList expected;
+        for (int chunk = 0; chunk < 2000; ++chunk) {
+            std::string piece;
+            for (int i = 0; i < 100; ++i) {
+                const char letter = char('a' + (chunk * 100 + i) % 26);
+                piece += std::string("{\"type\":\"text-delta\",\"delta\":\"") + letter + "\"}\n";
+                expected.append(QStringLiteral("textDelta(\"%1\")").arg(QLatin1Char(letter)));
+            }
+            response.chunks.push_back(std::move(piece));
+        }
+        response.chunks.push_back("{\"type\":\"finish\"}\n");
+        expected.append("finish");
+        scriptChat(response);
+
+        const Outcome outcome = run();
+        QCOMPARE(outcome.errorDescription(), QString());
+        QCOMPARE(outcome.log.size(), expected.size());
+        QCOMPARE(outcome.log, expected);
+    }
+
     // A line longer than 8 MiB ends the stream with a clear error; earlier events stay.
     void overlongLine() {
         const qsizetype limit = 8 * 1024 * 1024;
