@@ -10,6 +10,7 @@
 #include "service/HTTP.h"
 #include "service/errors/URLError.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,13 +81,23 @@ struct WaitForEvents {
     void await_resume() const noexcept {}
 };
 
-// Suspends the drain until a later turn of the event loop, events queued or not.
+// Suspends the drain until the event loop has run, events queued or not. A posted call, not
+// a timer: a burst passes through many of these, and each should cost a turn, not a tick.
 struct NextTurn {
     EventChannel* channel;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
         channel->waiter = handle;
-        channel->wake();
+        channel->wakeScheduled = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self = channel->shared_from_this()] {
+                self->wakeScheduled = false;
+                if (auto waiting = std::exchange(self->waiter, {})) {
+                    waiting.resume();
+                }
+            },
+            Qt::QueuedConnection);
     }
     void await_resume() const noexcept {}
 };

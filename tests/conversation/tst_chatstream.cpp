@@ -10,6 +10,7 @@
 #include "service/errors/URLError.h"
 #include "support/TestSupport.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -621,10 +622,22 @@ private slots:
         expected.append("finish");
         scriptChat(response);
 
-        const Outcome outcome = run();
-        QCOMPARE(outcome.errorDescription(), QString());
-        QCOMPARE(outcome.log.size(), expected.size());
-        QCOMPARE(outcome.log, expected);
+        // A real event loop: the stream returns to it often, and a polling wait would sleep
+        // at every return.
+        std::optional<Outcome> outcome;
+        QEventLoop loop;
+        auto consumer = [&]() -> QCoro::Task<void> {
+            outcome = co_await consume(m_stream, question(), std::nullopt, CancelToken(), -1, -1);
+            loop.quit();
+        }();
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit); // only against a hang
+        if (!outcome) {
+            loop.exec();
+        }
+        QVERIFY(outcome);
+        QCOMPARE(outcome->errorDescription(), QString());
+        QCOMPARE(outcome->log.size(), expected.size());
+        QCOMPARE(outcome->log, expected);
     }
 
     // A line longer than 8 MiB ends the stream with a clear error; earlier events stay.
