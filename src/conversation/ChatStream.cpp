@@ -10,6 +10,7 @@
 #include "service/HTTP.h"
 #include "service/errors/URLError.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +81,34 @@ struct WaitForEvents {
     void await_resume() const noexcept {}
 };
 
+// Suspends the drain until the event loop has run, events queued or not. A posted call, not
+// a timer: a burst passes through many of these, and each should cost a turn, not a tick.
+struct NextTurn {
+    EventChannel* channel;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        channel->waiter = handle;
+        channel->wakeScheduled = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self = channel->shared_from_this()] {
+                self->wakeScheduled = false;
+                if (auto waiting = std::exchange(self->waiter, {})) {
+                    waiting.resume();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Events handed over in a row before the drain lets the event loop run. Every hand-over
+// resumes the consumer from the generator and the generator from the consumer; unless the
+// compiler makes those resumptions tail calls (it does not in unoptimised builds), each one
+// stays on the stack until something really suspends, so a burst of queued events is handed
+// over a slice per turn.
+constexpr int EventsPerTurn = 64;
+
 // Held by the consumer's generator frame: when the generator is destroyed, the producer is
 // told to stop and no resumption of the dead frame stays scheduled.
 class ConsumerLink {
@@ -105,6 +134,7 @@ private:
 
 QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link, CancelToken cancel) {
     EventChannel& channel = link.channel();
+    int handedOver = 0;
     while (true) {
         if (cancel.isCancelled()) {
             // Events read in the same burst as the ones before the cancellation are not handed
@@ -112,8 +142,14 @@ QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link, CancelToken canc
             channel.events.clear();
         }
         if (!channel.events.empty()) {
+            if (handedOver == EventsPerTurn) {
+                handedOver = 0;
+                co_await NextTurn{&channel};
+                continue;
+            }
             ChatStreamEvent event = std::move(channel.events.front());
             channel.events.pop_front();
+            ++handedOver;
             co_yield event;
             continue;
         }
@@ -123,6 +159,7 @@ QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link, CancelToken canc
             }
             co_return;
         }
+        handedOver = 0;
         co_await WaitForEvents{&channel};
     }
 }

@@ -109,7 +109,9 @@ QString ConversationCache::filePath() {
         return QString();
     }
     if (!QFileInfo::exists(folder)) {
-        QDir().mkpath(folder); // a failure shows up as a failed read or write
+        // Only the user may list what the app keeps. A failure shows up as a failed read or write.
+        QDir().mkpath(QFileInfo(folder).path());
+        QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return QDir(folder).filePath(FileName);
 }

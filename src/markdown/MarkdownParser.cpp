@@ -46,9 +46,16 @@ struct Job {
     MarkdownTree tree;
 };
 
-} // namespace
+// cmark-gfm switches process-wide tables of special characters to the extensions of the
+// parse at hand, so two parses at once lose each other's strikethrough, tables or
+// autolinks. Every parse, from creating its parser to freeing it, holds this lock.
+std::timed_mutex& parseLock() {
+    static std::timed_mutex mutex;
+    return mutex;
+}
 
-MarkdownTree MarkdownParser::parseNow(const QByteArray& utf8) {
+// The caller holds parseLock().
+MarkdownTree parseLocked(const QByteArray& utf8) {
     static const bool registered = [] {
         cmark_gfm_core_extensions_ensure_registered();
         return true;
@@ -70,12 +77,26 @@ MarkdownTree MarkdownParser::parseNow(const QByteArray& utf8) {
     });
 }
 
+} // namespace
+
+MarkdownTree MarkdownParser::parseNow(const QByteArray& utf8) {
+    const std::lock_guard<std::timed_mutex> lock(parseLock());
+    return parseLocked(utf8);
+}
+
 MarkdownTree MarkdownParser::parse(const QByteArray& utf8) {
     if (utf8.size() > kMaxBytes) {
         return {};
     }
     if (utf8.size() <= kInlineBytes && !workerHook()) {
-        return parseNow(utf8);
+        // A parse we gave up on may hold the lock for long; the GUI does not wait for it,
+        // and waits for any other parse no longer than for a worker's.
+        std::unique_lock<std::timed_mutex> lock(parseLock(), std::defer_lock);
+        const int waitMs = g_abandoned.load() > 0 ? 0 : g_budgetMs;
+        if (!lock.try_lock_for(std::chrono::milliseconds(waitMs))) {
+            return {};
+        }
+        return parseLocked(utf8);
     }
     if (g_abandoned.load() > 0) {
         return {};

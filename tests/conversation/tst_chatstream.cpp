@@ -10,6 +10,7 @@
 #include "service/errors/URLError.h"
 #include "support/TestSupport.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -616,6 +617,42 @@ private slots:
         const auto* error = outcome.errorAs<URLError>();
         QVERIFY2(error, qPrintable(outcome.errorDescription()));
         QCOMPARE(int(error->code()), code);
+    }
+
+    // A burst of small events, most of them queued before the consumer runs, is handed over
+    // whole and in order, without the stack growing with the number of events.
+    void burstOfEvents() {
+        ScriptedResponse response = eventStream();
+        QStringList expected;
+        for (int chunk = 0; chunk < 2000; ++chunk) {
+            std::string piece;
+            for (int i = 0; i < 100; ++i) {
+                const char letter = char('a' + (chunk * 100 + i) % 26);
+                piece += std::string("{\"type\":\"text-delta\",\"delta\":\"") + letter + "\"}\n";
+                expected.append(QStringLiteral("textDelta(\"%1\")").arg(QLatin1Char(letter)));
+            }
+            response.chunks.push_back(std::move(piece));
+        }
+        response.chunks.push_back("{\"type\":\"finish\"}\n");
+        expected.append("finish");
+        scriptChat(response);
+
+        // A real event loop: the stream returns to it often, and a polling wait would sleep
+        // at every return.
+        std::optional<Outcome> outcome;
+        QEventLoop loop;
+        auto consumer = [&]() -> QCoro::Task<void> {
+            outcome = co_await consume(m_stream, question(), std::nullopt, CancelToken(), -1, -1);
+            loop.quit();
+        }();
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit); // only against a hang
+        if (!outcome) {
+            loop.exec();
+        }
+        QVERIFY(outcome);
+        QCOMPARE(outcome->errorDescription(), QString());
+        QCOMPARE(outcome->log.size(), expected.size());
+        QCOMPARE(outcome->log, expected);
     }
 
     // A line longer than 8 MiB ends the stream with a clear error; earlier events stay.

@@ -113,13 +113,14 @@ private slots:
 
     void cleanup() { ConversationCache::clear(); }
 
-    // The file lives in the per-user data folder, which is created on first use.
+    // The file lives in the per-user data folder, which is created on first use, private.
     void location() {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QVERIFY(!QFileInfo::exists(folder));
         const QString path = ConversationCache::filePath();
         QCOMPARE(path, folder + "/last-conversation.json");
         QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(fileMode(folder), 0700);
         QVERIFY(!path.startsWith(QDir::tempPath()));
     }
 

@@ -502,6 +502,44 @@ private slots:
         verifyNoSecrets(capture.finish(), {token});
     }
 
+    // A refusal's body becomes the error the user sees; a service that echoes the request
+    // must not put the presented token on the screen, as sent or decoded, nor flood it.
+    void refusalShownWithoutTheToken_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("body"); // %1: the token as presented, %2: as sent in the form
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("echoed as presented")
+            << "rt_echoed"
+            << R"({"error":"server_error","token":"%1"})"
+            << R"(Server error: {"error":"server_error","token":"[redacted]"})";
+        QTest::newRow("echoed as sent in the form")
+            << "rt+a/b=c&d"
+            << "grant_type=refresh_token&refresh_token=%2&client_id=quelm-apple"
+            << "Server error: grant_type=refresh_token&refresh_token=[redacted]&client_id=quelm-apple";
+        QTest::newRow("echoed twice in a long body") << "rt_long"
+                                                     << "%1 " + QString(300, 'x') + " %1"
+                                                     << "Server error: [redacted] " + QString(189, 'x') + "…";
+    }
+    void refusalShownWithoutTheToken() {
+        QFETCH(QString, token);
+        QFETCH(QString, body);
+        QFETCH(QString, error);
+        m_store->setValue(kAccount, token);
+        const QString sent = QString::fromLatin1(QUrl::toPercentEncoding(token, "!$'()*,;:@/?"));
+        dev::ScriptedResponse answer;
+        answer.status = 500;
+        answer.body = QString(body).replace("%1", token).replace("%2", sent).toStdString();
+        answer.times = 1;
+        m_service.script("POST", "/auth/oauth2/token", answer);
+
+        StdoutCapture capture;
+        const QString shown = describe([&] { test::runTask(m_client->refresh()); });
+        QCOMPARE(shown, error);
+        QCOMPARE(m_store->value(kAccount), std::optional<QString>(token));
+        verifyNoSecrets(capture.finish(), {token, sent});
+    }
+
     void rotatedTokenSurvivesARefusingKeychain() {
         const QString original = seedRefreshToken();
         m_store->failWith(MemoryTokenStore::Operation::Save, 7);

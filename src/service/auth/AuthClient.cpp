@@ -56,6 +56,17 @@ QString bodyText(const QByteArray& body) {
     return decoder.hasError() ? QStringLiteral("unknown") : text;
 }
 
+QString capped(QString text) {
+    if (text.size() > kLoggedBodyLimit) {
+        qsizetype cut = kLoggedBodyLimit;
+        if (text.at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+        text = text.left(cut) + QStringLiteral("…");
+    }
+    return text;
+}
+
 // The rejected-token body as it may appear in a diagnostic line: on one line, without
 // the token that was presented (a service may echo it), and capped.
 QString loggableBody(QString body, const QString& presentedToken) {
@@ -63,14 +74,7 @@ QString loggableBody(QString body, const QString& presentedToken) {
         body.replace(presentedToken, QStringLiteral("[redacted]"));
     }
     body.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (body.size() > kLoggedBodyLimit) {
-        qsizetype cut = kLoggedBodyLimit;
-        if (body.at(cut - 1).isHighSurrogate()) {
-            --cut;
-        }
-        body = body.left(cut) + QStringLiteral("…");
-    }
-    return body;
+    return capped(body);
 }
 
 // One form field: everything outside the query characters, and "&", "=" and "+", is
@@ -78,6 +82,21 @@ QString loggableBody(QString body, const QString& presentedToken) {
 QByteArray formPair(const QString& name, const QString& value) {
     static const QByteArray kept = QByteArrayLiteral("!$'()*,;:@/?");
     return QUrl::toPercentEncoding(name, kept) + '=' + QUrl::toPercentEncoding(value, kept);
+}
+
+// The body of a refused token request as the user may see it: a service may echo the
+// request, so no token, code or verifier it carried stays in, whether as sent or decoded.
+QString shownBody(QString body, const QList<QPair<QString, QString>>& form) {
+    for (const auto& [name, value] : form) {
+        if (value.isEmpty() || (name != QLatin1String("refresh_token") && name != QLatin1String("code") &&
+                                name != QLatin1String("code_verifier"))) {
+            continue;
+        }
+        const QString sent = QString::fromLatin1(formPair(QString(), value).mid(1));
+        body.replace(value, QStringLiteral("[redacted]"));
+        body.replace(sent, QStringLiteral("[redacted]"));
+    }
+    return capped(body);
 }
 
 QByteArray formBody(const QList<QPair<QString, QString>>& form) {
@@ -356,7 +375,7 @@ QCoro::Task<Tokens> AuthClient::postToken(Form form) {
     const HTTPResponse response = co_await HTTP::send(formRequest(QStringLiteral("/auth/oauth2/token")),
                                                       QByteArrayLiteral("POST"), formBody(form));
     if (response.status != 200) {
-        throw AuthError::server(bodyText(response.body));
+        throw AuthError::server(shownBody(bodyText(response.body), form));
     }
     co_return sharedJSONDecoder().decode<Tokens>(response.body);
 }
