@@ -102,7 +102,9 @@ void DevService::installCore() {
         return httplib::Server::HandlerResponse::Handled;
     });
 
-    m_server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Bodies are read after pre-routing; they join their log entry before the answer is written,
+    // so a client that has its answer always finds the body logged.
+    m_server->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         if (req.body.empty()) {
             return;
         }
