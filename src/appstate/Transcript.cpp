@@ -1,17 +1,22 @@
 #include "appstate/Transcript.h"
 
-#include "conversation/ConversationCache.h"
+#include "conversation/CacheQueue.h"
 #include "service/APIClient.h"
 #include "service/errors/Error.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 
 namespace quelm {
 
-Transcript::Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser, QObject* parent)
+Transcript::Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser, QObject* parent,
+                       std::shared_ptr<CacheQueue> cache)
     : QObject(parent)
     , m_api(api)
+    , m_cache(cache ? std::move(cache) : CacheQueue::shared())
     , m_signedInUser(std::move(signedInUser)) {}
+
+Transcript::~Transcript() = default;
 
 // ---------------------------------------------------------------- the transcript as a whole
 
@@ -19,7 +24,7 @@ void Transcript::clear() {
     beginGeneration();
     writeMessages({});
     setConversationID(std::nullopt);
-    ConversationCache::clear();
+    m_cache->clear();
 }
 
 QCoro::Task<void> Transcript::open(QString id) {
@@ -63,17 +68,36 @@ QCoro::Task<void> Transcript::open(QString id) {
 }
 
 void Transcript::restoreCache() {
-    auto cached = ConversationCache::load();
-    if (!cached || !m_messages.isEmpty()) {
+    if (!m_messages.isEmpty()) {
         return;
     }
-    writeMessages(cached->messages);
-    setConversationID(cached->conversationID);
-    m_owner = cached->ownerUserID;
+    using Watcher = QFutureWatcher<std::optional<ConversationCache::Snapshot>>;
+    // A child of this transcript, so nothing arrives once it is gone.
+    auto* watcher = new Watcher(this);
+    connect(watcher, &Watcher::finished, this, [this, watcher, generation = m_generation] {
+        watcher->deleteLater();
+        cacheRestored(watcher->result(), generation);
+    });
+    watcher->setFuture(m_cache->load());
+}
+
+void Transcript::cacheRestored(std::optional<ConversationCache::Snapshot> cached, quint64 generation) {
+    // An open, a new chat or a send that came first wins over the copy on disk.
+    if (!cached || !isCurrent(generation) || !m_messages.isEmpty()) {
+        return;
+    }
+    if (m_owner && cached->ownerUserID != m_owner) {
+        // Someone else signed in while the file was being read: it is not theirs to see.
+        m_cache->clear();
+        return;
+    }
+    writeMessages(std::move(cached->messages));
+    setConversationID(std::move(cached->conversationID));
+    m_owner = std::move(cached->ownerUserID);
 }
 
 void Transcript::saveCache() {
-    ConversationCache::save(m_conversationID, m_messages, m_owner);
+    m_cache->save(m_conversationID, m_messages, m_owner);
 }
 
 void Transcript::adoptUser(const QString& userID) {

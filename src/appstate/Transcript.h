@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversation/ChatMessage.h"
+#include "conversation/ConversationCache.h"
 #include "service/records/StoredUIMessage.h"
 
 #include <QList>
@@ -11,11 +12,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quelm {
 
 class APIClient;
+class CacheQueue;
 
 // The open conversation: its messages, its id, the error shown above it, and the copy kept
 // on disk for the next start. Every write reports what happened to single messages
@@ -28,9 +31,11 @@ class Transcript : public QObject {
     Q_OBJECT
 public:
     // signedInUser tells who is signed in now; a conversation opened from the service and
-    // the copy on disk belong to that user.
+    // the copy on disk belong to that user. The copy on disk is read and written through
+    // cache, the process's shared queue unless one is given.
     Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser,
-               QObject* parent = nullptr);
+               QObject* parent = nullptr, std::shared_ptr<CacheQueue> cache = nullptr);
+    ~Transcript() override;
 
     // messages notifies on every write, the other fields only when they change.
     const QList<ChatMessage>& messages() const { return m_messages; }
@@ -45,8 +50,10 @@ public:
     // Opens a stored conversation unless it is the one shown. A failure keeps what is shown
     // and reports it in lastError.
     QCoro::Task<void> open(QString id);
-    // The copy on disk, when nothing is shown yet.
+    // The copy on disk, read off the GUI thread and shown when it arrives, unless the
+    // transcript has been replaced or written meanwhile.
     void restoreCache();
+    // Written off the GUI thread from a copy of what is shown now.
     void saveCache();
     // The transcript belongs to userID from now on; another user's is cleared first.
     void adoptUser(const QString& userID);
@@ -93,8 +100,10 @@ private:
     void messageWritten(int index);
     void setConversationID(std::optional<QString> value);
     void setIsLoadingConversation(bool value);
+    void cacheRestored(std::optional<ConversationCache::Snapshot> cached, quint64 generation);
 
     APIClient* m_api;
+    std::shared_ptr<CacheQueue> m_cache;
     std::function<std::optional<QString>()> m_signedInUser;
 
     QList<ChatMessage> m_messages;

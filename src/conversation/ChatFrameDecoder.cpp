@@ -2,16 +2,25 @@
 
 #include "service/json/AnyJSON.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include <simdjson.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quelm {
 
 namespace {
+
+namespace dom = simdjson::dom;
+
+// Nesting deeper than this is refused rather than followed.
+constexpr size_t MaxDepth = 512;
 
 enum class FrameType {
     TextDelta,
@@ -27,8 +36,8 @@ enum class FrameType {
 };
 
 // Types compare exactly, byte for byte.
-FrameType frameTypeOf(QByteArrayView type) {
-    static constexpr std::pair<QByteArrayView, FrameType> types[] = {
+FrameType frameTypeOf(std::string_view type) {
+    static constexpr std::pair<std::string_view, FrameType> types[] = {
         {"text-delta", FrameType::TextDelta},
         {"tool-input-start", FrameType::ToolInputStart},
         {"tool-input-available", FrameType::ToolInputAvailable},
@@ -47,6 +56,22 @@ FrameType frameTypeOf(QByteArrayView type) {
     return FrameType::Other;
 }
 
+enum class Field { Type, Delta, ToolCallId, ToolName, ErrorText, Input, Output, Data, Other };
+
+Field fieldOf(std::string_view key) {
+    static constexpr std::pair<std::string_view, Field> fields[] = {
+        {"type", Field::Type},           {"delta", Field::Delta}, {"toolCallId", Field::ToolCallId},
+        {"toolName", Field::ToolName},   {"input", Field::Input}, {"output", Field::Output},
+        {"errorText", Field::ErrorText}, {"data", Field::Data},
+    };
+    for (const auto& [name, field] : fields) {
+        if (key == name) {
+            return field;
+        }
+    }
+    return Field::Other;
+}
+
 // One frame as read: absent keys and nulls stay empty optionals.
 struct Frame {
     FrameType type = FrameType::Other;
@@ -61,521 +86,249 @@ struct Frame {
     std::optional<QString> suggestion;
 };
 
-// Display text of a tool's input or output: a string as it is, an array or object
-// pretty-printed with sorted keys, anything else empty.
-QString displayText(const QJsonValue& value) {
-    if (value.isString()) {
-        return value.toString();
+QString textOf(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A text value: a string, or null for absent. False for any other type.
+bool readText(dom::element value, std::optional<QString>& into) {
+    std::string_view text;
+    if (!value.get_string().get(text)) {
+        into = textOf(text);
+        return true;
     }
-    if (value.isArray() || value.isObject()) {
-        return AnyJSON::decode(value).displayText();
+    into.reset();
+    return value.is_null();
+}
+
+AnyJSON anyJSONOf(dom::element value) {
+    switch (value.type()) {
+    case dom::element_type::ARRAY: {
+        AnyJSON::Array array;
+        for (dom::element item : dom::array(value)) {
+            array.append(anyJSONOf(item));
+        }
+        return AnyJSON::fromArray(std::move(array));
+    }
+    case dom::element_type::OBJECT: {
+        AnyJSON::Object object;
+        for (dom::key_value_pair member : dom::object(value)) {
+            object.insert(textOf(member.key), anyJSONOf(member.value)); // a repeated key keeps its last value
+        }
+        return AnyJSON::fromObject(std::move(object));
+    }
+    case dom::element_type::INT64:
+        return AnyJSON::fromNumber(double(int64_t(value)));
+    case dom::element_type::UINT64:
+        return AnyJSON::fromNumber(double(uint64_t(value)));
+    case dom::element_type::DOUBLE:
+        return AnyJSON::fromNumber(double(value));
+    case dom::element_type::STRING:
+        return AnyJSON::fromString(textOf(std::string_view(value)));
+    case dom::element_type::BOOL:
+        return AnyJSON::fromBool(bool(value));
+    case dom::element_type::NULL_VALUE:
+        break;
+    }
+    return AnyJSON();
+}
+
+// "input" and "output" take any JSON value; a string shows as it is, an array or object
+// pretty-printed, anything else as nothing.
+QString toolText(dom::element value) {
+    std::string_view text;
+    if (!value.get_string().get(text)) {
+        return textOf(text);
+    }
+    if (value.is_array() || value.is_object()) {
+        return anyJSONOf(value).displayText();
     }
     return QString();
 }
 
-// Reads one frame line as strict JSON in a single pass, without building a document:
-// only the values the frame needs are turned into strings. A line that is not exactly one
-// JSON object, or whose known keys hold values of the wrong type, gives nothing. Nested
-// tool values are checked here and then handed whole to the general parser.
-class FrameReader {
-public:
-    explicit FrameReader(QByteArrayView json)
-        : m_at(json.data())
-        , m_end(json.data() + json.size()) {}
-
-    std::optional<Frame> read() {
-        Frame frame;
-        skipSpace();
-        if (!readFrameObject(frame)) {
-            return std::nullopt;
-        }
-        skipSpace();
-        if (m_at != m_end) {
-            return std::nullopt;
-        }
-        return frame;
-    }
-
-private:
-    enum Field {
-        Type,
-        Delta,
-        ToolCallId,
-        ToolName,
-        ErrorText,
-        Input,
-        Output,
-        Data,
-        DataSummary,
-        DataSuggestion
+// A repeated key counts with its last value, so a key whose value had the wrong type spoils
+// the line only when no later repeat puts it right.
+std::optional<Frame> readFrame(dom::object object) {
+    Frame frame;
+    bool hasType = false;
+    unsigned wrongType = 0;
+    auto mark = [&wrongType](Field field, bool ok) {
+        const unsigned bit = 1u << unsigned(field);
+        wrongType = ok ? wrongType & ~bit : wrongType | bit;
     };
-    // Nesting deeper than this is refused rather than followed.
-    static constexpr int MaxDepth = 512;
-
-    static int fieldOf(QByteArrayView key) {
-        static constexpr std::pair<QByteArrayView, Field> fields[] = {
-            {"type", Type},           {"delta", Delta}, {"toolCallId", ToolCallId}, {"toolName", ToolName},
-            {"errorText", ErrorText}, {"input", Input}, {"output", Output},         {"data", Data},
-        };
-        for (const auto& [name, field] : fields) {
-            if (key == name) {
-                return field;
-            }
+    for (dom::key_value_pair member : object) {
+        const Field field = fieldOf(member.key);
+        switch (field) {
+        case Field::Type: {
+            std::string_view type;
+            hasType = !member.value.get_string().get(type);
+            frame.type = hasType ? frameTypeOf(type) : FrameType::Other;
+            break;
         }
-        return -1;
-    }
-
-    static int dataFieldOf(QByteArrayView key) {
-        if (key == QByteArrayView("summary")) {
-            return DataSummary;
-        }
-        if (key == QByteArrayView("suggestion")) {
-            return DataSuggestion;
-        }
-        return -1;
-    }
-
-    // Walks the members of an object; onMember(key) reads each value. A repeated key counts
-    // with its last value, like any JSON object.
-    template <typename OnMember> bool readMembers(OnMember&& onMember) {
-        if (!take('{')) {
-            return false;
-        }
-        skipSpace();
-        if (take('}')) {
-            return true;
-        }
-        while (true) {
-            QByteArray keyStorage;
-            QByteArrayView key;
-            if (!readKey(key, keyStorage)) {
-                return false;
-            }
-            skipSpace();
-            if (!take(':')) {
-                return false;
-            }
-            skipSpace();
-            if (!onMember(key)) {
-                return false;
-            }
-            skipSpace();
-            if (take(',')) {
-                skipSpace();
-                continue;
-            }
-            return take('}');
-        }
-    }
-
-    bool readFrameObject(Frame& frame) {
-        bool hasType = false;
-        unsigned wrongType = 0; // fields whose last value had the wrong JSON type
-        auto mark = [&wrongType](int field, bool ok) {
-            if (ok) {
-                wrongType &= ~(1u << field);
-            } else {
-                wrongType |= 1u << field;
-            }
-        };
-        const bool ok = readMembers([&](QByteArrayView key) {
-            const int field = fieldOf(key);
-            switch (field) {
-            case Type: {
-                QString text;
-                bool isString = false;
-                if (!readOptionalText(text, isString, /*typeOnly=*/&frame.type)) {
-                    return false;
-                }
-                hasType = isString;
-                return true;
-            }
-            case Delta:
-                return readTextField(frame.delta, [&](bool ok) { mark(Delta, ok); });
-            case ToolCallId:
-                return readTextField(frame.toolCallId, [&](bool ok) { mark(ToolCallId, ok); });
-            case ToolName:
-                return readTextField(frame.toolName, [&](bool ok) { mark(ToolName, ok); });
-            case ErrorText:
-                return readTextField(frame.errorText, [&](bool ok) { mark(ErrorText, ok); });
-            case Input:
-                return readToolValue(frame.inputText);
-            case Output:
-                return readToolValue(frame.outputText);
-            case Data:
-                return readData(frame, [&](bool ok) { mark(Data, ok); });
-            default:
-                return skipValue(0);
-            }
-        });
-        return ok && hasType && wrongType == 0;
-    }
-
-    // A text value: a string, or null for absent. Another type is reported through mark and
-    // spoils the line once the object is read.
-    template <typename Mark> bool readTextField(std::optional<QString>& into, Mark&& mark) {
-        if (peek('"')) {
-            QString text;
-            if (!readString(&text)) {
-                return false;
-            }
-            into = std::move(text);
-            mark(true);
-            return true;
-        }
-        if (peek('n')) {
-            into.reset();
-            mark(true);
-            return readLiteral("null");
-        }
-        into.reset();
-        mark(false);
-        return skipValue(0);
-    }
-
-    // The "type" value: only compared, so it is read in place when it holds no escape.
-    // isString is false for null or any other type (the line then has no usable type).
-    bool readOptionalText(QString& text, bool& isString, FrameType* type) {
-        isString = false;
-        if (!peek('"')) {
-            *type = FrameType::Other;
-            return skipValue(0);
-        }
-        const char* start = m_at + 1;
-        const char* close = start;
-        while (close != m_end && *close != '"' && *close != '\\' &&
-               static_cast<unsigned char>(*close) >= 0x20) {
-            ++close;
-        }
-        if (close != m_end && *close == '"') {
-            *type = frameTypeOf(QByteArrayView(start, close - start));
-            m_at = close + 1;
-        } else {
-            if (!readString(&text)) {
-                return false;
-            }
-            *type = frameTypeOf(QByteArrayView(text.toUtf8()));
-        }
-        isString = true;
-        return true;
-    }
-
-    // "input" and "output" take any JSON value; only strings, arrays and objects show text.
-    bool readToolValue(QString& into) {
-        if (peek('"')) {
-            return readString(&into);
-        }
-        const char* start = m_at;
-        if (!skipValue(0)) {
-            return false;
-        }
-        if (*start != '{' && *start != '[') {
-            into.clear();
-            return true;
-        }
-        // Checked strictly above; the general parser builds the nested value.
-        QJsonParseError error;
-        const QJsonDocument document =
-            QJsonDocument::fromJson(QByteArray::fromRawData(start, m_at - start), &error);
-        if (error.error != QJsonParseError::NoError) {
-            return false;
-        }
-        into = displayText(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()));
-        return true;
-    }
-
-    template <typename Mark> bool readData(Frame& frame, Mark&& mark) {
-        if (peek('n')) {
+        case Field::Delta:
+            mark(field, readText(member.value, frame.delta));
+            break;
+        case Field::ToolCallId:
+            mark(field, readText(member.value, frame.toolCallId));
+            break;
+        case Field::ToolName:
+            mark(field, readText(member.value, frame.toolName));
+            break;
+        case Field::ErrorText:
+            mark(field, readText(member.value, frame.errorText));
+            break;
+        case Field::Input:
+            frame.inputText = toolText(member.value);
+            break;
+        case Field::Output:
+            frame.outputText = toolText(member.value);
+            break;
+        case Field::Data: {
             frame.hasData = false;
             frame.summary.reset();
             frame.suggestion.reset();
-            mark(true);
-            return readLiteral("null");
-        }
-        if (!peek('{')) {
-            mark(false);
-            return skipValue(0);
-        }
-        std::optional<QString> summary;
-        std::optional<QString> suggestion;
-        bool valid = true;
-        const bool ok = readMembers([&](QByteArrayView key) {
-            switch (dataFieldOf(key)) {
-            case DataSummary:
-                return readTextField(summary, [&](bool fieldOk) { valid = valid && fieldOk; });
-            case DataSuggestion:
-                return readTextField(suggestion, [&](bool fieldOk) { valid = valid && fieldOk; });
-            default:
-                return skipValue(1);
+            if (member.value.is_null()) {
+                mark(field, true);
+                break;
             }
-        });
-        frame.hasData = true;
-        frame.summary = std::move(summary);
-        frame.suggestion = std::move(suggestion);
-        mark(valid);
-        return ok;
+            dom::object data;
+            if (member.value.get_object().get(data)) {
+                mark(field, false);
+                break;
+            }
+            bool valid = true;
+            for (dom::key_value_pair item : data) {
+                if (item.key == "summary") {
+                    valid = readText(item.value, frame.summary) && valid;
+                } else if (item.key == "suggestion") {
+                    valid = readText(item.value, frame.suggestion) && valid;
+                }
+            }
+            frame.hasData = true;
+            mark(field, valid);
+            break;
+        }
+        case Field::Other:
+            break;
+        }
     }
+    if (!hasType || wrongType != 0) {
+        return std::nullopt;
+    }
+    return frame;
+}
 
-    // Checks one JSON value of any kind and steps over it.
-    bool skipValue(int depth) {
-        if (m_at == m_end || depth > MaxDepth) {
+// The JSON number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+// Returns the end of the number starting at `at`, or nullptr when there is none.
+const char* numberEnd(const char* at, const char* end) {
+    auto digit = [&] { return at != end && *at >= '0' && *at <= '9'; };
+    auto take = [&](char c) {
+        if (at != end && *at == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    auto digits = [&] {
+        if (!digit()) {
             return false;
         }
-        switch (*m_at) {
-        case '"':
-            return readString(nullptr);
-        case '{':
-            return readMembers([this, depth](QByteArrayView) { return skipValue(depth + 1); });
-        case '[': {
-            ++m_at;
-            skipSpace();
-            if (take(']')) {
-                return true;
+        while (digit()) {
+            ++at;
+        }
+        return true;
+    };
+    take('-');
+    if (!take('0') && (!digit() || !digits())) {
+        return nullptr;
+    }
+    if (take('.') && !digits()) {
+        return nullptr;
+    }
+    if (take('e') || take('E')) {
+        if (!take('+')) {
+            take('-');
+        }
+        if (!digits()) {
+            return nullptr;
+        }
+    }
+    return at;
+}
+
+// The parser refuses numbers a double cannot hold (1e400) and integers past 64 bits, which
+// JSON's grammar allows; a frame carrying one under a key we ignore must still count. This
+// rewrites such numbers so that the parser takes the line: an integer too long becomes the
+// nearest double, a number out of range becomes 0 where nobody reads it. Inside a tool's
+// input or output it could only be shown wrongly, so the line is refused there instead.
+std::optional<std::string> withNumbersInRange(std::string_view json) {
+    std::string out;
+    out.reserve(json.size() + 16);
+    const char* at = json.data();
+    const char* const end = json.data() + json.size();
+    int depth = 0;
+    bool afterKeyStart = false; // at depth 1, the next string is a key
+    std::string_view key;       // the frame key whose value is being read
+    while (at != end) {
+        const char c = *at;
+        if (c == '"') {
+            const char* start = at++;
+            while (at != end && *at != '"') {
+                at += (*at == '\\' && at + 1 != end) ? 2 : 1;
             }
-            while (true) {
-                if (!skipValue(depth + 1)) {
-                    return false;
-                }
-                skipSpace();
-                if (take(',')) {
-                    skipSpace();
+            if (at == end) {
+                return std::nullopt;
+            }
+            ++at;
+            if (depth == 1 && afterKeyStart) {
+                key = std::string_view(start + 1, size_t(at - start - 2));
+                afterKeyStart = false;
+            }
+            out.append(start, at);
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            const char* stop = numberEnd(at, end);
+            if (!stop) {
+                return std::nullopt;
+            }
+            const std::string number(at, stop);
+            at = stop;
+            const bool integral = number.find_first_of(".eE") == std::string::npos;
+            if (integral) {
+                int64_t i = 0;
+                uint64_t u = 0;
+                const char* b = number.data();
+                const char* e = b + number.size();
+                if (std::from_chars(b, e, i).ec == std::errc() ||
+                    std::from_chars(b, e, u).ec == std::errc()) {
+                    out += number;
                     continue;
                 }
-                return take(']');
             }
+            const double value = std::strtod(number.c_str(), nullptr);
+            if (std::isfinite(value)) {
+                out += integral ? QByteArray::number(value, 'g', 17).toStdString() : number;
+            } else if (depth > 1 && (key == "input" || key == "output")) {
+                return std::nullopt;
+            } else {
+                out += '0';
+            }
+            continue;
         }
-        case 't':
-            return readLiteral("true");
-        case 'f':
-            return readLiteral("false");
-        case 'n':
-            return readLiteral("null");
-        default:
-            return readNumber();
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
         }
+        if (depth == 1 && (c == '{' || c == ',')) {
+            afterKeyStart = true;
+        }
+        out += c;
+        ++at;
     }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-    bool readNumber() {
-        take('-');
-        if (!take('0')) {
-            if (!digitAhead() || *m_at == '0') {
-                return false;
-            }
-            skipDigits();
-        }
-        if (take('.')) {
-            if (!digitAhead()) {
-                return false;
-            }
-            skipDigits();
-        }
-        if (take('e') || take('E')) {
-            if (!take('+')) {
-                take('-');
-            }
-            if (!digitAhead()) {
-                return false;
-            }
-            skipDigits();
-        }
-        return true;
-    }
-
-    bool digitAhead() const { return m_at != m_end && *m_at >= '0' && *m_at <= '9'; }
-    void skipDigits() {
-        while (digitAhead()) {
-            ++m_at;
-        }
-    }
-
-    void skipSpace() {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r')) {
-            ++m_at;
-        }
-    }
-
-    bool peek(char c) const { return m_at != m_end && *m_at == c; }
-
-    bool take(char c) {
-        if (peek(c)) {
-            ++m_at;
-            return true;
-        }
-        return false;
-    }
-
-    bool readLiteral(QByteArrayView literal) {
-        if (m_end - m_at < literal.size() || QByteArrayView(m_at, literal.size()) != literal) {
-            return false;
-        }
-        m_at += literal.size();
-        return true;
-    }
-
-    // A key in place when it holds no escape, else unescaped into storage.
-    bool readKey(QByteArrayView& key, QByteArray& storage) {
-        if (!peek('"')) {
-            return false;
-        }
-        const char* start = m_at + 1;
-        const char* close = start;
-        while (close != m_end && *close != '"' && *close != '\\' &&
-               static_cast<unsigned char>(*close) >= 0x20) {
-            ++close;
-        }
-        if (close != m_end && *close == '"') {
-            key = QByteArrayView(start, close - start);
-            m_at = close + 1;
-            return true;
-        }
-        QString text;
-        if (!readString(&text)) {
-            return false;
-        }
-        storage = text.toUtf8();
-        key = storage;
-        return true;
-    }
-
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    }
-
-    bool readHex4(char32_t& code) {
-        if (m_end - m_at < 4) {
-            return false;
-        }
-        code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int v = hexValue(m_at[i]);
-            if (v < 0) {
-                return false;
-            }
-            code = code * 16 + char32_t(v);
-        }
-        m_at += 4;
-        return true;
-    }
-
-    static void appendUtf8(QByteArray& out, char32_t code) {
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-
-    // A JSON string (the line is UTF-8 already): no raw control characters, only the JSON
-    // escapes, surrogates only in pairs. out may be null when only the check is wanted.
-    bool readString(QString* out) {
-        if (!take('"')) {
-            return false;
-        }
-        const char* start = m_at;
-        while (m_at != m_end && *m_at != '"' && *m_at != '\\' && static_cast<unsigned char>(*m_at) >= 0x20) {
-            ++m_at;
-        }
-        if (m_at == m_end || static_cast<unsigned char>(*m_at) < 0x20) {
-            return false;
-        }
-        if (*m_at == '"') {
-            if (out) {
-                *out = QString::fromUtf8(start, m_at - start);
-            }
-            ++m_at;
-            return true;
-        }
-        QByteArray bytes(start, m_at - start);
-        while (m_at != m_end) {
-            const char c = *m_at++;
-            if (c == '"') {
-                if (out) {
-                    *out = QString::fromUtf8(bytes);
-                }
-                return true;
-            }
-            if (static_cast<unsigned char>(c) < 0x20) {
-                return false;
-            }
-            if (c != '\\') {
-                bytes += c;
-                continue;
-            }
-            if (m_at == m_end) {
-                return false;
-            }
-            switch (*m_at++) {
-            case '"':
-                bytes += '"';
-                break;
-            case '\\':
-                bytes += '\\';
-                break;
-            case '/':
-                bytes += '/';
-                break;
-            case 'b':
-                bytes += '\b';
-                break;
-            case 'f':
-                bytes += '\f';
-                break;
-            case 'n':
-                bytes += '\n';
-                break;
-            case 'r':
-                bytes += '\r';
-                break;
-            case 't':
-                bytes += '\t';
-                break;
-            case 'u': {
-                char32_t code = 0;
-                if (!readHex4(code)) {
-                    return false;
-                }
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    char32_t low = 0;
-                    if (!readLiteral("\\u") || !readHex4(low) || low < 0xDC00 || low > 0xDFFF) {
-                        return false;
-                    }
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                    return false;
-                }
-                appendUtf8(bytes, code);
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-        return false;
-    }
-
-    const char* m_at;
-    const char* m_end;
-};
+    return out;
+}
 
 std::optional<ChatStreamEvent> eventFor(Frame& frame) {
     switch (frame.type) {
@@ -627,6 +380,30 @@ std::optional<ChatStreamEvent> eventFor(Frame& frame) {
 
 } // namespace
 
+struct ChatFrameDecoder::Parser {
+    dom::parser parser;
+    // The line copied with the zeroed tail the parser may read past its end.
+    std::vector<char> padded;
+
+    simdjson::error_code parse(std::string_view json, dom::element& root) {
+        if (padded.size() < json.size() + simdjson::SIMDJSON_PADDING) {
+            padded.assign(json.size() + simdjson::SIMDJSON_PADDING, '\0');
+        }
+        std::memcpy(padded.data(), json.data(), json.size());
+        return parser.parse(padded.data(), json.size(), false).get(root);
+    }
+};
+
+ChatFrameDecoder::ChatFrameDecoder()
+    : m_parser(std::make_unique<Parser>()) {
+    // Only the depth is fixed here; the parser grows with the longest line it meets. Should
+    // this small allocation fail, the first parse allocates again and fails for itself.
+    const simdjson::error_code error = m_parser->parser.allocate(simdjson::SIMDJSON_PADDING, MaxDepth);
+    Q_UNUSED(error);
+}
+
+ChatFrameDecoder::~ChatFrameDecoder() = default;
+
 std::optional<ChatStreamEvent> ChatFrameDecoder::decode(QByteArrayView line) const {
     static constexpr QByteArrayView prefix("data: ");
     if (line.startsWith(prefix)) {
@@ -635,13 +412,28 @@ std::optional<ChatStreamEvent> ChatFrameDecoder::decode(QByteArrayView line) con
     if (line.isEmpty()) {
         return std::nullopt;
     }
-    QByteArray repaired;
-    if (!line.isValidUtf8()) {
+    const std::string_view json(line.data(), size_t(line.size()));
+    dom::element root;
+    simdjson::error_code error = m_parser->parse(json, root);
+    std::string repaired;
+    if (error == simdjson::UTF8_ERROR) {
         // Lines are text: bytes that are not UTF-8 become U+FFFD, as any text reader would.
-        repaired = QString::fromUtf8(line).toUtf8();
-        line = repaired;
+        repaired = QString::fromUtf8(line).toUtf8().toStdString();
+        error = m_parser->parse(repaired, root);
     }
-    std::optional<Frame> frame = FrameReader(line).read();
+    std::optional<std::string> rewritten;
+    if (error == simdjson::NUMBER_ERROR) {
+        rewritten = withNumbersInRange(repaired.empty() ? json : std::string_view(repaired));
+        if (!rewritten) {
+            return std::nullopt;
+        }
+        error = m_parser->parse(*rewritten, root);
+    }
+    dom::object object;
+    if (error || root.get_object().get(object)) {
+        return std::nullopt;
+    }
+    std::optional<Frame> frame = readFrame(object);
     if (!frame) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 // folder) as one object.
 
 #include "appstate/AppState.h"
+#include "conversation/CacheQueue.h"
 #include "conversation/ConversationCache.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
@@ -72,8 +73,15 @@ struct Session {
     std::optional<QString> storedToken() const { return tokens->value(AuthClient::refreshTokenAccount()); }
 
     QString cachePath() const { return ConversationCache::filePath(); }
-    bool hasCache() const { return QFile::exists(cachePath()); }
+    // The cache is written on a worker: what the file holds counts once the writes asked
+    // for so far have landed (they never wait for this thread).
+    static void waitForCacheWrites() { CacheQueue::shared()->whenIdle().waitForFinished(); }
+    bool hasCache() const {
+        waitForCacheWrites();
+        return QFile::exists(cachePath());
+    }
     QJsonObject cache() const {
+        waitForCacheWrites();
         QFile file(cachePath());
         if (!file.open(QIODevice::ReadOnly)) {
             return {};

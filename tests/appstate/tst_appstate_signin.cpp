@@ -189,7 +189,8 @@ private slots:
         auto state = session.makeState();
         runTask(state->bootstrap());
         QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
-        QCOMPARE(transcript(*state), QStringList({"user: hi", "assistant: hello"}));
+        // The copy on disk is read on a worker and may come after the bootstrap.
+        QTRY_COMPARE(transcript(*state), QStringList({"user: hi", "assistant: hello"}));
         QCOMPARE(state->conversationID(), std::optional<QString>("c1"));
         QVERIFY(devService().requests().empty());
     }
@@ -243,7 +244,7 @@ private slots:
         QCOMPARE(int(state->authStatus().kind), kind);
         QCOMPARE(session.storedToken().has_value(), sessionKept);
         QCOMPARE(session.hasCache(), sessionKept);
-        QCOMPARE(state->messages().size(), sessionKept ? 1 : 0);
+        QTRY_COMPARE(state->messages().size(), sessionKept ? 1 : 0);
         QCOMPARE(state->conversationID().has_value(), sessionKept);
         QVERIFY(state->didBootstrap());
         if (kind == int(Kind::Error)) {

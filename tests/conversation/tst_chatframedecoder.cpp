@@ -65,6 +65,23 @@ private slots:
         QTest::newRow("bare minus") << QByteArray(R"({"type":"finish","n":-})") << "";
         QTest::newRow("large exponent under another key")
             << QByteArray(R"({"type":"finish","n":1e400})") << "finish";
+        QTest::newRow("integer past 64 bits under another key")
+            << QByteArray(R"({"type":"finish","n":-123456789012345678901234})") << "finish";
+        QTest::newRow("out-of-range number as a tool value")
+            << QByteArray(R"({"type":"tool-input-available","toolCallId":"c","input":1e400})")
+            << R"(toolInput("c", ""))";
+        QTest::newRow("out-of-range number inside a tool value")
+            << QByteArray(R"({"type":"tool-input-available","toolCallId":"c","input":{"n":1e400}})") << "";
+        QTest::newRow("out-of-range number under a text key")
+            << QByteArray(R"({"type":"tool-output-error","toolCallId":"c","errorText":1E+999})") << "";
+        QTest::newRow("malformed number beside an out-of-range one")
+            << QByteArray(R"({"type":"finish","a":1e400,"b":1.})") << "";
+        QTest::newRow("undecodable bytes") << QByteArray("{\"type\":\"text-delta\",\"delta\":\"a\xff\xc3"
+                                                         "b\"}")
+                                           << QStringLiteral("textDelta(\"a\uFFFD\uFFFDb\")");
+        QTest::newRow("nesting past the limit")
+            << QByteArray("{\"type\":\"finish\",\"x\":" + QByteArray(600, '[') + QByteArray(600, ']') + "}")
+            << "";
         QTest::newRow("raw control character in a string")
             << QByteArray("{\"type\":\"text-delta\",\"delta\":\"a\tb\"}") << "";
         QTest::newRow("lone surrogate")
