@@ -53,21 +53,27 @@ constexpr qreal kMarkerGap = 7;
 } // namespace
 
 MarkdownBlockBuilder::MarkdownBlockBuilder(const ChatMarkdownTheme& theme)
-    : m_theme(theme) {}
+    : m_theme(theme)
+    , m_metrics(Style::font(theme.textPx)) {
+    // Only the font properties we set: every format is hashed when inserted and turned back
+    // into a font when laid out, so the fewer properties the cheaper both are.
+    m_textFormat.setFont(Style::font(m_theme.textPx), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    m_textFormat.setForeground(m_theme.text);
+    m_quoteFormat = m_textFormat;
+    m_quoteFormat.setForeground(m_theme.quoteText);
+}
 
 MarkdownBlockBuilder::~MarkdownBlockBuilder() = default;
 
 QTextCharFormat MarkdownBlockBuilder::baseFormat() const {
-    QTextCharFormat f;
-    f.setFont(Style::font(m_theme.textPx));
     const bool quoted =
         std::any_of(m_frames.begin(), m_frames.end(), [](const Frame& fr) { return fr.isQuote; });
-    f.setForeground(quoted ? m_theme.quoteText : m_theme.text);
-    return f;
+    return quoted ? m_quoteFormat : m_textFormat;
 }
 
 std::unique_ptr<QTextDocument> MarkdownBlockBuilder::newDocument() {
     auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(Style::font(chatMarkdownTheme().textPx));
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
     return doc;
@@ -164,6 +170,7 @@ void MarkdownBlockBuilder::ensureDocument() {
     if (m_run) {
         m_doc = m_run;
         m_run = nullptr;
+        beginEdit();
         m_cursor = QTextCursor(m_doc);
         m_cursor.movePosition(QTextCursor::End);
         m_docStart = m_cursor.position();
@@ -172,6 +179,7 @@ void MarkdownBlockBuilder::ensureDocument() {
     }
     m_ownDoc = newDocument();
     m_doc = m_ownDoc.get();
+    beginEdit();
     m_docStart = 0;
     m_cursor = QTextCursor(m_doc);
     m_cursor.setBlockCharFormat(baseFormat());
@@ -184,6 +192,13 @@ void MarkdownBlockBuilder::ensureDocument() {
             openQuoteFrame(i);
         }
     }
+}
+
+void MarkdownBlockBuilder::beginEdit() {
+    // One edit for everything the block writes: the document finishes (and, when laid out,
+    // lays out) the change once instead of after every insertion.
+    m_edit = QTextCursor(m_doc);
+    m_edit.beginEditBlock();
 }
 
 void MarkdownBlockBuilder::flushDocument() {
@@ -200,6 +215,8 @@ void MarkdownBlockBuilder::flushDocument() {
         closeFreshBlock();
         std::swap(end, m_cursor);
     }
+    m_edit.endEditBlock();
+    m_edit = QTextCursor();
     MarkdownPiece piece;
     piece.kind = MarkdownPiece::Kind::Text;
     piece.document = m_doc;
@@ -233,7 +250,7 @@ void MarkdownBlockBuilder::closeFreshBlock() {
         f.setBottomMargin(0);
         m_cursor.setBlockFormat(f);
         QTextCharFormat cf = m_cursor.blockCharFormat();
-        cf.setFont(Style::font(1));
+        cf.setFont(Style::font(1), QTextCharFormat::FontPropertiesSpecifiedOnly);
         m_cursor.setBlockCharFormat(cf);
     }
 }
@@ -276,8 +293,7 @@ qreal MarkdownBlockBuilder::takeTopMargin(qreal own) {
 
 void MarkdownBlockBuilder::placeMarker(QTextBlockFormat& format) {
     // The marker hangs left of the item's text, right-aligned in the list's marker room.
-    const QFontMetricsF fm(Style::font(m_theme.textPx));
-    format.setTextIndent(-(fm.horizontalAdvance(m_marker) + kMarkerGap));
+    format.setTextIndent(-(m_metrics.horizontalAdvance(m_marker) + kMarkerGap));
     format.setTopMargin(std::max(format.topMargin(), m_itemSpacing));
 }
 
@@ -315,8 +331,7 @@ void MarkdownBlockBuilder::beginBlock(QTextBlockFormat format, const QTextCharFo
         // to the gap.
         QTextCharFormat gap = markerFormat;
         gap.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        gap.setFontLetterSpacing(kMarkerGap -
-                                 QFontMetricsF(markerFormat.font()).horizontalAdvance(QChar(0xA0)));
+        gap.setFontLetterSpacing(kMarkerGap - m_metrics.horizontalAdvance(QChar(0xA0)));
         insert(QString(QChar(0xA0)), gap);
     }
 }
@@ -385,11 +400,11 @@ void MarkdownBlockBuilder::heading(cmark_node* node) {
     QTextBlockFormat bf;
     if (level >= 1 && level <= 3) {
         const auto& h = m_theme.headings[level - 1];
-        f.setFont(Style::font(h.px, h.weight));
+        f.setFont(Style::font(h.px, h.weight), QTextCharFormat::FontPropertiesSpecifiedOnly);
         bf.setTopMargin(h.paddingTop);
         bf.setBottomMargin(h.paddingBottom);
     } else {
-        f.setFont(Style::font(m_theme.textPx, QFont::Bold));
+        f.setFont(Style::font(m_theme.textPx, QFont::Bold), QTextCharFormat::FontPropertiesSpecifiedOnly);
     }
     f.setForeground(baseFormat().foreground());
     bf.setHeadingLevel(level);
@@ -440,10 +455,9 @@ void MarkdownBlockBuilder::list(cmark_node* node) {
             markers << bullets[std::min(depth, 2)];
         }
     }
-    const QFontMetricsF fm(Style::font(m_theme.textPx));
     qreal width = 0;
     for (const QString& m : markers) {
-        width = std::max(width, fm.horizontalAdvance(m));
+        width = std::max(width, m_metrics.horizontalAdvance(m));
     }
     Frame frame;
     frame.markerWidth = std::max(22, int(std::ceil(width)) + 9);
@@ -586,7 +600,7 @@ void MarkdownBlockBuilder::footnoteDefinition(cmark_node* node) {
     // References show the number of their note; notes come in reference order.
     const QString name = QString::number(m_footnoteNumber);
     QTextCharFormat f = baseFormat();
-    f.setFont(Style::font(13));
+    f.setFont(Style::font(13), QTextCharFormat::FontPropertiesSpecifiedOnly);
     f.setForeground(Style::secondary());
     QTextBlockFormat bf;
     beginBlock(bf, f);
@@ -628,7 +642,7 @@ void MarkdownBlockBuilder::inlines(cmark_node* parent, QTextCharFormat format) {
             mono.setItalic(format.fontItalic());
             mono.setStrikeOut(format.fontStrikeOut());
             mono.setUnderline(format.fontUnderline());
-            f.setFont(mono);
+            f.setFont(mono, QTextCharFormat::FontPropertiesSpecifiedOnly);
             f.setBackground(m_theme.inlineCodeBackground);
             insert(utf8(cmark_node_get_literal(c)), f);
             break;

@@ -2,6 +2,7 @@
 
 #include "markdown/ChatMarkdownTheme.h"
 
+#include <QFontMetricsF>
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
@@ -74,6 +75,7 @@ private:
 
     void start(QTextDocument* run);
     void ensureDocument();
+    void beginEdit();
     void flushDocument();
     void emitPiece(MarkdownPiece piece);
     void openQuoteFrame(size_t level);
@@ -106,12 +108,16 @@ private:
     QTextCharFormat baseFormat() const;
 
     const ChatMarkdownTheme& m_theme;
+    QFontMetricsF m_metrics; // of the base font: list markers
+    QTextCharFormat m_textFormat;
+    QTextCharFormat m_quoteFormat;
     std::vector<MarkdownPiece> m_pieces;
     QTextDocument* m_run = nullptr; // the caller's run, until text goes into it
     QTextDocument* m_doc = nullptr;
     std::unique_ptr<QTextDocument> m_ownDoc;
     int m_docStart = 0;
     QTextCursor m_cursor;
+    QTextCursor m_edit;  // holds the edit block open while the block is written
     bool m_fresh = true; // the cursor's block is empty and unused
     bool m_firstInContainer = true;
     qreal m_gap = 0;  // extra space above the next element: the gap between top-level blocks

@@ -31,7 +31,6 @@ MarkdownTextView::MarkdownTextView(QWidget* parent)
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    setDocument(MarkdownBlockBuilder::newDocument());
 }
 
 MarkdownTextView::~MarkdownTextView() = default;
@@ -39,7 +38,9 @@ MarkdownTextView::~MarkdownTextView() = default;
 void MarkdownTextView::setDocument(std::unique_ptr<QTextDocument> document) {
     QTextDocument* old = m_document;
     m_document = document.release();
-    m_document->setParent(this);
+    if (m_document) {
+        m_document->setParent(this);
+    }
     if (old != m_document) {
         delete old;
     }
@@ -50,7 +51,7 @@ void MarkdownTextView::setDocument(std::unique_ptr<QTextDocument> document) {
 
 void MarkdownTextView::contentChanged() {
     m_heights.clear();
-    const int end = m_document->characterCount() - 1;
+    const int end = m_document ? m_document->characterCount() - 1 : 0;
     m_anchor = std::min(m_anchor, end);
     m_position = std::min(m_position, end);
     updateGeometry();
@@ -75,19 +76,23 @@ QPointF MarkdownTextView::toDocument(const QPointF& point) const {
     return point - documentOrigin();
 }
 
-void MarkdownTextView::ensureLaidOut() const {
+bool MarkdownTextView::ensureLaidOut() const {
     prepareDocument();
+    if (!m_document) {
+        return false;
+    }
     if (!m_wrapping) {
         if (m_document->textWidth() >= 0) {
             m_document->setTextWidth(-1);
         }
-        return;
+        return true;
     }
     const QMargins m = contentsMargins();
     const int textWidth = std::max(1, width() - m.left() - m.right());
     if (m_document->textWidth() != textWidth) {
         m_document->setTextWidth(textWidth);
     }
+    return true;
 }
 
 int MarkdownTextView::heightForWidth(int width) const {
@@ -96,6 +101,9 @@ int MarkdownTextView::heightForWidth(int width) const {
     }
     prepareDocument();
     const QMargins m = contentsMargins();
+    if (!m_document) {
+        return m.top() + m.bottom();
+    }
     if (m_wrapping) {
         // Laid out at the width asked for: that is the width the view gets next.
         const int textWidth = std::max(1, width - m.left() - m.right());
@@ -111,8 +119,11 @@ int MarkdownTextView::heightForWidth(int width) const {
 }
 
 QSize MarkdownTextView::sizeHint() const {
-    const int w = width() > 0 ? width() : 400;
-    return {w, heightForWidth(w)};
+    // Not measured at a width it may never get: that would lay the whole text out for nothing.
+    if (!testAttribute(Qt::WA_Resized)) {
+        return {400, 0};
+    }
+    return {width(), heightForWidth(width())};
 }
 
 QSize MarkdownTextView::minimumSizeHint() const {
@@ -140,7 +151,9 @@ void MarkdownTextView::paintQuoteBars(QPainter& painter, QTextFrame* frame, cons
 }
 
 void MarkdownTextView::paintEvent(QPaintEvent* event) {
-    ensureLaidOut();
+    if (!ensureLaidOut()) {
+        return;
+    }
     QPainter painter(this);
     if (!m_wrapping) {
         painter.setClipRect(contentsRect());
@@ -167,7 +180,9 @@ void MarkdownTextView::paintEvent(QPaintEvent* event) {
 // ---- selection and links ------------------------------------------------------------------
 
 int MarkdownTextView::hitTest(const QPointF& point) const {
-    ensureLaidOut();
+    if (!ensureLaidOut()) {
+        return 0;
+    }
     const QPointF p = toDocument(point);
     const int position = m_document->documentLayout()->hitTest(p, Qt::FuzzyHit);
     if (position >= 0) {
@@ -181,12 +196,16 @@ int MarkdownTextView::positionAt(const QPoint& point) const {
 }
 
 QString MarkdownTextView::anchorAt(const QPointF& point) const {
-    ensureLaidOut();
+    if (!ensureLaidOut()) {
+        return {};
+    }
     return m_document->documentLayout()->anchorAt(toDocument(point));
 }
 
 QRect MarkdownTextView::cursorRect(int position) const {
-    ensureLaidOut();
+    if (!ensureLaidOut()) {
+        return {};
+    }
     const QTextBlock block = m_document->findBlock(position);
     if (!block.isValid() || !block.layout()) {
         return {};
@@ -215,7 +234,9 @@ void MarkdownTextView::setSelection(int anchor, int position) {
 }
 
 void MarkdownTextView::selectAll() {
-    setSelection(0, m_document->characterCount() - 1);
+    if (ensureLaidOut()) {
+        setSelection(0, m_document->characterCount() - 1);
+    }
 }
 
 void MarkdownTextView::clearSelection() {
@@ -223,7 +244,7 @@ void MarkdownTextView::clearSelection() {
 }
 
 QString MarkdownTextView::selectedText() const {
-    if (!hasSelection()) {
+    if (!hasSelection() || !m_document) {
         return {};
     }
     QTextCursor cursor(m_document);
@@ -269,8 +290,8 @@ bool MarkdownTextView::event(QEvent* event) {
     }
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
-        ensureLaidOut();
-        const QTextFormat format = m_document->documentLayout()->formatAt(toDocument(help->pos()));
+        const QTextFormat format =
+            ensureLaidOut() ? m_document->documentLayout()->formatAt(toDocument(help->pos())) : QTextFormat();
         const QString tip = format.isCharFormat() ? format.toCharFormat().toolTip() : QString();
         if (tip.isEmpty()) {
             QToolTip::hideText();
@@ -344,8 +365,12 @@ void MarkdownTextView::mouseDoubleClickEvent(QMouseEvent* event) {
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
+    const int position = hitTest(event->position());
+    if (!m_document) {
+        return;
+    }
     QTextCursor cursor(m_document);
-    cursor.setPosition(hitTest(event->position()));
+    cursor.setPosition(position);
     cursor.select(QTextCursor::WordUnderCursor);
     setSelection(cursor.anchor(), cursor.position());
     m_selecting = true;
@@ -391,7 +416,9 @@ void MarkdownTextView::wheelEvent(QWheelEvent* event) {
 }
 
 void MarkdownTextView::scrollTo(int x) {
-    ensureLaidOut();
+    if (!ensureLaidOut()) {
+        return;
+    }
     const int visible = contentsRect().width();
     const int max = std::max(0, int(std::ceil(m_document->idealWidth())) - visible);
     x = std::clamp(x, 0, max);

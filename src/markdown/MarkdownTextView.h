@@ -24,7 +24,8 @@ public:
     explicit MarkdownTextView(QWidget* parent = nullptr);
     ~MarkdownTextView() override;
 
-    // Takes the document; the previous one is deleted.
+    // Takes the document; the previous one is deleted. Until one is set (or prepareDocument
+    // makes one) the view is empty.
     void setDocument(std::unique_ptr<QTextDocument> document);
     QTextDocument* document() const { return m_document; }
     // The document changed (it laid the changed range out itself): measured and drawn again.
@@ -76,7 +77,8 @@ protected:
 private:
     QPointF documentOrigin() const;
     QPointF toDocument(const QPointF& point) const;
-    void ensureLaidOut() const;
+    // False while there is no document.
+    bool ensureLaidOut() const;
     int hitTest(const QPointF& point) const;
     QString anchorAt(const QPointF& point) const;
     void setSelection(int anchor, int position);

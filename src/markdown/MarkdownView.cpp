@@ -273,7 +273,6 @@ QWidget* MarkdownView::codeWidget(const MarkdownPiece& piece) {
         m_spareCode.erase(m_spareCode.begin());
     } else {
         code = new MarkdownCodeBlock(this);
-        code->show();
     }
     code->setCode(piece.code, piece.language);
     return code;
@@ -294,7 +293,6 @@ QWidget* MarkdownView::imageWidget(const MarkdownPiece& piece) {
         image->setRawURL(source);
     } else {
         image = new MediaImageView(m_media, source, this);
-        image->show();
     }
     image->setAccessibleDescription(piece.imageAlt);
     return image;
@@ -322,7 +320,6 @@ void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QText
             } else {
                 auto* view = new MarkdownTextView(this);
                 view->setDocument(std::move(piece.ownDocument));
-                view->show();
                 Item item;
                 item.widget = view;
                 m_items.push_back(item);
@@ -427,8 +424,12 @@ int MarkdownView::heightForWidth(int width) const {
 }
 
 QSize MarkdownView::sizeHint() const {
-    const int w = width() > 0 ? width() : 400;
-    return {w, heightForWidth(w)};
+    // Layouts take the height from heightForWidth; measuring here at a width the column may
+    // never get would lay all of its text out for nothing.
+    if (!testAttribute(Qt::WA_Resized)) {
+        return {400, 0};
+    }
+    return {width(), heightForWidth(width())};
 }
 
 QSize MarkdownView::minimumSizeHint() const {
@@ -454,6 +455,11 @@ void MarkdownView::layoutItems() {
         const QRect geometry(item.indent, y, std::max(1, w - item.indent), height);
         if (item.widget->geometry() != geometry) {
             item.widget->setGeometry(geometry);
+        }
+        // Shown once placed: shown before, Qt would size it to its size hint, laying the text
+        // out at a width it never gets, and every later change would be laid out again.
+        if (item.widget->isHidden()) {
+            item.widget->show();
         }
         y += height + spacing;
     }

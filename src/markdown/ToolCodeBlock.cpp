@@ -83,23 +83,6 @@ ToolCodeBlock::ToolCodeBlock(const std::optional<QString>& title, const QString&
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     m_code = new CodeArea(this);
-    std::unique_ptr<QTextDocument> doc = MarkdownBlockBuilder::newDocument();
-    doc->setDefaultFont(Style::monoFont(11));
-    QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::NoWrap);
-    doc->setDefaultTextOption(option);
-    m_highlighter = new CodeTokenHighlighter(doc.get());
-    m_code->setDocument(std::move(doc));
-
-    m_copy = new CopyFlashButton(m_code);
-    m_copy->setObjectName(QStringLiteral("copyCodeButton"));
-    m_copy->setTextProvider([this] { return m_text; });
-    // Faded by painting: an opacity effect would render the button off screen on every repaint.
-    m_copy->setContentOpacity(kHiddenOpacity);
-    m_fade = new QVariantAnimation(this);
-    m_fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { m_copy->setContentOpacity(v.toReal()); });
 
     m_code->setAttribute(Qt::WA_Hover);
     m_code->installEventFilter(this);
@@ -130,8 +113,24 @@ QList<SyntaxHighlighter::Token> ToolCodeBlock::tokens() const {
     return m_tokens;
 }
 
+CopyFlashButton* ToolCodeBlock::copyButton() const {
+    if (!m_copy) {
+        // Made when first needed (the pointer comes over the box): a long answer has many
+        // code blocks, and most are never hovered.
+        m_copy = new CopyFlashButton(m_code);
+        m_copy->setObjectName(QStringLiteral("copyCodeButton"));
+        m_copy->setTextProvider([this] { return m_text; });
+        // Faded by painting: an opacity effect would render the button off screen on every
+        // repaint.
+        m_copy->setContentOpacity(m_hovering ? 1.0 : kHiddenOpacity);
+        m_copy->move(m_code->width() - m_copy->width() - 6, 6);
+        m_copy->show();
+    }
+    return m_copy;
+}
+
 qreal ToolCodeBlock::copyButtonOpacity() const {
-    return m_copy->contentOpacity();
+    return m_copy ? m_copy->contentOpacity() : kHiddenOpacity;
 }
 
 void ToolCodeBlock::setTitle(const std::optional<QString>& title) {
@@ -171,6 +170,16 @@ void ToolCodeBlock::syncDocument() const {
         return;
     }
     m_documentStale = false;
+    if (!m_highlighter) {
+        // Made when first needed: most code of a long answer is never on screen.
+        std::unique_ptr<QTextDocument> made = MarkdownBlockBuilder::newDocument();
+        made->setDefaultFont(Style::monoFont(11));
+        QTextOption option = made->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        made->setDefaultTextOption(option);
+        m_highlighter = new CodeTokenHighlighter(made.get());
+        m_code->setDocument(std::move(made));
+    }
     QTextDocument* doc = m_code->document();
     const QString shown = displayText(m_text);
     if (shown != m_shown) {
@@ -241,7 +250,9 @@ QSize ToolCodeBlock::minimumSizeHint() const {
 
 void ToolCodeBlock::placeChildren() {
     m_code->setGeometry(0, captionHeight(), width(), boxHeight());
-    m_copy->move(m_code->width() - m_copy->width() - 6, 6);
+    if (m_copy) {
+        m_copy->move(m_code->width() - m_copy->width() - 6, 6);
+    }
 }
 
 void ToolCodeBlock::paintEvent(QPaintEvent*) {
@@ -265,15 +276,24 @@ void ToolCodeBlock::setHovering(bool hovering) {
         return;
     }
     m_hovering = hovering;
+    CopyFlashButton* copy = copyButton();
     const qreal target = hovering ? 1.0 : kHiddenOpacity;
-    m_fade->stop();
+    if (m_fade) {
+        m_fade->stop();
+    }
     const int duration = Motion::duration(Motion::kHoverFade);
     if (duration <= 0) {
-        m_copy->setContentOpacity(target);
+        copy->setContentOpacity(target);
         return;
     }
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { m_copy->setContentOpacity(v.toReal()); });
+    }
     m_fade->setDuration(duration);
-    m_fade->setStartValue(m_copy->contentOpacity());
+    m_fade->setStartValue(copy->contentOpacity());
     m_fade->setEndValue(target);
     m_fade->start();
 }

@@ -40,7 +40,7 @@ public:
     QString captionText() const;
     // The recorded colour tokens of the current text (none in error or plain style).
     QList<SyntaxHighlighter::Token> tokens() const;
-    CopyFlashButton* copyButton() const { return m_copy; }
+    CopyFlashButton* copyButton() const;
     // The text and its selection.
     MarkdownTextView* textView() const;
     bool isHovering() const { return m_hovering; }
@@ -76,9 +76,9 @@ private:
     int m_lines = 1;
 
     class CodeArea* m_code;
-    CodeTokenHighlighter* m_highlighter;
-    CopyFlashButton* m_copy;
-    QVariantAnimation* m_fade;
+    mutable CodeTokenHighlighter* m_highlighter = nullptr;
+    mutable CopyFlashButton* m_copy = nullptr;
+    QVariantAnimation* m_fade = nullptr;
     // What the document holds, and whether the text or colours moved on since.
     mutable QString m_shown;
     mutable bool m_documentStale = true;

@@ -110,6 +110,8 @@ private slots:
         QTRY_VERIFY(lastLength() > 600);
         f->settle();
         if (useWheel) {
+            // The answer shown is taller than the list, so the wheel has somewhere to go.
+            QTRY_VERIFY(list()->bottomScrollValue() > 0);
             wheelUp();
         } else {
             drag(-3);
