@@ -89,7 +89,10 @@ AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, bool isLast
 
 void AssistantActionsRow::setMessage(const ChatMessage& message) {
     m_message = message;
-    m_timestamp->setDate(message.createdAt);
+    // A streamed answer sets its message at every delta; its date stays.
+    if (m_timestamp->date() != message.createdAt) {
+        m_timestamp->setDate(message.createdAt);
+    }
 }
 
 void AssistantActionsRow::setIsLast(bool isLast) {

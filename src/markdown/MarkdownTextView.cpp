@@ -46,16 +46,25 @@ void MarkdownTextView::setDocument(std::unique_ptr<QTextDocument> document) {
     }
     m_anchor = m_position = 0;
     m_scrollX = 0;
+    m_laidOut = false;
     contentChanged();
 }
 
-void MarkdownTextView::contentChanged() {
+void MarkdownTextView::contentChanged(int from) {
     m_heights.clear();
     const int end = m_document ? m_document->characterCount() - 1 : 0;
     m_anchor = std::min(m_anchor, end);
     m_position = std::min(m_position, end);
     updateGeometry();
-    update();
+    if (!m_laidOut || from <= 0 || !m_document) {
+        update();
+        return;
+    }
+    // The document laid the change out when it was made; what is above it did not move. A
+    // streamed delta repaints the end of the text, not all of it.
+    const QTextBlock block = m_document->findBlock(std::min(from, end));
+    const qreal top = m_document->documentLayout()->blockBoundingRect(block).top() + documentOrigin().y();
+    update(QRect(0, int(std::floor(top)), width(), height()));
 }
 
 void MarkdownTextView::setWrapping(bool wrapping) {
@@ -81,6 +90,7 @@ bool MarkdownTextView::ensureLaidOut() const {
     if (!m_document) {
         return false;
     }
+    m_laidOut = true;
     if (!m_wrapping) {
         if (m_document->textWidth() >= 0) {
             m_document->setTextWidth(-1);
@@ -104,6 +114,7 @@ int MarkdownTextView::heightForWidth(int width) const {
     if (!m_document) {
         return m.top() + m.bottom();
     }
+    m_laidOut = true;
     if (m_wrapping) {
         // Laid out at the width asked for: that is the width the view gets next.
         const int textWidth = std::max(1, width - m.left() - m.right());
@@ -174,7 +185,26 @@ void MarkdownTextView::paintEvent(QPaintEvent* event) {
         context.selections.append(selection);
     }
     paintQuoteBars(painter, m_document->rootFrame(), context.clip);
+    keepGlyphs(context.clip);
     m_document->documentLayout()->draw(&painter, context);
+}
+
+void MarkdownTextView::keepGlyphs(const QRectF& area) const {
+    // The document's layout lets go of the shaped glyphs of each block once laid out, so every
+    // repaint (the list scrolls a line up whenever a streamed answer gains one) would shape
+    // the shown text again. Blocks that are drawn keep theirs.
+    QAbstractTextDocumentLayout* layout = m_document->documentLayout();
+    const int from = layout->hitTest(area.topLeft(), Qt::FuzzyHit);
+    const int to = layout->hitTest(area.bottomRight(), Qt::FuzzyHit);
+    if (from < 0 || to < 0) {
+        return;
+    }
+    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (QTextLayout* blockLayout = block.layout(); blockLayout && !blockLayout->cacheEnabled()) {
+            blockLayout->setCacheEnabled(true);
+        }
+    }
 }
 
 // ---- selection and links ------------------------------------------------------------------

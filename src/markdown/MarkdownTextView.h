@@ -28,8 +28,9 @@ public:
     // makes one) the view is empty.
     void setDocument(std::unique_ptr<QTextDocument> document);
     QTextDocument* document() const { return m_document; }
-    // The document changed (it laid the changed range out itself): measured and drawn again.
-    void contentChanged();
+    // The document changed from a position on (0: anywhere): measured again, and drawn again
+    // from there down.
+    void contentChanged(int from = 0);
 
     void setWrapping(bool wrapping);
     bool wrapping() const { return m_wrapping; }
@@ -79,6 +80,7 @@ private:
     QPointF toDocument(const QPointF& point) const;
     // False while there is no document.
     bool ensureLaidOut() const;
+    void keepGlyphs(const QRectF& area) const;
     int hitTest(const QPointF& point) const;
     QString anchorAt(const QPointF& point) const;
     void setSelection(int anchor, int position);
@@ -96,6 +98,7 @@ private:
     bool m_dragged = false;
     QString m_pressedLink;
     mutable QHash<int, int> m_heights; // height per width of the current content
+    mutable bool m_laidOut = false;    // laid out by us: changes to it are laid out as they are made
 };
 
 } // namespace quelm

@@ -202,11 +202,15 @@ void MarkdownView::setMarkdown(const QString& raw) {
         qDeleteAll(*spares);
         spares->clear();
     }
+    // Only the runs that changed are measured and drawn again, from where they changed.
     for (const Item& item : m_items) {
         if (item.kind == MarkdownPiece::Kind::Text) {
-            static_cast<MarkdownTextView*>(item.widget)->contentChanged();
+            if (auto it = m_changedRuns.constFind(item.widget); it != m_changedRuns.constEnd()) {
+                static_cast<MarkdownTextView*>(item.widget)->contentChanged(*it);
+            }
         }
     }
+    m_changedRuns.clear();
     contentChanged();
 }
 
@@ -240,6 +244,15 @@ void MarkdownView::removeItem(int index) {
     m_items.erase(m_items.begin() + index);
 }
 
+void MarkdownView::markChanged(QWidget* run, int from) {
+    auto it = m_changedRuns.find(run);
+    if (it == m_changedRuns.end()) {
+        m_changedRuns.insert(run, from);
+    } else {
+        *it = std::min(*it, from);
+    }
+}
+
 void MarkdownView::truncate(qsizetype from) {
     if (from >= m_blocks.size()) {
         return;
@@ -257,6 +270,7 @@ void MarkdownView::truncate(qsizetype from) {
         cursor.setBlockFormat(block.lastBlockFormat);
         cursor.setBlockCharFormat(block.lastCharFormat);
         keepItems = block.firstItem + 1;
+        markChanged(textView(block.firstItem), block.textFrom);
     }
     // Spare widgets are not hidden: the rebuild usually takes them back (a growing code block,
     // an image whose load must not restart).
@@ -317,6 +331,7 @@ void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QText
         case MarkdownPiece::Kind::Text: {
             if (piece.document == run && run) {
                 ref.item = int(m_items.size()) - 1;
+                markChanged(m_items.back().widget, piece.from);
             } else {
                 auto* view = new MarkdownTextView(this);
                 view->setDocument(std::move(piece.ownDocument));
@@ -439,7 +454,6 @@ QSize MarkdownView::minimumSizeHint() const {
 void MarkdownView::contentChanged() {
     layoutItems();
     updateGeometry();
-    update();
 }
 
 void MarkdownView::layoutItems() {
@@ -454,6 +468,13 @@ void MarkdownView::layoutItems() {
         const int height = itemHeight(item, w);
         const QRect geometry(item.indent, y, std::max(1, w - item.indent), height);
         if (item.widget->geometry() != geometry) {
+            if (!item.quoteBars.isEmpty()) {
+                // Its quote bars are ours to draw, left of it.
+                const QRect before = item.widget->geometry();
+                const int top = std::min(before.top(), geometry.top());
+                const int bottom = std::max(before.bottom(), geometry.bottom());
+                update(QRect(0, top, item.indent, bottom - top + 1));
+            }
             item.widget->setGeometry(geometry);
         }
         // Shown once placed: shown before, Qt would size it to its size hint, laying the text
@@ -467,10 +488,10 @@ void MarkdownView::layoutItems() {
 
 bool MarkdownView::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
-        // An item's height changed (an image arrived, a code block grew).
+        // An item's height changed (an image arrived, a code block grew). Items that move are
+        // drawn again by Qt; nothing else needs to be.
         layoutItems();
         updateGeometry();
-        update();
         return true;
     }
     return QWidget::event(event);

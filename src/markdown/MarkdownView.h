@@ -3,6 +3,7 @@
 #include "markdown/MarkdownBlockBuilder.h"
 
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QWidget>
@@ -93,6 +94,7 @@ private:
     MarkdownTextView* textView(int item) const;
     QTextDocument* runDocument() const;
     void truncate(qsizetype block);
+    void markChanged(QWidget* run, int from);
     void removeItem(int item);
     void append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run);
     QWidget* codeWidget(const MarkdownPiece& piece);
@@ -106,6 +108,7 @@ private:
     QList<Block> m_blocks;
     std::vector<Item> m_items;
     // Widgets of removed items, taken again by the rebuild that removed them.
+    QHash<QWidget*, int> m_changedRuns; // text runs the rebuild wrote into, from which position
     std::vector<QWidget*> m_spareText;
     std::vector<QWidget*> m_spareCode;
     std::vector<QWidget*> m_spareImages;

@@ -155,7 +155,9 @@ void ToolCodeBlock::textChanged() {
     const int lines = int(displayText(m_text).count(QLatin1Char('\n'))) + 1;
     m_documentStale = true;
     m_tokensStale = true;
+    // The document follows when drawn, so the layout cannot say yet what changed.
     m_code->contentChanged();
+    m_code->update();
     if (lines != m_lines) {
         m_lines = lines;
         placeChildren();
