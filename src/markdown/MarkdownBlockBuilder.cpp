@@ -61,6 +61,8 @@ MarkdownBlockBuilder::MarkdownBlockBuilder(const ChatMarkdownTheme& theme)
     m_textFormat.setForeground(m_theme.text);
     m_quoteFormat = m_textFormat;
     m_quoteFormat.setForeground(m_theme.quoteText);
+    const QFont mono = Style::monoFont(m_theme.textPx);
+    m_monoFamilies = mono.families().isEmpty() ? QStringList{mono.family()} : mono.families();
 }
 
 MarkdownBlockBuilder::~MarkdownBlockBuilder() = default;
@@ -291,9 +293,18 @@ qreal MarkdownBlockBuilder::takeTopMargin(qreal own) {
     return margin;
 }
 
+qreal MarkdownBlockBuilder::advance(const QString& marker) {
+    // Measuring lays the text out; a list has few distinct markers and many items.
+    auto it = m_advances.constFind(marker);
+    if (it == m_advances.constEnd()) {
+        it = m_advances.insert(marker, m_metrics.horizontalAdvance(marker));
+    }
+    return *it;
+}
+
 void MarkdownBlockBuilder::placeMarker(QTextBlockFormat& format) {
     // The marker hangs left of the item's text, right-aligned in the list's marker room.
-    format.setTextIndent(-(m_metrics.horizontalAdvance(m_marker) + kMarkerGap));
+    format.setTextIndent(-(advance(m_marker) + kMarkerGap));
     format.setTopMargin(std::max(format.topMargin(), m_itemSpacing));
 }
 
@@ -331,7 +342,7 @@ void MarkdownBlockBuilder::beginBlock(QTextBlockFormat format, const QTextCharFo
         // to the gap.
         QTextCharFormat gap = markerFormat;
         gap.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        gap.setFontLetterSpacing(kMarkerGap - m_metrics.horizontalAdvance(QChar(0xA0)));
+        gap.setFontLetterSpacing(kMarkerGap - advance(QString(QChar(0xA0))));
         insert(QString(QChar(0xA0)), gap);
     }
 }
@@ -457,7 +468,7 @@ void MarkdownBlockBuilder::list(cmark_node* node) {
     }
     qreal width = 0;
     for (const QString& m : markers) {
-        width = std::max(width, m_metrics.horizontalAdvance(m));
+        width = std::max(width, advance(m));
     }
     Frame frame;
     frame.markerWidth = std::max(22, int(std::ceil(width)) + 9);
@@ -543,10 +554,11 @@ void MarkdownBlockBuilder::table(cmark_node* node) {
     flushMarker();
     ensureDocument();
     QTextTableFormat tf;
-    tf.setBorder(1);
+    // Separate borders of half a pixel meet as one line between cells: collapsed borders look
+    // the same but make Qt compare every cell with its neighbours, doubling the layout's cost.
+    tf.setBorder(0.5);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setBorderBrush(Style::primary(0.14));
-    tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(6);
     tf.setMargin(0);
@@ -622,27 +634,42 @@ void MarkdownBlockBuilder::footnoteDefinition(cmark_node* node) {
 // ---- inlines --------------------------------------------------------------------------
 
 void MarkdownBlockBuilder::inlines(cmark_node* parent, QTextCharFormat format) {
+    // Text nodes in a row (the parser splits text at punctuation and line ends) go in as one
+    // insertion: each insertion costs a format lookup and a document edit.
+    QString run;
+    const auto flushRun = [&] {
+        if (!run.isEmpty()) {
+            insert(run, format);
+            run.clear();
+        }
+    };
     for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
         switch (cmark_node_get_type(c)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_HTML_INLINE:
-            insert(utf8(cmark_node_get_literal(c)), format);
-            break;
+            run += utf8(cmark_node_get_literal(c));
+            continue;
         case CMARK_NODE_SOFTBREAK:
-            insert(QStringLiteral(" "), format);
-            break;
+            run += QLatin1Char(' ');
+            continue;
         case CMARK_NODE_LINEBREAK:
-            insert(QString(QChar::LineSeparator), format);
+            run += QChar::LineSeparator;
+            continue;
+        default:
             break;
+        }
+        flushRun();
+        switch (cmark_node_get_type(c)) {
         case CMARK_NODE_CODE: {
+            // The monospaced face at a size relative to the text around it; weight, slant and
+            // lines stay those of the text.
             QTextCharFormat f = format;
-            const qreal px = format.font().pixelSize() > 0 ? format.font().pixelSize() : m_theme.textPx;
-            QFont mono = Style::monoFont(px * m_theme.inlineCodeScale);
-            mono.setWeight(format.font().weight());
-            mono.setItalic(format.fontItalic());
-            mono.setStrikeOut(format.fontStrikeOut());
-            mono.setUnderline(format.fontUnderline());
-            f.setFont(mono, QTextCharFormat::FontPropertiesSpecifiedOnly);
+            const qreal px = format.hasProperty(QTextFormat::FontPixelSize)
+                                 ? format.intProperty(QTextFormat::FontPixelSize)
+                                 : m_theme.textPx;
+            f.setFontFamilies(m_monoFamilies);
+            f.setFontStyleHint(QFont::Monospace);
+            f.setProperty(QTextFormat::FontPixelSize, qRound(px * m_theme.inlineCodeScale));
             f.setBackground(m_theme.inlineCodeBackground);
             insert(utf8(cmark_node_get_literal(c)), f);
             break;
@@ -696,6 +723,7 @@ void MarkdownBlockBuilder::inlines(cmark_node* parent, QTextCharFormat format) {
             }
         }
     }
+    flushRun();
 }
 
 } // namespace quelm

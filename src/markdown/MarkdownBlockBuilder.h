@@ -3,8 +3,10 @@
 #include "markdown/ChatMarkdownTheme.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextFormat>
@@ -99,6 +101,7 @@ private:
 
     qreal takeTopMargin(qreal own);
     void beginBlock(QTextBlockFormat format, const QTextCharFormat& charFormat);
+    qreal advance(const QString& marker);
     void placeMarker(QTextBlockFormat& format);
     void flushMarker();
     void inlines(cmark_node* parent, QTextCharFormat format);
@@ -109,8 +112,10 @@ private:
 
     const ChatMarkdownTheme& m_theme;
     QFontMetricsF m_metrics; // of the base font: list markers
+    QHash<QString, qreal> m_advances;
     QTextCharFormat m_textFormat;
     QTextCharFormat m_quoteFormat;
+    QStringList m_monoFamilies;
     std::vector<MarkdownPiece> m_pieces;
     QTextDocument* m_run = nullptr; // the caller's run, until text goes into it
     QTextDocument* m_doc = nullptr;

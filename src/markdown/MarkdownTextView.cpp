@@ -105,6 +105,14 @@ bool MarkdownTextView::ensureLaidOut() const {
     return true;
 }
 
+qreal MarkdownTextView::textWidthFor(int width) const {
+    if (!m_wrapping) {
+        return -1;
+    }
+    const QMargins m = contentsMargins();
+    return std::max(1, width - m.left() - m.right());
+}
+
 int MarkdownTextView::heightForWidth(int width) const {
     if (auto it = m_heights.constFind(width); it != m_heights.constEnd()) {
         return *it;

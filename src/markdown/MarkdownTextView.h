@@ -38,6 +38,10 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Whether the height at a width is known without laying the text out.
+    bool knowsHeightFor(int width) const { return m_heights.contains(width); }
+    // The width the document is laid out at when the view has this width (-1: no wrapping).
+    qreal textWidthFor(int width) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

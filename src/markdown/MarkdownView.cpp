@@ -6,6 +6,7 @@
 #include "markdown/MarkdownTextView.h"
 #include "media/MediaImageView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -13,6 +14,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cmark-gfm.h>
 
@@ -49,6 +53,20 @@ QString crossReferences(const QString& text) {
         out += it.next().captured(0);
     }
     return out;
+}
+
+// Below this much text, laying the runs out one after the other is as fast.
+constexpr qsizetype kParallelLayoutCharacters = 16 * 1024;
+
+// Its threads stay: each keeps the font engines it loaded, which a new thread would load again.
+QThreadPool& layoutPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
 }
 
 QString kindOf(cmark_node* node) {
@@ -427,7 +445,38 @@ int MarkdownView::itemHeight(const Item& item, int width) const {
     return std::max(0, item.widget->heightForWidth(std::max(1, width - item.indent)));
 }
 
+void MarkdownView::layOutRuns(int width) const {
+    // Runs are separate documents: when many must be laid out at a new width (a long answer
+    // shown or resized), they are laid out side by side. The GUI thread takes part and waits;
+    // no document is touched by two threads, and nothing else touches them meanwhile.
+    std::vector<std::pair<QTextDocument*, qreal>> pending;
+    qsizetype characters = 0;
+    for (const Item& item : m_items) {
+        if (item.kind != MarkdownPiece::Kind::Text) {
+            continue;
+        }
+        auto* view = static_cast<MarkdownTextView*>(item.widget);
+        const int w = std::max(1, width - item.indent);
+        QTextDocument* doc = view->document();
+        if (!doc || view->knowsHeightFor(w) || doc->textWidth() == view->textWidthFor(w)) {
+            continue;
+        }
+        // The layout object is made here, on the document's own thread.
+        doc->documentLayout();
+        pending.emplace_back(doc, view->textWidthFor(w));
+        characters += doc->characterCount();
+    }
+    if (pending.size() < 2 || characters < kParallelLayoutCharacters) {
+        return;
+    }
+    QtConcurrent::blockingMap(&layoutPool(), pending, [](std::pair<QTextDocument*, qreal>& run) {
+        run.first->setTextWidth(run.second);
+        run.first->size();
+    });
+}
+
 int MarkdownView::heightForWidth(int width) const {
+    layOutRuns(width);
     // Summed afresh: an item's height can change before its layout request reaches us (an
     // image that arrived). The text views keep theirs per width, so this stays cheap.
     const int spacing = chatMarkdownTheme().blockSpacing;

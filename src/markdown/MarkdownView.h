@@ -100,6 +100,7 @@ private:
     QWidget* codeWidget(const MarkdownPiece& piece);
     QWidget* imageWidget(const MarkdownPiece& piece);
     int itemHeight(const Item& item, int width) const;
+    void layOutRuns(int width) const;
     void contentChanged();
     void layoutItems();
 
