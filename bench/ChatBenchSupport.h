@@ -79,8 +79,10 @@ inline QJsonObject textPart(const QString& text) {
 }
 
 // A stored conversation of `count` messages: questions, and answers of prose, lists, code
-// blocks and tool calls.
-inline void addConversation(dev::DevService& service, const QString& id, int count) {
+// blocks and tool calls. A non-empty lastAnswer is the text of the last message instead (count
+// even: the last message is an answer).
+inline void addConversation(dev::DevService& service, const QString& id, int count,
+                            const QString& lastAnswer = QString()) {
     QJsonArray messages;
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
@@ -93,6 +95,11 @@ inline void addConversation(dev::DevService& service, const QString& id, int cou
             continue;
         }
         QJsonArray parts;
+        if (i == count - 1 && !lastAnswer.isEmpty()) {
+            messages.append(QJsonObject{
+                {"id", "a" + n}, {"role", "assistant"}, {"parts", QJsonArray{textPart(lastAnswer)}}});
+            continue;
+        }
         parts.append(textPart("Answer " + n +
                               ". Open **Settings → Sync**, pick the folder and confirm. A few notes:\n\n"
                               "- the first sync can take a while\n- conflicts keep both copies\n"));

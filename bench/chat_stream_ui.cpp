@@ -4,11 +4,18 @@
 // frame, updating the transcript, the row, its layout and the list). It must not grow with
 // the length of the transcript before the answer.
 //
+// BM_StreamIntoTranscript delivers the deltas in bursts (a 1 ms pause between frames, so several
+// arrive per frame). BM_StreamPaced sends one delta every 15 ms, one per frame as a real agent
+// streams (second argument 1: the transcript was first scrolled to its top and back, so its
+// earlier rows have been built and measured once).
+//
 // Run: build/bench/chat_stream_ui
 
 #include "ChatBenchSupport.h"
 
 #include "chat/MessageList.h"
+
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +25,8 @@ using namespace quelm::bench;
 namespace {
 
 constexpr int kDeltas = 2000;
+constexpr int kPacedDeltas = 400;
+constexpr int kPaceMs = 15;
 
 std::string frameLine(const QJsonObject& frame) {
     return "data: " + QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
@@ -25,13 +34,13 @@ std::string frameLine(const QJsonObject& frame) {
 
 // 2,000 deltas of a few words, paragraphs and now and then a list, paced so that they
 // arrive one or a few at a time as from a real agent.
-void scriptAnswer(dev::DevService& service) {
+void scriptAnswer(dev::DevService& service, int deltas = kDeltas, int pauseMs = 1) {
     dev::ScriptedResponse answer;
     answer.contentType = "text/event-stream";
     answer.headers.push_back({"x-conversation-id", "bench-conversation"});
     static const char* words[] = {"The ",     "sync ",     "service ", "keeps ", "both ", "copies ", "when ",
                                   "**two** ", "machines ", "edit ",    "the ",   "same ", "file. "};
-    for (int i = 0; i < kDeltas; ++i) {
+    for (int i = 0; i < deltas; ++i) {
         QString delta = QString::fromLatin1(words[i % 13]);
         if (i % 40 == 39) {
             delta += QStringLiteral("\n\n");
@@ -42,7 +51,7 @@ void scriptAnswer(dev::DevService& service) {
         answer.chunks.push_back(frameLine(QJsonObject{{"type", "text-delta"}, {"delta", delta}}));
     }
     answer.chunks.push_back(frameLine(QJsonObject{{"type", "finish"}}));
-    answer.chunkPauseMs = 1;
+    answer.chunkPauseMs = pauseMs;
     answer.times = 1;
     service.script("POST", "/v1/chat", answer);
 }
@@ -83,7 +92,69 @@ void BM_StreamIntoTranscript(benchmark::State& bm) {
     bm.counters["rows_built"] = bench.view->messageList()->builtRowCount();
 }
 
+// Scrolls the open transcript to its top a screen at a time, then back to its end.
+void scrollThroughTranscript(ChatBench& bench) {
+    MessageList* list = bench.view->messageList();
+    list->setStickToBottom(false);
+    QScrollBar* bar = list->verticalScrollBar();
+    while (bar->value() > 0) {
+        bar->setValue(std::max(0, bar->value() - list->viewport()->height()));
+        settle();
+    }
+    list->jumpToLatest();
+    list->scrollToBottom(false);
+    settle();
+}
+
+void BM_StreamPaced(benchmark::State& bm) {
+    const int messages = static_cast<int>(bm.range(0));
+    const bool scrolled = bm.range(1) != 0;
+    ChatBench bench;
+    addConversation(*bench.service, QStringLiteral("paced-a-%1").arg(messages), messages);
+    addConversation(*bench.service, QStringLiteral("paced-b-%1").arg(messages), messages);
+    bench.showView();
+    bool useA = true;
+    double totalCpu = 0;
+    long long totalDeltas = 0;
+    for (auto _ : bm) {
+        bm.PauseTiming();
+        runTask(bench.state->openConversation(useA ? QStringLiteral("paced-a-%1").arg(messages)
+                                                   : QStringLiteral("paced-b-%1").arg(messages)));
+        useA = !useA;
+        settle();
+        if (scrolled) {
+            scrollThroughTranscript(bench);
+        }
+        scriptAnswer(*bench.service, kPacedDeltas, kPaceMs);
+        bench.state->setInputDraft(QStringLiteral("Explain the conflict rules"));
+        bm.ResumeTiming();
+
+        const double cpu0 = threadSeconds();
+        runTask(bench.state->send());
+        settle();
+        const double cpu = threadSeconds() - cpu0;
+
+        bm.SetIterationTime(cpu);
+        totalCpu += cpu;
+        totalDeltas += kPacedDeltas;
+        if (bench.state->messages().size() != messages + 2) {
+            bm.SkipWithError("the answer did not arrive");
+            break;
+        }
+    }
+    bm.counters["gui_us_per_delta"] = totalDeltas ? totalCpu / totalDeltas * 1e6 : 0;
+    bm.counters["rows_built"] = bench.view->messageList()->builtRowCount();
+}
+
 } // namespace
+
+BENCHMARK(BM_StreamPaced)
+    ->Args({30, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 BENCHMARK(BM_StreamIntoTranscript)
     ->Arg(30)

@@ -1,15 +1,22 @@
 // Cost of rendering an answer while it streams in, against one render of the final text and
 // against cmark-gfm's parse alone (the floor). A 100 KB answer of prose, lists, a table and
 // code blocks arrives in 20-byte deltas; every delta is applied and laid out (no coalescing).
+// The final render also reports its time as a multiple of the parse (x_parse).
+#include "BenchAnswer.h"
+
 #include "chat/AssistantPartsView.h"
 #include "markdown/MarkdownParser.h"
 #include "media/MediaLoader.h"
 #include "ui/Style.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace quelm;
 
@@ -19,36 +26,7 @@ constexpr qsizetype kDelta = 20;
 constexpr int kWidth = Style::chatColumnWidth;
 
 QString answer() {
-    static const QString text = [] {
-        QString s;
-        int section = 0;
-        while (s.size() < 100 * 1024) {
-            ++section;
-            s += QStringLiteral("## Step %1: configure the service\n\n").arg(section);
-            s += QStringLiteral(
-                "The deploy script reads **two** settings from `config.json` and checks them against "
-                "the [schema](https://example.com/schema) before anything ships. If a value is missing "
-                "it falls back to the default, and *warns* once per run.\n\n");
-            s += QStringLiteral("- Check the region\n- Check the replicas\n  - at least `2` in production\n"
-                                "- Tag the release\n\n");
-            if (section % 4 == 1) {
-                s += QStringLiteral("| Setting | Type | Default |\n|:--|:--:|--:|\n");
-                for (int r = 0; r < 8; ++r) {
-                    s += QStringLiteral("| `key_%1` | string | value %1 |\n").arg(r);
-                }
-                s += QLatin1Char('\n');
-            }
-            s += QStringLiteral("```js\n");
-            for (int l = 0; l < 12; ++l) {
-                s += QStringLiteral("const value%1 = await load(\"key_%1\", { retries: %1 }); // step %2\n")
-                         .arg(l)
-                         .arg(section);
-            }
-            s += QStringLiteral("```\n\n> Rollbacks take about five minutes; keep the previous image.\n\n");
-        }
-        return s;
-    }();
-    return text;
+    return bench::longAnswer();
 }
 
 void layOut(QWidget& view) {
@@ -79,15 +57,35 @@ void BM_StreamInDeltas(benchmark::State& state) {
     state.counters["bytes"] = double(text.toUtf8().size());
 }
 
+// The median of a few parses of the same text, for the ratio.
+double parseSeconds(const QByteArray& utf8) {
+    std::vector<double> runs;
+    for (int i = 0; i < 9; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(MarkdownParser::parseNow(utf8));
+        runs.push_back(timer.nsecsElapsed() / 1e9);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
 void BM_RenderFinalText(benchmark::State& state) {
     const QString text = answer();
     MediaLoader media;
+    double total = 0;
+    qint64 runs = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         AssistantPartsView view(media);
         view.resize(kWidth, 600);
         view.setParts({MessagePart::makeText(text)});
         layOut(view);
+        total += timer.nsecsElapsed() / 1e9;
+        ++runs;
     }
+    state.counters["x_parse"] = runs ? total / runs / parseSeconds(text.toUtf8()) : 0;
 }
 
 void BM_CmarkParseFinalText(benchmark::State& state) {

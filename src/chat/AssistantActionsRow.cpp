@@ -6,12 +6,11 @@
 #include "ui/SymbolButton.h"
 
 #include <QClipboard>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace quelm {
 
@@ -80,17 +79,20 @@ AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, bool isLast
         }
     });
 
-    m_effect = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(m_effect);
-    m_fade = new QPropertyAnimation(m_effect, "opacity", this);
+    m_fade = new QVariantAnimation(this);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { applyOpacity(v.toReal()); });
     updateButtons();
     updateOpacity(false);
 }
 
 void AssistantActionsRow::setMessage(const ChatMessage& message) {
     m_message = message;
-    m_timestamp->setDate(message.createdAt);
+    // A streamed answer sets its message at every delta; its date stays.
+    if (m_timestamp->date() != message.createdAt) {
+        m_timestamp->setDate(message.createdAt);
+    }
 }
 
 void AssistantActionsRow::setIsLast(bool isLast) {
@@ -158,13 +160,21 @@ void AssistantActionsRow::updateOpacity(bool animated) {
     m_fade->stop();
     const int duration = animated ? Motion::duration(Motion::kHoverFade) : 0;
     if (duration <= 0) {
-        m_effect->setOpacity(target);
+        applyOpacity(target);
         return;
     }
     m_fade->setDuration(duration);
-    m_fade->setStartValue(m_effect->opacity());
+    m_fade->setStartValue(m_opacity);
     m_fade->setEndValue(target);
     m_fade->start();
+}
+
+void AssistantActionsRow::applyOpacity(qreal opacity) {
+    m_opacity = opacity;
+    for (SymbolButton* button : {m_copy, m_up, m_down, m_regenerate, m_continue}) {
+        button->setContentOpacity(opacity);
+    }
+    m_timestamp->setContentOpacity(opacity);
 }
 
 void AssistantActionsRow::enterEvent(QEnterEvent* event) {

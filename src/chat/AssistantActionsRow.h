@@ -7,8 +7,7 @@
 
 #include <functional>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace quelm {
 
@@ -18,7 +17,9 @@ class TimestampTicker;
 
 // The strip under an assistant answer: copy, good / bad response, regenerate and continue
 // (last message, no answer streaming) and the timestamp. Nearly invisible until the pointer
-// is over it or the message carries a vote. Stores nothing: votes go to onFeedback.
+// is over it or the message carries a vote, drawn by its buttons and timestamp at that
+// opacity (an opacity effect would render every answer's strip off screen on each repaint).
+// Stores nothing: votes go to onFeedback.
 class AssistantActionsRow : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ public:
     bool isCopiedFlash() const { return m_copiedFlash; }
     // The strip's drawn opacity once its fade has settled.
     qreal targetOpacity() const;
+    // The opacity the strip is drawn with now.
+    qreal contentOpacity() const { return m_opacity; }
 
     SymbolButton* copyButton() const { return m_copy; }
     SymbolButton* upButton() const { return m_up; }
@@ -55,6 +58,7 @@ private:
     void setHovering(bool hovering);
     void updateButtons();
     void updateOpacity(bool animated);
+    void applyOpacity(qreal opacity);
 
     ChatMessage m_message;
     bool m_isLast;
@@ -72,8 +76,8 @@ private:
     SymbolButton* m_regenerate = nullptr;
     SymbolButton* m_continue = nullptr;
     TimestampLabel* m_timestamp = nullptr;
-    QGraphicsOpacityEffect* m_effect = nullptr;
-    QPropertyAnimation* m_fade = nullptr;
+    qreal m_opacity = 1.0;
+    QVariantAnimation* m_fade = nullptr;
 };
 
 } // namespace quelm

@@ -61,6 +61,10 @@ QList<AssistantPartsView::Chunk> AssistantPartsView::chunks(const QList<MessageP
     return out;
 }
 
+QSize AssistantPartsView::sizeHint() const {
+    return m_layout->sizeHint();
+}
+
 QList<QWidget*> AssistantPartsView::chunkWidgets() const {
     QList<QWidget*> out;
     for (const QString& id : m_order) {

@@ -42,6 +42,9 @@ public:
 
     static QList<Chunk> chunks(const QList<MessagePart>& parts);
 
+    // Without measuring the text at a width it may never get (layouts ask heightForWidth).
+    QSize sizeHint() const override;
+
     // The MediaMarkdownView or ToolGroupRow of each chunk, in order.
     QList<QWidget*> chunkWidgets() const;
     ShimmerText* placeholder() const { return m_placeholder; }

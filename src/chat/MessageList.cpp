@@ -1,5 +1,6 @@
 #include "chat/MessageList.h"
 
+#include "chat/BackdropVeil.h"
 #include "chat/JumpToLatestButton.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
@@ -445,22 +446,26 @@ void MessageList::animateInsert(int index) {
     if (duration <= 0 || !widget) {
         return;
     }
-    // Moves up from 8 px lower while fading in.
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(0);
-    widget->setGraphicsEffect(effect);
+    // Moves up from 8 px lower while fading in: the screen's background over it clears away,
+    // drawn only where the row shows (an opacity effect would render the whole row off screen
+    // on every repaint while an answer streams into it).
+    auto* veil = new BackdropVeil(widget, viewport());
+    veil->setVisible(widget->isVisible());
     auto* animation = new QVariantAnimation(widget);
     animation->setDuration(duration);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setEasingCurve(QEasingCurve::OutCubic);
     QPointer<QWidget> guard(widget);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, guard, effect](const QVariant& v) {
+    QPointer<BackdropVeil> veilGuard(veil);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, guard, veilGuard](const QVariant& v) {
         if (!guard) {
             return;
         }
         const qreal t = v.toReal();
-        effect->setOpacity(t);
+        if (veilGuard) {
+            veilGuard->setOpacity(1 - t);
+        }
         for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it) {
             if (it->widget == guard) {
                 it->insertOffset = 8 * (1 - t);
@@ -469,11 +474,8 @@ void MessageList::animateInsert(int index) {
         }
         scheduleRelayout();
     });
-    connect(animation, &QVariantAnimation::finished, this, [guard] {
-        if (guard) {
-            guard->setGraphicsEffect(nullptr);
-        }
-    });
+    connect(animation, &QVariantAnimation::finished, veil, &QObject::deleteLater);
+    connect(animation, &QObject::destroyed, veil, &QObject::deleteLater);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

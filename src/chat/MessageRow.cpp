@@ -15,13 +15,12 @@
 #include "ui/TextButton.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quelm {
 
@@ -126,11 +125,13 @@ void MessageRow::buildUser() {
     m_metaLayout->setSpacing(8);
     m_metaLayout->addStretch(1);
     m_timestamp = new TimestampLabel(m_services.ticker, m_message.createdAt, m_metaLine);
-    m_timestampEffect = new QGraphicsOpacityEffect(m_timestamp);
-    m_timestampEffect->setOpacity(kHiddenOpacity);
-    m_timestamp->setGraphicsEffect(m_timestampEffect);
-    m_timestampFade = new QPropertyAnimation(m_timestampEffect, "opacity", this);
+    // Faded by its colour: an opacity effect would render it off screen on every repaint of
+    // the row although it is practically invisible.
+    m_timestamp->setContentOpacity(kHiddenOpacity);
+    m_timestampFade = new QVariantAnimation(this);
     m_timestampFade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_timestampFade, &QVariantAnimation::valueChanged, m_timestamp,
+            [this](const QVariant& v) { m_timestamp->setContentOpacity(v.toReal()); });
     m_metaLayout->addWidget(m_timestamp);
     column->addWidget(m_metaLine);
 
@@ -226,18 +227,18 @@ void MessageRow::setHovering(bool hovering) {
         return;
     }
     m_hovering = hovering;
-    if (!m_timestampEffect) {
+    if (!m_timestamp) {
         return;
     }
     const qreal target = hovering ? 1.0 : kHiddenOpacity;
     m_timestampFade->stop();
     const int duration = Motion::duration(Motion::kHoverFade);
     if (duration <= 0) {
-        m_timestampEffect->setOpacity(target);
+        m_timestamp->setContentOpacity(target);
         return;
     }
     m_timestampFade->setDuration(duration);
-    m_timestampFade->setStartValue(m_timestampEffect->opacity());
+    m_timestampFade->setStartValue(m_timestamp->contentOpacity());
     m_timestampFade->setEndValue(target);
     m_timestampFade->start();
 }

@@ -8,8 +8,7 @@
 
 #include <functional>
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -110,8 +109,7 @@ private:
     QHBoxLayout* m_metaLayout = nullptr;
     BranchNavigator* m_navigator = nullptr;
     TimestampLabel* m_timestamp = nullptr;
-    QGraphicsOpacityEffect* m_timestampEffect = nullptr;
-    QPropertyAnimation* m_timestampFade = nullptr;
+    QVariantAnimation* m_timestampFade = nullptr;
     QWidget* m_editBox = nullptr;
     QWidget* m_editFrame = nullptr;
     AutoGrowTextEdit* m_editField = nullptr;

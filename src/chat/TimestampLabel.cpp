@@ -11,6 +11,8 @@ namespace quelm {
 
 namespace {
 
+constexpr qreal kTextAlpha = 0.3;
+
 std::function<QDateTime()>& clockFunction() {
     static std::function<QDateTime()> clock;
     return clock;
@@ -24,7 +26,7 @@ TimestampLabel::TimestampLabel(TimestampTicker& ticker, const QDateTime& date, Q
     , m_date(date) {
     setObjectName(QStringLiteral("timestampLabel"));
     setFont(Style::font(10));
-    Style::setTextColor(this, Style::primary(0.3));
+    Style::setTextColor(this, Style::primary(kTextAlpha));
     refresh();
 }
 
@@ -32,6 +34,14 @@ TimestampLabel::~TimestampLabel() {
     if (m_ticking) {
         m_ticker.removeVisible();
     }
+}
+
+void TimestampLabel::setContentOpacity(qreal opacity) {
+    if (qFuzzyCompare(m_opacity, opacity)) {
+        return;
+    }
+    m_opacity = opacity;
+    Style::setTextColor(this, Style::primary(kTextAlpha * opacity));
 }
 
 void TimestampLabel::setDate(const QDateTime& date) {

@@ -23,6 +23,11 @@ public:
     QDateTime date() const { return m_date; }
     void setDate(const QDateTime& date);
 
+    // How opaque the text is drawn. Faded through the text's colour: an opacity effect would
+    // render the label off screen on every repaint, even while it is practically invisible.
+    qreal contentOpacity() const { return m_opacity; }
+    void setContentOpacity(qreal opacity);
+
     static QString relativeText(const QDateTime& date, const QDateTime& now);
     static QString absoluteText(const QDateTime& date);
 
@@ -41,6 +46,7 @@ protected:
 private:
     TimestampTicker& m_ticker;
     QDateTime m_date;
+    qreal m_opacity = 1.0;
     bool m_ticking = false;
 };
 

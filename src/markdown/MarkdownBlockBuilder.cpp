@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -46,38 +47,37 @@ QString plainTextOf(cmark_node* node) {
     return out;
 }
 
-QTextDocument* newDocument() {
-    auto* doc = new QTextDocument();
-    doc->setDocumentMargin(0);
-    doc->setUndoRedoEnabled(false);
-    return doc;
-}
+// The gap between a list marker and the item's text.
+constexpr qreal kMarkerGap = 7;
 
 } // namespace
 
 MarkdownBlockBuilder::MarkdownBlockBuilder(const ChatMarkdownTheme& theme)
-    : m_theme(theme) {}
+    : m_theme(theme)
+    , m_metrics(Style::font(theme.textPx)) {
+    // Only the font properties we set: every format is hashed when inserted and turned back
+    // into a font when laid out, so the fewer properties the cheaper both are.
+    m_textFormat.setFont(Style::font(m_theme.textPx), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    m_textFormat.setForeground(m_theme.text);
+    m_quoteFormat = m_textFormat;
+    m_quoteFormat.setForeground(m_theme.quoteText);
+    const QFont mono = Style::monoFont(m_theme.textPx);
+    m_monoFamilies = mono.families().isEmpty() ? QStringList{mono.family()} : mono.families();
+}
 
 MarkdownBlockBuilder::~MarkdownBlockBuilder() = default;
 
 QTextCharFormat MarkdownBlockBuilder::baseFormat() const {
-    QTextCharFormat f;
-    f.setFont(Style::font(m_theme.textPx));
     const bool quoted =
         std::any_of(m_frames.begin(), m_frames.end(), [](const Frame& fr) { return fr.isQuote; });
-    f.setForeground(quoted ? m_theme.quoteText : m_theme.text);
-    return f;
+    return quoted ? m_quoteFormat : m_textFormat;
 }
 
-std::unique_ptr<QTextDocument> MarkdownBlockBuilder::plainDocument(const QString& text,
-                                                                   const ChatMarkdownTheme& theme) {
-    std::unique_ptr<QTextDocument> doc(newDocument());
-    QTextCursor cursor(doc.get());
-    QTextCharFormat f;
-    f.setFont(Style::font(theme.textPx));
-    f.setForeground(theme.text);
-    cursor.setBlockCharFormat(f);
-    cursor.insertText(text, f);
+std::unique_ptr<QTextDocument> MarkdownBlockBuilder::newDocument() {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(Style::font(chatMarkdownTheme().textPx));
+    doc->setDocumentMargin(0);
+    doc->setUndoRedoEnabled(false);
     return doc;
 }
 
@@ -100,34 +100,63 @@ bool MarkdownBlockBuilder::isBlockImage(cmark_node* paragraph) {
     return images == 1;
 }
 
-std::vector<MarkdownPiece> MarkdownBlockBuilder::build(cmark_node* block) {
+void MarkdownBlockBuilder::start(QTextDocument* run) {
     m_pieces.clear();
     m_frames.clear();
-    m_doc.reset();
+    m_doc = nullptr;
+    m_ownDoc.reset();
+    m_marker.clear();
+    m_run = run;
+    m_firstInContainer = true;
+    // A block that follows text in the same document keeps the distance of separate blocks.
+    m_gap = run && run->characterCount() > 1 ? m_theme.blockSpacing : 0;
+}
+
+std::vector<MarkdownPiece> MarkdownBlockBuilder::build(cmark_node* block, QTextDocument* run) {
+    start(run);
     blockNode(block);
     flushDocument();
+    m_run = nullptr;
+    return std::move(m_pieces);
+}
+
+std::vector<MarkdownPiece> MarkdownBlockBuilder::buildPlain(const QString& text, QTextDocument* run) {
+    start(run);
+    beginBlock(QTextBlockFormat(), baseFormat());
+    insert(text, baseFormat());
+    flushDocument();
+    m_run = nullptr;
     return std::move(m_pieces);
 }
 
 // ---- documents and pieces -------------------------------------------------------------
 
-qsizetype MarkdownBlockBuilder::innermostQuote() const {
-    for (qsizetype i = qsizetype(m_frames.size()) - 1; i >= 0; --i) {
-        if (m_frames[size_t(i)].isQuote) {
+size_t MarkdownBlockBuilder::innermostQuoteEnd() const {
+    for (size_t i = m_frames.size(); i > 0; --i) {
+        if (m_frames[i - 1].isQuote) {
             return i;
         }
     }
-    return -1;
+    return 0;
 }
 
-int MarkdownBlockBuilder::offsetUpTo(qsizetype frameCount, QList<int>* bars) const {
+int MarkdownBlockBuilder::listOffset(size_t from, size_t to) const {
+    int x = 0;
+    for (size_t i = from; i < to && i < m_frames.size(); ++i) {
+        x += m_frames[i].isQuote ? 0 : m_frames[i].markerWidth;
+    }
+    return x;
+}
+
+int MarkdownBlockBuilder::contentOffset() const {
+    return listOffset(innermostQuoteEnd(), m_frames.size());
+}
+
+int MarkdownBlockBuilder::fullOffset(QList<int>* bars) const {
     qreal x = 0;
-    for (qsizetype i = 0; i < frameCount; ++i) {
-        const Frame& f = m_frames[size_t(i)];
+    for (const Frame& f : m_frames) {
         if (f.isQuote) {
-            if (bars) {
-                bars->append(qRound(x));
-            }
+            bars->append(qRound(x));
             x += m_theme.quotePadding;
         } else {
             x += f.markerWidth;
@@ -136,24 +165,42 @@ int MarkdownBlockBuilder::offsetUpTo(qsizetype frameCount, QList<int>* bars) con
     return qRound(x);
 }
 
-void MarkdownBlockBuilder::startDocument(size_t reopenUntil) {
-    m_doc.reset(newDocument());
-    m_cursor = QTextCursor(m_doc.get());
+void MarkdownBlockBuilder::ensureDocument() {
+    if (m_doc) {
+        return;
+    }
+    if (m_run) {
+        m_doc = m_run;
+        m_run = nullptr;
+        beginEdit();
+        m_cursor = QTextCursor(m_doc);
+        m_cursor.movePosition(QTextCursor::End);
+        m_docStart = m_cursor.position();
+        m_fresh = m_cursor.block().length() <= 1;
+        return;
+    }
+    m_ownDoc = newDocument();
+    m_doc = m_ownDoc.get();
+    beginEdit();
+    m_docStart = 0;
+    m_cursor = QTextCursor(m_doc);
     m_cursor.setBlockCharFormat(baseFormat());
     m_fresh = true;
     m_firstInContainer = true;
-    // Lists inside the innermost quote live in the document as tables; reopen them so the
-    // content goes on at its depth (markers were drawn in the previous piece).
-    for (size_t i = size_t(innermostQuote() + 1); i < std::min(reopenUntil, m_frames.size()); ++i) {
-        m_frames[i].table = nullptr;
-        openListRow(m_frames[i], QString());
+    // Text after a cut goes on at its depth: the quotes around it open again (lists are
+    // margins and need nothing).
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        if (m_frames[i].isQuote) {
+            openQuoteFrame(i);
+        }
     }
 }
 
-void MarkdownBlockBuilder::ensureDocument() {
-    if (!m_doc) {
-        startDocument(m_frames.size());
-    }
+void MarkdownBlockBuilder::beginEdit() {
+    // One edit for everything the block writes: the document finishes (and, when laid out,
+    // lays out) the change once instead of after every insertion.
+    m_edit = QTextCursor(m_doc);
+    m_edit.beginEditBlock();
 }
 
 void MarkdownBlockBuilder::flushDocument() {
@@ -161,37 +208,110 @@ void MarkdownBlockBuilder::flushDocument() {
         return;
     }
     closeFreshBlock();
+    // The empty block Qt keeps after a frame that ends the document takes no room either.
+    QTextCursor end(m_doc);
+    end.movePosition(QTextCursor::End);
+    if (end.block() != m_cursor.block() && end.block().length() <= 1) {
+        std::swap(end, m_cursor);
+        m_fresh = true;
+        closeFreshBlock();
+        std::swap(end, m_cursor);
+    }
+    m_edit.endEditBlock();
+    m_edit = QTextCursor();
     MarkdownPiece piece;
     piece.kind = MarkdownPiece::Kind::Text;
-    piece.document = std::move(m_doc);
-    QList<int> bars;
-    piece.indent = offsetUpTo(innermostQuote() + 1, &bars);
-    piece.quoteBars = bars;
+    piece.document = m_doc;
+    piece.ownDocument = std::move(m_ownDoc);
+    piece.from = m_docStart;
+    piece.to = m_doc->characterCount() - 1;
     m_pieces.push_back(std::move(piece));
+    m_doc = nullptr;
     for (Frame& f : m_frames) {
-        f.table = nullptr;
+        f.frame = nullptr;
     }
 }
 
-void MarkdownBlockBuilder::emitPiece(MarkdownPiece piece, bool full) {
+void MarkdownBlockBuilder::emitPiece(MarkdownPiece piece) {
     flushDocument();
+    // What follows the piece can no longer continue the caller's run.
+    m_run = nullptr;
+    m_gap = 0;
     QList<int> bars;
-    piece.indent = offsetUpTo(full ? qsizetype(m_frames.size()) : innermostQuote() + 1, &bars);
+    piece.indent = fullOffset(&bars);
     piece.quoteBars = bars;
     m_pieces.push_back(std::move(piece));
 }
 
 void MarkdownBlockBuilder::closeFreshBlock() {
     if (m_doc && m_fresh && m_cursor.block().length() <= 1) {
-        // An empty block Qt keeps after a table or in an unused cell takes no room.
+        // An empty block Qt keeps before or after a frame or table takes no room.
         QTextBlockFormat f = m_cursor.blockFormat();
         f.setLineHeight(0, QTextBlockFormat::FixedHeight);
         f.setTopMargin(0);
         f.setBottomMargin(0);
         m_cursor.setBlockFormat(f);
         QTextCharFormat cf = m_cursor.blockCharFormat();
-        cf.setFont(Style::font(1));
+        cf.setFont(Style::font(1), QTextCharFormat::FontPropertiesSpecifiedOnly);
         m_cursor.setBlockCharFormat(cf);
+    }
+}
+
+void MarkdownBlockBuilder::prepareFrameInsert() {
+    if (!m_fresh) {
+        m_cursor.insertBlock(QTextBlockFormat(), baseFormat());
+        m_fresh = true;
+    }
+    closeFreshBlock();
+}
+
+void MarkdownBlockBuilder::openQuoteFrame(size_t level) {
+    size_t enclosing = 0;
+    for (size_t i = level; i > 0; --i) {
+        if (m_frames[i - 1].isQuote) {
+            enclosing = i;
+            break;
+        }
+    }
+    prepareFrameInsert();
+    const int bar = listOffset(enclosing, level);
+    QTextFrameFormat f;
+    f.setBorder(0);
+    f.setPadding(0);
+    f.setMargin(0);
+    f.setLeftMargin(bar + m_theme.quotePadding);
+    f.setTopMargin(takeTopMargin(m_firstInContainer ? 0 : 6));
+    f.setProperty(QuoteBarProperty, bar);
+    m_frames[level].frame = m_cursor.insertFrame(f);
+    m_fresh = true;
+    m_firstInContainer = true;
+}
+
+qreal MarkdownBlockBuilder::takeTopMargin(qreal own) {
+    const qreal margin = own + m_gap;
+    m_gap = 0;
+    return margin;
+}
+
+qreal MarkdownBlockBuilder::advance(const QString& marker) {
+    // Measuring lays the text out; a list has few distinct markers and many items.
+    auto it = m_advances.constFind(marker);
+    if (it == m_advances.constEnd()) {
+        it = m_advances.insert(marker, m_metrics.horizontalAdvance(marker));
+    }
+    return *it;
+}
+
+void MarkdownBlockBuilder::placeMarker(QTextBlockFormat& format) {
+    // The marker hangs left of the item's text, right-aligned in the list's marker room.
+    format.setTextIndent(-(advance(m_marker) + kMarkerGap));
+    format.setTopMargin(std::max(format.topMargin(), m_itemSpacing));
+}
+
+void MarkdownBlockBuilder::flushMarker() {
+    if (!m_marker.isEmpty()) {
+        // The item starts with something other than a line of text: the marker gets its own.
+        beginBlock(QTextBlockFormat(), baseFormat());
     }
 }
 
@@ -200,6 +320,13 @@ void MarkdownBlockBuilder::beginBlock(QTextBlockFormat format, const QTextCharFo
     if (!m_firstInContainer && format.topMargin() < 6) {
         format.setTopMargin(6);
     }
+    format.setLeftMargin(format.leftMargin() + contentOffset());
+    const QString marker = m_marker;
+    if (!marker.isEmpty()) {
+        placeMarker(format);
+        m_marker.clear();
+    }
+    format.setTopMargin(takeTopMargin(format.topMargin()));
     if (m_fresh) {
         m_cursor.setBlockFormat(format);
         m_cursor.setBlockCharFormat(charFormat);
@@ -208,6 +335,16 @@ void MarkdownBlockBuilder::beginBlock(QTextBlockFormat format, const QTextCharFo
     }
     m_fresh = false;
     m_firstInContainer = false;
+    if (!marker.isEmpty()) {
+        const QTextCharFormat markerFormat = baseFormat();
+        insert(marker, markerFormat);
+        // A no-break space (the item's first word never wraps away from its marker), widened
+        // to the gap.
+        QTextCharFormat gap = markerFormat;
+        gap.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        gap.setFontLetterSpacing(kMarkerGap - advance(QString(QChar(0xA0))));
+        insert(QString(QChar(0xA0)), gap);
+    }
 }
 
 void MarkdownBlockBuilder::insert(const QString& text, const QTextCharFormat& format) {
@@ -274,11 +411,11 @@ void MarkdownBlockBuilder::heading(cmark_node* node) {
     QTextBlockFormat bf;
     if (level >= 1 && level <= 3) {
         const auto& h = m_theme.headings[level - 1];
-        f.setFont(Style::font(h.px, h.weight));
+        f.setFont(Style::font(h.px, h.weight), QTextCharFormat::FontPropertiesSpecifiedOnly);
         bf.setTopMargin(h.paddingTop);
         bf.setBottomMargin(h.paddingBottom);
     } else {
-        f.setFont(Style::font(m_theme.textPx, QFont::Bold));
+        f.setFont(Style::font(m_theme.textPx, QFont::Bold), QTextCharFormat::FontPropertiesSpecifiedOnly);
     }
     f.setForeground(baseFormat().foreground());
     bf.setHeadingLevel(level);
@@ -294,6 +431,7 @@ void MarkdownBlockBuilder::literalBlock(const QString& text) {
 }
 
 void MarkdownBlockBuilder::thematicBreak() {
+    flushMarker();
     QTextBlockFormat bf;
     bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                    QTextLength(QTextLength::PercentageLength, 100));
@@ -304,55 +442,8 @@ void MarkdownBlockBuilder::thematicBreak() {
     beginBlock(bf, cf);
 }
 
-void MarkdownBlockBuilder::openListRow(Frame& frame, const QString& marker) {
-    if (!frame.table) {
-        QTextTableFormat tf;
-        tf.setBorder(0);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-        tf.setCellPadding(0);
-        tf.setCellSpacing(0);
-        tf.setMargin(0);
-        tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, frame.markerWidth),
-                                      QTextLength(QTextLength::VariableLength, 0)});
-        if (!m_firstInContainer) {
-            tf.setTopMargin(4);
-        }
-        if (!m_fresh) {
-            m_cursor.insertBlock(QTextBlockFormat(), baseFormat());
-            m_fresh = true;
-        }
-        closeFreshBlock();
-        frame.table = m_cursor.insertTable(1, 2, tf);
-    } else {
-        frame.table->appendRows(1);
-    }
-    const int row = frame.table->rows() - 1;
-    QTextTableCellFormat cell;
-    cell.setTopPadding(m_theme.listItemMargin);
-    cell.setBottomPadding(m_theme.listItemMargin);
-    frame.table->cellAt(row, 0).setFormat(cell);
-    frame.table->cellAt(row, 1).setFormat(cell);
-
-    QTextCursor markerCursor = frame.table->cellAt(row, 0).firstCursorPosition();
-    QTextBlockFormat mf;
-    mf.setAlignment(Qt::AlignRight);
-    mf.setRightMargin(7);
-    QTextCharFormat cf = baseFormat();
-    if (marker.isEmpty()) {
-        cf.setFont(Style::font(1));
-    }
-    markerCursor.setBlockFormat(mf);
-    markerCursor.setBlockCharFormat(cf);
-    markerCursor.insertText(marker, cf);
-
-    m_cursor = frame.table->cellAt(row, 1).firstCursorPosition();
-    m_fresh = true;
-    m_firstInContainer = true;
-}
-
 void MarkdownBlockBuilder::list(cmark_node* node) {
-    ensureDocument();
+    flushMarker();
     const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
     const bool paren = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM;
     const bool tight = cmark_node_get_list_tight(node);
@@ -375,41 +466,35 @@ void MarkdownBlockBuilder::list(cmark_node* node) {
             markers << bullets[std::min(depth, 2)];
         }
     }
-    const QFontMetricsF fm(Style::font(m_theme.textPx));
     qreal width = 0;
     for (const QString& m : markers) {
-        width = std::max(width, fm.horizontalAdvance(m));
+        width = std::max(width, advance(m));
     }
     Frame frame;
     frame.markerWidth = std::max(22, int(std::ceil(width)) + 9);
     m_frames.push_back(frame);
-    const size_t level = m_frames.size() - 1;
 
+    const bool firstInContainer = m_firstInContainer;
     index = 0;
     for (cmark_node* c = cmark_node_first_child(node); c; c = cmark_node_next(c), ++index) {
-        if (!m_doc) {
-            startDocument(level);
-        }
-        openListRow(m_frames[level], markers.value(index));
+        m_marker = markers.value(index);
+        m_itemSpacing = index == 0 ? (firstInContainer ? 0 : 6) : 2 * m_theme.listItemMargin;
+        m_firstInContainer = true;
         for (cmark_node* b = cmark_node_first_child(c); b; b = cmark_node_next(b)) {
             blockNode(b);
             if (!tight) {
                 m_firstInContainer = false;
             }
         }
-        closeFreshBlock();
+        // An empty item still shows its marker.
+        flushMarker();
     }
-    QTextTable* table = m_frames[level].table;
     m_frames.pop_back();
-    if (table) {
-        m_cursor = table->lastCursorPosition();
-        m_cursor.movePosition(QTextCursor::NextBlock);
-        m_fresh = true;
-        m_firstInContainer = false;
-    }
+    m_firstInContainer = false;
 }
 
 void MarkdownBlockBuilder::codeBlock(cmark_node* node) {
+    flushMarker();
     MarkdownPiece piece;
     piece.kind = MarkdownPiece::Kind::Code;
     QString code = utf8(cmark_node_get_literal(node));
@@ -419,36 +504,44 @@ void MarkdownBlockBuilder::codeBlock(cmark_node* node) {
     piece.code = code;
     const QString info = utf8(cmark_node_get_fence_info(node)).trimmed();
     piece.language = info.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
-    emitPiece(std::move(piece), true);
+    emitPiece(std::move(piece));
 }
 
 void MarkdownBlockBuilder::blockImage(cmark_node* paragraph) {
+    flushMarker();
     for (cmark_node* c = cmark_node_first_child(paragraph); c; c = cmark_node_next(c)) {
         if (cmark_node_get_type(c) == CMARK_NODE_IMAGE) {
             MarkdownPiece piece;
             piece.kind = MarkdownPiece::Kind::Image;
             piece.imageSource = utf8(cmark_node_get_url(c));
             piece.imageAlt = plainTextOf(c);
-            emitPiece(std::move(piece), true);
+            emitPiece(std::move(piece));
             return;
         }
     }
 }
 
 void MarkdownBlockBuilder::quote(cmark_node* node) {
-    flushDocument();
-    Frame frame;
-    frame.isQuote = true;
-    m_frames.push_back(frame);
+    flushMarker();
+    ensureDocument();
+    m_frames.push_back(Frame{true, 0, nullptr});
+    openQuoteFrame(m_frames.size() - 1);
     for (cmark_node* c = cmark_node_first_child(node); c; c = cmark_node_next(c)) {
         blockNode(c);
     }
-    flushDocument();
+    closeFreshBlock();
+    QTextFrame* frame = m_frames.back().frame;
     m_frames.pop_back();
+    // Null when a code block or image cut the quote and no text followed it.
+    if (m_doc && frame) {
+        m_cursor = frame->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_fresh = true;
+    }
+    m_firstInContainer = false;
 }
 
 void MarkdownBlockBuilder::table(cmark_node* node) {
-    ensureDocument();
     const int columns = cmark_gfm_extensions_get_table_columns(node);
     const uint8_t* alignments = cmark_gfm_extensions_get_table_alignments(node);
     int rows = 0;
@@ -458,21 +551,21 @@ void MarkdownBlockBuilder::table(cmark_node* node) {
     if (columns <= 0 || rows <= 0) {
         return;
     }
+    flushMarker();
+    ensureDocument();
     QTextTableFormat tf;
-    tf.setBorder(1);
+    // Separate borders of half a pixel meet as one line between cells: collapsed borders look
+    // the same but make Qt compare every cell with its neighbours, doubling the layout's cost.
+    tf.setBorder(0.5);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setBorderBrush(Style::primary(0.14));
-    tf.setBorderCollapse(true);
     tf.setCellSpacing(0);
     tf.setCellPadding(6);
     tf.setMargin(0);
-    tf.setTopMargin(m_firstInContainer ? 0 : 6);
+    tf.setLeftMargin(contentOffset());
     tf.setAlignment(Qt::AlignLeft);
-    if (!m_fresh) {
-        m_cursor.insertBlock(QTextBlockFormat(), baseFormat());
-        m_fresh = true;
-    }
-    closeFreshBlock();
+    prepareFrameInsert();
+    tf.setTopMargin(takeTopMargin(m_firstInContainer ? 0 : 6));
     QTextTable* t = m_cursor.insertTable(rows, columns, tf);
     int row = 0;
     for (cmark_node* r = cmark_node_first_child(node); r; r = cmark_node_next(r), ++row) {
@@ -519,7 +612,7 @@ void MarkdownBlockBuilder::footnoteDefinition(cmark_node* node) {
     // References show the number of their note; notes come in reference order.
     const QString name = QString::number(m_footnoteNumber);
     QTextCharFormat f = baseFormat();
-    f.setFont(Style::font(13));
+    f.setFont(Style::font(13), QTextCharFormat::FontPropertiesSpecifiedOnly);
     f.setForeground(Style::secondary());
     QTextBlockFormat bf;
     beginBlock(bf, f);
@@ -541,27 +634,42 @@ void MarkdownBlockBuilder::footnoteDefinition(cmark_node* node) {
 // ---- inlines --------------------------------------------------------------------------
 
 void MarkdownBlockBuilder::inlines(cmark_node* parent, QTextCharFormat format) {
+    // Text nodes in a row (the parser splits text at punctuation and line ends) go in as one
+    // insertion: each insertion costs a format lookup and a document edit.
+    QString run;
+    const auto flushRun = [&] {
+        if (!run.isEmpty()) {
+            insert(run, format);
+            run.clear();
+        }
+    };
     for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
         switch (cmark_node_get_type(c)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_HTML_INLINE:
-            insert(utf8(cmark_node_get_literal(c)), format);
-            break;
+            run += utf8(cmark_node_get_literal(c));
+            continue;
         case CMARK_NODE_SOFTBREAK:
-            insert(QStringLiteral(" "), format);
-            break;
+            run += QLatin1Char(' ');
+            continue;
         case CMARK_NODE_LINEBREAK:
-            insert(QString(QChar::LineSeparator), format);
+            run += QChar::LineSeparator;
+            continue;
+        default:
             break;
+        }
+        flushRun();
+        switch (cmark_node_get_type(c)) {
         case CMARK_NODE_CODE: {
+            // The monospaced face at a size relative to the text around it; weight, slant and
+            // lines stay those of the text.
             QTextCharFormat f = format;
-            const qreal px = format.font().pixelSize() > 0 ? format.font().pixelSize() : m_theme.textPx;
-            QFont mono = Style::monoFont(px * m_theme.inlineCodeScale);
-            mono.setWeight(format.font().weight());
-            mono.setItalic(format.fontItalic());
-            mono.setStrikeOut(format.fontStrikeOut());
-            mono.setUnderline(format.fontUnderline());
-            f.setFont(mono);
+            const qreal px = format.hasProperty(QTextFormat::FontPixelSize)
+                                 ? format.intProperty(QTextFormat::FontPixelSize)
+                                 : m_theme.textPx;
+            f.setFontFamilies(m_monoFamilies);
+            f.setFontStyleHint(QFont::Monospace);
+            f.setProperty(QTextFormat::FontPixelSize, qRound(px * m_theme.inlineCodeScale));
             f.setBackground(m_theme.inlineCodeBackground);
             insert(utf8(cmark_node_get_literal(c)), f);
             break;
@@ -615,6 +723,7 @@ void MarkdownBlockBuilder::inlines(cmark_node* parent, QTextCharFormat format) {
             }
         }
     }
+    flushRun();
 }
 
 } // namespace quelm

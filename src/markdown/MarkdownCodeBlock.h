@@ -2,14 +2,12 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace quelm {
 
 class ToolCodeBlock;
 
 // A fenced code block of an answer: the language upper-cased as a caption over a code
-// block coloured for that language.
+// block coloured for that language. Its height does not depend on its width.
 class MarkdownCodeBlock : public QWidget {
     Q_OBJECT
 public:
@@ -19,11 +17,24 @@ public:
     void setCode(const QString& code, const QString& language);
 
     QString captionText() const;
-    bool hasCaption() const;
+    bool hasCaption() const { return !m_caption.isEmpty(); }
     ToolCodeBlock* codeBlock() const { return m_block; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QLabel* m_caption;
+    int captionHeight() const;
+    void placeBlock();
+
+    QString m_caption;
     ToolCodeBlock* m_block;
 };
 

@@ -1,13 +1,22 @@
 #include "markdown/MarkdownView.h"
 
 #include "markdown/ChatMarkdownTheme.h"
-#include "markdown/MarkdownBlockBuilder.h"
-#include "markdown/MarkdownBlockWidget.h"
+#include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownParser.h"
+#include "markdown/MarkdownTextView.h"
+#include "media/MediaImageView.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
-#include <QVBoxLayout>
+#include <QTextDocumentFragment>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cmark-gfm.h>
 
@@ -46,6 +55,20 @@ QString crossReferences(const QString& text) {
     return out;
 }
 
+// Below this much text, laying the runs out one after the other is as fast.
+constexpr qsizetype kParallelLayoutCharacters = 16 * 1024;
+
+// Its threads stay: each keeps the font engines it loaded, which a new thread would load again.
+QThreadPool& layoutPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
 QString kindOf(cmark_node* node) {
     QString kind = QString::number(cmark_node_get_type(node));
     if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) {
@@ -60,14 +83,10 @@ MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
     : QWidget(parent)
     , m_media(media) {
     setObjectName(QStringLiteral("markdownView"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(chatMarkdownTheme().blockSpacing);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-MarkdownBlockWidget* MarkdownView::blockWidget(int index) const {
-    return index >= 0 && index < m_blocks.size() ? m_blocks[index].widget : nullptr;
-}
+MarkdownView::~MarkdownView() = default;
 
 void MarkdownView::setMarkdown(const QString& raw) {
     const QString text = normalizedNewlines(raw);
@@ -130,50 +149,423 @@ void MarkdownView::setMarkdown(const QString& raw) {
     }
 
     const QString context = m_wholeText ? crossReferences(text) : QString();
-    // New text is laid out at the width it will get: ours, or that of the nearest ancestor
-    // that has been sized when we have not been laid out yet.
-    int widthHint = 0;
-    for (const QWidget* w = this; w && widthHint <= 0; w = w->parentWidget()) {
-        if (w->testAttribute(Qt::WA_Resized) || w->isVisible()) {
-            widthHint = w->width();
-        }
-    }
-    MarkdownBlockBuilder builder;
     int footnotes = 0;
-    const qsizetype total = keep + qsizetype(fresh.size());
-    for (qsizetype i = keep; i < total; ++i) {
-        Fresh& f = fresh[size_t(i - keep)];
+    std::vector<int> footnoteNumbers(fresh.size(), 0);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        Fresh& f = fresh[i];
         f.block.kind += context;
         if (f.node && cmark_node_get_type(f.node) == CMARK_NODE_FOOTNOTE_DEFINITION) {
-            builder.setFootnoteNumber(++footnotes);
+            footnoteNumbers[i] = ++footnotes;
             f.block.kind += QStringLiteral("#%1").arg(footnotes);
         }
-        if (i < m_blocks.size() && m_blocks[i].kind == f.block.kind && m_blocks[i].source == f.block.source) {
-            m_blocks[i].offset = f.block.offset;
-            m_blocks[i].startLine = f.block.startLine;
-            continue;
+    }
+    // Blocks that did not change keep everything; the first one that did is where the rebuild
+    // starts.
+    const qsizetype total = keep + qsizetype(fresh.size());
+    qsizetype first = keep;
+    for (; first < total && first < m_blocks.size(); ++first) {
+        Block& old = m_blocks[first];
+        const Block& now = fresh[size_t(first - keep)].block;
+        if (old.kind != now.kind || old.source != now.source) {
+            break;
+        }
+        old.offset = now.offset;
+        old.startLine = now.startLine;
+    }
+    if (first == total && m_blocks.size() == total) {
+        return;
+    }
+
+    // The document whose tail is replaced changes in one edit: it lays out only that range,
+    // once.
+    QTextCursor edit;
+    if (first < m_blocks.size() && m_blocks[first].startsInText) {
+        edit = QTextCursor(textView(m_blocks[first].firstItem)->document());
+        edit.beginEditBlock();
+    }
+    truncate(first);
+    if (edit.isNull() && runDocument()) {
+        edit = QTextCursor(runDocument());
+        edit.beginEditBlock();
+    }
+    MarkdownBlockBuilder builder;
+    for (qsizetype i = first; i < total; ++i) {
+        Fresh& f = fresh[size_t(i - keep)];
+        QTextDocument* run = runDocument();
+        if (run) {
+            QTextCursor end(run);
+            end.movePosition(QTextCursor::End);
+            f.block.lastBlockFormat = end.blockFormat();
+            f.block.lastCharFormat = end.blockCharFormat();
         }
         std::vector<MarkdownPiece> pieces;
         if (f.node) {
-            pieces = builder.build(f.node);
+            builder.setFootnoteNumber(footnoteNumbers[size_t(i - keep)]);
+            pieces = builder.build(f.node, run);
         } else {
-            MarkdownPiece piece;
-            piece.document = MarkdownBlockBuilder::plainDocument(f.block.source);
-            pieces.push_back(std::move(piece));
+            pieces = builder.buildPlain(f.block.source, run);
         }
-        if (i < m_blocks.size()) {
-            f.block.widget = m_blocks[i].widget;
-            m_blocks[i] = f.block;
-        } else {
-            f.block.widget = new MarkdownBlockWidget(m_media, this);
-            m_layout->insertWidget(int(i), f.block.widget);
-            m_blocks.append(f.block);
-        }
-        m_blocks[i].widget->setPieces(std::move(pieces), widthHint);
+        append(f.block, std::move(pieces), run);
+        m_blocks.append(f.block);
         ++m_buildCount;
     }
-    while (m_blocks.size() > total) {
-        delete m_blocks.takeLast().widget;
+    if (!edit.isNull()) {
+        edit.endEditBlock();
+    }
+    // A run emptied for the rebuild that nothing went into.
+    if (!m_items.empty() && runDocument() && runDocument()->characterCount() <= 1) {
+        removeItem(int(m_items.size()) - 1);
+    }
+    for (auto* spares : {&m_spareText, &m_spareCode, &m_spareImages}) {
+        qDeleteAll(*spares);
+        spares->clear();
+    }
+    // Only the runs that changed are measured and drawn again, from where they changed.
+    for (const Item& item : m_items) {
+        if (item.kind == MarkdownPiece::Kind::Text) {
+            if (auto it = m_changedRuns.constFind(item.widget); it != m_changedRuns.constEnd()) {
+                static_cast<MarkdownTextView*>(item.widget)->contentChanged(*it);
+            }
+        }
+    }
+    m_changedRuns.clear();
+    contentChanged();
+}
+
+// ---- items --------------------------------------------------------------------------------
+
+MarkdownTextView* MarkdownView::textView(int item) const {
+    return static_cast<MarkdownTextView*>(m_items[size_t(item)].widget);
+}
+
+QTextDocument* MarkdownView::runDocument() const {
+    if (m_items.empty() || m_items.back().kind != MarkdownPiece::Kind::Text) {
+        return nullptr;
+    }
+    return textView(int(m_items.size()) - 1)->document();
+}
+
+void MarkdownView::removeItem(int index) {
+    Item& item = m_items[size_t(index)];
+    switch (item.kind) {
+    case MarkdownPiece::Kind::Text:
+        // Deleted once the rebuild is over: its document may still be in the edit.
+        m_spareText.push_back(item.widget);
+        break;
+    case MarkdownPiece::Kind::Code:
+        m_spareCode.push_back(item.widget);
+        break;
+    case MarkdownPiece::Kind::Image:
+        m_spareImages.push_back(item.widget);
+        break;
+    }
+    m_items.erase(m_items.begin() + index);
+}
+
+void MarkdownView::markChanged(QWidget* run, int from) {
+    auto it = m_changedRuns.find(run);
+    if (it == m_changedRuns.end()) {
+        m_changedRuns.insert(run, from);
+    } else {
+        *it = std::min(*it, from);
+    }
+}
+
+void MarkdownView::truncate(qsizetype from) {
+    if (from >= m_blocks.size()) {
+        return;
+    }
+    const Block& block = m_blocks[from];
+    int keepItems = block.firstItem;
+    if (block.startsInText) {
+        // The run keeps the text of the blocks before; the block's own range goes.
+        QTextDocument* doc = textView(block.firstItem)->document();
+        QTextCursor cursor(doc);
+        cursor.setPosition(block.textFrom);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.movePosition(QTextCursor::End);
+        cursor.setBlockFormat(block.lastBlockFormat);
+        cursor.setBlockCharFormat(block.lastCharFormat);
+        keepItems = block.firstItem + 1;
+        markChanged(textView(block.firstItem), block.textFrom);
+    }
+    // Spare widgets are not hidden: the rebuild usually takes them back (a growing code block,
+    // an image whose load must not restart).
+    while (int(m_items.size()) > keepItems) {
+        removeItem(int(m_items.size()) - 1);
+    }
+    m_blocks.resize(from);
+}
+
+QWidget* MarkdownView::codeWidget(const MarkdownPiece& piece) {
+    MarkdownCodeBlock* code = nullptr;
+    if (!m_spareCode.empty()) {
+        code = static_cast<MarkdownCodeBlock*>(m_spareCode.front());
+        m_spareCode.erase(m_spareCode.begin());
+    } else {
+        code = new MarkdownCodeBlock(this);
+    }
+    code->setCode(piece.code, piece.language);
+    return code;
+}
+
+QWidget* MarkdownView::imageWidget(const MarkdownPiece& piece) {
+    const QUrl source(piece.imageSource);
+    MediaImageView* image = nullptr;
+    // The same picture keeps its widget, so it is not fetched again.
+    auto same = std::find_if(m_spareImages.begin(), m_spareImages.end(),
+                             [&](QWidget* w) { return static_cast<MediaImageView*>(w)->rawURL() == source; });
+    if (same == m_spareImages.end() && !m_spareImages.empty()) {
+        same = m_spareImages.begin();
+    }
+    if (same != m_spareImages.end()) {
+        image = static_cast<MediaImageView*>(*same);
+        m_spareImages.erase(same);
+        image->setRawURL(source);
+    } else {
+        image = new MediaImageView(m_media, source, this);
+    }
+    image->setAccessibleDescription(piece.imageAlt);
+    return image;
+}
+
+void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run) {
+    const bool intoRun = run && !pieces.empty() && pieces.front().kind == MarkdownPiece::Kind::Text &&
+                         pieces.front().document == run;
+    if (run && !intoRun && !pieces.empty() && run->characterCount() <= 1) {
+        // A run emptied for the rebuild whose block now starts with something else.
+        removeItem(int(m_items.size()) - 1);
+        run = nullptr;
+    }
+    block.pieces.clear();
+    block.startsInText = false;
+    block.firstItem = int(m_items.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        MarkdownPiece& piece = pieces[i];
+        PieceRef ref;
+        ref.kind = piece.kind;
+        switch (piece.kind) {
+        case MarkdownPiece::Kind::Text: {
+            if (piece.document == run && run) {
+                ref.item = int(m_items.size()) - 1;
+                markChanged(m_items.back().widget, piece.from);
+            } else {
+                auto* view = new MarkdownTextView(this);
+                view->setDocument(std::move(piece.ownDocument));
+                Item item;
+                item.widget = view;
+                m_items.push_back(item);
+                ref.item = int(m_items.size()) - 1;
+            }
+            ref.from = piece.from;
+            ref.to = piece.to;
+            if (i == 0) {
+                block.startsInText = true;
+                block.firstItem = ref.item;
+                block.textFrom = piece.from;
+                if (piece.document != run) {
+                    // A document of its own: emptying it restores a new document's formats.
+                    block.lastBlockFormat = QTextBlockFormat();
+                    block.lastCharFormat = QTextCharFormat();
+                }
+            }
+            break;
+        }
+        case MarkdownPiece::Kind::Code:
+        case MarkdownPiece::Kind::Image: {
+            Item item;
+            item.kind = piece.kind;
+            item.widget = piece.kind == MarkdownPiece::Kind::Code ? codeWidget(piece) : imageWidget(piece);
+            item.indent = piece.indent;
+            item.quoteBars = piece.quoteBars;
+            m_items.push_back(item);
+            ref.item = int(m_items.size()) - 1;
+            break;
+        }
+        }
+        block.pieces.push_back(ref);
+    }
+}
+
+// ---- queries ------------------------------------------------------------------------------
+
+int MarkdownView::pieceCount(int block) const {
+    return block >= 0 && block < m_blocks.size() ? int(m_blocks[block].pieces.size()) : 0;
+}
+
+MarkdownPiece::Kind MarkdownView::pieceKind(int block, int piece) const {
+    return m_blocks[block].pieces[size_t(piece)].kind;
+}
+
+QWidget* MarkdownView::pieceWidget(int block, int piece) const {
+    if (piece < 0 || piece >= pieceCount(block)) {
+        return nullptr;
+    }
+    return m_items[size_t(m_blocks[block].pieces[size_t(piece)].item)].widget;
+}
+
+QString MarkdownView::pieceText(int block, int piece) const {
+    if (piece < 0 || piece >= pieceCount(block)) {
+        return {};
+    }
+    const PieceRef& ref = m_blocks[block].pieces[size_t(piece)];
+    if (ref.kind != MarkdownPiece::Kind::Text) {
+        return {};
+    }
+    QTextCursor cursor(textView(ref.item)->document());
+    cursor.setPosition(ref.from);
+    cursor.setPosition(ref.to, QTextCursor::KeepAnchor);
+    QString text = cursor.selection().toPlainText();
+    while (text.startsWith(QLatin1Char('\n'))) {
+        text.remove(0, 1);
+    }
+    while (text.endsWith(QLatin1Char('\n'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+QList<QWidget*> MarkdownView::itemWidgets() const {
+    QList<QWidget*> out;
+    for (const Item& item : m_items) {
+        out.append(item.widget);
+    }
+    return out;
+}
+
+int MarkdownView::textRunCount() const {
+    return int(std::count_if(m_items.begin(), m_items.end(),
+                             [](const Item& item) { return item.kind == MarkdownPiece::Kind::Text; }));
+}
+
+// ---- geometry -----------------------------------------------------------------------------
+
+int MarkdownView::itemHeight(const Item& item, int width) const {
+    return std::max(0, item.widget->heightForWidth(std::max(1, width - item.indent)));
+}
+
+void MarkdownView::layOutRuns(int width) const {
+    // Runs are separate documents: when many must be laid out at a new width (a long answer
+    // shown or resized), they are laid out side by side. The GUI thread takes part and waits;
+    // no document is touched by two threads, and nothing else touches them meanwhile.
+    std::vector<std::pair<QTextDocument*, qreal>> pending;
+    qsizetype characters = 0;
+    for (const Item& item : m_items) {
+        if (item.kind != MarkdownPiece::Kind::Text) {
+            continue;
+        }
+        auto* view = static_cast<MarkdownTextView*>(item.widget);
+        const int w = std::max(1, width - item.indent);
+        QTextDocument* doc = view->document();
+        if (!doc || view->knowsHeightFor(w) || doc->textWidth() == view->textWidthFor(w)) {
+            continue;
+        }
+        // The layout object is made here, on the document's own thread.
+        doc->documentLayout();
+        pending.emplace_back(doc, view->textWidthFor(w));
+        characters += doc->characterCount();
+    }
+    if (pending.size() < 2 || characters < kParallelLayoutCharacters) {
+        return;
+    }
+    QtConcurrent::blockingMap(&layoutPool(), pending, [](std::pair<QTextDocument*, qreal>& run) {
+        run.first->setTextWidth(run.second);
+        run.first->size();
+    });
+}
+
+int MarkdownView::heightForWidth(int width) const {
+    layOutRuns(width);
+    // Summed afresh: an item's height can change before its layout request reaches us (an
+    // image that arrived). The text views keep theirs per width, so this stays cheap.
+    const int spacing = chatMarkdownTheme().blockSpacing;
+    int height = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        height += (i > 0 ? spacing : 0) + itemHeight(m_items[i], width);
+    }
+    return height;
+}
+
+QSize MarkdownView::sizeHint() const {
+    // Layouts take the height from heightForWidth; measuring here at a width the column may
+    // never get would lay all of its text out for nothing.
+    if (!testAttribute(Qt::WA_Resized)) {
+        return {400, 0};
+    }
+    return {width(), heightForWidth(width())};
+}
+
+QSize MarkdownView::minimumSizeHint() const {
+    return {40, 0};
+}
+
+void MarkdownView::contentChanged() {
+    layoutItems();
+    updateGeometry();
+}
+
+void MarkdownView::layoutItems() {
+    // Never laid out yet: the items are placed when the column gets its width.
+    if (!testAttribute(Qt::WA_Resized)) {
+        return;
+    }
+    const int spacing = chatMarkdownTheme().blockSpacing;
+    const int w = width();
+    int y = 0;
+    for (const Item& item : m_items) {
+        const int height = itemHeight(item, w);
+        const QRect geometry(item.indent, y, std::max(1, w - item.indent), height);
+        if (item.widget->geometry() != geometry) {
+            if (!item.quoteBars.isEmpty()) {
+                // Its quote bars are ours to draw, left of it.
+                const QRect before = item.widget->geometry();
+                const int top = std::min(before.top(), geometry.top());
+                const int bottom = std::max(before.bottom(), geometry.bottom());
+                update(QRect(0, top, item.indent, bottom - top + 1));
+            }
+            item.widget->setGeometry(geometry);
+        }
+        // Shown once placed: shown before, Qt would size it to its size hint, laying the text
+        // out at a width it never gets, and every later change would be laid out again.
+        if (item.widget->isHidden()) {
+            item.widget->show();
+        }
+        y += height + spacing;
+    }
+}
+
+bool MarkdownView::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        // An item's height changed (an image arrived, a code block grew). Items that move are
+        // drawn again by Qt; nothing else needs to be.
+        layoutItems();
+        updateGeometry();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MarkdownView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutItems();
+}
+
+void MarkdownView::paintEvent(QPaintEvent*) {
+    // The bars of the quotes around code blocks and images; text draws its own.
+    const ChatMarkdownTheme& theme = chatMarkdownTheme();
+    QPainter painter;
+    for (const Item& item : m_items) {
+        if (item.quoteBars.isEmpty()) {
+            continue;
+        }
+        if (!painter.isActive()) {
+            painter.begin(this);
+        }
+        const QRect r = item.widget->geometry();
+        for (int x : item.quoteBars) {
+            painter.fillRect(QRectF(x, r.top(), theme.quoteBarWidth, r.height()), theme.quoteBar);
+        }
     }
 }
 

@@ -1,47 +1,118 @@
 #pragma once
 
+#include "markdown/MarkdownBlockBuilder.h"
+
 #include <QList>
+#include <QHash>
 #include <QString>
+#include <QTextBlockFormat>
 #include <QWidget>
 
-class QVBoxLayout;
+#include <vector>
 
 namespace quelm {
 
-class MarkdownBlockWidget;
+class MarkdownTextView;
 class MediaLoader;
 
-// One run of answer Markdown as a column of top-level blocks. When the text grows at its
-// end (an answer streaming in) only the last two blocks are parsed again and only those that
-// changed are laid out again; blocks before them keep their documents and widgets. Any other change parses
-// the whole text and keeps the widgets of blocks whose source did not change.
+// One run of answer Markdown as a column of items: a text view per run of text blocks (its one
+// document holds the headings, paragraphs, lists, quotes, tables and rules of the run), a code
+// block widget per fenced code block and an image widget per block image.
+//
+// When the text grows at its end (an answer streaming in) only the last two top-level blocks
+// are parsed again, and of those only the ones that changed are rebuilt: the tail of the run's
+// document is removed from where they began and built again, in one edit, so the document lays
+// out just that range. Blocks before them keep their text, widgets and layout. Any other change
+// parses the whole text and rebuilds from the first block that differs.
+//
+// Heights follow the width: the column is laid out at the width it gets; each text run keeps its
+// height per width and is measured again when the width or its content changes.
 class MarkdownView : public QWidget {
     Q_OBJECT
 public:
     // media: fetches the images of the text.
     explicit MarkdownView(MediaLoader& media, QWidget* parent = nullptr);
+    ~MarkdownView() override;
 
     void setMarkdown(const QString& text);
     QString markdown() const { return m_text; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     int blockCount() const { return int(m_blocks.size()); }
-    MarkdownBlockWidget* blockWidget(int index) const;
     // How many blocks were (re)built since creation: streaming should add about one per update.
     int buildCount() const { return m_buildCount; }
+    // The pieces a top-level block is shown as: a range of a run's text, a code block or an image.
+    int pieceCount(int block) const;
+    MarkdownPiece::Kind pieceKind(int block, int piece) const;
+    // The MarkdownTextView of the piece's run, its MarkdownCodeBlock or its MediaImageView.
+    QWidget* pieceWidget(int block, int piece) const;
+    // A text piece's text, without the line breaks around it.
+    QString pieceText(int block, int piece) const;
+    // Every widget of the column, top to bottom.
+    QList<QWidget*> itemWidgets() const;
+    // How many text documents the column holds.
+    int textRunCount() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Item {
+        MarkdownPiece::Kind kind = MarkdownPiece::Kind::Text;
+        QWidget* widget = nullptr;
+        int indent = 0;
+        QList<int> quoteBars;
+    };
+    struct PieceRef {
+        MarkdownPiece::Kind kind = MarkdownPiece::Kind::Text;
+        int item = 0;
+        int from = 0;
+        int to = 0;
+    };
     struct Block {
         QString kind;
         QString source;
         qsizetype offset = 0; // where the block starts in the text
         int startLine = 1;    // 1-based line of that start
-        MarkdownBlockWidget* widget = nullptr;
+        std::vector<PieceRef> pieces;
+        // Where the block began: its first item, and when that is text, the position in the
+        // run's document and the formats of the document's last block before the block was
+        // added (removing the block restores them).
+        int firstItem = 0;
+        bool startsInText = false;
+        int textFrom = 0;
+        QTextBlockFormat lastBlockFormat;
+        QTextCharFormat lastCharFormat;
     };
 
+    MarkdownTextView* textView(int item) const;
+    QTextDocument* runDocument() const;
+    void truncate(qsizetype block);
+    void markChanged(QWidget* run, int from);
+    void removeItem(int item);
+    void append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run);
+    QWidget* codeWidget(const MarkdownPiece& piece);
+    QWidget* imageWidget(const MarkdownPiece& piece);
+    int itemHeight(const Item& item, int width) const;
+    void layOutRuns(int width) const;
+    void contentChanged();
+    void layoutItems();
+
     MediaLoader& m_media;
-    QVBoxLayout* m_layout;
     QString m_text;
     QList<Block> m_blocks;
+    std::vector<Item> m_items;
+    // Widgets of removed items, taken again by the rebuild that removed them.
+    QHash<QWidget*, int> m_changedRuns; // text runs the rebuild wrote into, from which position
+    std::vector<QWidget*> m_spareText;
+    std::vector<QWidget*> m_spareCode;
+    std::vector<QWidget*> m_spareImages;
     bool m_wholeText = false; // footnotes or link definitions: blocks depend on each other
     int m_buildCount = 0;
 };

@@ -16,6 +16,10 @@ MediaMarkdownView::MediaMarkdownView(MediaLoader& media, QWidget* parent)
     m_layout->setSpacing(8);
 }
 
+QSize MediaMarkdownView::sizeHint() const {
+    return m_layout->sizeHint();
+}
+
 void MediaMarkdownView::setText(const QString& text) {
     if (text == m_text && !m_widgets.isEmpty()) {
         return;

@@ -24,6 +24,10 @@ public:
     QString text() const { return m_text; }
 
     const QList<MediaSegment>& segments() const { return m_segments; }
+
+    // Without measuring: layouts take heights from heightForWidth, and a size hint measured at
+    // a width the text never gets would lay all of it out for nothing.
+    QSize sizeHint() const override;
     // The MarkdownView or VideoPlayerView of a segment.
     QWidget* segmentWidget(int index) const { return m_widgets.value(index); }
 

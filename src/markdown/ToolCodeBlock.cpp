@@ -1,60 +1,30 @@
 #include "markdown/ToolCodeBlock.h"
 
 #include "markdown/CodeTokenHighlighter.h"
+#include "markdown/MarkdownBlockBuilder.h"
+#include "markdown/MarkdownTextView.h"
 #include "ui/CopyFlashButton.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QVBoxLayout>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVariantAnimation>
-#include <QWheelEvent>
+
+#include <cmath>
 
 namespace quelm {
 
 namespace {
 
 constexpr int kInset = 8;
+constexpr int kCaptionSpacing = 3;
 constexpr qreal kHiddenOpacity = 0.001;
-
-// The tinted rounded box behind the code.
-class CodeBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    bool error = false;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        p.fillPath(path, error ? Style::red(0.08) : Style::primary(0.04));
-    }
-};
-
-// Code text that scrolls sideways only; vertical wheel turns go to the list around it.
-class CodeArea : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint d = event->angleDelta();
-        if (std::abs(d.y()) > std::abs(d.x())) {
-            event->ignore();
-            return;
-        }
-        QPlainTextEdit::wheelEvent(event);
-    }
-};
 
 QString displayText(const QString& text) {
     QString t = text;
@@ -63,7 +33,42 @@ QString displayText(const QString& text) {
     return t;
 }
 
+QFont captionFont() {
+    QFont font = Style::font(9, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
 } // namespace
+
+// The box: tinted, rounded, with the code text inset in it.
+class CodeArea : public MarkdownTextView {
+public:
+    explicit CodeArea(ToolCodeBlock* owner)
+        : MarkdownTextView(owner)
+        , m_owner(owner) {
+        setObjectName(QStringLiteral("codeBox"));
+        setWrapping(false);
+        setContentsMargins(kInset, kInset, kInset, kInset);
+    }
+
+protected:
+    void prepareDocument() const override { m_owner->syncDocument(); }
+
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 6, 6);
+            p.fillPath(path, m_owner->isError() ? Style::red(0.08) : Style::primary(0.04));
+        }
+        MarkdownTextView::paintEvent(event);
+    }
+
+private:
+    ToolCodeBlock* m_owner;
+};
 
 ToolCodeBlock::ToolCodeBlock(QWidget* parent)
     : ToolCodeBlock(std::nullopt, QString(), false, std::nullopt, parent) {}
@@ -75,65 +80,22 @@ ToolCodeBlock::ToolCodeBlock(const std::optional<QString>& title, const QString&
     , m_isError(isError)
     , m_language(language) {
     setObjectName(QStringLiteral("toolCodeBlock"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    m_caption = new QLabel(this);
-    m_caption->setObjectName(QStringLiteral("codeBlockTitle"));
-    m_caption->setTextFormat(Qt::PlainText);
-    QFont captionFont = Style::font(9, QFont::DemiBold);
-    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    m_caption->setFont(captionFont);
-    Style::setTextColor(m_caption, Style::secondary());
-    layout->addWidget(m_caption);
+    m_code = new CodeArea(this);
 
-    auto* box = new CodeBox(this);
-    m_box = box;
-    m_box->setObjectName(QStringLiteral("codeBox"));
-    auto* boxLayout = new QVBoxLayout(m_box);
-    boxLayout->setContentsMargins(kInset, kInset, kInset, kInset);
-    m_code = new CodeArea(m_box);
-    m_code->setObjectName(QStringLiteral("codeText"));
-    m_code->setReadOnly(true);
-    m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_code->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_code->setFrameShape(QFrame::NoFrame);
-    m_code->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_code->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_code->setContextMenuPolicy(Qt::DefaultContextMenu);
-    m_code->viewport()->setAutoFillBackground(false);
-    m_code->setAutoFillBackground(false);
-    m_code->setStyleSheet(QString());
-    QPalette pal = m_code->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    m_code->setPalette(pal);
-    m_code->document()->setDocumentMargin(0);
-    m_code->setFont(Style::monoFont(11));
-    m_code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    boxLayout->addWidget(m_code);
-    layout->addWidget(m_box);
-
-    m_highlighter = new CodeTokenHighlighter(m_code->document());
-
-    m_copy = new CopyFlashButton(m_box);
-    m_copy->setObjectName(QStringLiteral("copyCodeButton"));
-    m_copy->setTextProvider([this] { return m_text; });
-    m_copyOpacity = new QGraphicsOpacityEffect(m_copy);
-    m_copyOpacity->setOpacity(kHiddenOpacity);
-    m_copy->setGraphicsEffect(m_copyOpacity);
-    m_copy->raise();
-    m_fade = new QVariantAnimation(this);
-    m_fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { m_copyOpacity->setOpacity(v.toReal()); });
-
-    m_box->setAttribute(Qt::WA_Hover);
-    m_box->installEventFilter(this);
+    m_code->setAttribute(Qt::WA_Hover);
+    m_code->installEventFilter(this);
 
     m_text = text;
-    m_code->setPlainText(displayText(text));
+    textChanged();
     restyle();
+}
+
+ToolCodeBlock::~ToolCodeBlock() = default;
+
+MarkdownTextView* ToolCodeBlock::textView() const {
+    return m_code;
 }
 
 QString ToolCodeBlock::captionText() const {
@@ -141,11 +103,34 @@ QString ToolCodeBlock::captionText() const {
 }
 
 QList<SyntaxHighlighter::Token> ToolCodeBlock::tokens() const {
-    return m_highlighter->tokens();
+    if (m_tokensStale) {
+        m_tokensStale = false;
+        m_tokens = m_isError ? QList<SyntaxHighlighter::Token>()
+                             : SyntaxHighlighter::tokens(displayText(m_text), m_language);
+        // Applied to the document the next time it is synced.
+        m_documentStale = true;
+    }
+    return m_tokens;
+}
+
+CopyFlashButton* ToolCodeBlock::copyButton() const {
+    if (!m_copy) {
+        // Made when first needed (the pointer comes over the box): a long answer has many
+        // code blocks, and most are never hovered.
+        m_copy = new CopyFlashButton(m_code);
+        m_copy->setObjectName(QStringLiteral("copyCodeButton"));
+        m_copy->setTextProvider([this] { return m_text; });
+        // Faded by painting: an opacity effect would render the button off screen on every
+        // repaint.
+        m_copy->setContentOpacity(m_hovering ? 1.0 : kHiddenOpacity);
+        m_copy->move(m_code->width() - m_copy->width() - 6, 6);
+        m_copy->show();
+    }
+    return m_copy;
 }
 
 qreal ToolCodeBlock::copyButtonOpacity() const {
-    return m_copyOpacity->opacity();
+    return m_copy ? m_copy->contentOpacity() : kHiddenOpacity;
 }
 
 void ToolCodeBlock::setTitle(const std::optional<QString>& title) {
@@ -153,28 +138,67 @@ void ToolCodeBlock::setTitle(const std::optional<QString>& title) {
         return;
     }
     m_title = title;
-    m_caption->setText(captionText());
-    m_caption->setVisible(m_title.has_value());
+    placeChildren();
+    updateGeometry();
+    update();
 }
 
 void ToolCodeBlock::setText(const QString& text) {
     if (m_text == text) {
         return;
     }
-    const QString shown = displayText(text);
-    const QString before = m_code->toPlainText();
-    // A streamed block only grows: append instead of replacing, so the selection survives
-    // and the document does not lay everything out again.
-    if (!before.isEmpty() && shown.startsWith(before)) {
-        QTextCursor cursor(m_code->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(shown.mid(before.size()));
-    } else {
-        m_code->setPlainText(shown);
-    }
     m_text = text;
-    rehighlight();
-    updateCodeHeight();
+    textChanged();
+}
+
+void ToolCodeBlock::textChanged() {
+    const int lines = int(displayText(m_text).count(QLatin1Char('\n'))) + 1;
+    m_documentStale = true;
+    m_tokensStale = true;
+    // The document follows when drawn, so the layout cannot say yet what changed.
+    m_code->contentChanged();
+    m_code->update();
+    if (lines != m_lines) {
+        m_lines = lines;
+        placeChildren();
+        updateGeometry();
+    }
+}
+
+void ToolCodeBlock::syncDocument() const {
+    const bool recolour = m_tokensStale;
+    const QList<SyntaxHighlighter::Token> colours = tokens();
+    if (!m_documentStale && !recolour) {
+        return;
+    }
+    m_documentStale = false;
+    if (!m_highlighter) {
+        // Made when first needed: most code of a long answer is never on screen.
+        std::unique_ptr<QTextDocument> made = MarkdownBlockBuilder::newDocument();
+        made->setDefaultFont(Style::monoFont(11));
+        QTextOption option = made->defaultTextOption();
+        option.setWrapMode(QTextOption::NoWrap);
+        made->setDefaultTextOption(option);
+        m_highlighter = new CodeTokenHighlighter(made.get());
+        m_code->setDocument(std::move(made));
+    }
+    QTextDocument* doc = m_code->document();
+    const QString shown = displayText(m_text);
+    if (shown != m_shown) {
+        // A streamed block only grows: append instead of replacing, so the selection survives
+        // and only the new lines are laid out.
+        if (!m_shown.isEmpty() && shown.startsWith(m_shown)) {
+            QTextCursor cursor(doc);
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(shown.mid(m_shown.size()));
+        } else {
+            doc->setPlainText(shown);
+        }
+        m_shown = shown;
+    }
+    if (m_highlighter->tokens() != colours) {
+        m_highlighter->setTokens(colours);
+    }
 }
 
 void ToolCodeBlock::setError(bool isError) {
@@ -190,43 +214,63 @@ void ToolCodeBlock::setLanguage(const std::optional<QString>& language) {
         return;
     }
     m_language = language;
-    rehighlight();
+    m_tokensStale = true;
+    m_code->update();
 }
 
 void ToolCodeBlock::restyle() {
-    m_caption->setText(captionText());
-    m_caption->setVisible(m_title.has_value());
-    static_cast<CodeBox*>(m_box)->error = m_isError;
     QPalette pal = m_code->palette();
-    const QColor textColor = m_isError ? Style::red() : Style::primary(0.88);
-    pal.setColor(QPalette::Text, textColor);
+    pal.setColor(QPalette::Text, m_isError ? Style::red() : Style::primary(0.88));
     m_code->setPalette(pal);
-    m_box->update();
-    rehighlight();
-    updateCodeHeight();
+    m_tokensStale = true;
+    m_code->update();
 }
 
-void ToolCodeBlock::rehighlight() {
-    if (m_isError) {
-        m_highlighter->setTokens({});
+int ToolCodeBlock::captionHeight() const {
+    return m_title ? int(std::ceil(QFontMetricsF(captionFont()).height())) + kCaptionSpacing : 0;
+}
+
+int ToolCodeBlock::boxHeight() const {
+    static const qreal line = [] {
+        const QFontMetricsF fm(Style::monoFont(11));
+        return std::max(fm.lineSpacing(), fm.height());
+    }();
+    return int(std::ceil(m_lines * line)) + 2 + 2 * kInset;
+}
+
+int ToolCodeBlock::heightForWidth(int) const {
+    return captionHeight() + boxHeight();
+}
+
+QSize ToolCodeBlock::sizeHint() const {
+    return {200, heightForWidth(200)};
+}
+
+QSize ToolCodeBlock::minimumSizeHint() const {
+    return {60, heightForWidth(60)};
+}
+
+void ToolCodeBlock::placeChildren() {
+    m_code->setGeometry(0, captionHeight(), width(), boxHeight());
+    if (m_copy) {
+        m_copy->move(m_code->width() - m_copy->width() - 6, 6);
+    }
+}
+
+void ToolCodeBlock::paintEvent(QPaintEvent*) {
+    if (!m_title) {
         return;
     }
-    m_highlighter->setTokens(SyntaxHighlighter::tokens(m_code->toPlainText(), m_language));
-}
-
-void ToolCodeBlock::updateCodeHeight() {
-    const QFontMetrics fm(m_code->font());
-    const int lines = std::max(1, m_code->document()->blockCount());
-    m_code->setFixedHeight(lines * fm.lineSpacing() + 2);
-}
-
-void ToolCodeBlock::placeCopyButton() {
-    m_copy->move(m_box->width() - m_copy->width() - 6, 6);
+    QPainter p(this);
+    p.setFont(captionFont());
+    p.setPen(Style::secondary());
+    const QFontMetricsF fm(p.font());
+    p.drawText(QPointF(0, fm.ascent()), captionText());
 }
 
 void ToolCodeBlock::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeCopyButton();
+    placeChildren();
 }
 
 void ToolCodeBlock::setHovering(bool hovering) {
@@ -234,21 +278,30 @@ void ToolCodeBlock::setHovering(bool hovering) {
         return;
     }
     m_hovering = hovering;
+    CopyFlashButton* copy = copyButton();
     const qreal target = hovering ? 1.0 : kHiddenOpacity;
-    m_fade->stop();
+    if (m_fade) {
+        m_fade->stop();
+    }
     const int duration = Motion::duration(Motion::kHoverFade);
     if (duration <= 0) {
-        m_copyOpacity->setOpacity(target);
+        copy->setContentOpacity(target);
         return;
     }
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { m_copy->setContentOpacity(v.toReal()); });
+    }
     m_fade->setDuration(duration);
-    m_fade->setStartValue(m_copyOpacity->opacity());
+    m_fade->setStartValue(copy->contentOpacity());
     m_fade->setEndValue(target);
     m_fade->start();
 }
 
 bool ToolCodeBlock::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_box) {
+    if (watched == m_code) {
         switch (event->type()) {
         case QEvent::Enter:
         case QEvent::HoverEnter:
@@ -257,9 +310,6 @@ bool ToolCodeBlock::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Leave:
         case QEvent::HoverLeave:
             setHovering(false);
-            break;
-        case QEvent::Resize:
-            placeCopyButton();
             break;
         default:
             break;

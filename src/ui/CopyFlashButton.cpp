@@ -31,6 +31,13 @@ QString CopyFlashButton::symbol() const {
     return m_flashing ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
 }
 
+void CopyFlashButton::setContentOpacity(qreal opacity) {
+    if (!qFuzzyCompare(m_opacity, opacity)) {
+        m_opacity = opacity;
+        update();
+    }
+}
+
 QSize CopyFlashButton::sizeHint() const {
     return {kIconPx + 2 * kInset, kIconPx + 2 * kInset};
 }
@@ -60,6 +67,7 @@ void CopyFlashButton::setFlashing(bool on) {
 void CopyFlashButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
     const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath path;
     path.addRoundedRect(r, 5, 5);

@@ -21,6 +21,9 @@ public:
     bool isFlashing() const { return m_flashing; }
     // The symbol currently shown: "checkmark" while flashing, else "doc.on.doc".
     QString symbol() const;
+    // Opacity of what the button draws; a nearly invisible button still takes clicks.
+    qreal contentOpacity() const { return m_opacity; }
+    void setContentOpacity(qreal opacity);
 
     QSize sizeHint() const override;
 
@@ -37,6 +40,7 @@ private:
 
     std::function<QString()> m_provider;
     bool m_flashing = false;
+    qreal m_opacity = 1.0;
 };
 
 } // namespace quelm

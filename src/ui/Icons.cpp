@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 static void initQuelmUiResources() {
@@ -51,6 +52,13 @@ QPixmap Icons::pixmap(const QString& symbol, int px, const QColor& color, qreal 
         return {};
     }
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : qApp ? qApp->devicePixelRatio() : 1.0;
+    // Widgets ask for their symbol on every repaint; rendering the SVG each time is not free.
+    const QString key =
+        QStringLiteral("quelm-icon/%1/%2/%3/%4").arg(symbol).arg(px).arg(color.rgba()).arg(dpr);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) {
+        return cached;
+    }
     QSvgRenderer renderer(*it);
     QImage image(QSize(px, px) * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -63,7 +71,9 @@ QPixmap Icons::pixmap(const QString& symbol, int px, const QColor& color, qreal 
         painter.fillRect(image.rect(), color);
     }
     image.setDevicePixelRatio(dpr);
-    return QPixmap::fromImage(image);
+    const QPixmap rendered = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, rendered);
+    return rendered;
 }
 
 QIcon Icons::icon(const QString& symbol, int px, const QColor& color) {

@@ -2,7 +2,6 @@
 // image from the media endpoint) on a real X server and saves it as artifacts/answer.png
 // in the build directory for people to look at.
 #include "chat/AssistantPartsView.h"
-#include "markdown/MarkdownBlockWidget.h"
 #include "markdown/MarkdownView.h"
 #include "media/MediaImageView.h"
 #include "media/MediaLoader.h"
@@ -116,12 +115,15 @@ private slots:
         QVERIFY(text);
         auto* markdown = qobject_cast<MarkdownView*>(text->segmentWidget(0));
         QVERIFY(markdown);
-        auto* image = qobject_cast<MediaImageView*>(markdown->blockWidget(0)->pieceWidget(0));
+        auto* image = qobject_cast<MediaImageView*>(markdown->pieceWidget(0, 0));
         QVERIFY(image);
         QTRY_COMPARE(image->phase(), MediaImageView::LoadPhase::Image);
-        // The answer's height follows its width: size the window the way a list row would.
+        // The answer's height follows its width: size the window the way a list row would, once
+        // the image's new height has gone up through the layouts (a level per posted request).
+        for (int level = 0; level < 8; ++level) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         window.resize(Style::chatColumnWidth, window.heightForWidth(Style::chatColumnWidth));
-        // The layouts' posted passes.
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::processEvents();
         }

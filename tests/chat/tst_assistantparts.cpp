@@ -1,7 +1,6 @@
 // The body of an assistant message: chunking, tool summaries and rows, code blocks, the
 // placeholder, and identities that survive a streamed answer.
 #include "chat/AssistantPartsView.h"
-#include "markdown/MarkdownBlockWidget.h"
 #include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownView.h"
 #include "media/MediaImageView.h"
@@ -363,7 +362,7 @@ private slots:
         group->rows().first()->setExpanded(true);
         auto* markdown = qobject_cast<MarkdownView*>(text->segmentWidget(0));
         QVERIFY(markdown);
-        auto* image = qobject_cast<MediaImageView*>(markdown->blockWidget(1)->pieceWidget(0));
+        auto* image = qobject_cast<MediaImageView*>(markdown->pieceWidget(1, 0));
         QVERIFY(image);
 
         for (int i = 0; i < 100; ++i) {
@@ -380,7 +379,7 @@ private slots:
         QVERIFY(group->isExpanded());
         QVERIFY(group->rows().first()->isExpanded());
         QCOMPARE(group->headerText(), QStringLiteral("Ran 2 tools"));
-        QCOMPARE(markdown->blockWidget(1)->pieceWidget(0), image);
+        QCOMPARE(markdown->pieceWidget(1, 0), image);
         QVERIFY(markdown->markdown().endsWith(QStringLiteral("word99 ")));
     }
 

@@ -132,6 +132,8 @@ private slots:
         f->settle();
         QVERIFY(list()->verticalScrollBar()->maximum() > 0); // there is somewhere to scroll to
         if (useWheel) {
+            // The answer shown is taller than the list, so the wheel has somewhere to go.
+            QTRY_VERIFY(list()->bottomScrollValue() > 0);
             wheelUp();
         } else {
             drag(-3);

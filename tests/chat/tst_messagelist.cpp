@@ -1,3 +1,4 @@
+#include "chat/BackdropVeil.h"
 #include "chat/JumpToLatestButton.h"
 #include "chat/MessageList.h"
 #include "ui/Motion.h"
@@ -293,6 +294,27 @@ private slots:
         QVERIFY(atBottom());
         QVERIFY(removed.isNull() || !removed->isVisible());
         QCOMPARE(lastRow()->height(), 60);
+    }
+
+    // A new row fades in under a veil drawn over it, not through an opacity effect that
+    // renders the row off screen on every repaint; the veil goes when the fade ends.
+    void insertedRowFadesInUnderAVeil() {
+        makeList(5, 60, 60);
+        Motion::setScale(1);
+        m_heights << 80;
+        m_list->insertRow(5);
+        settle();
+        Motion::setScale(0);
+        QWidget* row = lastRow();
+        QVERIFY(!row->graphicsEffect());
+        QPointer<BackdropVeil> veil = m_list->viewport()->findChild<BackdropVeil*>();
+        QVERIFY(veil);
+        QVERIFY(veil->isVisible());
+        QCOMPARE(veil->geometry(), row->geometry());
+        QTRY_VERIFY(veil.isNull());
+        QVERIFY(!row->graphicsEffect());
+        QCOMPARE(row->y(), m_list->rowTop(5) - bar()->value());
+        QVERIFY(atBottom());
     }
 };
 

@@ -208,11 +208,13 @@ private slots:
     void userTimestampShowsUnderThePointer() {
         twoExchanges();
         MessageRow* first = row(0);
-        QCOMPARE(effectOpacity(first->timestamp()), 0.001);
+        QCOMPARE(first->timestamp()->contentOpacity(), 0.001);
         hover(first, true);
-        QCOMPARE(effectOpacity(first->timestamp()), 1.0);
+        QCOMPARE(first->timestamp()->contentOpacity(), 1.0);
         hover(first, false);
-        QCOMPARE(effectOpacity(first->timestamp()), 0.001);
+        QCOMPARE(first->timestamp()->contentOpacity(), 0.001);
+        // Faded by painting: no effect renders the practically invisible label off screen.
+        QVERIFY(!first->timestamp()->graphicsEffect());
         QVERIFY(!first->branchNavigator()); // no versions yet
         // The pencil is practically invisible until the pointer is on it, yet clickable.
         QCOMPARE(first->pencil()->contentOpacity(), 0.001);
@@ -285,11 +287,14 @@ private slots:
             QCOMPARE(button->size(), QSize(22, 22));
         }
         // Hidden until the pointer is over it, but it keeps its place and takes clicks.
-        QCOMPARE(effectOpacity(last->actionsRow()), 0.001);
+        QCOMPARE(last->actionsRow()->contentOpacity(), 0.001);
+        QVERIFY(!last->actionsRow()->graphicsEffect());
         hover(last->actionsRow(), true);
-        QCOMPARE(effectOpacity(last->actionsRow()), 1.0);
+        QCOMPARE(last->actionsRow()->contentOpacity(), 1.0);
+        QCOMPARE(last->actionsRow()->regenerateButton()->contentOpacity(), 1.0);
         hover(last->actionsRow(), false);
-        QCOMPARE(effectOpacity(last->actionsRow()), 0.001);
+        QCOMPARE(last->actionsRow()->contentOpacity(), 0.001);
+        QCOMPARE(last->actionsRow()->copyButton()->contentOpacity(), 0.001);
 
         // Continue and regenerate start the state's operations.
         scriptAnswer({textDelta("more"), finishFrame()});
@@ -350,7 +355,7 @@ private slots:
         QCOMPARE(strip->currentVote(), FeedbackVote::Up);
         QCOMPARE(strip->upButton()->symbol(), QStringLiteral("hand.thumbsup.fill"));
         QCOMPARE(strip->upButton()->symbolColor(), Style::accentColor());
-        QCOMPARE(effectOpacity(strip), 1.0); // a voted strip stays visible
+        QCOMPARE(strip->contentOpacity(), 1.0); // a voted strip stays visible
 
         QTest::mouseClick(strip->downButton(), Qt::LeftButton);
         QCOMPARE(f->chat->votes.vote(id), FeedbackVote::Down);
@@ -360,7 +365,7 @@ private slots:
         QTest::mouseClick(strip->downButton(), Qt::LeftButton);
         QCOMPARE(f->chat->votes.vote(id), FeedbackVote::None);
         strip = row(3)->actionsRow();
-        QCOMPARE(effectOpacity(strip), 0.001);
+        QCOMPARE(strip->contentOpacity(), 0.001);
         QCOMPARE(row(3)->voteRevision(), 3);
     }
 

@@ -1,7 +1,7 @@
-// Answer Markdown as documents and widgets: what the cmark-gfm tree becomes, streaming that
-// rebuilds only the last block, and the bound on parsing.
+// Answer Markdown as documents and widgets: what the cmark-gfm tree becomes, text blocks sharing
+// one document per run, streaming that rebuilds only the last block, selection and links, and
+// the bound on parsing.
 #include "markdown/MarkdownBlockBuilder.h"
-#include "markdown/MarkdownBlockWidget.h"
 #include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownTextView.h"
@@ -11,7 +11,9 @@
 #include "markdown/ToolCodeBlock.h"
 #include "ui/Motion.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,8 +28,19 @@ using namespace quelm;
 
 namespace {
 
+// How deep the quotes of a document nest.
+int quoteDepth(QTextFrame* frame) {
+    int depth = 0;
+    for (QTextFrame* child : frame->childFrames()) {
+        const bool quote = child->frameFormat().hasProperty(MarkdownBlockBuilder::QuoteBarProperty);
+        depth = std::max(depth, quoteDepth(child) + (quote ? 1 : 0));
+    }
+    return depth;
+}
+
 // Pieces of the first top-level block of text, as "text", "code:<lang>" or "image:<src>",
-// each with its indent and number of quote bars when not zero.
+// each with its indent and number of quote bars when not zero; text with the depth of the
+// quotes inside its document (">2").
 QStringList pieces(const QString& text, std::vector<MarkdownPiece>* out = nullptr) {
     const MarkdownTree tree = MarkdownParser::parseNow(text.toUtf8());
     MarkdownBlockBuilder builder;
@@ -43,17 +56,15 @@ QStringList pieces(const QString& text, std::vector<MarkdownPiece>* out = nullpt
         if (!p.quoteBars.isEmpty()) {
             d += QStringLiteral("|%1").arg(p.quoteBars.size());
         }
+        if (p.kind == MarkdownPiece::Kind::Text && quoteDepth(p.document->rootFrame()) > 0) {
+            d += QStringLiteral(">%1").arg(quoteDepth(p.document->rootFrame()));
+        }
         result << d;
     }
     if (out) {
         *out = std::move(built);
     }
     return result;
-}
-
-QTextDocument* textOf(MarkdownView& view, int block, int piece = 0) {
-    auto* w = qobject_cast<MarkdownTextView*>(view.blockWidget(block)->pieceWidget(piece));
-    return w ? w->document() : nullptr;
 }
 
 QString longAnswer() {
@@ -94,13 +105,15 @@ private slots:
         QTest::newRow("block image") << "![alt](media:a.png)" << QStringList{"image:media:a.png"};
         QTest::newRow("image inside a line stays text")
             << "See ![alt](media:a.png) here" << QStringList{"text"};
-        QTest::newRow("quote") << "> a\n> b" << QStringList{"text@indented|1"};
-        QTest::newRow("nested quote") << "> a\n>\n> > b" << QStringList{"text@indented|1", "text@indented|2"};
+        QTest::newRow("quote") << "> a\n> b" << QStringList{"text>1"};
+        QTest::newRow("nested quote") << "> a\n>\n> > b" << QStringList{"text>2"};
         QTest::newRow("code inside a list item keeps its depth")
             << "1. Run:\n\n   ```sh\n   make\n   ```\n2. Done"
             << QStringList{"text", "code:sh@indented", "text"};
         QTest::newRow("code inside a quote")
-            << "> x\n>\n> ```\n> y\n> ```" << QStringList{"text@indented|1", "code:@indented|1"};
+            << "> x\n>\n> ```\n> y\n> ```" << QStringList{"text>1", "code:@indented|1"};
+        QTest::newRow("text after code goes on in the quote")
+            << "> x\n>\n> ```\n> y\n> ```\n>\n> z" << QStringList{"text>1", "code:@indented|1", "text>1"};
         QTest::newRow("table") << "| a |\n|---|\n| 1 |" << QStringList{"text"};
     }
     void blockPieces() {
@@ -112,7 +125,7 @@ private slots:
     void documentContent() {
         std::vector<MarkdownPiece> built;
         pieces(QStringLiteral("| h1 | h2 |\n|:--|--:|\n| `a` | ~~b~~ |\n| c | **d** |"), &built);
-        QTextDocument* doc = built.front().document.get();
+        QTextDocument* doc = built.front().document;
         QTextTable* table = nullptr;
         for (QTextFrame* f : doc->rootFrame()->childFrames()) {
             table = qobject_cast<QTextTable*>(f);
@@ -146,7 +159,7 @@ private slots:
     void headingsAndLists() {
         std::vector<MarkdownPiece> built;
         pieces(QStringLiteral("# Title"), &built);
-        QTextCursor c(built.front().document.get());
+        QTextCursor c(built.front().document);
         c.movePosition(QTextCursor::NextCharacter);
         QCOMPARE(c.charFormat().font().pixelSize(), 20);
         QCOMPARE(c.blockFormat().topMargin(), 8.0);
@@ -157,37 +170,77 @@ private slots:
                  qPrintable(text));
     }
 
+    void textBlocksShareOneDocument() {
+        MarkdownView view(m_media);
+        view.setMarkdown(longAnswer());
+        // Per section: heading, paragraph, list, table, code block, quote. Only the code blocks
+        // cut the text: a run before each and one after the last.
+        int code = 0;
+        for (int i = 0; i < view.blockCount(); ++i) {
+            code += view.pieceKind(i, 0) == MarkdownPiece::Kind::Code ? 1 : 0;
+        }
+        QCOMPARE(code, 6);
+        QCOMPARE(view.textRunCount(), code + 1);
+        QCOMPARE(view.itemWidgets().size(), 2 * code + 1);
+        for (int i = 1; i < 4; ++i) {
+            QCOMPARE(view.pieceWidget(i, 0), view.pieceWidget(0, 0));
+        }
+        QCOMPARE(view.pieceText(0, 0), QStringLiteral("Part 0"));
+        // List markers are part of the text, so a copied list keeps them.
+        QCOMPARE(view.pieceText(2, 0), QStringLiteral("• one\n• two\n◦ nested"));
+    }
+
     void streamingRebuildsOnlyTheLastBlock() {
         const QString answer = longAnswer();
         MarkdownView view(m_media);
         view.resize(600, 400);
         int builds = 0;
         int blocks = 0;
-        QList<QWidget*> earlier;
+        QList<QList<QWidget*>> earlier;
+        QStringList earlierText;
         for (qsizetype end = 20; end < answer.size() + 20; end += 20) {
             view.setMarkdown(answer.left(end));
             const int count = view.blockCount();
-            // Every block but the last two keeps its widget from the previous update.
+            // Every block but the last two keeps its widgets and its text from the previous update.
             for (int i = 0; i + 2 < std::min<int>(count, earlier.size()); ++i) {
-                QCOMPARE(view.blockWidget(i), earlier[i]);
+                for (int p = 0; p < view.pieceCount(i); ++p) {
+                    QCOMPARE(view.pieceWidget(i, p), earlier[i].value(p));
+                }
+                QCOMPARE(view.pieceText(i, 0), earlierText[i]);
             }
             // Rebuilt: at most the two blocks that were last, and the blocks this delta started.
             QVERIFY(view.buildCount() - builds <= 2 + std::max(0, count - blocks));
             builds = view.buildCount();
             blocks = count;
             earlier.clear();
+            earlierText.clear();
             for (int i = 0; i < count; ++i) {
-                earlier << view.blockWidget(i);
+                QList<QWidget*> widgets;
+                for (int p = 0; p < view.pieceCount(i); ++p) {
+                    widgets << view.pieceWidget(i, p);
+                }
+                earlier << widgets;
+                earlierText << view.pieceText(i, 0);
             }
         }
         // The result equals a render of the whole text at once.
         MarkdownView whole(m_media);
         whole.setMarkdown(answer);
         QCOMPARE(view.blockCount(), whole.blockCount());
+        QCOMPARE(view.textRunCount(), whole.textRunCount());
         for (int i = 0; i < whole.blockCount(); ++i) {
-            QCOMPARE(view.blockWidget(i)->pieceCount(), whole.blockWidget(i)->pieceCount());
-            if (QTextDocument* doc = textOf(whole, i)) {
-                QCOMPARE(textOf(view, i)->toPlainText(), doc->toPlainText());
+            QCOMPARE(view.pieceCount(i), whole.pieceCount(i));
+            for (int p = 0; p < whole.pieceCount(i); ++p) {
+                QCOMPARE(view.pieceKind(i, p), whole.pieceKind(i, p));
+                QCOMPARE(view.pieceText(i, p), whole.pieceText(i, p));
+            }
+        }
+        const auto runs = view.itemWidgets();
+        const auto wholeRuns = whole.itemWidgets();
+        for (int i = 0; i < runs.size(); ++i) {
+            if (auto* text = qobject_cast<MarkdownTextView*>(runs[i])) {
+                QCOMPARE(text->document()->toPlainText(),
+                         qobject_cast<MarkdownTextView*>(wholeRuns[i])->document()->toPlainText());
             }
         }
     }
@@ -195,10 +248,10 @@ private slots:
     void growingCodeBlockKeepsItsWidget() {
         MarkdownView view(m_media);
         view.setMarkdown(QStringLiteral("```py\nx = 1\n"));
-        auto* code = qobject_cast<MarkdownCodeBlock*>(view.blockWidget(0)->pieceWidget(0));
+        auto* code = qobject_cast<MarkdownCodeBlock*>(view.pieceWidget(0, 0));
         QVERIFY(code);
         view.setMarkdown(QStringLiteral("```py\nx = 1\ny = 2\n```"));
-        QCOMPARE(view.blockWidget(0)->pieceWidget(0), code);
+        QCOMPARE(view.pieceWidget(0, 0), code);
         QCOMPARE(code->codeBlock()->text(), QStringLiteral("x = 1\ny = 2"));
     }
 
@@ -210,9 +263,9 @@ private slots:
         }
         view.setMarkdown(text);
         QCOMPARE(view.blockCount(), 4);
-        QCOMPARE(textOf(view, 0)->toPlainText(), QStringLiteral("Claim1 and2."));
-        QCOMPARE(textOf(view, 2)->toPlainText(), QStringLiteral("1. The source."));
-        QCOMPARE(textOf(view, 3)->toPlainText(), QStringLiteral("2. Zed."));
+        QCOMPARE(view.pieceText(0, 0), QStringLiteral("Claim1 and2."));
+        QCOMPARE(view.pieceText(2, 0), QStringLiteral("1. The source."));
+        QCOMPARE(view.pieceText(3, 0), QStringLiteral("2. Zed."));
     }
 
     void tooLargeIsPlainText() {
@@ -223,7 +276,7 @@ private slots:
         }
         view.setMarkdown(big);
         QCOMPARE(view.blockCount(), 1);
-        QVERIFY(textOf(view, 0)->toPlainText().startsWith(QStringLiteral("**b** a few")));
+        QVERIFY(view.pieceText(0, 0).startsWith(QStringLiteral("**b** a few")));
     }
 
     void slowParseFallsBackToPlainText() {
@@ -237,7 +290,7 @@ private slots:
         MarkdownParser::setWorkerHookForTesting({});
         MarkdownParser::setBudgetMs(budget);
         QCOMPARE(view.blockCount(), 1);
-        QCOMPARE(textOf(view, 0)->toPlainText(), QStringLiteral("# Slow\n\n**bold**"));
+        QCOMPARE(view.pieceText(0, 0), QStringLiteral("# Slow\n\n**bold**"));
         // The next change parses again.
         view.setMarkdown(QStringLiteral("# Slow\n\n**bold** done"));
         QCOMPARE(view.blockCount(), 2);
@@ -267,11 +320,11 @@ private slots:
         view.setMarkdown(QStringLiteral("[go](https://example.com/x)"));
         view.resize(300, 100);
         view.show();
-        auto* text = qobject_cast<MarkdownTextView*>(view.blockWidget(0)->pieceWidget(0));
+        auto* text = qobject_cast<MarkdownTextView*>(view.pieceWidget(0, 0));
         QVERIFY(text);
         QSignalSpy opened(text, &MarkdownTextView::linkOpened);
-        const QRect r = text->cursorRect(QTextCursor(text->document()));
-        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, r.center() + QPoint(4, 0));
+        const QRect r = text->cursorRect(0);
+        QTest::mouseClick(text, Qt::LeftButton, {}, r.center() + QPoint(4, 0));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(opened.size(), 1);
         QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/x"))});
