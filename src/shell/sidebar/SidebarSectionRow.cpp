@@ -1,5 +1,6 @@
 #include "shell/sidebar/SidebarSectionRow.h"
 
+#include "shell/mainwindow/SectionDetail.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 
@@ -28,23 +29,7 @@ SidebarSectionRow::SidebarSectionRow(AppState::Section section, QWidget* parent)
 }
 
 QString SidebarSectionRow::title(AppState::Section section) {
-    switch (section) {
-    case AppState::Section::Chat:
-        return QStringLiteral("Chat");
-    case AppState::Section::QuelmSettings:
-        return QStringLiteral("Quelm");
-    case AppState::Section::Integrations:
-        return QStringLiteral("Integrations");
-    case AppState::Section::Marketplace:
-        return QStringLiteral("Marketplace");
-    case AppState::Section::Profile:
-        return QStringLiteral("Profile");
-    case AppState::Section::Workspace:
-        return QStringLiteral("Workspace");
-    case AppState::Section::Admin:
-        break;
-    }
-    return QStringLiteral("Admin");
+    return SectionDetail::title(section);
 }
 
 QString SidebarSectionRow::symbol(AppState::Section section) {
