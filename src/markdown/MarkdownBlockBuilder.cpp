@@ -2,6 +2,7 @@
 
 #include "ui/Style.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -78,6 +79,10 @@ std::unique_ptr<QTextDocument> MarkdownBlockBuilder::newDocument() {
     doc->setDefaultFont(Style::font(chatMarkdownTheme().textPx));
     doc->setDocumentMargin(0);
     doc->setUndoRedoEnabled(false);
+    // No page size: nothing is laid out until a width is given. The layout object is made now,
+    // while the document is empty: made later, it lays the whole text out at once, unwrapped.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->documentLayout();
     return doc;
 }
 

@@ -466,6 +466,14 @@ void MarkdownTextView::scrollTo(int x) {
     }
 }
 
+void MarkdownTextView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Shown at a new width: laid out at it now (its height there is usually known already).
+    if (isVisible() && m_wrapping) {
+        ensureLaidOut();
+    }
+}
+
 void MarkdownTextView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     if (hasSelection()) {

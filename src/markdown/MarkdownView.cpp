@@ -16,10 +16,12 @@
 #include <QTextDocumentFragment>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QSemaphore>
 
 #include <cmark-gfm.h>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace quelm {
@@ -461,18 +463,37 @@ void MarkdownView::layOutRuns(int width) const {
         if (!doc || view->knowsHeightFor(w) || doc->textWidth() == view->textWidthFor(w)) {
             continue;
         }
-        // The layout object is made here, on the document's own thread.
-        doc->documentLayout();
         pending.emplace_back(doc, view->textWidthFor(w));
         characters += doc->characterCount();
     }
     if (pending.size() < 2 || characters < kParallelLayoutCharacters) {
         return;
     }
-    QtConcurrent::blockingMap(&layoutPool(), pending, [](std::pair<QTextDocument*, qreal>& run) {
-        run.first->setTextWidth(run.second);
-        run.first->size();
+    // Largest first, each thread taking the next run when done with one: no thread is left
+    // with a long tail while the others wait.
+    std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+        return a.first->characterCount() > b.first->characterCount();
     });
+    struct Shared {
+        std::atomic<size_t> next{0};
+        QSemaphore done;
+    };
+    auto shared = std::make_shared<Shared>();
+    const auto work = [shared, &pending] {
+        for (size_t i = shared->next++; i < pending.size(); i = shared->next++) {
+            pending[i].first->setTextWidth(pending[i].second);
+            pending[i].first->size();
+        }
+    };
+    const int helpers = std::min<int>(layoutPool().maxThreadCount(), int(pending.size()) - 1);
+    for (int i = 0; i < helpers; ++i) {
+        layoutPool().start([work, shared] {
+            work();
+            shared->done.release();
+        });
+    }
+    work();
+    shared->done.acquire(helpers);
 }
 
 int MarkdownView::heightForWidth(int width) const {

@@ -231,9 +231,14 @@ int ToolCodeBlock::captionHeight() const {
 }
 
 int ToolCodeBlock::boxHeight() const {
+    // The height of a line as the document lays it out (font metrics alone round differently),
+    // so the box is known without laying the code out and every line fits.
     static const qreal line = [] {
-        const QFontMetricsF fm(Style::monoFont(11));
-        return std::max(fm.lineSpacing(), fm.height());
+        std::unique_ptr<QTextDocument> probe = MarkdownBlockBuilder::newDocument();
+        probe->setDefaultFont(Style::monoFont(11));
+        probe->setPlainText(QStringLiteral("x\nx"));
+        probe->setTextWidth(-1);
+        return probe->size().height() / 2;
     }();
     return int(std::ceil(m_lines * line)) + 2 + 2 * kInset;
 }

@@ -329,6 +329,46 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/x"))});
     }
+
+    // A drag selects across the blocks of a run (a drag that starts on a link opens nothing),
+    // and the copy keeps list markers, table cells and the order of the text.
+    void selectionAndCopyAcrossBlocks() {
+        TestBrowser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        MarkdownView view(m_media);
+        view.setMarkdown(QStringLiteral("# Title\n\nFirst with a [link](https://example.com/x) in it.\n\n"
+                                        "- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n> quoted"));
+        view.resize(400, view.heightForWidth(400));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.textRunCount(), 1);
+        auto* text = qobject_cast<MarkdownTextView*>(view.pieceWidget(0, 0));
+        QVERIFY(text);
+        const int link = text->document()->find(QStringLiteral("link")).selectionStart();
+        const int end = text->document()->characterCount() - 1;
+        QTest::mousePress(text, Qt::LeftButton, {}, text->cursorRect(link + 1).center());
+        QTest::mouseMove(text, text->cursorRect(end).center());
+        QTest::mouseRelease(text, Qt::LeftButton, {}, text->cursorRect(end).center());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QVERIFY(browser.opened.isEmpty());
+        QVERIFY(text->hasSelection());
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(QStringLiteral("ink in it.")), qPrintable(copied));
+        qsizetype at = 0;
+        for (const char* part : {"• one", "• two", "a", "b", "1", "2", "quoted"}) {
+            at = copied.indexOf(QString::fromUtf8(part), at);
+            QVERIFY2(at >= 0, qPrintable(QString::fromUtf8(part) + QStringLiteral(" in ") + copied));
+        }
+        QVERIFY(!copied.contains(QStringLiteral("Title")));
+
+        // Select all takes the whole run.
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Title\nFirst with a link")));
+    }
 };
 
 QTEST_MAIN(TestMarkdownView)
