@@ -97,13 +97,19 @@ void scrollThroughTranscript(ChatBench& bench) {
     MessageList* list = bench.view->messageList();
     list->setStickToBottom(false);
     QScrollBar* bar = list->verticalScrollBar();
+    // Rows the list lets go of are deleted later; outside an event loop, later would be inside
+    // the measured answer, so they go now as they would in the running program.
+    const auto settleAndDelete = [] {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     while (bar->value() > 0) {
         bar->setValue(std::max(0, bar->value() - list->viewport()->height()));
-        settle();
+        settleAndDelete();
     }
     list->jumpToLatest();
     list->scrollToBottom(false);
-    settle();
+    settleAndDelete();
 }
 
 void BM_StreamPaced(benchmark::State& bm) {
