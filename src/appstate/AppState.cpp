@@ -55,16 +55,16 @@ std::optional<AppState::Section> AppState::sectionFromRawValue(const QString& va
 
 // ---------------------------------------------------------------- construction
 
-AppState::AppState(QObject* parent)
+AppState::AppState(std::shared_ptr<CacheQueue> cache, QObject* parent)
     : QObject(parent) {
     m_auth = new AuthClient(this);
-    construct();
+    construct(std::move(cache));
 }
 
-AppState::AppState(std::shared_ptr<TokenStore> tokenStore, QObject* parent)
+AppState::AppState(std::shared_ptr<TokenStore> tokenStore, std::shared_ptr<CacheQueue> cache, QObject* parent)
     : QObject(parent) {
     m_auth = new AuthClient(std::move(tokenStore), this);
-    construct();
+    construct(std::move(cache));
 }
 
 AppState::~AppState() {
@@ -79,7 +79,7 @@ AppState::~AppState() {
     delete m_list;
 }
 
-void AppState::construct() {
+void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     // The order matters to nobody at run time, but it is the documented one: the sign-in
     // client, the REST client over it, the chat client over that, then the stores.
     m_api = new APIClient(m_auth, this);
@@ -94,7 +94,7 @@ void AppState::construct() {
     m_session = new SessionController(
         m_auth, m_api, [list = m_list] { return list->load(); }, this);
     m_transcript = new Transcript(
-        m_api, [session = m_session] { return session->signedInUserID(); }, this);
+        m_api, [session = m_session] { return session->signedInUserID(); }, std::move(cache), this);
     m_stream = new AnswerStream(m_chat, m_transcript, this);
     forwardSignals();
     wireParts();

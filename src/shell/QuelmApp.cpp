@@ -31,7 +31,7 @@ namespace quelm {
 QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> state, QObject* parent)
     : QObject(parent)
     , m_screens(screens)
-    , m_state(state ? std::move(state) : std::make_unique<AppState>())
+    , m_state(std::move(state))
     , m_hotKey(new GlobalHotKey(this))
     , m_sidebarCollapsed(new PersistedFlag(QStringLiteral("quelm.sidebar.collapsed"), this))
     , m_delegate(new AppDelegate(this))
