@@ -222,6 +222,14 @@ int MarkdownTextView::hitTest(const QPointF& point) const {
         return 0;
     }
     const QPointF p = toDocument(point);
+    // Above or below the text (a drag going on into the blocks around it): its start or end,
+    // wherever the mouse is sideways.
+    if (p.y() < 0) {
+        return 0;
+    }
+    if (p.y() >= m_document->size().height()) {
+        return m_document->characterCount() - 1;
+    }
     const int position = m_document->documentLayout()->hitTest(p, Qt::FuzzyHit);
     if (position >= 0) {
         return position;
@@ -271,6 +279,11 @@ void MarkdownTextView::setSelection(int anchor, int position) {
     update();
 }
 
+int MarkdownTextView::endPosition() const {
+    prepareDocument();
+    return m_document ? m_document->characterCount() - 1 : 0;
+}
+
 void MarkdownTextView::selectAll() {
     if (ensureLaidOut()) {
         setSelection(0, m_document->characterCount() - 1);
@@ -291,9 +304,13 @@ QString MarkdownTextView::selectedText() const {
     return cursor.selection().toPlainText();
 }
 
+QString MarkdownTextView::copyText() const {
+    return m_copyText ? m_copyText() : selectedText();
+}
+
 void MarkdownTextView::copy() const {
-    if (hasSelection()) {
-        QGuiApplication::clipboard()->setText(selectedText());
+    if (const QString text = copyText(); !text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
     }
 }
 
@@ -392,8 +409,10 @@ void MarkdownTextView::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_pressedLink.clear();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection()) {
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    if (clipboard->supportsSelection()) {
+        if (const QString text = copyText(); !text.isEmpty()) {
+            clipboard->setText(text, QClipboard::Selection);
+        }
     }
     event->accept();
 }
@@ -430,7 +449,7 @@ void MarkdownTextView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copyAction = menu->addAction(tr("Copy"), this, &MarkdownTextView::copy);
-    copyAction->setEnabled(hasSelection());
+    copyAction->setEnabled(!copyText().isEmpty());
     const QString link = anchorAt(event->pos());
     if (!link.isEmpty()) {
         menu->addAction(tr("Copy Link Location"), this,
