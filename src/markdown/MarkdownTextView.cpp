@@ -2,8 +2,10 @@
 
 #include "markdown/ChatMarkdownTheme.h"
 #include "markdown/MarkdownBlockBuilder.h"
+#include "markdown/MarkdownTextAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -31,6 +33,9 @@ MarkdownTextView::MarkdownTextView(QWidget* parent)
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The text is drawn, not held by child widgets: screen readers reach it through an
+    // interface of its own (Qt keeps one copy of a factory however often it is installed).
+    QAccessible::installFactory(&MarkdownTextAccessible::factory);
 }
 
 MarkdownTextView::~MarkdownTextView() = default;
@@ -51,6 +56,7 @@ void MarkdownTextView::setDocument(std::unique_ptr<QTextDocument> document) {
 }
 
 void MarkdownTextView::contentChanged(int from) {
+    ++m_contentVersion;
     m_heights.clear();
     const int end = m_document ? m_document->characterCount() - 1 : 0;
     m_anchor = std::min(m_anchor, end);
@@ -277,6 +283,11 @@ void MarkdownTextView::setSelection(int anchor, int position) {
     m_anchor = anchor;
     m_position = position;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent event(this, std::min(anchor, position), std::max(anchor, position));
+        event.setCursorPosition(position);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 int MarkdownTextView::endPosition() const {

@@ -89,6 +89,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Screen readers read, select and follow links through these.
+    friend class MarkdownTextAccessible;
+    friend class MarkdownLinkAccessible;
+
     QPointF documentOrigin() const;
     QPointF toDocument(const QPointF& point) const;
     // False while there is no document.
@@ -113,6 +117,7 @@ private:
     std::function<QString()> m_copyText;
     mutable QHash<int, int> m_heights; // height per width of the current content
     mutable bool m_laidOut = false;    // laid out by us: changes to it are laid out as they are made
+    int m_contentVersion = 0;          // counts the changes of the content (links are found again)
 };
 
 } // namespace quelm
