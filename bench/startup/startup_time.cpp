@@ -2,7 +2,8 @@
 // one after the other (bare, quelm, bare, quelm, …) and timed from the start of the process to
 // the state trace's "painted" lines, with the peak resident memory of each process.
 //
-//   build/bench/startup_time [--runs N]          offscreen (QT_QPA_PLATFORM when set)
+//   build/bench/startup_time [--runs N] [--app PATH]   offscreen (QT_QPA_PLATFORM when set);
+//                                                      --app: another quelm binary, e.g. an older build
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/startup_time
 //
 // It runs in a private D-Bus session with a throw-away keyring (it restarts itself through
@@ -226,9 +227,12 @@ bool storeRefreshToken(const QString& token) {
 
 int main(int argc, char** argv) {
     int runs = 15;
+    std::string appBinary = QUELM_APP_BINARY;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0) {
             runs = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--app") == 0) {
+            appBinary = argv[i + 1];
         }
     }
     if (!std::getenv("QUELM_SECRET_SESSION_DIR")) {
@@ -262,7 +266,7 @@ int main(int argc, char** argv) {
     base["QUELM_API_BASE_URL"] = service.baseUrl();
     base["QUELM_TRACE_STATE"] = "1";
     const std::string errorLog = root.filePath("stderr.log").toStdString();
-    const std::vector<std::string> quelm{QUELM_APP_BINARY};
+    const std::vector<std::string> quelm{appBinary};
     const std::vector<std::string> bare{QUELM_BARE_WINDOW};
     std::printf("platform %s, %d runs of each, medians\n", std::getenv("QT_QPA_PLATFORM"), runs);
 
