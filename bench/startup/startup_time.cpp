@@ -54,6 +54,7 @@ using Environment = std::map<std::string, std::string>;
 struct Run {
     std::vector<double> marksMs; // one per awaited line, from the start of the process
     double peakMiB = 0;
+    double cpuMs = 0; // user + system, up to the last line (the process ends right after it)
 };
 
 double msSince(Clock::time_point start) {
@@ -145,6 +146,8 @@ std::optional<Run> launch(const std::vector<std::string>& argv, const Environmen
         rusage usage{};
         wait4(pid, &status, 0, &usage);
         run.peakMiB = usage.ru_maxrss / 1024.0;
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     }
     if (failed) {
         std::fprintf(stderr, "startup_time: %s did not print \"%s\" (stderr in %s)\n", argv[0].c_str(),
@@ -278,7 +281,7 @@ int main(int argc, char** argv) {
         if (!launch(quelm, env, marks, errorLog) || !launch(bare, env, {"painted"}, errorLog)) {
             return 1;
         }
-        Series firstWindow, signIn, memory;
+        Series firstWindow, signIn, memory, cpu;
         for (int i = 0; i < runs; ++i) {
             const auto a = launch(bare, env, {"painted"}, errorLog);
             const auto b = launch(quelm, env, marks, errorLog);
@@ -288,10 +291,13 @@ int main(int argc, char** argv) {
             firstWindow.add(a->marksMs[0], b->marksMs[0]);
             signIn.add(a->marksMs[0], b->marksMs[1]);
             memory.add(a->peakMiB, b->peakMiB);
+            cpu.add(a->cpuMs, b->cpuMs);
         }
         report("exec -> first window painted", "ms ", firstWindow, "bare", "quelm", 1.1);
         report("exec -> sign-in screen painted", "ms ", signIn, "bare", "quelm", 1.3);
         report("peak RSS at the sign-in screen", "MiB", memory, "bare", "quelm", 1.3);
+        // Less sensitive than wall-clock time to other work on the machine.
+        report("CPU time to the sign-in screen", "ms ", cpu, "bare", "quelm", 1.3);
     }
 
     // Signed in, the last conversation empty or 1,000 messages long.
@@ -321,7 +327,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "startup_time: no conversation cache at %s\n", qPrintable(cache));
             return 1;
         }
-        Series start, memory;
+        Series start, memory, cpu;
         for (int i = 0; i < runs; ++i) {
             const auto a = launch(quelm, empty, emptyMarks, errorLog);
             const auto b = launch(quelm, full, fullMarks, errorLog);
@@ -330,8 +336,10 @@ int main(int argc, char** argv) {
             }
             start.add(a->marksMs[0], b->marksMs[0]);
             memory.add(a->peakMiB, b->peakMiB);
+            cpu.add(a->cpuMs, b->cpuMs);
         }
         report("signed-in start -> chat painted", "ms ", start, "none", "1,000", 1.1);
+        report("CPU time to the chat", "ms ", cpu, "none", "1,000", 1.1);
         std::printf("%-40s none %8.1f MiB  1,000 %8.1f MiB\n", "peak RSS signed in", median(memory.a),
                     median(memory.b));
     }
