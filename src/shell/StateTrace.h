@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 namespace quelm {
@@ -11,6 +14,8 @@ class ContentView;
 // For end-to-end tests of the real binary: with QUELM_TRACE_STATE set, prints the sign-in
 // state's case, the draft and the page each window shows, one line each on standard
 // output ("[StateTrace] …"). Off otherwise. Prints no token and no error text.
+// Also what each watched window has painted: the page and how many messages are open, once
+// per change, after the paint that first showed it (the start-up benchmark times these).
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -20,8 +25,17 @@ public:
     void watch(ContentView* view, const QString& window);
     void line(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void reportPainted();
+
     AppState& m_state;
+    // Watched windows by name; the painted state each last reported.
+    QHash<QString, QPointer<ContentView>> m_views;
+    QHash<QString, QString> m_painted;
+    QSet<QString> m_paintedNow;
 };
 
 } // namespace quelm

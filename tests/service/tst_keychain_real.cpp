@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -18,6 +19,12 @@ using namespace quelm;
 namespace {
 
 const QString kAccount = QStringLiteral("refresh_token");
+// Where the app records the accounts it has stored a secret under.
+const QString kStoredAccounts = QStringLiteral("quelm.keychain.accounts");
+
+QSettings settings() {
+    return QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"));
+}
 
 // The items of the Secret Service under our service name and this account.
 int itemCount(const QString& account) {
@@ -81,6 +88,50 @@ private slots:
         Keychain keychain;
         QCOMPARE(test::runTask(keychain.read("binary")), std::nullopt);
         test::runTask(keychain.remove("binary"));
+    }
+
+    // Someone not signed in starts without asking the Secret Service when this installation
+    // has recorded what it stored; with no record (an installation from before the record)
+    // the keychain is asked as ever, and the answer is recorded for the next start.
+    void readFollowsTheRecordOfStoredAccounts_data() {
+        QTest::addColumn<QVariant>("record");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("no record") << QVariant() << true;
+        QTest::newRow("recorded as stored") << QVariant(QStringList{"other", "placed"}) << true;
+        QTest::newRow("nothing stored") << QVariant(QStringList{}) << false;
+        QTest::newRow("only another account stored") << QVariant(QStringList{"other"}) << false;
+    }
+    void readFollowsTheRecordOfStoredAccounts() {
+        QFETCH(QVariant, record);
+        QFETCH(bool, asked);
+        // Put there behind the app's back, so the answer tells whether the keychain was asked.
+        test::runTask(writeBytes("placed", "rt_placed"));
+        if (record.isValid()) {
+            settings().setValue(kStoredAccounts, record);
+        } else {
+            settings().remove(kStoredAccounts);
+        }
+        Keychain keychain;
+        QCOMPARE(test::runTask(keychain.read("placed")),
+                 asked ? std::optional<QString>(QStringLiteral("rt_placed")) : std::nullopt);
+        QCOMPARE(settings().value(kStoredAccounts).toStringList().contains("placed"), asked);
+        test::runTask(keychain.remove("placed"));
+    }
+
+    void saveAndRemoveKeepTheRecord() {
+        settings().remove(kStoredAccounts);
+        Keychain keychain;
+        test::runTask(keychain.save(kAccount, "rt"));
+        QCOMPARE(settings().value(kStoredAccounts).toStringList(), QStringList{kAccount});
+        test::runTask(keychain.remove(kAccount));
+        QVERIFY(settings().contains(kStoredAccounts));
+        QCOMPARE(settings().value(kStoredAccounts).toStringList(), QStringList());
+        // Gone from the record and from the keychain: found by neither way.
+        settings().remove(kStoredAccounts);
+        QCOMPARE(test::runTask(keychain.read(kAccount)), std::nullopt);
+        // A token that vanished from the keychain is recorded as not stored.
+        QVERIFY(settings().contains(kStoredAccounts));
+        QVERIFY(!settings().value(kStoredAccounts).toStringList().contains(kAccount));
     }
 
     void signInKeepsTheRefreshTokenInTheKeychain() {
