@@ -81,7 +81,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     m_editing = new EditSession(this);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 36, 0, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Header: the title (the model picker joins it with the agent settings).

@@ -143,6 +143,8 @@ private slots:
         f->sendAndWait(QStringLiteral("Hello\nthere"), {textDelta("Hi"), finishFrame()});
         QCOMPARE(shownRows(*f->view), QStringLiteral("header list composer"));
         QTRY_COMPARE(f->view->headerTitle(), QStringLiteral("Hello there"));
+        // Linux windows draw no content under a title bar: the header starts at the top.
+        QCOMPARE(f->view->findChild<QWidget*>(QStringLiteral("conversationHeader"))->y(), 0);
     }
 
     void streamingShowsProgress_data() {
