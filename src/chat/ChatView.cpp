@@ -80,6 +80,15 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     setMinimumSize(480, 480);
     m_editing = new EditSession(this);
 
+    // Connected before any row exists, so this runs while the closing box still holds the focus:
+    // once the box hides, Qt would hand the focus to whatever control comes next (the sidebar's
+    // "New chat", a tool header) and typing or Space would act there.
+    connect(m_editing, &EditSession::editingIDChanged, this, [this] {
+        QWidget* focused = window()->focusWidget();
+        if (!m_editing->editingID() && focused && m_list->isAncestorOf(focused)) {
+            m_composer->focusInput();
+        }
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
