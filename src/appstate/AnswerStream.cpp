@@ -247,6 +247,11 @@ void AnswerStream::applyEvent(const ChatStreamEvent& event, int savedIndex) {
     }
 }
 
+void AnswerStream::clearSuggestionAndProgress() {
+    setPromptSuggestion(std::nullopt);
+    setAgentProgress(std::nullopt);
+}
+
 void AnswerStream::handleError(const QString& message) {
     m_transcript->setLastError(ChatErrorState{message});
     const QList<ChatMessage>& messages = m_transcript->messages();

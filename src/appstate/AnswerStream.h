@@ -34,6 +34,8 @@ public:
     std::optional<CancelToken> streamTask() const { return m_streamTask; }
     // Stops the running answer, if any.
     void stop();
+    // Drops the suggestion and the progress note: they belong to a transcript being cleared.
+    void clearSuggestionAndProgress();
 
     // Sends text, trimmed, as the user's next message; blank text sends nothing.
     QCoro::Task<void> send(QString text);
