@@ -63,6 +63,13 @@ void DevService::resetState() {
 
 void DevService::installCore() {
     m_server->set_tcp_nodelay(true);
+    // Only SO_REUSEADDR, for a quick restart: with the library's default SO_REUSEPORT a second
+    // service could bind a port another one holds and the two would split its requests.
+    m_server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    m_server->set_keep_alive_timeout(2);
     m_server->set_keep_alive_timeout(2);
     // Idle keep-alive connections and answers held at a gate each keep a worker; the default
     // pool of 8 would make other requests wait for them.

@@ -66,7 +66,8 @@ public:
     DevService(const DevService&) = delete;
     DevService& operator=(const DevService&) = delete;
 
-    // Listens on 127.0.0.1 (port 0: any free port) on a background thread; returns the port.
+    // Listens on 127.0.0.1 (port 0: any free port) on a background thread; returns the port,
+    // or -1 when the port cannot be had (another process already listens there).
     int start(int port = 0);
     void stop();
     int port() const { return m_port; }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,11 @@ int main(int argc, char** argv) {
     });
     const int bound = service.start(port);
     if (bound <= 0) {
-        std::fprintf(stderr, "quelm-devservice: cannot listen on 127.0.0.1:%d\n", port);
+        const int error = errno;
+        std::fprintf(stderr, "quelm-devservice: cannot listen on 127.0.0.1:%d: %s\n", port,
+                     error == EADDRINUSE ? "the port is already in use (by another development service?); "
+                                           "stop it or choose another --port"
+                                         : std::strerror(error));
         return 1;
     }
     std::printf("quelm-devservice listening on http://127.0.0.1:%d\n", bound);
