@@ -69,9 +69,15 @@ QCoro::Task<void> AnswerStream::regenerate() {
     if (lastUser < 0) {
         co_return;
     }
+    const bool unanswered = lastUser == messages.size() - 1;
     m_transcript->removeMessagesAfter(lastUser);
     ChatMessage placeholder = ChatMessage::placeholder();
     Origin origin{{placeholder.id}, std::nullopt};
+    if (unanswered) {
+        // A retry of a question that never got an answer is that question sent again: an
+        // expired session takes it back and gives its text back, as it does for a send.
+        origin = Origin{{messages[lastUser].id, placeholder.id}, messages[lastUser].text()};
+    }
     m_transcript->appendMessage(std::move(placeholder));
     m_transcript->setLastError(std::nullopt);
     co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));

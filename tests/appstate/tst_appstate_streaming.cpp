@@ -3,6 +3,7 @@
 #include "AppStateHarness.h"
 
 #include "appstate/AnswerStream.h"
+#include "support/TestBrowser.h"
 
 #include <QSignalSpy>
 
@@ -291,6 +292,30 @@ private slots:
         QVERIFY(!m_state->api()->accessToken());
         QVERIFY(!m_state->didBootstrap());
         QCOMPARE(errors.count(), 0);
+    }
+
+    // Retry of a question that failed before any answer: when the session has expired, the
+    // question is back in the composer, and stays there through the next sign-in.
+    void retryIntoAnExpiredSessionGivesTheQuestionBack() {
+        devService().script("POST", "/v1/chat", plainAnswer(500, "", 1));
+        sendAndWait("Q1");
+        QCOMPARE(transcript(*m_state), QStringList({"user: Q1"}));
+        QVERIFY(m_state->lastError());
+        refuseTheSession();
+
+        runTask(m_state->regenerate());
+        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QCOMPARE(transcript(*m_state), QStringList());
+        QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
+
+        devService().clearScripts();
+        TestBrowser browser;
+        runTask(m_state->signIn());
+        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
+        scriptAnswer({textDelta("A1"), finishFrame()});
+        sendAndWait(m_state->inputDraft());
+        QCOMPARE(transcript(*m_state), QStringList({"user: Q1", "assistant: A1"}));
     }
 
     void continueGenerating() {
