@@ -15,6 +15,7 @@
 #include "ui/Motion.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -77,9 +78,8 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     , m_state(state)
     , m_services(services) {
     setObjectName(QStringLiteral("chatScreen"));
-    setMinimumSize(480, 480);
+    WindowPlacement::setMinimumSize(this, QSize(480, 480));
     m_editing = new EditSession(this);
-
     // Connected before any row exists, so this runs while the closing box still holds the focus:
     // once the box hides, Qt would hand the focus to whatever control comes next (the sidebar's
     // "New chat", a tool header) and typing or Space would act there.
@@ -89,6 +89,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
             m_composer->focusInput();
         }
     });
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
