@@ -1,10 +1,14 @@
 // Where the windows open: the compact window under the tray icon and on the screen, the settings
-// window over the main window, minimum sizes that fit the screen, and the keys that close the
-// secondary windows.
+// window over the main window, the main window where it was left, minimum sizes that fit the
+// screen, and the keys that close the secondary windows.
 
 #include "appstate/AppStateHarness.h"
+#include "shell/AppDelegate.h"
+#include "shell/GlobalHotKey.h"
+#include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
 #include "shell/QuelmApp.h"
+#include "shell/mainwindow/MacRoot.h"
 #include "shell/settings/SettingsView.h"
 #include "shell/traywindow/MenuBarWindow.h"
 #include "support/TestScreens.h"
@@ -18,8 +22,34 @@
 using namespace quelm;
 using namespace quelm::test;
 
+namespace {
+
+QList<QRect> screenAreas() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.append(screen->availableGeometry());
+    }
+    return areas;
+}
+
+} // namespace
+
 class TestWindowPlacement : public QObject {
     Q_OBJECT
+
+    // The main window as the app builds it.
+    struct MainWindow {
+        explicit MainWindow(AppState& state)
+            : commands(state, screens.registry, flag)
+            , window(state, screens.registry, hotKey, delegate, commands, flag) {}
+        PersistedFlag flag{QStringLiteral("quelm.sidebar.collapsed")};
+        TestScreens screens;
+        MenuCommands commands;
+        GlobalHotKey hotKey;
+        AppDelegate delegate;
+        MacRoot window;
+    };
+
 private slots:
     void initTestCase() {
         devService();
@@ -27,7 +57,10 @@ private slots:
         QVERIFY(m_settingsDir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     }
-    void init() { resetService(); }
+    void init() {
+        resetService();
+        QSettings(PersistedFlag::organization(), PersistedFlag::application()).remove(MacRoot::geometryKey());
+    }
 
     // On a 1440 × 900 screen with a 28 px panel at the top (or the bottom).
     void nearTheTrayIcon_data() {
@@ -97,6 +130,49 @@ private slots:
         QFETCH(QSize, frame);
         QFETCH(QSize, expected);
         QCOMPARE(WindowPlacement::boundedMinimum(wanted, available, frame), expected);
+    }
+
+    void savedFrameReachable_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("on the screen") << QRect(100, 100, 980, 700) << true;
+        QTest::newRow("mostly past the right edge") << QRect(1300, 100, 980, 700) << true;
+        QTest::newRow("on a monitor since unplugged") << QRect(1500, 100, 980, 700) << false;
+        QTest::newRow("only a sliver showing") << QRect(1430, 100, 980, 700) << false;
+        QTest::newRow("above the screen") << QRect(100, -800, 980, 700) << false;
+    }
+    void savedFrameReachable() {
+        QFETCH(QRect, frame);
+        QFETCH(bool, reachable);
+        QCOMPARE(WindowPlacement::isReachable(frame, {QRect(0, 0, 1440, 900)}), reachable);
+    }
+
+    // The main window reopens with the size and place it was closed with; the first start and a
+    // saved place no screen shows get the default size, on a screen.
+    void mainWindowReopensWhereItWasLeft() {
+        Session session;
+        auto state = session.makeState();
+        bootstrapSignedIn(session, *state);
+        QSize defaultSize;
+        {
+            MainWindow first(*state);
+            defaultSize = first.window.size();
+            first.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first.window));
+            first.window.setGeometry(40, 30, 740, 540);
+            first.window.close();
+        }
+        QCOMPARE(defaultSize, QSize(980, 700));
+        MainWindow second(*state);
+        QCOMPARE(second.window.geometry(), QRect(40, 30, 740, 540));
+
+        // A frame saved on a screen that has gone.
+        QWidget elsewhere;
+        elsewhere.setGeometry(9000, 9000, 620, 510);
+        QSettings(PersistedFlag::organization(), PersistedFlag::application())
+            .setValue(MacRoot::geometryKey(), elsewhere.saveGeometry());
+        MainWindow third(*state);
+        QVERIFY(WindowPlacement::isReachable(third.window.frameGeometry(), screenAreas()));
     }
 
     // The compact window is placed once it has its final size (the chat screen's minimum
