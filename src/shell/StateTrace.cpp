@@ -45,6 +45,8 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
         line(QStringLiteral("isStreaming ") +
              (m_state.isStreaming() ? QStringLiteral("true") : QStringLiteral("false")));
     });
+    connect(&m_state, &AppState::selectedSectionChanged, this,
+            [this] { line(QStringLiteral("section ") + AppState::rawValue(m_state.selectedSection())); });
     connect(&m_state, &AppState::messageAppended, this, [this](int index) {
         const ChatMessage& message = m_state.messages().at(index);
         if (message.role == ChatMessage::Role::User) {

@@ -2,8 +2,12 @@
 # throw-away Secret Service for the keychain. Screenshots land in build/artifacts.
 find_program(QUELM_XVFB_RUN xvfb-run)
 if(QUELM_XVFB_RUN)
-  set(QUELM_TEST_WRAPPER_tst_app_e2e
-      ${QUELM_XVFB_RUN} -a -s "-screen 0 1280x900x24"
-      bash ${CMAKE_CURRENT_LIST_DIR}/../support/with-secret-service
-      env QUELM_APP_BINARY=$<TARGET_FILE:quelm> QUELM_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
+  file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.cpp)
+  foreach(e2e_source ${e2e_sources})
+    get_filename_component(e2e_name ${e2e_source} NAME_WE)
+    set(QUELM_TEST_WRAPPER_${e2e_name}
+        ${QUELM_XVFB_RUN} -a -s "-screen 0 1280x900x24"
+        bash ${CMAKE_CURRENT_LIST_DIR}/../support/with-secret-service
+        env QUELM_APP_BINARY=$<TARGET_FILE:quelm> QUELM_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
+  endforeach()
 endif()
