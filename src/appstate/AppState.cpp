@@ -125,11 +125,13 @@ void AppState::wireParts() {
     connect(m_session, &SessionController::startupBegan, this, [this] { m_transcript->restoreCache(); });
     connect(m_session, &SessionController::storedSessionRefused, this, [this] {
         m_transcript->clear();
+        m_stream->clearSuggestionAndProgress();
         m_transcript->forgetOwner();
     });
     // The transcript, the list and the stores belong to whoever signed in last; another
     // user starts from scratch.
     connect(m_session, &SessionController::userReplaced, this, [this] {
+        m_stream->clearSuggestionAndProgress();
         m_list->beginAccount();
         m_list->clear();
         resetStores();
@@ -141,6 +143,7 @@ void AppState::wireParts() {
     connect(m_session, &SessionController::signedOut, this, [this] {
         m_list->beginAccount();
         m_transcript->clear();
+        m_stream->clearSuggestionAndProgress();
         m_transcript->setLastError(std::nullopt);
         m_transcript->forgetOwner();
         resetStores();

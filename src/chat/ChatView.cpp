@@ -15,6 +15,7 @@
 #include "ui/Motion.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -78,11 +79,20 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     , m_state(state)
     , m_services(services) {
     setObjectName(QStringLiteral("chatScreen"));
-    setMinimumSize(480, 480);
+    WindowPlacement::setMinimumSize(this, QSize(480, 480));
     m_editing = new EditSession(this);
+    // Connected before any row exists, so this runs while the closing box still holds the focus:
+    // once the box hides, Qt would hand the focus to whatever control comes next (the sidebar's
+    // "New chat", a tool header) and typing or Space would act there.
+    connect(m_editing, &EditSession::editingIDChanged, this, [this] {
+        QWidget* focused = window()->focusWidget();
+        if (!m_editing->editingID() && focused && m_list->isAncestorOf(focused)) {
+            m_composer->focusInput();
+        }
+    });
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 36, 0, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Header: the title (the model picker joins it with the agent settings).

@@ -92,9 +92,7 @@ void QuelmApp::showSettings() {
     if (!m_settings) {
         m_settings = new SettingsView(*m_state, m_screens, [this] { activateApplication(); });
     }
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
+    m_settings->showCentredOn(m_mainWindow);
 }
 
 void QuelmApp::activateApplication() {

@@ -134,23 +134,31 @@ private slots:
         QVERIFY(!settings().value(kStoredAccounts).toStringList().contains(kAccount));
     }
 
+    // A service other than the default one keeps its token under an account naming its origin:
+    // the default service's item, a real installation's sign-in, is neither replaced nor deleted.
     void signInKeepsTheRefreshTokenInTheKeychain() {
         dev::DevService service;
         QVERIFY(service.start() > 0);
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
         service.withState([](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"autoApprove", true}}; });
         test::TestBrowser browser;
+        test::runTask(Keychain().save(kAccount, "the real sign-in"));
+        const QString account = AuthClient::refreshTokenAccount();
+        QCOMPARE(account, "refresh_token@" + QString::fromStdString(service.baseUrl()));
 
         AuthClient client; // the system keychain
         const Tokens tokens = test::runTask(client.login());
         QVERIFY(!client.takeKeychainWarning());
-        QCOMPARE(test::runTask(Keychain().read(kAccount)), std::optional<QString>(tokens.refreshToken));
+        QCOMPARE(test::runTask(Keychain().read(account)), std::optional<QString>(tokens.refreshToken));
 
         const Tokens renewed = test::runTask(client.refresh());
-        QCOMPARE(test::runTask(client.tokenStore().read(kAccount)),
+        QCOMPARE(test::runTask(client.tokenStore().read(account)),
                  std::optional<QString>(renewed.refreshToken));
-        QCOMPARE(itemCount(kAccount), 1);
-        test::runTask(client.tokenStore().remove(kAccount));
+        QCOMPARE(itemCount(account), 1);
+        test::runTask(client.tokenStore().remove(account));
+        QCOMPARE(itemCount(account), 0);
+        QCOMPARE(test::runTask(Keychain().read(kAccount)), std::optional<QString>("the real sign-in"));
+        test::runTask(Keychain().remove(kAccount));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ui/Icons.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
+#include "ui/WindowPlacement.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHideEvent>
@@ -59,7 +60,7 @@ LoginView::LoginView(AppState& state, QWidget* parent)
     , m_state(state)
     , m_entrance(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("loginView"));
-    setMinimumSize(480, 600);
+    WindowPlacement::setMinimumSize(this, QSize(480, 600));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     auto* layout = new QVBoxLayout(this);
