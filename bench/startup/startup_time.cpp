@@ -269,6 +269,8 @@ int main(int argc, char** argv) {
     service.start(0);
     Environment base = currentEnvironment();
     base["QUELM_API_BASE_URL"] = service.baseUrl();
+    // Here too: the keychain account of the token may depend on the service it is for.
+    qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
     base["QUELM_TRACE_STATE"] = "1";
     const std::string errorLog = root.filePath("stderr.log").toStdString();
     const std::vector<std::string> quelm{appBinary};
