@@ -131,8 +131,10 @@ std::optional<Run> launch(const std::vector<std::string>& argv, const Environmen
         for (auto nl = buffer.find('\n'); nl != std::string::npos; nl = buffer.find('\n')) {
             const std::string line = buffer.substr(0, nl);
             buffer.erase(0, nl + 1);
-            if (run.marksMs.size() < marks.size() && line.rfind(marks[run.marksMs.size()], 0) == 0) {
-                run.marksMs.push_back(msSince(start));
+            // One line may stand for several marks: the first paint can be the sign-in screen.
+            const double at = msSince(start);
+            while (run.marksMs.size() < marks.size() && line.rfind(marks[run.marksMs.size()], 0) == 0) {
+                run.marksMs.push_back(at);
             }
         }
     }
@@ -267,6 +269,8 @@ int main(int argc, char** argv) {
     service.start(0);
     Environment base = currentEnvironment();
     base["QUELM_API_BASE_URL"] = service.baseUrl();
+    // Here too: the keychain account of the token may depend on the service it is for.
+    qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
     base["QUELM_TRACE_STATE"] = "1";
     const std::string errorLog = root.filePath("stderr.log").toStdString();
     const std::vector<std::string> quelm{appBinary};

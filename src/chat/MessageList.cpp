@@ -313,6 +313,11 @@ void MessageList::relayout() {
         m_layoutAgain = true;
         return;
     }
+    if (!isVisible()) {
+        // Rows are built when the list is shown, at the size it is shown at (showEvent): built
+        // now, they would be laid out for a size the list does not have yet, and then again.
+        return;
+    }
     m_inLayout = true;
     // While free, what the reader sees stays where it is: the row at the top edge and the offset
     // into it are kept. Rows above it that change height move it, and the position follows; the

@@ -96,6 +96,10 @@ void ContentView::showPage(Page page) {
     m_current = next;
     layout()->addWidget(next);
     if (isVisible()) {
+        // At its final size from the start: the layout places it only on a later turn, and a
+        // screen shown at a default size first lays its content out twice (a long transcript's
+        // rows among it).
+        next->setGeometry(contentsRect());
         next->show();
     }
     emit pageChanged(page);
