@@ -9,7 +9,8 @@ class AppState;
 class ContentView;
 
 // For end-to-end tests of the real binary: with QUELM_TRACE_STATE set, prints the sign-in
-// state's case, the draft and the page each window shows, one line each on standard
+// state's case, the draft, the current workspace, the focused control and the page each
+// window shows, one line each on standard
 // output ("[StateTrace] …"). Off otherwise. Prints no token and no error text.
 class StateTrace : public QObject {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
 
 private:
     AppState& m_state;
+    QString m_workspace;
 };
 
 } // namespace quelm

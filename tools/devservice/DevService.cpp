@@ -49,6 +49,7 @@ DevService::DevService()
     registerChatRoutes(*this);
     registerProfileRoutes(*this);
     registerMediaRoutes(*this);
+    registerWorkspaceRoutes(*this);
 }
 
 DevService::~DevService() {
@@ -59,6 +60,7 @@ void DevService::resetState() {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_state = DevState{};
     loadDemoState(m_state);
+    loadDemoWorkspaces(m_state);
 }
 
 void DevService::installCore() {
