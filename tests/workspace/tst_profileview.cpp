@@ -53,9 +53,11 @@ void addThirdWorkspace() {
 }
 
 void saveArtifact(QWidget& view, const QString& name) {
+    // Widgets added to a shown form show on the next turn.
+    runQueuedCalls();
     const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../artifacts");
     QDir().mkpath(dir);
-    QVERIFY(view.grab().save(QDir(dir).filePath(name)));
+    QVERIFY(view.grab().save(QDir(dir).filePath("view-" + name)));
 }
 
 } // namespace

@@ -47,9 +47,11 @@ QStringList linkNames(const QWidget& view) {
 }
 
 void saveArtifact(QWidget& view, const QString& name) {
+    // Widgets added to a shown form show on the next turn.
+    runQueuedCalls();
     const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../artifacts");
     QDir().mkpath(dir);
-    QVERIFY(view.grab().save(QDir(dir).filePath(name)));
+    QVERIFY(view.grab().save(QDir(dir).filePath("view-" + name)));
 }
 
 std::string detailWithRole(const char* role, bool withEmail) {

@@ -22,6 +22,13 @@ namespace quelm {
 
 namespace {
 
+// Until the first state arrives the screen shows the spinner, never an empty form.
+AsyncContentView::State spinnerFirst() {
+    AsyncContentView::State s;
+    s.isLoading = true;
+    return s;
+}
+
 std::optional<QString> slugOf(const ProfileStore& profile) {
     const std::optional<UserProfile> p = profile.profile();
     if (!p || !p->currentWorkspace) {
@@ -41,7 +48,7 @@ WorkspaceHomeView::WorkspaceHomeView(AppState& state, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Workspace"), this));
 
-    m_content = new AsyncContentView(AsyncContentView::State{true}, [this](QWidget* parent) {
+    m_content = new AsyncContentView(spinnerFirst(), [this](QWidget* parent) {
         auto* form = new GroupedForm(parent);
         fill(form);
         return form;

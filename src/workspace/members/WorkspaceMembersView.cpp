@@ -23,6 +23,13 @@ namespace quelm {
 
 namespace {
 
+// Until the first state arrives the screen shows the spinner, never an empty form.
+AsyncContentView::State spinnerFirst() {
+    AsyncContentView::State s;
+    s.isLoading = true;
+    return s;
+}
+
 // The invitation outlives the screen; it touches the screen only while it exists.
 QCoro::Task<void> runInvite(WorkspaceStore* store, QPointer<WorkspaceMembersView> view, QString slug,
                             QString email, QString role,
@@ -67,8 +74,8 @@ WorkspaceMembersView::WorkspaceMembersView(AppState& state, QString slug, QStrin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Members"), this));
-    m_content = new AsyncContentView(AsyncContentView::State{true},
-                                     [this](QWidget* parent) { return buildContent(parent); });
+    m_content =
+        new AsyncContentView(spinnerFirst(), [this](QWidget* parent) { return buildContent(parent); });
     layout->addWidget(m_content, 1);
 
     WorkspaceStore* store = m_state.workspace();

@@ -23,6 +23,13 @@ namespace quelm {
 
 namespace {
 
+// Until the first state arrives the screen shows the spinner, never an empty form.
+AsyncContentView::State spinnerFirst() {
+    AsyncContentView::State s;
+    s.isLoading = true;
+    return s;
+}
+
 QLabel* plain(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -55,7 +62,7 @@ ProfileView::ProfileView(AppState& state, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Profile"), this));
 
-    m_content = new AsyncContentView(AsyncContentView::State{true}, [this](QWidget* parent) {
+    m_content = new AsyncContentView(spinnerFirst(), [this](QWidget* parent) {
         auto* form = new GroupedForm(parent);
         fill(form);
         return form;
