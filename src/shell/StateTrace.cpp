@@ -4,9 +4,13 @@
 #include "shell/ContentView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
 
 namespace quelm {
 
@@ -83,6 +87,43 @@ void StateTrace::watch(ContentView* view, const QString& window) {
         line(window + QStringLiteral(" page ") + ContentView::pageName(page));
     });
     line(window + QStringLiteral(" page ") + ContentView::pageName(view->page()));
+    if (m_views.isEmpty()) {
+        // Paint events go to each widget, not to the window: only the application sees them all.
+        qApp->installEventFilter(this);
+    }
+    m_views.insert(window, view);
+}
+
+bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+            if (it.value() && it.value()->window() == window) {
+                if (m_paintedNow.isEmpty()) {
+                    // Reported on the next turn, so that the whole window has been painted by then.
+                    QTimer::singleShot(0, this, &StateTrace::reportPainted);
+                }
+                m_paintedNow.insert(it.key());
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StateTrace::reportPainted() {
+    const QSet<QString> windows = std::exchange(m_paintedNow, {});
+    for (const QString& window : windows) {
+        const ContentView* view = m_views.value(window);
+        if (!view) {
+            continue;
+        }
+        const QString painted = ContentView::pageName(view->page()) + QStringLiteral(" messages ") +
+                                QString::number(m_state.messages().size());
+        if (m_painted.value(window) != painted) {
+            m_painted.insert(window, painted);
+            line(window + QStringLiteral(" painted ") + painted);
+        }
+    }
 }
 
 void StateTrace::line(const QString& text) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 namespace quelm {
@@ -12,6 +15,8 @@ class ContentView;
 // state's case, the draft, the current workspace, the focused control and the page each
 // window shows, one line each on standard
 // output ("[StateTrace] …"). Off otherwise. Prints no token and no error text.
+// Also what each watched window has painted: the page and how many messages are open, once
+// per change, after the paint that first showed it (the start-up benchmark times these).
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -21,9 +26,18 @@ public:
     void watch(ContentView* view, const QString& window);
     void line(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void reportPainted();
+
     AppState& m_state;
     QString m_workspace;
+    // Watched windows by name; the painted state each last reported.
+    QHash<QString, QPointer<ContentView>> m_views;
+    QHash<QString, QString> m_painted;
+    QSet<QString> m_paintedNow;
 };
 
 } // namespace quelm
