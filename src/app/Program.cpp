@@ -5,6 +5,9 @@
 #include "chat/QuickAskView.h"
 #include "conversation/CacheQueue.h"
 #include "service/APIClient.h"
+#include "ui/NavigationStack.h"
+#include "workspace/home/WorkspaceHomeView.h"
+#include "workspace/profile/ProfileView.h"
 
 namespace quelm {
 
@@ -27,6 +30,12 @@ Program::~Program() {
 void Program::registerScreens() {
     m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
         return new ChatView(state, chat, parent);
+    });
+    m_screens.add(AppState::Section::Profile,
+                  [](AppState& state, QWidget* parent) { return new ProfileView(state, parent); });
+    // The workspace screens push their members, audit and manage screens onto this stack.
+    m_screens.add(AppState::Section::Workspace, [](AppState& state, QWidget* parent) {
+        return new NavigationStack(new WorkspaceHomeView(state), parent);
     });
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -59,6 +60,25 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
             line(QStringLiteral("appended user ") + message.text());
         }
     });
+    // The workspace the user works in, when it changes (a switch, a deleted workspace).
+    connect(&m_state, &AppState::authStatusChanged, this, [this] {
+        const QString slug = m_state.currentWorkspace() ? m_state.currentWorkspace()->slug : QString();
+        if (slug != m_workspace) {
+            m_workspace = slug;
+            line(QStringLiteral("currentWorkspace ") + slug);
+        }
+    });
+    connect(&m_state, &AppState::conversationsChanged, this, [this] {
+        line(QStringLiteral("conversations ") +
+             QString::number(m_state.conversations().value_or(QList<ConversationSummary>()).size()));
+    });
+    // Which named control has the keyboard focus, so a test can walk the screens with Tab.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            const QString name = now ? now->objectName() : QString();
+            line(QStringLiteral("focus ") + (name.isEmpty() ? QStringLiteral("-") : name));
+        });
+    }
     line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
 }
 

@@ -12,7 +12,8 @@ class AppState;
 class ContentView;
 
 // For end-to-end tests of the real binary: with QUELM_TRACE_STATE set, prints the sign-in
-// state's case, the draft and the page each window shows, one line each on standard
+// state's case, the draft, the current workspace, the focused control and the page each
+// window shows, one line each on standard
 // output ("[StateTrace] …"). Off otherwise. Prints no token and no error text.
 // Also what each watched window has painted: the page and how many messages are open, once
 // per change, after the paint that first showed it (the start-up benchmark times these).
@@ -32,6 +33,7 @@ private:
     void reportPainted();
 
     AppState& m_state;
+    QString m_workspace;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;

@@ -32,7 +32,10 @@ const QHash<QString, QString>& symbolTable() {
               // the sidebar
               "magnifyingglass", "ellipsis", "slider.horizontal.3", "puzzlepiece.extension", "bag",
               "person.crop.circle", "building.2", "gauge.with.dots.needle.bottom.50percent",
-              "bubble.left.and.bubble.right"}) {
+              "bubble.left.and.bubble.right",
+              // the profile and workspace screens
+              "person.crop.circle.fill", "circle", "person.2", "list.bullet.rectangle", "gearshape", "trash",
+              "rectangle.portrait.and.arrow.right", "tray", "chevron.up.chevron.down"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;

@@ -162,6 +162,7 @@ void storeExchange(DevState& state, const QString& conversationID, const QJsonOb
         state.conversations.erase(it);
     } else {
         conversation.id = conversationID;
+        conversation.workspaceId = state.me.value("workspace_id").toString();
         conversation.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     }
     if (!userMessage.isEmpty()) {

@@ -54,6 +54,7 @@ DevService::DevService()
     registerChatRoutes(*this);
     registerProfileRoutes(*this);
     registerMediaRoutes(*this);
+    registerWorkspaceRoutes(*this);
 }
 
 DevService::~DevService() {
@@ -64,6 +65,7 @@ void DevService::resetState() {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_state = DevState{};
     loadDemoState(m_state);
+    loadDemoWorkspaces(m_state);
 }
 
 void DevService::installCore() {

@@ -150,7 +150,11 @@ void registerAuthRoutes(DevService& service);
 void registerChatRoutes(DevService& service);
 void registerProfileRoutes(DevService& service);
 void registerMediaRoutes(DevService& service);
+void registerWorkspaceRoutes(DevService& service);
 void loadDemoState(DevState& state);
+// The two demo workspaces with members, invitations and audit logs; files the conversations
+// held so far under the first and adds a few to the second.
+void loadDemoWorkspaces(DevState& state);
 // More conversations dated relative to now, so the demo's history shows every date group.
 void addDemoHistory(DevState& state, const QDateTime& now);
 

@@ -24,6 +24,8 @@ struct DevConversation {
     std::optional<QString> summary;
     QString createdAt;
     QJsonArray messages;
+    // The workspace it was held in; listed only there. Absent: listed in every workspace.
+    std::optional<QString> workspaceId;
 };
 
 // The service's in-memory state. Guarded by DevService's mutex: use DevService::withState.

@@ -131,7 +131,11 @@ void listConversations(DevService& service, const httplib::Request& req, httplib
                                  : std::nullopt;
     const QJsonArray rows = service.withState([&](DevState& s) {
         std::vector<const DevConversation*> listed;
+        const QString workspaceId = s.me.value("workspace_id").toString();
         for (const auto& c : s.conversations) {
+            if (c.workspaceId && *c.workspaceId != workspaceId) {
+                continue;
+            }
             if (!channel || c.channel == *channel) {
                 listed.push_back(&c);
             }

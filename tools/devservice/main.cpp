@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
     service.withState([&](quelm::dev::DevState& s) {
         s.extras["chat"].insert(QStringLiteral("framePauseMs"), framePauseMs);
         quelm::dev::addDemoHistory(s, QDateTime::currentDateTime());
+        // The history belongs to the first workspace; a switch shows the second one's own list.
+        for (quelm::dev::DevConversation& c : s.conversations) {
+            if (!c.workspaceId) {
+                c.workspaceId = QStringLiteral("ws_1");
+            }
+        }
     });
     if (!stateFile.empty()) {
         service.keepStateIn(stateFile);

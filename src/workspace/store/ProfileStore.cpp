@@ -13,9 +13,10 @@ ProfileStore::ProfileStore(APIClient* api, QObject* parent)
 
 QCoro::Task<void> ProfileStore::load(CancelToken cancel) {
     // The super-administrator question rides along with every load until it has an answer.
-    return runLoad([this, cancel] { return api()->get<UserProfile>(QStringLiteral("/v1/me/profile"), cancel); },
-                   [this](UserProfile profile) { setProfile(std::move(profile)); },
-                   [this, cancel] { return probeSuperAdmin(cancel); });
+    return runLoad(
+        [this, cancel] { return api()->get<UserProfile>(QStringLiteral("/v1/me/profile"), cancel); },
+        [this](UserProfile profile) { setProfile(std::move(profile)); },
+        [this, cancel] { return probeSuperAdmin(cancel); });
 }
 
 QCoro::Task<void> ProfileStore::probeSuperAdmin(CancelToken cancel) {

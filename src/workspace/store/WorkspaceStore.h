@@ -1,31 +1,54 @@
 #pragma once
 
+#include "service/CancelToken.h"
 #include "service/Store.h"
 #include "workspace/store/AuditRow.h"
 #include "workspace/store/WorkspaceDetail.h"
 #include "workspace/store/WorkspaceInvite.h"
 #include "workspace/store/WorkspaceMember.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 namespace quelm {
 
-// What the current workspace's screens show.
+// What the current workspace's screens show: the workspace, its members and invitations,
+// its audit log. Every value is held under the slug it was loaded for and read back only
+// for that slug, so one workspace's members never show (or get acted on) under another's
+// screen while a load for the new one is still running.
 class WorkspaceStore : public ActionStore {
     Q_OBJECT
-    Q_PROPERTY(std::optional<WorkspaceDetail> detail READ detail NOTIFY detailChanged)
-    Q_PROPERTY(std::optional<QList<WorkspaceMember>> members READ members NOTIFY membersChanged)
-    Q_PROPERTY(std::optional<QList<WorkspaceInvite>> invites READ invites NOTIFY invitesChanged)
-    Q_PROPERTY(std::optional<QList<AuditRow>> audit READ audit NOTIFY auditChanged)
 public:
+    // The most audit entries one load asks for.
+    static constexpr int auditLimit = 100;
+
     explicit WorkspaceStore(APIClient* api, QObject* parent = nullptr);
 
-    std::optional<WorkspaceDetail> detail() const { return m_detail; }
-    std::optional<QList<WorkspaceMember>> members() const { return m_members; }
-    std::optional<QList<WorkspaceInvite>> invites() const { return m_invites; }
-    std::optional<QList<AuditRow>> audit() const { return m_audit; }
+    std::optional<WorkspaceDetail> detail(const QString& slug) const;
+    std::optional<QList<WorkspaceMember>> members(const QString& slug) const;
+    // Absent also after the invitations could not be loaded.
+    std::optional<QList<WorkspaceInvite>> invites(const QString& slug) const;
+    std::optional<QList<AuditRow>> audit(const QString& slug) const;
+
+    // Loads never throw: a failure lands in loadError and keeps what was held.
+    QCoro::Task<void> load(QString slug, CancelToken cancel = CancelToken());
+    // Members and invitations together; a failure of the invitations alone is silent and
+    // leaves them absent.
+    QCoro::Task<void> loadMembers(QString slug, CancelToken cancel = CancelToken());
+    QCoro::Task<void> loadAudit(QString slug, CancelToken cancel = CancelToken());
+
+    // Actions: each clears actionError, sends its change and on success reloads members and
+    // invitations; a failure lands in actionError and reloads nothing. Each gives whether
+    // the service accepted the change.
+    QCoro::Task<bool> invite(QString slug, QString email, QString role);
+    QCoro::Task<bool> revokeInvite(QString slug, QString inviteId);
+    QCoro::Task<bool> setMemberRole(QString slug, QString userId, QString role);
+    QCoro::Task<bool> removeMember(QString slug, QString userId);
 
     // Empties every value and text; isLoading keeps its value.
     void reset();
@@ -37,10 +60,12 @@ signals:
     void auditChanged();
 
 private:
-    std::optional<WorkspaceDetail> m_detail;
-    std::optional<QList<WorkspaceMember>> m_members;
-    std::optional<QList<WorkspaceInvite>> m_invites;
-    std::optional<QList<AuditRow>> m_audit;
+    template <typename Change> QCoro::Task<bool> runMemberAction(QString slug, Change change);
+
+    QHash<QString, WorkspaceDetail> m_detail;
+    QHash<QString, QList<WorkspaceMember>> m_members;
+    QHash<QString, QList<WorkspaceInvite>> m_invites;
+    QHash<QString, QList<AuditRow>> m_audit;
 };
 
 } // namespace quelm

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QString>
+
+class QVBoxLayout;
+
+namespace quelm {
+
+class FormSection;
+
+// A scrolling column of form sections, as the settings-like screens show them.
+class GroupedForm : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit GroupedForm(QWidget* parent = nullptr);
+
+    FormSection* addSection(const QString& header = QString(), const QString& footer = QString());
+    // Drops every section (the content is rebuilt from the state).
+    void clear();
+
+private:
+    QWidget* m_content;
+    QVBoxLayout* m_layout;
+};
+
+} // namespace quelm

@@ -1,0 +1,67 @@
+#include "workspace/ScreenLoad.h"
+
+#include "service/Tasks.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace quelm {
+
+namespace {
+
+// A load hidden away before its turn came never starts.
+QCoro::Task<void> runUnlessCancelled(ScreenLoad::Load load, CancelToken token) {
+    if (token.isCancelled()) {
+        co_return;
+    }
+    co_await load(token);
+}
+
+} // namespace
+
+ScreenLoad::ScreenLoad(QWidget* screen, Load load)
+    : QObject(screen)
+    , m_load(std::move(load)) {
+    screen->installEventFilter(this);
+    if (screen->isVisible()) {
+        start();
+    }
+}
+
+ScreenLoad::~ScreenLoad() {
+    cancel();
+}
+
+bool ScreenLoad::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent()) {
+        if (event->type() == QEvent::Show) {
+            start();
+        } else if (event->type() == QEvent::Hide) {
+            cancel();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScreenLoad::restart() {
+    if (static_cast<QWidget*>(parent())->isVisible()) {
+        start();
+    }
+}
+
+void ScreenLoad::start() {
+    cancel();
+    const CancelToken token;
+    m_running = token;
+    Load load = m_load;
+    startTask(this, [load, token] { return runUnlessCancelled(load, token); });
+}
+
+void ScreenLoad::cancel() {
+    if (m_running) {
+        m_running->cancel();
+        m_running.reset();
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "workspace/store/AuditRow.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+namespace quelm {
+
+// The audit entries in the order received: the action, and a caption line of who, on what
+// and when.
+class AuditLogModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { CaptionRole = Qt::UserRole + 1, IdRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setEntries(const QList<AuditRow>& entries);
+
+    // "actor · type · time", each part only when present; empty when none is.
+    static QString caption(const AuditRow& row);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row {
+        qint64 id;
+        QString action;
+        QString caption;
+    };
+    QList<Row> m_rows;
+};
+
+} // namespace quelm

@@ -1,0 +1,177 @@
+#include "workspace/home/WorkspaceHomeView.h"
+
+#include "appstate/AppState.h"
+#include "ui/AsyncContentView.h"
+#include "ui/FormSection.h"
+#include "ui/GroupedForm.h"
+#include "ui/LinkRow.h"
+#include "ui/NavigationStack.h"
+#include "ui/NavigationTitle.h"
+#include "workspace/ScreenLoad.h"
+#include "workspace/WorkspaceRoles.h"
+#include "workspace/audit/WorkspaceAuditView.h"
+#include "workspace/manage/WorkspaceManageView.h"
+#include "workspace/members/WorkspaceMembersView.h"
+#include "workspace/store/ProfileStore.h"
+#include "workspace/store/WorkspaceStore.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+// Until the first state arrives the screen shows the spinner, never an empty form.
+AsyncContentView::State spinnerFirst() {
+    AsyncContentView::State s;
+    s.isLoading = true;
+    return s;
+}
+
+std::optional<QString> slugOf(const ProfileStore& profile) {
+    const std::optional<UserProfile> p = profile.profile();
+    if (!p || !p->currentWorkspace) {
+        return std::nullopt;
+    }
+    return p->currentWorkspace->slug;
+}
+
+} // namespace
+
+WorkspaceHomeView::WorkspaceHomeView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state) {
+    setObjectName(QStringLiteral("workspaceHomeView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeNavigationTitle(tr("Workspace"), this));
+
+    m_content = new AsyncContentView(spinnerFirst(), [this](QWidget* parent) {
+        auto* form = new GroupedForm(parent);
+        fill(form);
+        return form;
+    });
+    layout->addWidget(m_content, 1);
+
+    ProfileStore* profile = m_state.profile();
+    WorkspaceStore* store = m_state.workspace();
+    for (auto signal : {&Store::isLoadingChanged, &Store::loadErrorChanged}) {
+        connect(profile, signal, this, &WorkspaceHomeView::updateState);
+        connect(store, signal, this, &WorkspaceHomeView::updateState);
+    }
+    connect(profile, &ProfileStore::profileChanged, this, &WorkspaceHomeView::updateState);
+    connect(store, &WorkspaceStore::detailChanged, this, &WorkspaceHomeView::updateState);
+
+    QPointer<AppState> guarded(&m_state);
+    m_load = new ScreenLoad(this, [guarded](CancelToken cancel) { return load(guarded, cancel); });
+    updateState();
+}
+
+std::optional<QString> WorkspaceHomeView::currentSlug() const {
+    return slugOf(*m_state.profile());
+}
+
+QCoro::Task<void> WorkspaceHomeView::load(QPointer<AppState> state, CancelToken cancel) {
+    if (!state) {
+        co_return;
+    }
+    if (!state->profile()->profile()) {
+        co_await state->profile()->load(cancel);
+    }
+    if (!state || cancel.isCancelled()) {
+        co_return;
+    }
+    const std::optional<QString> slug = slugOf(*state->profile());
+    if (!slug) {
+        co_return;
+    }
+    co_await state->workspace()->load(*slug, cancel);
+}
+
+void WorkspaceHomeView::updateState() {
+    ProfileStore* profile = m_state.profile();
+    WorkspaceStore* store = m_state.workspace();
+    const std::optional<QString> slug = currentSlug();
+    AsyncContentView::State s;
+    if (!slug) {
+        // Without a current workspace there is nothing to load: say why instead of spinning.
+        const bool held = profile->profile().has_value();
+        s.isLoading = !held && (profile->isLoading() || !profile->loadError());
+        s.error = held ? std::nullopt : profile->loadError();
+        s.isEmpty = held;
+        s.emptyText = tr("No current workspace");
+        s.emptySymbol = QStringLiteral("person.2");
+        QPointer<AppState> guarded(&m_state);
+        s.retry = [guarded] { return load(guarded, CancelToken()); };
+    } else {
+        const bool held = store->detail(*slug).has_value();
+        s.isLoading = !held && (store->isLoading() || !store->loadError());
+        s.error = held ? std::nullopt : store->loadError();
+        s.isEmpty = false;
+        const QString current = *slug;
+        s.retry = [store, current] { return store->load(current); };
+    }
+    m_content->setState(std::move(s));
+    if (auto* form = qobject_cast<GroupedForm*>(m_content->contentWidget())) {
+        fill(form);
+    }
+    // A switch while the screen is shown brings another workspace: load it.
+    if (slug && m_loadedSlug && *slug != *m_loadedSlug && !store->detail(*slug)) {
+        m_loadedSlug = slug;
+        m_load->restart();
+    }
+    if (slug) {
+        m_loadedSlug = slug;
+    }
+}
+
+void WorkspaceHomeView::fill(GroupedForm* form) {
+    form->clear();
+    const std::optional<QString> slug = currentSlug();
+    const std::optional<WorkspaceDetail> detail =
+        slug ? m_state.workspace()->detail(*slug) : std::optional<WorkspaceDetail>();
+    if (!detail) {
+        return;
+    }
+    FormSection* overview = form->addSection(tr("Overview"));
+    overview->setObjectName(QStringLiteral("overviewSection"));
+    overview->addLabeledRow(tr("Name"), detail->workspace.name);
+    overview->addLabeledRow(tr("Slug"), detail->workspace.slug);
+    overview->addLabeledRow(tr("Members"), QString::number(detail->memberCount));
+    overview->addLabeledRow(tr("Your role"), WorkspaceRoles::capitalized(detail->membership.role));
+    if (detail->workspace.quelmEmail) {
+        overview->addLabeledRow(tr("Quelm email"), *detail->workspace.quelmEmail);
+    }
+
+    FormSection* links = form->addSection();
+    links->setObjectName(QStringLiteral("linksSection"));
+    AppState* state = &m_state;
+    const QString current = *slug;
+    const QString role = detail->membership.role;
+    const QString name = detail->workspace.name;
+    auto link = [this, links](const QString& title, const QString& symbol, const QString& objectName,
+                              std::function<QWidget*()> destination) {
+        auto* row = new LinkRow(symbol, title);
+        row->setObjectName(objectName);
+        connect(row, &QAbstractButton::clicked, this, [this, destination] {
+            if (NavigationStack* stack = NavigationStack::of(this)) {
+                stack->push(destination());
+            }
+        });
+        links->addRow(row);
+    };
+    link(tr("Members & invites"), QStringLiteral("person.2"), QStringLiteral("membersLink"),
+         [state, current, role] { return new WorkspaceMembersView(*state, current, role); });
+    if (role == QLatin1String("owner") || role == QLatin1String("admin")) {
+        link(tr("Audit log"), QStringLiteral("list.bullet.rectangle"), QStringLiteral("auditLink"),
+             [state, current] { return new WorkspaceAuditView(*state, current); });
+    }
+    if (role == QLatin1String("owner")) {
+        link(tr("Manage workspace"), QStringLiteral("gearshape"), QStringLiteral("manageLink"),
+             [state, current, name] { return new WorkspaceManageView(*state, current, name); });
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,175 @@
+#include "workspace/manage/WorkspaceManageView.h"
+
+#include "appstate/AppState.h"
+#include "service/APIClient.h"
+#include "service/Tasks.h"
+#include "service/errors/Error.h"
+#include "ui/ActionErrorRow.h"
+#include "ui/FormSection.h"
+#include "ui/GroupedForm.h"
+#include "ui/NavigationTitle.h"
+#include "ui/Style.h"
+#include "workspace/store/ProfileStore.h"
+#include "workspace/store/WorkspaceEndpoints.h"
+#include "workspace/store/WorkspaceStore.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+QCoro::Task<void> runDelete(QPointer<AppState> state, QPointer<WorkspaceManageView> view, QString slug,
+                            std::function<void(WorkspaceManageView*)> finish) {
+    co_await WorkspaceManageView::deleteWorkspace(state, slug);
+    if (view) {
+        finish(view);
+    }
+}
+
+} // namespace
+
+WorkspaceManageView::WorkspaceManageView(AppState& state, QString slug, QString name, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_slug(std::move(slug))
+    , m_name(std::move(name)) {
+    setObjectName(QStringLiteral("workspaceManageView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeNavigationTitle(tr("Manage workspace"), this));
+
+    auto* form = new GroupedForm(this);
+    layout->addWidget(form, 1);
+    m_errorSection = form->addSection();
+    m_error = new ActionErrorRow;
+    m_errorSection->addRow(m_error);
+    m_errorSection->setObjectName(QStringLiteral("actionErrorSection"));
+
+    FormSection* danger =
+        form->addSection(tr("Danger zone"), tr("Deleting a workspace is permanent and cannot be undone."));
+    m_confirmName = new QLineEdit;
+    m_confirmName->setObjectName(QStringLiteral("confirmName"));
+    m_confirmName->setPlaceholderText(tr("Type the workspace name"));
+    m_confirmName->setFrame(false);
+    danger->addRow(m_confirmName);
+    m_delete = new QPushButton(tr("Delete workspace"));
+    m_delete->setObjectName(QStringLiteral("deleteWorkspace"));
+    Style::setTextColor(m_delete, Style::red());
+    auto* row = new QWidget;
+    auto* box = new QHBoxLayout(row);
+    box->setContentsMargins(0, 4, 0, 4);
+    box->addWidget(m_delete);
+    box->addStretch(1);
+    danger->addRow(row);
+
+    connect(m_confirmName, &QLineEdit::textChanged, this, &WorkspaceManageView::updateDeleteButton);
+    connect(m_delete, &QPushButton::clicked, this, &WorkspaceManageView::askToDelete);
+    connect(m_state.workspace(), &ActionStore::actionErrorChanged, this,
+            &WorkspaceManageView::updateActionError);
+    updateActionError();
+    updateDeleteButton();
+}
+
+QMessageBox* WorkspaceManageView::confirmation() const {
+    return m_confirmation;
+}
+
+bool WorkspaceManageView::canDelete() const {
+    // Canonically equivalent spellings of the same name count as the same text.
+    return !m_deleting && m_confirmName->text().normalized(QString::NormalizationForm_C) ==
+                              m_name.normalized(QString::NormalizationForm_C);
+}
+
+void WorkspaceManageView::updateDeleteButton() {
+    m_delete->setEnabled(canDelete());
+}
+
+void WorkspaceManageView::updateActionError() {
+    const std::optional<QString> error = m_state.workspace()->actionError();
+    m_error->setText(error.value_or(QString()));
+    m_errorSection->setVisible(error.has_value());
+}
+
+void WorkspaceManageView::askToDelete() {
+    if (!canDelete() || m_confirmation) {
+        return;
+    }
+    // Shown window-modal and answered through signals: nothing here waits for it.
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Delete this workspace?"),
+                                tr("Delete this workspace?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* confirm = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmDelete"));
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelDelete"));
+    box->setDefaultButton(cancel);
+    connect(confirm, &QPushButton::clicked, this, &WorkspaceManageView::startDelete);
+    m_confirmation = box;
+    box->open();
+}
+
+void WorkspaceManageView::startDelete() {
+    if (m_deleting) {
+        return;
+    }
+    m_deleting = true;
+    updateDeleteButton();
+    QPointer<AppState> state(&m_state);
+    QPointer<WorkspaceManageView> view(this);
+    const QString slug = m_slug;
+    startTask(&m_state, [state, view, slug] {
+        return runDelete(state, view, slug, [](WorkspaceManageView* v) {
+            v->m_deleting = false;
+            v->updateDeleteButton();
+        });
+    });
+}
+
+QCoro::Task<void> WorkspaceManageView::deleteWorkspace(QPointer<AppState> state, QString slug) {
+    if (!state) {
+        co_return;
+    }
+    WorkspaceStore* store = state->workspace();
+    store->setActionError(std::nullopt);
+    try {
+        co_await WorkspaceEndpoints::deleteWorkspace(state->api(), slug);
+    } catch (const std::exception& e) {
+        if (state) {
+            state->workspace()->setActionError(describeError(e));
+        }
+        co_return;
+    }
+    if (!state) {
+        co_return;
+    }
+    // The service moves the user out of a deleted workspace: take the new identity, which
+    // empties every store and reloads the conversations of wherever the user now is.
+    try {
+        const Me me = co_await state->api()->fetchMe();
+        if (state) {
+            state->setLoggedIn(me);
+        }
+    } catch (const std::exception&) {
+        // The profile below still tells where the user is; only the identity is stale.
+        if (state) {
+            state->workspace()->reset();
+        }
+    }
+    if (!state) {
+        co_return;
+    }
+    co_await state->profile()->load();
+    if (state) {
+        state->setSelectedSection(AppState::Section::Profile);
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "workspace/store/WorkspaceInvite.h"
+#include "workspace/store/WorkspaceMember.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+#include <optional>
+
+namespace quelm {
+
+// The members of a workspace followed by its pending invitations, each group under its
+// header, as one list. The invitations' header shows only when there are any.
+class MembersListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class Kind { Header, Member, Invite };
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        IdRole,        // member: userId; invitation: id
+        SubtitleRole,  // member: e-mail; invitation: role capitalised
+        MemberRoleRole // member or invitation: the raw role
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setContent(const QList<WorkspaceMember>& members,
+                    const std::optional<QList<WorkspaceInvite>>& invites);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    Kind kind(int row) const;
+    // The row of a member (by userId) or an invitation (by id); -1 when absent.
+    int rowOf(Kind kind, const QString& id) const;
+
+private:
+    struct Row {
+        Kind kind;
+        QString title;
+        QString subtitle;
+        QString id;
+        QString role;
+    };
+    QList<Row> m_rows;
+};
+
+} // namespace quelm

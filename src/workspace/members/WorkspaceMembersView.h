@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace quelm {
+
+class ActionErrorRow;
+class AppState;
+class AsyncContentView;
+class MembersListDelegate;
+class MembersListModel;
+
+// The people of one workspace: invite by e-mail with a role, the members with their role
+// pickers and remove buttons, the pending invitations with "Revoke". The controls that
+// change others are offered by the viewer's role; the service still decides.
+class WorkspaceMembersView : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceMembersView(AppState& state, QString slug, QString viewerRole, QWidget* parent = nullptr);
+
+    QString slug() const { return m_slug; }
+    MembersListModel* model() const { return m_model; }
+    MembersListDelegate* delegate() const { return m_delegate; }
+    // The list while the content shows, else null.
+    QListView* listView() const;
+
+    // "Send invite" is offered for an address that is not blank, while no invitation is on its way.
+    bool canSendInvite() const;
+
+    // The role change a picker asked for (also what its menu calls).
+    void changeRole(const QString& userId, const QString& role);
+    void removeMember(const QString& userId);
+    void revokeInvite(const QString& inviteId);
+    void sendInvite();
+
+private:
+    void updateState();
+    void updateLists();
+    void updateActionError();
+    void updateSendButton();
+    QWidget* buildContent(QWidget* parent);
+    void showRolePicker(const QString& userId, const QString& role, const QRect& anchor);
+    void setInviting(bool value);
+
+    AppState& m_state;
+    QString m_slug;
+    QString m_viewerRole;
+    AsyncContentView* m_content;
+    MembersListModel* m_model;
+    MembersListDelegate* m_delegate;
+    QString m_inviteEmail;
+    QString m_inviteRole = QStringLiteral("member");
+    bool m_inviting = false;
+
+    QPointer<QLineEdit> m_email;
+    QPointer<QComboBox> m_role;
+    QPointer<QPushButton> m_send;
+    QPointer<ActionErrorRow> m_error;
+    QPointer<QListView> m_list;
+};
+
+} // namespace quelm

@@ -1,0 +1,138 @@
+// The profile and workspace screens in the real binary: switch workspace from the profile
+// screen (the conversation list follows), then invite someone from the members screen, with
+// a screenshot of each screen on the way. Controls are reached with the keyboard; the app's
+// state trace names the focused control.
+
+#include "support/AppSession.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace quelm;
+using quelm::test::AppSession;
+
+class TestWorkspaceEndToEnd : public QObject {
+    Q_OBJECT
+    AppSession m_session;
+
+    int focusLines() { return int(m_session.output().count(QStringLiteral("[StateTrace] focus "))); }
+
+    QString focused() {
+        const QStringList lines = m_session.output().split('\n');
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            if (it->startsWith(QStringLiteral("[StateTrace] focus "))) {
+                return it->mid(19);
+            }
+        }
+        return {};
+    }
+
+    // Walks the focus chain with Tab until the named control has the focus.
+    bool tabTo(const QString& name, int maxSteps = 60) {
+        for (int i = 0; i < maxSteps; ++i) {
+            if (focused() == name) {
+                return true;
+            }
+            const int before = focusLines();
+            m_session.key(QStringLiteral("Tab"));
+            if (!QTest::qWaitFor([&] { return focusLines() > before; }, 5000)) {
+                return false;
+            }
+        }
+        return focused() == name;
+    }
+
+    // Presses the named control from the keyboard.
+    bool press(const QString& name) {
+        if (!tabTo(name)) {
+            return false;
+        }
+        m_session.key(QStringLiteral("space"));
+        return true;
+    }
+
+private slots:
+    void initTestCase() {
+        QString why;
+        if (!m_session.usable(&why)) {
+            QSKIP(qPrintable(why));
+        }
+        QVERIFY(m_session.start());
+        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+    }
+
+    void cleanupTestCase() { m_session.stop(); }
+
+    void switchFromTheProfile() {
+        QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(m_session.output()));
+        m_session.key(QStringLiteral("ctrl+2"));
+        QVERIFY2(m_session.waitForLine("[StateTrace] section profile"), qPrintable(m_session.output()));
+        QVERIFY(m_session.screenshot("profile.png"));
+
+        m_session.service().clearLog();
+        QVERIFY2(press(QStringLiteral("switchButton")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace side-project"),
+                 qPrintable(m_session.output()));
+        // The conversation list is fetched again for the new workspace.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_session.service().requests("GET", "/v1/conversations").empty(); }, 20000));
+        QVERIFY2(m_session.waitForLine("[StateTrace] conversations 2"), qPrintable(m_session.output()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_session.service().requests("GET", "/v1/me/profile").empty(); }, 20000));
+        QVERIFY(m_session.screenshot("profile-switched.png"));
+
+        // And back, so the user owns the workspace whose screens come next.
+        QVERIFY2(press(QStringLiteral("switchButton")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(m_session.output()));
+    }
+
+    void inviteFromTheMembersScreen() {
+        QVERIFY2(press(QStringLiteral("sectionRow_workspace")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] section workspace"), qPrintable(m_session.output()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme").empty(); }, 20000));
+        QVERIFY(m_session.screenshot("workspace-home.png"));
+
+        QVERIFY2(press(QStringLiteral("membersLink")), qPrintable(m_session.output()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme/members").empty(); },
+            20000));
+        QVERIFY2(tabTo(QStringLiteral("inviteEmail")), qPrintable(m_session.output()));
+        m_session.type(QStringLiteral("ines@example.com"));
+        m_session.key(QStringLiteral("Return"));
+        const auto invited = [&] {
+            return m_session.service().withState([](dev::DevState& s) {
+                for (const QJsonValue& i :
+                     s.extras["workspaces"].value("acme").toObject().value("invites").toArray()) {
+                    if (i.toObject().value("email").toString() == "ines@example.com") {
+                        return true;
+                    }
+                }
+                return false;
+            });
+        };
+        QVERIFY2(QTest::qWaitFor(invited, 20000), qPrintable(m_session.output()));
+        // The lists are fetched again after the invitation.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_session.service().requests("GET", "/v1/workspaces/acme/invites").size() >= 2; },
+            20000));
+        QVERIFY(m_session.screenshot("workspace-members.png"));
+    }
+
+    void theOtherWorkspaceScreens() {
+        QVERIFY2(press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
+        QVERIFY2(press(QStringLiteral("auditLink")), qPrintable(m_session.output()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme/audit").empty(); },
+            20000));
+        QVERIFY(m_session.screenshot("workspace-audit.png"));
+        QVERIFY2(press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
+        QVERIFY2(press(QStringLiteral("manageLink")), qPrintable(m_session.output()));
+        QVERIFY2(tabTo(QStringLiteral("confirmName")), qPrintable(m_session.output()));
+        QVERIFY(m_session.screenshot("workspace-manage.png"));
+    }
+};
+
+QTEST_MAIN(TestWorkspaceEndToEnd)
+#include "tst_workspace_e2e.moc"

@@ -1,0 +1,227 @@
+// The profile screen over a signed-in state and the development service: what it shows of
+// the profile, the workspace switch (one at a time) and sign-out.
+
+#include "workspace/profile/ProfileView.h"
+
+#include "appstate/AppStateHarness.h"
+#include "ui/AsyncContentView.h"
+#include "workspace/store/ProfileStore.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+const char* kProfile = "/v1/me/profile";
+
+AsyncContentView::Shown shown(const ProfileView& view) {
+    return view.findChild<AsyncContentView*>()->shown();
+}
+
+QString labelText(const QWidget& root, const char* name) {
+    auto* label = root.findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+QPushButton* switchButtonOf(const QWidget& root, const QString& workspaceId) {
+    auto* row = root.findChild<QWidget*>("membership:" + workspaceId);
+    return row ? row->findChild<QPushButton*>("switchButton") : nullptr;
+}
+
+QStringList conversationIds(const AppState& state) {
+    QStringList ids;
+    for (const ConversationSummary& c : state.conversations().value_or(QList<ConversationSummary>())) {
+        ids.append(c.id);
+    }
+    ids.sort();
+    return ids;
+}
+
+// A third workspace, so that two switches can be asked for at once.
+void addThirdWorkspace() {
+    devService().withState([](dev::DevState& s) {
+        QJsonArray ws = s.me.value("workspaces").toArray();
+        ws.append(QJsonObject{{"id", "ws_3"}, {"slug", "lab"}, {"name", "Lab"}, {"role", "admin"}});
+        s.me.insert("workspaces", ws);
+    });
+}
+
+void saveArtifact(QWidget& view, const QString& name) {
+    // Widgets added to a shown form show on the next turn.
+    runQueuedCalls();
+    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../artifacts");
+    QDir().mkpath(dir);
+    QVERIFY(view.grab().save(QDir(dir).filePath("view-" + name)));
+}
+
+} // namespace
+
+class TestProfileView : public QObject {
+    Q_OBJECT
+    Session m_session;
+    std::unique_ptr<AppState> m_state;
+
+    std::unique_ptr<ProfileView> showView() {
+        auto view = std::make_unique<ProfileView>(*m_state);
+        view->resize(640, 720);
+        view->show();
+        return view;
+    }
+
+private slots:
+    void initTestCase() { devService(); }
+
+    void init() {
+        resetService();
+        devService().script("GET", "/v1/admin/overview", plainAnswer(403, R"({"error":"forbidden"})"));
+        m_session = Session();
+        m_state = m_session.makeState();
+        bootstrapSignedIn(m_session, *m_state);
+    }
+
+    void cleanup() { m_state.reset(); }
+
+    void showsTheUserAndTheCurrentWorkspace() {
+        auto view = showView();
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+        QCOMPARE(labelText(*view, "profileName"), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(labelText(*view, "profileEmail"), QStringLiteral("ada@example.com"));
+        QVERIFY(view->findChild<QWidget*>("currentWorkspaceSection"));
+        QCOMPARE(labelText(*view, "googleStatus"), QStringLiteral("Not connected"));
+        // The current workspace is marked; the other offers a switch.
+        QVERIFY(view->findChild<QWidget*>("membership:ws_1")->findChild<QLabel*>("currentMark"));
+        QVERIFY(switchButtonOf(*view, "ws_2"));
+        saveArtifact(*view, "profile.png");
+    }
+
+    void profileVariants_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("currentSection");
+        QTest::addColumn<QStringList>("rowTitles");
+
+        const QByteArray memberships =
+            R"("memberships":[{"workspace_id":"w1","workspace_slug":"acme","workspace_name":"Acme","role":"ADMIN"}])";
+        QTest::newRow("no user") << QByteArray("{" + memberships +
+                                               R"(,"integrations":{"google_connected":true}})")
+                                 << "—"
+                                 << "<none>" << false << QStringList();
+        QTest::newRow("no display name: the address twice")
+            << QByteArray(R"({"user":{"id":"u","email":"u@x"},)" + memberships +
+                          R"(,"current_workspace":{"id":"w1","slug":"acme","name":"Acme"},
+                              "current_membership":{"workspace_id":"w1","workspace_slug":"acme","workspace_name":"Acme","role":"ADMIN"},
+                              "integrations":{"google_connected":true}})")
+            << "u@x"
+            << "u@x" << true << QStringList{"Name", "Slug", "Role", "Google"};
+        QTest::newRow("current workspace without membership")
+            << QByteArray(
+                   R"({"user":{"id":"u","email":"u@x","display_name":"U"},)" + memberships +
+                   R"(,"current_workspace":{"id":"w1","slug":"acme","name":"Acme"},"integrations":{"google_connected":false}})")
+            << "U"
+            << "u@x" << true << QStringList{"Name", "Slug", "Google"};
+    }
+
+    void profileVariants() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(bool, currentSection);
+        QFETCH(QStringList, rowTitles);
+        devService().script("GET", kProfile, plainAnswer(200, body.toStdString()));
+        auto view = showView();
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+        QTRY_COMPARE(labelText(*view, "profileName"), name);
+        QCOMPARE(labelText(*view, "profileEmail"), email);
+        auto* section = view->findChild<QWidget*>("currentWorkspaceSection");
+        QCOMPARE(section != nullptr, currentSection);
+        if (section) {
+            QStringList titles;
+            for (QLabel* l : section->findChildren<QLabel*>("rowTitle")) {
+                titles.append(l->text());
+            }
+            QCOMPARE(titles, rowTitles);
+        }
+    }
+
+    void failedFirstLoadShowsTheError() {
+        devService().script("GET", kProfile, plainAnswer(500, "boom"));
+        auto view = showView();
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Error);
+        QVERIFY(view->findChild<QPushButton*>("asyncRetry"));
+        devService().clearScripts();
+        devService().script("GET", "/v1/admin/overview", plainAnswer(403, "{}"));
+        QTest::mouseClick(view->findChild<QPushButton*>("asyncRetry"), Qt::LeftButton);
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+    }
+
+    // The switch moves the mark, and the conversation list follows the workspace.
+    void switchMovesToTheOtherWorkspace() {
+        auto view = showView();
+        QTRY_VERIFY(switchButtonOf(*view, "ws_2"));
+        runTask(m_state->loadConversations());
+        const QStringList before = conversationIds(*m_state);
+        QSignalSpy identity(m_state.get(), &AppState::authStatusChanged);
+        QTest::mouseClick(switchButtonOf(*view, "ws_2"), Qt::LeftButton);
+        QTRY_COMPARE(view->switchingTo(), std::nullopt);
+        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_2"));
+        QVERIFY(identity.count() >= 1);
+        QTRY_VERIFY(view->findChild<QWidget*>("membership:ws_2") &&
+                    view->findChild<QWidget*>("membership:ws_2")->findChild<QLabel*>("currentMark"));
+        QVERIFY(switchButtonOf(*view, "ws_1"));
+        QTRY_VERIFY(conversationIds(*m_state) != before);
+        QVERIFY(!conversationIds(*m_state).isEmpty());
+        QCOMPARE(view->switchError(), std::nullopt);
+    }
+
+    // While one switch runs, no second one can start: both would race for the identity.
+    void oneSwitchAtATime() {
+        addThirdWorkspace();
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse held = plainAnswer(200, R"({"ok":true})", 1);
+        held.gate = gate;
+        devService().script("POST", "/v1/workspaces/switch", held);
+        auto view = showView();
+        QTRY_VERIFY(switchButtonOf(*view, "ws_3"));
+        QTest::mouseClick(switchButtonOf(*view, "ws_2"), Qt::LeftButton);
+        QTRY_COMPARE(gate->waiting(), 1);
+        QCOMPARE(view->switchingTo(), QStringLiteral("ws_2"));
+        QVERIFY(view->findChild<QWidget*>("membership:ws_2")->findChild<QWidget*>("switchSpinner"));
+        QVERIFY(!switchButtonOf(*view, "ws_3")->isEnabled());
+        QTest::mouseClick(switchButtonOf(*view, "ws_3"), Qt::LeftButton);
+        gate->open();
+        QTRY_COMPARE(view->switchingTo(), std::nullopt);
+        QCOMPARE(devService().requests("POST", "/v1/workspaces/switch").size(), size_t(1));
+        QTRY_VERIFY(switchButtonOf(*view, "ws_3") && switchButtonOf(*view, "ws_3")->isEnabled());
+    }
+
+    void failedSwitchShowsItsError() {
+        devService().script("POST", "/v1/workspaces/switch",
+                            plainAnswer(403, R"({"error":"not allowed"})", 1));
+        auto view = showView();
+        QTRY_VERIFY(switchButtonOf(*view, "ws_2"));
+        QTest::mouseClick(switchButtonOf(*view, "ws_2"), Qt::LeftButton);
+        QTRY_VERIFY(view->switchError());
+        QVERIFY(view->switchError()->startsWith("Request failed (HTTP 403"));
+        QTRY_COMPARE(labelText(*view, "actionErrorText"), *view->switchError());
+        QVERIFY(switchButtonOf(*view, "ws_2"));
+        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_1"));
+    }
+
+    void signOutSignsOutAtOnce() {
+        auto view = showView();
+        QTRY_VERIFY(view->findChild<QPushButton*>("signOutButton"));
+        QTest::mouseClick(view->findChild<QPushButton*>("signOutButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QCOMPARE(m_state->profile()->profile(), std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestProfileView)
+#include "tst_profileview.moc"

@@ -1,0 +1,453 @@
+// The workspace screens over a signed-in state and the development service: the home
+// screen's links by role and its empty and error states, the members screen's invitation
+// form and row controls, the audit log, and the guarded delete.
+
+#include "appstate/AppStateHarness.h"
+#include "ui/AsyncContentView.h"
+#include "ui/FormSection.h"
+#include "ui/NavigationStack.h"
+#include "workspace/audit/AuditLogModel.h"
+#include "workspace/audit/WorkspaceAuditView.h"
+#include "workspace/home/WorkspaceHomeView.h"
+#include "workspace/manage/WorkspaceManageView.h"
+#include "workspace/members/MembersListDelegate.h"
+#include "workspace/members/MembersListModel.h"
+#include "workspace/members/WorkspaceMembersView.h"
+#include "workspace/store/ProfileStore.h"
+#include "workspace/store/WorkspaceStore.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+AsyncContentView::Shown shown(const QWidget& view) {
+    return view.findChild<AsyncContentView*>()->shown();
+}
+
+QStringList linkNames(const QWidget& view) {
+    QStringList names;
+    for (auto* link : view.findChildren<QAbstractButton*>()) {
+        if (link->objectName().endsWith("Link")) {
+            names.append(link->objectName());
+        }
+    }
+    return names;
+}
+
+void saveArtifact(QWidget& view, const QString& name) {
+    // Widgets added to a shown form show on the next turn.
+    runQueuedCalls();
+    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../artifacts");
+    QDir().mkpath(dir);
+    QVERIFY(view.grab().save(QDir(dir).filePath("view-" + name)));
+}
+
+std::string detailWithRole(const char* role, bool withEmail) {
+    return std::string(R"({"workspace":{"id":"ws_1","slug":"acme","name":"Acme")") +
+           (withEmail ? R"(,"quelm_email":"quelm@acme.example")" : "") +
+           R"(},"membership":{"workspace_id":"ws_1","user_id":"usr_1","role":")" + role +
+           R"("},"member_count":3})";
+}
+
+// Clicks at a point of a list row's control.
+void clickRow(QListView* list, int row, QRect (*control)(const QRect&)) {
+    list->scrollTo(list->model()->index(row, 0));
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, control(rect).center());
+}
+
+} // namespace
+
+class TestWorkspaceScreens : public QObject {
+    Q_OBJECT
+    Session m_session;
+    std::unique_ptr<AppState> m_state;
+
+    template <typename View> std::unique_ptr<View> show(std::unique_ptr<View> view) {
+        view->resize(720, 760);
+        view->show();
+        return view;
+    }
+
+    void loadProfile() { runTask(m_state->profile()->load()); }
+
+private slots:
+    void initTestCase() { devService(); }
+
+    void init() {
+        resetService();
+        devService().script("GET", "/v1/admin/overview", plainAnswer(403, R"({"error":"forbidden"})"));
+        m_session = Session();
+        m_state = m_session.makeState();
+        bootstrapSignedIn(m_session, *m_state);
+    }
+
+    void cleanup() { m_state.reset(); }
+
+    // ---------------------------------------------------------------- home
+
+    void homeLoadsTheProfileFirst() {
+        devService().clearLog();
+        auto home = show(std::make_unique<WorkspaceHomeView>(*m_state));
+        QTRY_COMPARE(shown(*home), AsyncContentView::Shown::Content);
+        QTRY_VERIFY(home->findChild<QWidget*>("overviewSection"));
+        QStringList order;
+        for (const auto& r : devService().requests()) {
+            if (r.path == "/v1/me/profile" || r.path == "/v1/workspaces/acme") {
+                order.append(QString::fromStdString(r.path));
+            }
+        }
+        QCOMPARE(order, (QStringList{"/v1/me/profile", "/v1/workspaces/acme"}));
+        saveArtifact(*home, "workspace-home.png");
+    }
+
+    void homeLinksFollowTheRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("withEmail");
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("shownRole");
+        QTest::addColumn<int>("overviewRows");
+        QTest::newRow("owner") << "owner" << true << QStringList{"membersLink", "auditLink", "manageLink"}
+                               << "Owner" << 5;
+        QTest::newRow("admin") << "admin" << true << QStringList{"membersLink", "auditLink"} << "Admin" << 5;
+        QTest::newRow("member") << "member" << false << QStringList{"membersLink"} << "Member" << 4;
+        QTest::newRow("another case is another role")
+            << "Admin" << false << QStringList{"membersLink"} << "Admin" << 4;
+    }
+
+    void homeLinksFollowTheRole() {
+        QFETCH(QString, role);
+        QFETCH(bool, withEmail);
+        QFETCH(QStringList, links);
+        QFETCH(QString, shownRole);
+        QFETCH(int, overviewRows);
+        devService().script("GET", "/v1/workspaces/acme",
+                            plainAnswer(200, detailWithRole(qPrintable(role), withEmail)));
+        loadProfile();
+        auto home = show(std::make_unique<WorkspaceHomeView>(*m_state));
+        QTRY_VERIFY(home->findChild<FormSection*>("overviewSection"));
+        QCOMPARE(linkNames(*home), links);
+        auto* overview = home->findChild<FormSection*>("overviewSection");
+        QCOMPARE(overview->rowCount(), overviewRows);
+        const QList<QLabel*> labels = overview->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == shownRole; }));
+    }
+
+    // Without a current workspace there is nothing to wait for: the screen says so.
+    void homeWithoutACurrentWorkspace_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("profile fails") << 500 << QByteArray("down") << int(AsyncContentView::Shown::Error);
+        QTest::newRow("no current workspace")
+            << 200 << QByteArray(R"({"memberships":[],"integrations":{"google_connected":false}})")
+            << int(AsyncContentView::Shown::Empty);
+    }
+
+    void homeWithoutACurrentWorkspace() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, profile);
+        QFETCH(int, expected);
+        devService().script("GET", "/v1/me/profile", plainAnswer(status, profile.toStdString()));
+        devService().clearLog();
+        auto home = show(std::make_unique<WorkspaceHomeView>(*m_state));
+        QTRY_COMPARE(int(shown(*home)), expected);
+        QVERIFY(devService().requests("GET", "/v1/workspaces/acme").empty());
+        if (status == 500) {
+            QVERIFY(home->findChild<QLabel*>("unavailableDescription")->text().contains("500"));
+        }
+        saveArtifact(*home, QStringLiteral("workspace-home-%1.png").arg(status == 500 ? "error" : "empty"));
+    }
+
+    void homeLinkPushesTheMembersScreen() {
+        auto stack = show(std::make_unique<NavigationStack>(new WorkspaceHomeView(*m_state)));
+        QTRY_VERIFY(stack->findChild<QAbstractButton*>("membersLink"));
+        QTest::mouseClick(stack->findChild<QAbstractButton*>("membersLink"), Qt::LeftButton);
+        QCOMPARE(stack->depth(), 2);
+        auto* members = qobject_cast<WorkspaceMembersView*>(stack->top());
+        QVERIFY(members);
+        QCOMPARE(members->slug(), QStringLiteral("acme"));
+    }
+
+    // ---------------------------------------------------------------- members
+
+    void blankAddressesOfferNoInvite_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("spaces and tabs") << " \t \u00A0" << false;
+        QTest::newRow("address with blanks") << "  a@example.com\t" << true;
+    }
+
+    void blankAddressesOfferNoInvite() {
+        QFETCH(QString, typed);
+        QFETCH(bool, offered);
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+        view->findChild<QLineEdit*>("inviteEmail")->setText(typed);
+        QCOMPARE(view->findChild<QPushButton*>("sendInvite")->isEnabled(), offered);
+    }
+
+    // The address goes out trimmed, once, however often the button is pressed meanwhile.
+    void sendInviteTrimsAndSendsOnce() {
+        auto gate = std::make_shared<dev::Gate>();
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+        QTRY_VERIFY(!m_state->workspace()->isLoading());
+        auto* email = view->findChild<QLineEdit*>("inviteEmail");
+        auto* role = view->findChild<QComboBox*>("inviteRole");
+        auto* send = view->findChild<QPushButton*>("sendInvite");
+        email->setText("  grace.new@example.com ");
+        role->setCurrentIndex(role->findData("admin"));
+        dev::ScriptedResponse held = plainAnswer(200, R"({"invited":[],"failed":[]})", 1);
+        held.gate = gate;
+        devService().script("POST", "/v1/workspaces/acme/invites", held);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_COMPARE(gate->waiting(), 1);
+        QVERIFY(!send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        gate->open();
+        QTRY_VERIFY(email->text().isEmpty());
+        QCOMPARE(devService().requests("POST", "/v1/workspaces/acme/invites").size(), size_t(1));
+        QCOMPARE(role->currentData().toString(), QStringLiteral("admin"));
+
+        // Unscripted, the service keeps the body: the address arrives without its blanks.
+        devService().clearLog();
+        email->setText("\t grace.new@example.com  ");
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTRY_VERIFY(email->text().isEmpty());
+        const auto posts = devService().requests("POST", "/v1/workspaces/acme/invites");
+        QCOMPARE(posts.size(), size_t(1));
+        QCOMPARE(posts.front().body, std::string(R"({"email":"grace.new@example.com","role":"admin"})"));
+        QTRY_VERIFY(view->model()->rowOf(MembersListModel::Kind::Invite, "inv_101") > 0);
+    }
+
+    void failedInviteKeepsTheForm() {
+        devService().script("POST", "/v1/workspaces/acme/invites", plainAnswer(422, R"({"error":"bad"})", 1));
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+        auto* email = view->findChild<QLineEdit*>("inviteEmail");
+        email->setText("x@example.com");
+        QTest::mouseClick(view->findChild<QPushButton*>("sendInvite"), Qt::LeftButton);
+        QTRY_VERIFY(m_state->workspace()->actionError());
+        QCOMPARE(email->text(), QStringLiteral("x@example.com"));
+        auto* error = view->findChild<QLabel*>("actionErrorText");
+        QVERIFY(error->isVisible());
+        QVERIFY(error->text().startsWith("Request failed (HTTP 422"));
+        QTRY_VERIFY(view->findChild<QPushButton*>("sendInvite")->isEnabled());
+    }
+
+    void rowControlsActOnTheService() {
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
+        MembersListModel* model = view->model();
+        QListView* list = view->listView();
+
+        clickRow(list, model->rowOf(MembersListModel::Kind::Invite, "inv_1"),
+                 &MembersListDelegate::revokeRect);
+        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Invite, "inv_1"), -1);
+
+        clickRow(list, model->rowOf(MembersListModel::Kind::Member, "usr_4"),
+                 &MembersListDelegate::removeRect);
+        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Member, "usr_4"), -1);
+
+        view->changeRole("usr_3", "admin");
+        QTRY_COMPARE(model->index(model->rowOf(MembersListModel::Kind::Member, "usr_3"), 0)
+                         .data(MembersListModel::MemberRoleRole)
+                         .toString(),
+                     QStringLiteral("admin"));
+        saveArtifact(*view, "workspace-members.png");
+    }
+
+    // Rows the viewer may not change offer nothing to press.
+    void controlsFollowTheViewersRole_data() {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("viewerRole");
+        QTest::addColumn<QString>("userId");
+        QTest::newRow("the owner's own row") << "acme"
+                                             << "owner"
+                                             << "usr_1";
+        QTest::newRow("a plain member viewing others") << "side-project"
+                                                       << "member"
+                                                       << "usr_11";
+    }
+
+    void controlsFollowTheViewersRole() {
+        QFETCH(QString, slug);
+        QFETCH(QString, viewerRole);
+        QFETCH(QString, userId);
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, slug, viewerRole));
+        QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Member, userId) > 0);
+        QTRY_VERIFY(!m_state->workspace()->isLoading());
+        devService().clearLog();
+        const int row = view->model()->rowOf(MembersListModel::Kind::Member, userId);
+        clickRow(view->listView(), row, &MembersListDelegate::removeRect);
+        clickRow(view->listView(), row, &MembersListDelegate::rolePickerRect);
+        waitForRequestsSent(devService());
+        QVERIFY(devService()
+                    .requests("DELETE", ("/v1/workspaces/" + slug + "/members/" + userId).toStdString())
+                    .empty());
+        QVERIFY(!view->findChild<QMenu*>("rolePickerMenu"));
+        if (viewerRole == "member") {
+            // The service keeps the invitations from plain members: no section for them.
+            QCOMPARE(view->model()->rowOf(MembersListModel::Kind::Header, QString()), 0);
+            QCOMPARE(view->model()->rowCount(), 5);
+            saveArtifact(*view, "workspace-members-as-member.png");
+        }
+    }
+
+    // ---------------------------------------------------------------- audit
+
+    void auditCaption_data() {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("all three")
+            << QByteArray(
+                   R"({"id":1,"action":"a","actor_email":"a@x","target_type":"invite","created_at":"not a time"})")
+            << QString::fromUtf8("a@x \u00B7 invite \u00B7 not a time");
+        QTest::newRow("no actor starts with the dot")
+            << QByteArray(R"({"id":1,"action":"a","target_type":"member"})")
+            << QString::fromUtf8("\u00B7 member");
+        QTest::newRow("only an action")
+            << QByteArray(R"({"id":1,"action":"a","metadata":{"k":1},"target_id":"t"})") << QString();
+    }
+
+    void auditCaption() {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, caption);
+        const auto log = sharedJSONDecoder().decode<AuditLogResponse>(R"({"entries":[)" + entry + "]}");
+        QCOMPARE(AuditLogModel::caption(log.entries.first()), caption);
+    }
+
+    void auditListsTheEntries() {
+        auto view = show(std::make_unique<WorkspaceAuditView>(*m_state, "acme"));
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+        QCOMPARE(view->model()->rowCount(), 100);
+        QCOMPARE(view->listView()->model()->index(0, 0).data().toString(),
+                 devService().withState([](dev::DevState& s) {
+                     return s.extras["workspaces"]
+                         .value("acme")
+                         .toObject()
+                         .value("audit")
+                         .toArray()
+                         .first()
+                         .toObject()
+                         .value("action")
+                         .toString();
+                 }));
+        saveArtifact(*view, "workspace-audit.png");
+    }
+
+    void auditEmptyAndRefused_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty") << 200 << QByteArray(R"({"entries":[]})")
+                               << int(AsyncContentView::Shown::Empty);
+        QTest::newRow("refused") << 403 << QByteArray(R"({"error":"no"})")
+                                 << int(AsyncContentView::Shown::Error);
+    }
+
+    void auditEmptyAndRefused() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, expected);
+        devService().script("GET", "/v1/workspaces/acme/audit", plainAnswer(status, body.toStdString()));
+        auto view = show(std::make_unique<WorkspaceAuditView>(*m_state, "acme"));
+        QTRY_COMPARE(int(shown(*view)), expected);
+        auto* title = view->findChild<QLabel*>("unavailableTitle");
+        QCOMPARE(title->text(),
+                 status == 200 ? QStringLiteral("No audit entries") : QStringLiteral("Something went wrong"));
+        QVERIFY(view->findChild<QPushButton*>("asyncRetry"));
+        saveArtifact(*view, QStringLiteral("workspace-audit-%1.png").arg(status == 200 ? "empty" : "error"));
+    }
+
+    // ---------------------------------------------------------------- manage
+
+    void deleteNeedsTheExactName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("exact") << "Acme"
+                               << "Acme" << true;
+        QTest::newRow("other case") << "Acme"
+                                    << "acme" << false;
+        QTest::newRow("trailing space") << "Acme"
+                                        << "Acme " << false;
+        QTest::newRow("canonically equivalent")
+            << QString::fromUtf8("Caf\u00E9") << QString::fromUtf8("Cafe\u0301") << true;
+        QTest::newRow("empty name") << ""
+                                    << "" << true;
+    }
+
+    void deleteNeedsTheExactName() {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(bool, enabled);
+        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", name));
+        view->findChild<QLineEdit*>("confirmName")->setText(typed);
+        QCOMPARE(view->findChild<QPushButton*>("deleteWorkspace")->isEnabled(), enabled);
+    }
+
+    void cancelSendsNothing() {
+        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        view->findChild<QLineEdit*>("confirmName")->setText("Acme");
+        QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
+        QTRY_VERIFY(view->confirmation() && view->confirmation()->isVisible());
+        saveArtifact(*view->confirmation(), "workspace-manage-confirm.png");
+        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("cancelDelete"), Qt::LeftButton);
+        QTRY_VERIFY(!view->confirmation());
+        waitForRequestsSent(devService());
+        QVERIFY(devService().requests("DELETE", "/v1/workspaces/acme").empty());
+        QCOMPARE(view->findChild<QLineEdit*>("confirmName")->text(), QStringLiteral("Acme"));
+    }
+
+    // Deleting the current workspace moves the user: identity, profile and stores follow.
+    void deleteRefreshesIdentityAndStores() {
+        loadProfile();
+        runTask(m_state->workspace()->loadMembers("acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        devService().clearLog();
+        view->findChild<QLineEdit*>("confirmName")->setText("Acme");
+        QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
+        QTRY_VERIFY(view->confirmation());
+        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+        QTRY_COMPARE(m_state->selectedSection(), AppState::Section::Profile);
+        QCOMPARE(devService().requests("DELETE", "/v1/workspaces/acme").size(), size_t(1));
+        QCOMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
+        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_2"));
+        QCOMPARE(m_state->workspace()->members("acme"), std::nullopt);
+        QCOMPARE(m_state->profile()->profile()->currentWorkspace->slug, QStringLiteral("side-project"));
+        QCOMPARE(m_state->profile()->profile()->memberships.size(), 1);
+    }
+
+    void refusedDeleteStaysWithItsError() {
+        devService().script("DELETE", "/v1/workspaces/acme", plainAnswer(403, R"({"error":"no"})"));
+        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        view->findChild<QLineEdit*>("confirmName")->setText("Acme");
+        view->askToDelete();
+        QTRY_VERIFY(view->confirmation());
+        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+        QTRY_VERIFY(m_state->workspace()->actionError());
+        QVERIFY(m_state->workspace()->actionError()->startsWith("Request failed (HTTP 403"));
+        QTRY_VERIFY(view->findChild<QLabel*>("actionErrorText")->isVisible());
+        QCOMPARE(m_state->selectedSection(), AppState::Section::Chat);
+        QTRY_VERIFY(view->findChild<QPushButton*>("deleteWorkspace")->isEnabled());
+        saveArtifact(*view, "workspace-manage-error.png");
+    }
+};
+
+QTEST_MAIN(TestWorkspaceScreens)
+#include "tst_workspacescreens.moc"
