@@ -32,7 +32,11 @@ const QHash<QString, QString>& symbolTable() {
               // the sidebar
               "magnifyingglass", "ellipsis", "slider.horizontal.3", "puzzlepiece.extension", "bag",
               "person.crop.circle", "building.2", "gauge.with.dots.needle.bottom.50percent",
-              "bubble.left.and.bubble.right"}) {
+              "bubble.left.and.bubble.right",
+              // agent settings, integrations and the marketplace
+              "tray", "books.vertical", "wrench.and.screwdriver", "trash", "circle", "tag",
+              "person.fill.viewfinder", "envelope", "number", "line.3.horizontal", "doc.text",
+              "chevron.left.forwardslash.chevron.right", "h.circle", "message", "bird", "chevron.down"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;
