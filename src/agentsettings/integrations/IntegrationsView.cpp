@@ -52,7 +52,8 @@ IntegrationsView::IntegrationsView(AppState& state, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_container = new AsyncContentView(
-        {}, [this](QWidget* parent) { return buildForm(parent); }, this);
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildForm(parent); }, this);
     column->addWidget(m_container);
     connect(m_store, &QuelmSettingsStore::integrationsChanged, this, [this] {
         updateContainer();

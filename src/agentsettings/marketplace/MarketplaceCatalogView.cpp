@@ -28,7 +28,12 @@ QCoro::Task<void> loadCatalog(QPointer<MarketplaceStore> store, CancelToken canc
 
 QCoro::Task<void> bundleAction(QPointer<MarketplaceStore> store, QString id, bool install) {
     if (store) {
-        co_await (install ? store->install(id) : store->uninstall(id));
+        // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
+        if (install) {
+            co_await store->install(id);
+        } else {
+            co_await store->uninstall(id);
+        }
     }
 }
 
@@ -62,7 +67,8 @@ MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
     });
 
     m_container = new AsyncContentView(
-        {}, [this](QWidget* parent) { return buildContent(parent); }, this);
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildContent(parent); }, this);
     column->addWidget(m_container);
     connect(m_store, &MarketplaceStore::itemsChanged, this, &MarketplaceCatalogView::updateContainer);
     connect(m_store, &Store::isLoadingChanged, this, &MarketplaceCatalogView::updateContainer);
@@ -76,6 +82,10 @@ MarketplaceCatalogView::~MarketplaceCatalogView() {
     if (m_load) {
         m_load->cancel();
     }
+}
+
+QListView* MarketplaceCatalogView::list() const {
+    return m_container->contentWidget() ? m_list : nullptr;
 }
 
 void MarketplaceCatalogView::showEvent(QShowEvent* event) {

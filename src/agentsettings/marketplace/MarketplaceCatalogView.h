@@ -28,7 +28,7 @@ public:
 
     MarketplaceModel* model() const { return m_model; }
     // The list while the content is shown, else null.
-    QListView* list() const { return m_list; }
+    QListView* list() const;
     QWidget* actionErrorRow() const { return m_errorRow; }
 
 protected:

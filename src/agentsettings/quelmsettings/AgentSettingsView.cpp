@@ -40,7 +40,8 @@ AgentSettingsView::AgentSettingsView(AppState& state, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_container = new AsyncContentView(
-        {}, [this](QWidget* parent) { return buildForm(parent); }, this);
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildForm(parent); }, this);
     column->addWidget(m_container);
     for (auto signal : {&QuelmSettingsStore::agentConfigChanged, &QuelmSettingsStore::settingsChanged,
                         &QuelmSettingsStore::savedNoticeChanged}) {

@@ -26,14 +26,22 @@ QCoro::Task<void> loadLibrary(QPointer<QuelmSettingsStore> store, CancelToken ca
 QCoro::Task<void> toggle(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id,
                          bool enabled) {
     if (store) {
-        co_await (kind == LibraryModel::Kind::Skills ? store->setSkillEnabled(id, enabled)
-                                                     : store->setSubagentEnabled(id, enabled));
+        // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
+        if (kind == LibraryModel::Kind::Skills) {
+            co_await store->setSkillEnabled(id, enabled);
+        } else {
+            co_await store->setSubagentEnabled(id, enabled);
+        }
     }
 }
 
 QCoro::Task<void> remove(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id) {
     if (store) {
-        co_await (kind == LibraryModel::Kind::Skills ? store->deleteSkill(id) : store->deleteSubagent(id));
+        if (kind == LibraryModel::Kind::Skills) {
+            co_await store->deleteSkill(id);
+        } else {
+            co_await store->deleteSubagent(id);
+        }
     }
 }
 
@@ -77,7 +85,8 @@ LibraryView::LibraryView(AppState& state, QWidget* parent)
     });
 
     m_container = new AsyncContentView(
-        {}, [this](QWidget* parent) { return buildList(parent); }, this);
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildList(parent); }, this);
     column->addWidget(m_container, 1);
     for (auto signal : {&QuelmSettingsStore::skillsChanged, &QuelmSettingsStore::subagentsChanged}) {
         connect(m_store, signal, this, &LibraryView::updateContainer);

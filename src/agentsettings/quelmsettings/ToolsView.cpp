@@ -32,7 +32,7 @@ ToolsView::ToolsView(AppState& state, QWidget* parent)
     m_model = new ToolsModel(m_store, this);
     m_delegate = new ToolsDelegate(this);
     m_container = new AsyncContentView(
-        {},
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
         [this](QWidget* parent) {
             auto* list = new QListView(parent);
             list->setObjectName(QStringLiteral("toolsList"));

@@ -32,13 +32,14 @@ QCoro::Task<void> MarketplaceStore::runBundleAction(QString id, bool install) {
     m_busy.insert(id);
     emit busyChanged();
     APIClient* client = api();
-    co_await runAction(
-        [client, id, install] {
-            return install ? AgentEndpoints::installBundle(client, id)
-                           : AgentEndpoints::uninstallBundle(client, id);
-        },
-        [client] { return client->get<MarketplaceCatalog>(kCatalogPath); },
-        [this](MarketplaceCatalog catalog) { setItems(std::move(catalog.entries)); });
+    // Named, not temporaries inside the co_await: g++ 12 destroys those twice.
+    auto change = [client, id, install] {
+        return install ? AgentEndpoints::installBundle(client, id)
+                       : AgentEndpoints::uninstallBundle(client, id);
+    };
+    auto reload = [client] { return client->get<MarketplaceCatalog>(kCatalogPath); };
+    auto assign = [this](MarketplaceCatalog catalog) { setItems(std::move(catalog.entries)); };
+    co_await runAction(change, reload, assign);
     if (self && m_busy.remove(id)) {
         emit busyChanged();
     }

@@ -179,20 +179,19 @@ QCoro::Task<void> QuelmSettingsStore::runLibraryAction(LibraryKind kind, QString
         return enabled ? AgentEndpoints::setLibraryItemEnabled(client, id, kind, *enabled)
                        : AgentEndpoints::deleteLibraryItem(client, id, kind);
     };
+    // Named, not temporaries inside the co_await: g++ 12 destroys those twice.
     if (kind == LibraryKind::Skills) {
-        co_await runAction(
-            change,
-            [client] {
-                return client->getList<LibrarySkill>(AgentEndpoints::libraryPath(LibraryKind::Skills));
-            },
-            [this](QList<LibrarySkill> v) { setSkills(std::move(v)); });
+        auto reload = [client] {
+            return client->getList<LibrarySkill>(AgentEndpoints::libraryPath(LibraryKind::Skills));
+        };
+        auto assign = [this](QList<LibrarySkill> v) { setSkills(std::move(v)); };
+        co_await runAction(change, reload, assign);
     } else {
-        co_await runAction(
-            change,
-            [client] {
-                return client->getList<LibrarySubagent>(AgentEndpoints::libraryPath(LibraryKind::Subagents));
-            },
-            [this](QList<LibrarySubagent> v) { setSubagents(std::move(v)); });
+        auto reload = [client] {
+            return client->getList<LibrarySubagent>(AgentEndpoints::libraryPath(LibraryKind::Subagents));
+        };
+        auto assign = [this](QList<LibrarySubagent> v) { setSubagents(std::move(v)); };
+        co_await runAction(change, reload, assign);
     }
     if (self && m_libraryBusy.remove(key)) {
         emit libraryBusyChanged();
