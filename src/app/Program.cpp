@@ -1,5 +1,8 @@
 #include "app/Program.h"
 
+#include "agentsettings/integrations/IntegrationsView.h"
+#include "agentsettings/marketplace/MarketplaceCatalogView.h"
+#include "agentsettings/quelmsettings/QuelmSettingsHomeView.h"
 #include "appstate/AppState.h"
 #include "chat/ChatView.h"
 #include "chat/QuickAskView.h"
@@ -37,6 +40,13 @@ void Program::registerScreens() {
     m_screens.add(AppState::Section::Workspace, [](AppState& state, QWidget* parent) {
         return new NavigationStack(new WorkspaceHomeView(state), parent);
     });
+    m_screens.add(AppState::Section::QuelmSettings, [](AppState& state, QWidget* parent) {
+        return new QuelmSettingsHomeView(state, QuelmSettingsHomeView::Tab::agent, parent);
+    });
+    m_screens.add(AppState::Section::Integrations,
+                  [](AppState& state, QWidget* parent) { return new IntegrationsView(state, parent); });
+    m_screens.add(AppState::Section::Marketplace,
+                  [](AppState& state, QWidget* parent) { return new MarketplaceCatalogView(state, parent); });
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {
         return new QuickAskView(state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);

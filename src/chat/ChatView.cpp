@@ -6,6 +6,7 @@
 #include "chat/ErrorBanner.h"
 #include "chat/MessageList.h"
 #include "chat/MessageRow.h"
+#include "chat/ModelPicker.h"
 #include "chat/PromptSuggestionChip.h"
 #include "appstate/AppState.h"
 #include "service/records/ConversationSummary.h"
@@ -95,12 +96,14 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header: the title (the model picker joins it with the agent settings).
+    // Header: the model picker, then the conversation's title (not in the empty state).
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("conversationHeader"));
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(20, 4, 20, 10);
     header->setSpacing(12);
+    m_modelPicker = new ModelPicker(m_state, Style::font(12, QFont::Medium), m_header);
+    header->addWidget(m_modelPicker, 0, Qt::AlignVCenter);
     m_title = new ElidedLabel(Qt::ElideRight, m_header);
     m_title->setObjectName(QStringLiteral("conversationTitle"));
     m_title->setFont(Style::font(12));
@@ -463,7 +466,9 @@ void ChatView::updateHeader() {
     const auto title =
         conversationTitle(m_state.conversationID(), m_state.conversations(), m_state.messages());
     m_title->setText(title.value_or(QString()));
-    showRow(m_header, !isEmptyState() && title.has_value());
+    const bool empty = isEmptyState();
+    m_title->setVisible(!empty);
+    showRow(m_header, empty || title.has_value());
 }
 
 void ChatView::updateMode(bool animated) {

@@ -21,6 +21,7 @@ namespace quelm {
 
 class AppState;
 class ChatViewRows;
+class ModelPicker;
 class Composer;
 
 class EditSession;
@@ -66,6 +67,7 @@ public:
     ErrorBanner* errorBanner() const { return m_banner; }
     QWidget* hero() const { return m_hero; }
     QWidget* header() const { return m_header; }
+    ModelPicker* modelPicker() const { return m_modelPicker; }
     QString headerTitle() const;
     QWidget* agentProgressRow() const { return m_progressRow; }
     QString agentProgressText() const;
@@ -107,6 +109,7 @@ private:
     EditSession* m_editing = nullptr;
 
     QWidget* m_header = nullptr;
+    ModelPicker* m_modelPicker = nullptr;
     ElidedLabel* m_title = nullptr;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_hero = nullptr;

@@ -12,8 +12,8 @@ namespace quelm {
 
 namespace {
 
-// The card behind a section's rows: a softly filled rounded rectangle.
-class SectionCard : public QWidget {
+// The card behind the rows: a slightly raised rounded rectangle.
+class Card : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -21,8 +21,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Base);
         p.setPen(QPen(Style::primary(0.08), 1));
-        p.setBrush(palette().color(QPalette::Base));
+        p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
@@ -35,72 +36,93 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-FormSection::FormSection(const QString& header, const QString& footer, QWidget* parent)
+FormSection::FormSection(const QString& header, QWidget* parent)
     : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
     m_header = plainLabel(header, this);
     m_header->setObjectName(QStringLiteral("formSectionHeader"));
     m_header->setFont(Style::font(11, QFont::DemiBold));
-    Style::setTextColor(m_header, Style::secondary());
     m_header->setContentsMargins(10, 0, 10, 0);
+    Style::setTextColor(m_header, Style::secondary());
     m_header->setVisible(!header.isEmpty());
-    layout->addWidget(m_header);
+    column->addWidget(m_header);
 
-    m_card = new SectionCard(this);
-    m_cardLayout = new QVBoxLayout(m_card);
-    m_cardLayout->setContentsMargins(12, 4, 12, 4);
-    m_cardLayout->setSpacing(0);
-    layout->addWidget(m_card);
+    m_card = new Card(this);
+    m_rows = new QVBoxLayout(m_card);
+    m_rows->setContentsMargins(12, 4, 12, 4);
+    m_rows->setSpacing(0);
+    column->addWidget(m_card);
 
-    if (!footer.isEmpty()) {
-        auto* label = plainLabel(footer, this);
-        label->setObjectName(QStringLiteral("formSectionFooter"));
-        label->setFont(Style::font(11));
-        label->setWordWrap(true);
-        label->setContentsMargins(10, 0, 10, 0);
-        Style::setTextColor(label, Style::secondary());
-        layout->addWidget(label);
-    }
-    m_card->hide();
+    m_footer = plainLabel(QString(), this);
+    m_footer->setObjectName(QStringLiteral("formSectionFooter"));
+    m_footer->setFont(Style::font(11));
+    m_footer->setWordWrap(true);
+    m_footer->setContentsMargins(10, 0, 10, 0);
+    Style::setTextColor(m_footer, Style::secondary());
+    m_footer->hide();
+    column->addWidget(m_footer);
+}
+
+FormSection::FormSection(const QString& header, const QString& footer, QWidget* parent)
+    : FormSection(header, parent) {
+    setFooter(footer);
 }
 
 void FormSection::addRow(QWidget* row) {
-    if (m_rows > 0) {
+    if (m_rows->count() > 0) {
         auto* line = new QFrame(m_card);
         line->setFrameShape(QFrame::HLine);
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("color: rgba(128,128,128,60);"));
-        m_cardLayout->addWidget(line);
+        line->setStyleSheet(QString());
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::WindowText, Style::primary(0.08));
+        line->setPalette(pal);
+        m_rows->addWidget(line);
     }
     row->setParent(m_card);
-    row->setMinimumHeight(qMax(row->minimumHeight(), 30));
-    m_cardLayout->addWidget(row);
-    m_card->show();
-    ++m_rows;
+    row->setContentsMargins(0, 8, 0, 8);
+    m_rows->addWidget(row);
+    ++m_rowCount;
+}
+
+QWidget* FormSection::addLabeledRow(const QString& title, QWidget* value) {
+    auto* row = new QWidget(m_card);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto* label = plainLabel(title, row);
+    label->setObjectName(QStringLiteral("formRowTitle"));
+    label->setFont(Style::font(13));
+    line->addWidget(label);
+    line->addStretch(1);
+    line->addWidget(value, 0, Qt::AlignVCenter);
+    addRow(row);
+    return row;
 }
 
 QLabel* FormSection::addLabeledRow(const QString& title, const QString& value) {
     auto* label = plainLabel(value, nullptr);
+    label->setObjectName(QStringLiteral("formRowValue"));
+    label->setFont(Style::font(13));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Style::setTextColor(label, Style::secondary());
     addLabeledRow(title, label);
     return label;
 }
 
-void FormSection::addLabeledRow(const QString& title, QWidget* value) {
-    auto* row = new QWidget;
-    auto* box = new QHBoxLayout(row);
-    box->setContentsMargins(0, 6, 0, 6);
-    auto* titleLabel = plainLabel(title, row);
-    titleLabel->setObjectName(QStringLiteral("rowTitle"));
-    box->addWidget(titleLabel);
-    box->addStretch(1);
-    value->setParent(row);
-    box->addWidget(value, 0, Qt::AlignVCenter);
-    addRow(row);
+void FormSection::setFooter(const QString& text) {
+    m_footer->setText(text);
+    m_footer->setVisible(!text.isEmpty());
+}
+
+QString FormSection::header() const {
+    return m_header->text();
+}
+
+QString FormSection::footer() const {
+    return m_footer->isVisibleTo(const_cast<FormSection*>(this)) ? m_footer->text() : QString();
 }
 
 } // namespace quelm

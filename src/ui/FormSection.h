@@ -8,30 +8,31 @@ class QVBoxLayout;
 
 namespace quelm {
 
-// One group of a grouped form: an optional header above a rounded card of rows divided by
-// hairlines, and an optional footer below it.
+// One section of a grouped form: an optional header above a rounded card whose rows are
+// separated by thin lines, and an optional footer under it.
 class FormSection : public QWidget {
     Q_OBJECT
 public:
-    explicit FormSection(const QString& header = QString(), const QString& footer = QString(),
-                         QWidget* parent = nullptr);
+    explicit FormSection(const QString& header = QString(), QWidget* parent = nullptr);
+    FormSection(const QString& header, const QString& footer, QWidget* parent = nullptr);
 
-    // Appends a row to the card; the section takes it over.
+    // Adds a row to the card; the section takes ownership.
     void addRow(QWidget* row);
-    // A row with the title on the leading side and the value on the trailing side; gives the
-    // value label.
+    // A row with a title on the leading side and a value on the trailing side.
+    QWidget* addLabeledRow(const QString& title, QWidget* value);
     QLabel* addLabeledRow(const QString& title, const QString& value);
-    // The same with a widget of the caller's as the value.
-    void addLabeledRow(const QString& title, QWidget* value);
-    int rowCount() const { return m_rows; }
+    void setFooter(const QString& text);
 
-    QLabel* header() const { return m_header; }
+    QString header() const;
+    QString footer() const;
+    int rowCount() const { return m_rowCount; }
 
 private:
     QLabel* m_header;
+    QLabel* m_footer;
     QWidget* m_card;
-    QVBoxLayout* m_cardLayout;
-    int m_rows = 0;
+    QVBoxLayout* m_rows;
+    int m_rowCount = 0;
 };
 
 } // namespace quelm

@@ -132,8 +132,8 @@ private slots:
         QCOMPARE(ChatView::conversationTitle(conversationID, conversations, messages), expected);
     }
 
-    void emptyStateShowsHeroOnly() {
-        QCOMPARE(shownRows(*f->view), QStringLiteral("hero composer"));
+    void emptyStateShowsModelPickerAndHero() {
+        QCOMPARE(shownRows(*f->view), QStringLiteral("header hero composer"));
         QVERIFY(f->view->isEmptyState());
         QVERIFY(f->view->minimumSize() == QSize(480, 480));
     }
@@ -185,7 +185,7 @@ private slots:
         }
         QTRY_VERIFY(running.isDone());
         f->settle();
-        QCOMPARE(shownRows(*f->view), QStringLiteral("hero composer"));
+        QCOMPARE(shownRows(*f->view), QStringLiteral("header hero composer"));
     }
 
     void errorBannerRetryAndDismiss() {
@@ -265,7 +265,7 @@ private slots:
         f->sendAndWait(QStringLiteral("Start"), {textDelta("Ok"), suggestion("Next"), finishFrame()});
         QTest::keyClick(f->view.get(), Qt::Key_N, Qt::ControlModifier);
         f->settle();
-        QCOMPARE(shownRows(*f->view), QStringLiteral("hero chip composer"));
+        QCOMPARE(shownRows(*f->view), QStringLiteral("header hero chip composer"));
     }
 
     void keys() {

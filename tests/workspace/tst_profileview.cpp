@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(section != nullptr, currentSection);
         if (section) {
             QStringList titles;
-            for (QLabel* l : section->findChildren<QLabel*>("rowTitle")) {
+            for (QLabel* l : section->findChildren<QLabel*>("formRowTitle")) {
                 titles.append(l->text());
             }
             QCOMPARE(titles, rowTitles);

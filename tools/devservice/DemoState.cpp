@@ -40,7 +40,6 @@ void loadDemoState(DevState& state) {
         {"workspaces", workspaces},
         {"user",
          QJsonObject{{"name", "Ada Lovelace"}, {"email", "ada@example.com"}, {"image", QJsonValue()}}},
-        {"is_admin", false},
     };
 
     // Listed newest first by created_at; stored here in no particular order on purpose.

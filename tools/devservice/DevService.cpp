@@ -55,6 +55,7 @@ DevService::DevService()
     registerProfileRoutes(*this);
     registerMediaRoutes(*this);
     registerWorkspaceRoutes(*this);
+    registerAgentRoutes(*this);
 }
 
 DevService::~DevService() {

@@ -28,6 +28,58 @@ QString rawValue(IntegrationProvider provider) {
     return {};
 }
 
+QString displayName(IntegrationProvider provider) {
+    switch (provider) {
+    case IntegrationProvider::Google:
+        return QStringLiteral("Google");
+    case IntegrationProvider::Slack:
+        return QStringLiteral("Slack");
+    case IntegrationProvider::Linear:
+        return QStringLiteral("Linear");
+    case IntegrationProvider::Notion:
+        return QStringLiteral("Notion");
+    case IntegrationProvider::Github:
+        return QStringLiteral("GitHub");
+    case IntegrationProvider::Chatwork:
+        return QStringLiteral("Chatwork");
+    case IntegrationProvider::Hubspot:
+        return QStringLiteral("HubSpot");
+    case IntegrationProvider::Line:
+        return QStringLiteral("LINE");
+    case IntegrationProvider::Lark:
+        return QStringLiteral("Lark");
+    case IntegrationProvider::X:
+        return QStringLiteral("X");
+    }
+    return {};
+}
+
+QString symbolName(IntegrationProvider provider) {
+    switch (provider) {
+    case IntegrationProvider::Google:
+        return QStringLiteral("envelope");
+    case IntegrationProvider::Slack:
+        return QStringLiteral("number");
+    case IntegrationProvider::Linear:
+        return QStringLiteral("line.3.horizontal");
+    case IntegrationProvider::Notion:
+        return QStringLiteral("doc.text");
+    case IntegrationProvider::Github:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case IntegrationProvider::Chatwork:
+        return QStringLiteral("bubble.left.and.bubble.right");
+    case IntegrationProvider::Hubspot:
+        return QStringLiteral("h.circle");
+    case IntegrationProvider::Line:
+        return QStringLiteral("message");
+    case IntegrationProvider::Lark:
+        return QStringLiteral("bird");
+    case IntegrationProvider::X:
+        return QStringLiteral("xmark");
+    }
+    return {};
+}
+
 const QList<IntegrationProvider>& allIntegrationProviders() {
     static const QList<IntegrationProvider> all{
         IntegrationProvider::Google,  IntegrationProvider::Slack,  IntegrationProvider::Linear,

@@ -14,5 +14,9 @@ enum class IntegrationProvider { Google, Slack, Linear, Notion, Github, Chatwork
 QString rawValue(IntegrationProvider provider);
 std::optional<IntegrationProvider> integrationProviderFromRawValue(const QString& value);
 const QList<IntegrationProvider>& allIntegrationProviders();
+// The provider's name as the user knows it ("GitHub", "LINE", …).
+QString displayName(IntegrationProvider provider);
+// The symbol drawn beside the name.
+QString symbolName(IntegrationProvider provider);
 
 } // namespace quelm

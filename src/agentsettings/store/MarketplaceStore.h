@@ -1,11 +1,14 @@
 #pragma once
 
 #include "agentsettings/store/MarketplaceItem.h"
+#include "service/CancelToken.h"
 #include "service/Store.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -23,6 +26,12 @@ public:
     // Catalogue ids with an install or uninstall in flight.
     QSet<QString> busy() const { return m_busy; }
 
+    QCoro::Task<void> load(CancelToken cancel = CancelToken());
+    // Installs or uninstalls a bundle, then fetches the catalogue again. The id is busy until
+    // both requests have ended, the reloaded catalogue and the end arriving together.
+    QCoro::Task<void> install(QString id);
+    QCoro::Task<void> uninstall(QString id);
+
     // Empties the catalogue, the texts and busy; isLoading keeps its value.
     void reset();
 
@@ -31,6 +40,9 @@ signals:
     void busyChanged();
 
 private:
+    QCoro::Task<void> runBundleAction(QString id, bool install);
+    void setItems(QList<MarketplaceItem> items);
+
     std::optional<QList<MarketplaceItem>> m_items;
     QSet<QString> m_busy;
 };

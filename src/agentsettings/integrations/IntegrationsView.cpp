@@ -1,0 +1,219 @@
+#include "agentsettings/integrations/IntegrationsView.h"
+
+#include "agentsettings/ScreenText.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "ui/AsyncContentView.h"
+#include "ui/DiscardWidget.h"
+#include "ui/FormSection.h"
+#include "ui/Icons.h"
+#include "ui/StatusBadge.h"
+#include "ui/Style.h"
+#include "ui/SymbolLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+QCoro::Task<void> loadIntegrations(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
+    if (store) {
+        co_await store->loadIntegrations(cancel);
+    }
+}
+
+QCoro::Task<void> disconnectProvider(QPointer<QuelmSettingsStore> store, IntegrationProvider provider) {
+    if (store) {
+        co_await store->disconnect(provider);
+    }
+}
+
+QLabel* plain(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+IntegrationsView::IntegrationsView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_store(state.quelmSettings()) {
+    setObjectName(QStringLiteral("integrationsView"));
+    setWindowTitle(tr("Integrations"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_container = new AsyncContentView(
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildForm(parent); }, this);
+    column->addWidget(m_container);
+    connect(m_store, &QuelmSettingsStore::integrationsChanged, this, [this] {
+        updateContainer();
+        rebuildForm();
+    });
+    connect(m_store, &ActionStore::actionErrorChanged, this, &IntegrationsView::rebuildForm);
+    connect(m_store, &Store::isLoadingChanged, this, &IntegrationsView::updateContainer);
+    connect(m_store, &Store::loadErrorChanged, this, &IntegrationsView::updateContainer);
+    updateContainer();
+}
+
+IntegrationsView::~IntegrationsView() {
+    if (m_load) {
+        m_load->cancel();
+    }
+}
+
+std::optional<QString> IntegrationsView::accountText(IntegrationProvider provider,
+                                                     const std::optional<IntegrationStatus>& status) {
+    if (!status) {
+        return std::nullopt;
+    }
+    switch (provider) {
+    case IntegrationProvider::Google:
+        return status->quelmEmail;
+    case IntegrationProvider::Slack:
+        return status->teamName;
+    case IntegrationProvider::Linear:
+        return status->organizationId;
+    case IntegrationProvider::Notion:
+        return status->workspaceName;
+    case IntegrationProvider::Github:
+        return status->accountLogin;
+    case IntegrationProvider::Chatwork:
+        return status->accountName;
+    case IntegrationProvider::Hubspot:
+        return status->hubDomain;
+    case IntegrationProvider::Line:
+        return status->botUserId;
+    case IntegrationProvider::Lark:
+        return status->appId;
+    case IntegrationProvider::X:
+        return status->username;
+    }
+    return std::nullopt;
+}
+
+void IntegrationsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_load) {
+        m_load->cancel();
+    }
+    m_load = CancelToken();
+    QPointer<QuelmSettingsStore> store(m_store);
+    const CancelToken cancel = *m_load;
+    startTask(m_store, [store, cancel] { return loadIntegrations(store, cancel); });
+}
+
+void IntegrationsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_load) {
+        m_load->cancel();
+        m_load.reset();
+    }
+}
+
+void IntegrationsView::updateContainer() {
+    const bool empty = m_store->integrations().isEmpty();
+    QPointer<QuelmSettingsStore> store(m_store);
+    AsyncContentView::State s;
+    s.isLoading = m_store->isLoading() && empty;
+    s.error = empty ? m_store->loadError() : std::nullopt;
+    s.isEmpty = false;
+    s.retry = [store] { return loadIntegrations(store, CancelToken()); };
+    m_container->setState(std::move(s));
+}
+
+QWidget* IntegrationsView::buildForm(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("integrationsForm"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    m_formColumn = new QVBoxLayout(page);
+    m_formColumn->setContentsMargins(24, 16, 24, 16);
+    m_formColumn->setSpacing(14);
+    scroll->setWidget(page);
+    connect(page, &QObject::destroyed, this, [this] { m_formColumn = nullptr; });
+    rebuildForm();
+    return scroll;
+}
+
+void IntegrationsView::rebuildForm() {
+    if (!m_formColumn) {
+        return;
+    }
+    while (QLayoutItem* item = m_formColumn->takeAt(0)) {
+        discardWidget(item->widget());
+        delete item;
+    }
+    QWidget* page = m_formColumn->parentWidget();
+    if (const auto error = m_store->actionError()) {
+        auto* section = new FormSection(QString(), page);
+        auto* row = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *error, Style::red(),
+                                    screentext::callout(), section);
+        row->setObjectName(QStringLiteral("actionErrorRow"));
+        section->addRow(row);
+        m_formColumn->addWidget(section);
+    }
+    const IntegrationStatuses statuses = m_store->integrations();
+    QPointer<QuelmSettingsStore> store(m_store);
+    for (const IntegrationProvider provider : allIntegrationProviders()) {
+        const std::optional<IntegrationStatus> status =
+            statuses.contains(provider) ? std::optional(statuses.value(provider)) : std::nullopt;
+        const bool connected = status && status->connected;
+        auto* section = new FormSection(QString(), page);
+        section->setObjectName(QStringLiteral("integration-") + rawValue(provider));
+
+        auto* title = new QWidget(section);
+        auto* line = new QHBoxLayout(title);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        const int px = QFontMetrics(screentext::body()).height();
+        auto* icon = new QLabel(title);
+        icon->setPixmap(Icons::pixmap(symbolName(provider), px, Style::primary(0.8)));
+        line->addWidget(icon);
+        line->addWidget(plain(displayName(provider), screentext::body(), title));
+        line->addStretch(1);
+        line->addWidget(new StatusBadge(connected, title));
+        section->addRow(title);
+
+        if (connected) {
+            if (const auto account = accountText(provider, status)) {
+                section->addLabeledRow(tr("Account"), *account)
+                    ->setObjectName(QStringLiteral("accountValue"));
+            }
+            auto* button = new QPushButton(tr("Disconnect"), section);
+            button->setObjectName(QStringLiteral("disconnectButton"));
+            Style::setTextColor(button, Style::red());
+            button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            // Acts at once; the store's reload of this provider redraws the section.
+            connect(button, &QPushButton::clicked, this, [this, store, provider] {
+                startTask(m_store, [store, provider] { return disconnectProvider(store, provider); });
+            });
+            auto* holder = new QWidget(section);
+            auto* buttonLine = new QHBoxLayout(holder);
+            buttonLine->setContentsMargins(0, 0, 0, 0);
+            buttonLine->addWidget(button);
+            buttonLine->addStretch(1);
+            section->addRow(holder);
+        } else {
+            auto* hint = plain(tr("Connect from the web app."), screentext::caption(), section);
+            hint->setObjectName(QStringLiteral("connectHint"));
+            Style::setTextColor(hint, Style::secondary());
+            section->addRow(hint);
+        }
+        m_formColumn->addWidget(section);
+    }
+    m_formColumn->addStretch(1);
+}
+
+} // namespace quelm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "agentsettings/store/IntegrationProvider.h"
+#include "agentsettings/store/IntegrationStatus.h"
+#include "service/CancelToken.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace quelm {
+
+class AppState;
+class AsyncContentView;
+class QuelmSettingsStore;
+
+// The user's connections to the ten outside services: whether each is connected, which
+// account, and a button that removes the connection. Connecting happens in the web app.
+// It asks for every status each time it is shown.
+class IntegrationsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit IntegrationsView(AppState& state, QWidget* parent = nullptr);
+    ~IntegrationsView() override;
+
+    // The account shown for a connected provider: one field of its status, chosen per provider.
+    static std::optional<QString> accountText(IntegrationProvider provider,
+                                              const std::optional<IntegrationStatus>& status);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateContainer();
+    QWidget* buildForm(QWidget* parent);
+    void rebuildForm();
+
+    QuelmSettingsStore* m_store;
+    AsyncContentView* m_container;
+    QVBoxLayout* m_formColumn = nullptr;
+    std::optional<CancelToken> m_load;
+};
+
+} // namespace quelm

@@ -1,0 +1,174 @@
+#include "agentsettings/marketplace/MarketplaceCatalogView.h"
+
+#include "agentsettings/ScreenText.h"
+#include "agentsettings/marketplace/MarketplaceItemDelegate.h"
+#include "agentsettings/marketplace/MarketplaceModel.h"
+#include "agentsettings/store/MarketplaceStore.h"
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "ui/AsyncContentView.h"
+#include "ui/DiscardWidget.h"
+#include "ui/Style.h"
+#include "ui/SymbolLabel.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+QCoro::Task<void> loadCatalog(QPointer<MarketplaceStore> store, CancelToken cancel, bool onlyWhenAbsent) {
+    if (store && (!onlyWhenAbsent || !store->items())) {
+        co_await store->load(cancel);
+    }
+}
+
+QCoro::Task<void> bundleAction(QPointer<MarketplaceStore> store, QString id, bool install) {
+    if (store) {
+        // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
+        if (install) {
+            co_await store->install(id);
+        } else {
+            co_await store->uninstall(id);
+        }
+    }
+}
+
+} // namespace
+
+MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_store(state.marketplace()) {
+    setObjectName(QStringLiteral("marketplaceView"));
+    setWindowTitle(tr("Marketplace"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_model = new MarketplaceModel(m_store, this);
+    m_delegate = new MarketplaceItemDelegate(this);
+    QPointer<MarketplaceStore> store(m_store);
+    // Acts at once, without confirmation; the task runs to its end even if the screen goes.
+    connect(m_delegate, &MarketplaceItemDelegate::installRequested, this, [this, store](const QString& id) {
+        startTask(m_store, [store, id] { return bundleAction(store, id, true); });
+    });
+    connect(m_delegate, &MarketplaceItemDelegate::uninstallRequested, this, [this, store](const QString& id) {
+        startTask(m_store, [store, id] { return bundleAction(store, id, false); });
+    });
+    m_spin = new QTimer(this);
+    m_spin->setInterval(60);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        m_delegate->setSpinnerAngle(m_angle);
+        if (m_list) {
+            m_list->viewport()->update();
+        }
+    });
+
+    m_container = new AsyncContentView(
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildContent(parent); }, this);
+    column->addWidget(m_container);
+    connect(m_store, &MarketplaceStore::itemsChanged, this, &MarketplaceCatalogView::updateContainer);
+    connect(m_store, &Store::isLoadingChanged, this, &MarketplaceCatalogView::updateContainer);
+    connect(m_store, &Store::loadErrorChanged, this, &MarketplaceCatalogView::updateContainer);
+    connect(m_store, &ActionStore::actionErrorChanged, this, &MarketplaceCatalogView::updateErrorRow);
+    connect(m_store, &MarketplaceStore::busyChanged, this, &MarketplaceCatalogView::updateSpinner);
+    updateContainer();
+}
+
+MarketplaceCatalogView::~MarketplaceCatalogView() {
+    if (m_load) {
+        m_load->cancel();
+    }
+}
+
+QListView* MarketplaceCatalogView::list() const {
+    return m_container->contentWidget() ? m_list : nullptr;
+}
+
+void MarketplaceCatalogView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_load) {
+        m_load->cancel();
+    }
+    m_load = CancelToken();
+    QPointer<MarketplaceStore> store(m_store);
+    const CancelToken cancel = *m_load;
+    startTask(m_store, [store, cancel] { return loadCatalog(store, cancel, true); });
+}
+
+void MarketplaceCatalogView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_load) {
+        m_load->cancel();
+        m_load.reset();
+    }
+}
+
+void MarketplaceCatalogView::updateContainer() {
+    const auto items = m_store->items();
+    QPointer<MarketplaceStore> store(m_store);
+    AsyncContentView::State s;
+    s.isLoading = m_store->isLoading() && !items;
+    s.error = items ? std::nullopt : m_store->loadError();
+    s.isEmpty = !items || items->isEmpty();
+    s.emptyText = tr("No bundles available");
+    s.emptySymbol = QStringLiteral("bag");
+    s.retry = [store] { return loadCatalog(store, CancelToken(), false); };
+    m_container->setState(std::move(s));
+}
+
+QWidget* MarketplaceCatalogView::buildContent(QWidget* parent) {
+    auto* content = new QWidget(parent);
+    m_contentColumn = new QVBoxLayout(content);
+    m_contentColumn->setContentsMargins(12, 8, 12, 0);
+    m_contentColumn->setSpacing(4);
+    m_list = new QListView(content);
+    m_list->setObjectName(QStringLiteral("marketplaceList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setUniformItemSizes(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_contentColumn->addWidget(m_list, 1);
+    connect(content, &QObject::destroyed, this, [this] {
+        m_contentColumn = nullptr;
+        m_list = nullptr;
+        m_errorRow = nullptr;
+    });
+    updateErrorRow();
+    updateSpinner();
+    return content;
+}
+
+void MarketplaceCatalogView::updateErrorRow() {
+    if (!m_contentColumn) {
+        return;
+    }
+    discardWidget(m_errorRow);
+    m_errorRow = nullptr;
+    if (const auto error = m_store->actionError()) {
+        auto* row = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *error, Style::red(),
+                                    screentext::callout(), m_contentColumn->parentWidget());
+        row->setObjectName(QStringLiteral("actionErrorRow"));
+        row->setContentsMargins(8, 6, 8, 6);
+        m_contentColumn->insertWidget(0, row);
+        m_errorRow = row;
+    }
+}
+
+void MarketplaceCatalogView::updateSpinner() {
+    if (m_store->busy().isEmpty()) {
+        m_spin->stop();
+    } else if (!m_spin->isActive()) {
+        m_spin->start();
+    }
+}
+
+} // namespace quelm

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QListView;
+class QTimer;
+class QVBoxLayout;
+
+namespace quelm {
+
+class AppState;
+class AsyncContentView;
+class MarketplaceItemDelegate;
+class MarketplaceModel;
+class MarketplaceStore;
+
+// The marketplace: the catalogue's bundles, each installed or uninstalled with one press. The
+// catalogue is loaded on the first visit only; installs and uninstalls fetch it again.
+class MarketplaceCatalogView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarketplaceCatalogView(AppState& state, QWidget* parent = nullptr);
+    ~MarketplaceCatalogView() override;
+
+    MarketplaceModel* model() const { return m_model; }
+    // The list while the content is shown, else null.
+    QListView* list() const;
+    QWidget* actionErrorRow() const { return m_errorRow; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateContainer();
+    void updateErrorRow();
+    void updateSpinner();
+    QWidget* buildContent(QWidget* parent);
+
+    MarketplaceStore* m_store;
+    MarketplaceModel* m_model;
+    MarketplaceItemDelegate* m_delegate;
+    AsyncContentView* m_container;
+    QVBoxLayout* m_contentColumn = nullptr;
+    QListView* m_list = nullptr;
+    QWidget* m_errorRow = nullptr;
+    QTimer* m_spin;
+    int m_angle = 0;
+    std::optional<CancelToken> m_load;
+};
+
+} // namespace quelm

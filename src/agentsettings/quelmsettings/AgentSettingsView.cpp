@@ -1,0 +1,257 @@
+#include "agentsettings/quelmsettings/AgentSettingsView.h"
+
+#include "agentsettings/ScreenText.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "ui/AsyncContentView.h"
+#include "ui/DiscardWidget.h"
+#include "ui/FormSection.h"
+#include "ui/Style.h"
+#include "ui/SymbolLabel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+const QString kFallbackModel = QStringLiteral("claude-opus-4-8");
+constexpr int kKeyRole = Qt::UserRole + 1;
+
+QCoro::Task<void> loadSettings(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
+    if (store) {
+        co_await store->load(cancel);
+    }
+}
+
+} // namespace
+
+AgentSettingsView::AgentSettingsView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_store(state.quelmSettings()) {
+    setObjectName(QStringLiteral("agentSettingsView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_container = new AsyncContentView(
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildForm(parent); }, this);
+    column->addWidget(m_container);
+    for (auto signal : {&QuelmSettingsStore::agentConfigChanged, &QuelmSettingsStore::settingsChanged,
+                        &QuelmSettingsStore::savedNoticeChanged}) {
+        connect(m_store, signal, this, &AgentSettingsView::rebuildForm);
+    }
+    connect(m_store, &Store::isLoadingChanged, this, &AgentSettingsView::updateContainer);
+    connect(m_store, &Store::loadErrorChanged, this, [this] {
+        updateContainer();
+        rebuildForm();
+    });
+    connect(m_store, &ActionStore::actionErrorChanged, this, &AgentSettingsView::rebuildForm);
+    connect(&m_state, &AppState::authStatusChanged, this, &AgentSettingsView::rebuildForm);
+    updateContainer();
+}
+
+AgentSettingsView::~AgentSettingsView() {
+    if (m_load) {
+        m_load->cancel();
+    }
+}
+
+void AgentSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_load) {
+        m_load->cancel();
+    }
+    m_load = CancelToken();
+    QPointer<QuelmSettingsStore> store(m_store);
+    const CancelToken cancel = *m_load;
+    startTask(m_store, [store, cancel] { return loadSettings(store, cancel); });
+}
+
+void AgentSettingsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_load) {
+        m_load->cancel();
+        m_load.reset();
+    }
+}
+
+bool AgentSettingsView::isModelEditable() const {
+    return m_state.isAdmin() && m_state.currentWorkspace().has_value();
+}
+
+std::optional<QString> AgentSettingsView::selectionKey() const {
+    if (const auto settings = m_store->settings()) {
+        return ModelOption::selectionKey(*settings);
+    }
+    // Without settings, a failed load must not pass a guess off as the current model.
+    if (m_store->loadError()) {
+        return std::nullopt;
+    }
+    const auto config = m_store->agentConfig();
+    return ModelOption::selectionKey(config ? config->model : kFallbackModel, std::nullopt, std::nullopt);
+}
+
+QString AgentSettingsView::currentModelLabel() const {
+    const auto key = selectionKey();
+    if (!key) {
+        return tr("Unknown model");
+    }
+    if (const auto option = ModelOption::option(*key)) {
+        return option->label;
+    }
+    if (const auto settings = m_store->settings()) {
+        return settings->model;
+    }
+    const auto config = m_store->agentConfig();
+    return config ? config->model : kFallbackModel;
+}
+
+void AgentSettingsView::updateContainer() {
+    const bool held = m_store->agentConfig().has_value();
+    QPointer<QuelmSettingsStore> store(m_store);
+    AsyncContentView::State s;
+    s.isLoading = m_store->isLoading() && !held;
+    s.error = held ? std::nullopt : m_store->loadError();
+    s.isEmpty = false;
+    s.retry = [store] { return loadSettings(store, CancelToken()); };
+    m_container->setState(std::move(s));
+}
+
+QWidget* AgentSettingsView::buildForm(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("agentSettingsForm"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    m_formColumn = new QVBoxLayout(page);
+    m_formColumn->setContentsMargins(24, 16, 24, 16);
+    m_formColumn->setSpacing(20);
+    scroll->setWidget(page);
+    // The column is rebuilt whenever what it shows changes; its page lives as long as the scroll area.
+    connect(page, &QObject::destroyed, this, [this] {
+        m_formColumn = nullptr;
+        m_picker = nullptr;
+    });
+    rebuildForm();
+    return scroll;
+}
+
+void AgentSettingsView::rebuildForm() {
+    if (!m_formColumn) {
+        return;
+    }
+    while (QLayoutItem* item = m_formColumn->takeAt(0)) {
+        discardWidget(item->widget());
+        delete item;
+    }
+    m_picker = nullptr;
+    QWidget* page = m_formColumn->parentWidget();
+    const bool editable = isModelEditable();
+    const auto key = selectionKey();
+
+    auto* base = new FormSection(tr("Base model"), page);
+    base->setObjectName(QStringLiteral("baseModelSection"));
+    if (editable) {
+        m_picker = new QComboBox(base);
+        m_picker->setObjectName(QStringLiteral("modelPicker"));
+        auto* model = new QStandardItemModel(m_picker);
+        int current = -1;
+        for (const auto& [title, engine] : {std::pair{tr("Claude"), ModelOption::Engine::claude},
+                                            std::pair{tr("OpenAI / Sakana"), ModelOption::Engine::codex}}) {
+            auto* header = new QStandardItem(title);
+            header->setFlags(Qt::NoItemFlags);
+            QFont font = header->font();
+            font.setBold(true);
+            header->setFont(font);
+            model->appendRow(header);
+            for (const ModelOption& option : ModelOption::all()) {
+                if (option.engine != engine) {
+                    continue;
+                }
+                auto* item = new QStandardItem(option.label);
+                item->setData(option.key(), kKeyRole);
+                model->appendRow(item);
+                if (key && option.key() == *key) {
+                    current = model->rowCount() - 1;
+                }
+            }
+        }
+        m_picker->setModel(model);
+        m_picker->setPlaceholderText(key ? QString() : tr("Unknown model"));
+        m_picker->setCurrentIndex(current);
+        m_picker->setMinimumContentsLength(16);
+        connect(m_picker, &QComboBox::activated, this, &AgentSettingsView::choose);
+        base->addLabeledRow(tr("Model"), m_picker);
+    } else {
+        base->addLabeledRow(tr("Model"), currentModelLabel());
+        base->setFooter(tr("The model is workspace-managed; only an admin can change it."));
+    }
+    if (!m_store->settings() && m_store->loadError() && m_store->agentConfig()) {
+        auto* failure = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *m_store->loadError(),
+                                        Style::red(), screentext::callout(), base);
+        failure->setObjectName(QStringLiteral("settingsLoadError"));
+        base->addRow(failure);
+    }
+    if (const auto notice = m_store->savedNotice()) {
+        auto* saved = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), *notice, Style::green(),
+                                      screentext::callout(), base);
+        saved->setObjectName(QStringLiteral("savedNotice"));
+        base->addRow(saved);
+    }
+    if (const auto error = m_store->actionError()) {
+        auto* row = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *error, Style::red(),
+                                    screentext::callout(), base);
+        row->setObjectName(QStringLiteral("actionErrorRow"));
+        base->addRow(row);
+    }
+    m_formColumn->addWidget(base);
+
+    if (const auto config = m_store->agentConfig()) {
+        auto* limits = new FormSection(tr("Limits"), page);
+        limits->setObjectName(QStringLiteral("limitsSection"));
+        // Plain digits: a grouping separator would read as two numbers in some locales.
+        const std::pair<QString, std::optional<qint64>> rows[] = {
+            {tr("Max tokens"), config->maxTokens},
+            {tr("Max tool rounds"), config->maxToolRounds},
+            {tr("Tools"), config->toolCount}};
+        for (const auto& [title, value] : rows) {
+            if (value) {
+                limits->addLabeledRow(title, QString::number(*value));
+            }
+        }
+        m_formColumn->addWidget(limits);
+    }
+    m_formColumn->addStretch(1);
+}
+
+void AgentSettingsView::choose(int index) {
+    const QString key = m_picker->itemData(index, kKeyRole).toString();
+    const auto option = ModelOption::option(key);
+    // The picker shows the held settings until the store replaces them.
+    const auto current = selectionKey();
+    int shown = -1;
+    for (int i = 0; current && i < m_picker->count(); ++i) {
+        if (m_picker->itemData(i, kKeyRole).toString() == *current) {
+            shown = i;
+        }
+    }
+    m_picker->setCurrentIndex(shown);
+    if (!option || (current && key == *current)) {
+        return;
+    }
+    const auto workspace = m_state.currentWorkspace();
+    const std::optional<QString> slug = workspace ? std::optional(workspace->slug) : std::nullopt;
+    QuelmSettingsStore* store = m_store;
+    const QString id = option->id;
+    const ModelOption::Engine engine = option->engine;
+    startTask(store, [store, id, engine, slug] { return store->selectModel(id, engine, slug); });
+}
+
+} // namespace quelm

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quelm {
+
+class AppState;
+class AsyncContentView;
+class QuelmSettingsStore;
+
+// The Agent tab: the agent's base model, which administrators of the current workspace may
+// change, and its limits. It loads the configuration and settings each time it is shown.
+class AgentSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AgentSettingsView(AppState& state, QWidget* parent = nullptr);
+    ~AgentSettingsView() override;
+
+    // What the model row shows: an option's label, the raw model text when no option has the key,
+    // or "Unknown model" after the settings could not be loaded.
+    QString currentModelLabel() const;
+    // The key the picker marks; none when the settings could not be loaded.
+    std::optional<QString> selectionKey() const;
+    bool isModelEditable() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateContainer();
+    QWidget* buildForm(QWidget* parent);
+    void rebuildForm();
+    void choose(int index);
+
+    AppState& m_state;
+    QuelmSettingsStore* m_store;
+    AsyncContentView* m_container;
+    QVBoxLayout* m_formColumn = nullptr; // inside the content while it is shown
+    QComboBox* m_picker = nullptr;
+    std::optional<CancelToken> m_load;
+};
+
+} // namespace quelm

@@ -1,0 +1,166 @@
+#include "agentsettings/quelmsettings/LibraryView.h"
+
+#include "agentsettings/quelmsettings/LibraryDelegate.h"
+#include "agentsettings/quelmsettings/LibraryModel.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "ui/AsyncContentView.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPointer>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+QCoro::Task<void> loadLibrary(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
+    if (store) {
+        co_await store->loadLibrary(cancel);
+    }
+}
+
+QCoro::Task<void> toggle(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id,
+                         bool enabled) {
+    if (store) {
+        // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
+        if (kind == LibraryModel::Kind::Skills) {
+            co_await store->setSkillEnabled(id, enabled);
+        } else {
+            co_await store->setSubagentEnabled(id, enabled);
+        }
+    }
+}
+
+QCoro::Task<void> remove(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id) {
+    if (store) {
+        if (kind == LibraryModel::Kind::Skills) {
+            co_await store->deleteSkill(id);
+        } else {
+            co_await store->deleteSubagent(id);
+        }
+    }
+}
+
+} // namespace
+
+LibraryView::LibraryView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_store(state.quelmSettings()) {
+    setObjectName(QStringLiteral("libraryView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QWidget(this);
+    auto* barLine = new QHBoxLayout(bar);
+    barLine->setContentsMargins(16, 0, 16, 8);
+    m_tabs = new QTabBar(bar);
+    m_tabs->setObjectName(QStringLiteral("librarySubtabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    m_tabs->addTab(tr("Skills"));
+    m_tabs->addTab(tr("Subagents"));
+    barLine->addStretch(1);
+    barLine->addWidget(m_tabs);
+    barLine->addStretch(1);
+    column->addWidget(bar);
+    connect(m_tabs, &QTabBar::currentChanged, this,
+            [this](int index) { setSubtab(index == 1 ? Subtab::subagents : Subtab::skills); });
+
+    m_model = new LibraryModel(m_store, LibraryModel::Kind::Skills, this);
+    m_delegate = new LibraryDelegate(this);
+    QPointer<QuelmSettingsStore> store(m_store);
+    // The actions run to their end even when the tab goes away; their results land in the store.
+    connect(m_delegate, &LibraryDelegate::toggleRequested, this,
+            [this, store](const QString& id, bool enabled) {
+                const auto kind = m_model->kind();
+                startTask(m_store, [store, kind, id, enabled] { return toggle(store, kind, id, enabled); });
+            });
+    connect(m_delegate, &LibraryDelegate::deleteRequested, this, [this, store](const QString& id) {
+        const auto kind = m_model->kind();
+        startTask(m_store, [store, kind, id] { return remove(store, kind, id); });
+    });
+
+    m_container = new AsyncContentView(
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) { return buildList(parent); }, this);
+    column->addWidget(m_container, 1);
+    for (auto signal : {&QuelmSettingsStore::skillsChanged, &QuelmSettingsStore::subagentsChanged}) {
+        connect(m_store, signal, this, &LibraryView::updateContainer);
+    }
+    connect(m_store, &Store::isLoadingChanged, this, &LibraryView::updateContainer);
+    connect(m_store, &Store::loadErrorChanged, this, &LibraryView::updateContainer);
+    updateContainer();
+}
+
+LibraryView::~LibraryView() {
+    if (m_load) {
+        m_load->cancel();
+    }
+}
+
+void LibraryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_load) {
+        m_load->cancel();
+    }
+    m_load = CancelToken();
+    QPointer<QuelmSettingsStore> store(m_store);
+    const CancelToken cancel = *m_load;
+    startTask(m_store, [store, cancel] { return loadLibrary(store, cancel); });
+}
+
+void LibraryView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_load) {
+        m_load->cancel();
+        m_load.reset();
+    }
+}
+
+void LibraryView::setSubtab(Subtab subtab) {
+    if (subtab == m_subtab) {
+        return;
+    }
+    m_subtab = subtab;
+    m_tabs->setCurrentIndex(subtab == Subtab::subagents ? 1 : 0);
+    m_model->setKind(subtab == Subtab::subagents ? LibraryModel::Kind::Subagents
+                                                 : LibraryModel::Kind::Skills);
+    updateContainer();
+}
+
+QListView* LibraryView::list() const {
+    return qobject_cast<QListView*>(m_container->contentWidget());
+}
+
+void LibraryView::updateContainer() {
+    const bool skillsHeld = m_store->skills().has_value();
+    QPointer<QuelmSettingsStore> store(m_store);
+    AsyncContentView::State s;
+    // The skills decide for both sub-tabs: they are the first of the pair to arrive.
+    s.isLoading = m_store->isLoading() && !skillsHeld;
+    s.error = skillsHeld || m_store->subagents() ? std::nullopt : m_store->loadError();
+    s.isEmpty = m_model->rowCount() == 0;
+    s.emptyText = tr("Nothing installed");
+    s.emptySymbol = QStringLiteral("books.vertical");
+    s.retry = [store] { return loadLibrary(store, CancelToken()); };
+    m_container->setState(std::move(s));
+}
+
+QWidget* LibraryView::buildList(QWidget* parent) {
+    auto* list = new QListView(parent);
+    list->setObjectName(QStringLiteral("libraryList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setMouseTracking(true);
+    list->setUniformItemSizes(true);
+    list->setModel(m_model);
+    list->setItemDelegate(m_delegate);
+    return list;
+}
+
+} // namespace quelm

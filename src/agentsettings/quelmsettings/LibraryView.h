@@ -1,0 +1,53 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QListView;
+class QTabBar;
+
+namespace quelm {
+
+class AppState;
+class AsyncContentView;
+class LibraryDelegate;
+class LibraryModel;
+class QuelmSettingsStore;
+
+// The Library tab: the installed skills or subagents, each with a switch and a delete button.
+// It loads both lists each time it is shown and starts at Skills.
+class LibraryView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Subtab { skills, subagents };
+
+    explicit LibraryView(AppState& state, QWidget* parent = nullptr);
+    ~LibraryView() override;
+
+    Subtab subtab() const { return m_subtab; }
+    void setSubtab(Subtab subtab);
+    LibraryModel* model() const { return m_model; }
+    // The list while it is shown, else null.
+    QListView* list() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void updateContainer();
+    QWidget* buildList(QWidget* parent);
+
+    QuelmSettingsStore* m_store;
+    Subtab m_subtab = Subtab::skills;
+    QTabBar* m_tabs;
+    LibraryModel* m_model;
+    LibraryDelegate* m_delegate;
+    AsyncContentView* m_container;
+    std::optional<CancelToken> m_load;
+};
+
+} // namespace quelm

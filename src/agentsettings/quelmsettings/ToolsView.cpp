@@ -1,0 +1,106 @@
+#include "agentsettings/quelmsettings/ToolsView.h"
+
+#include "agentsettings/quelmsettings/ToolsDelegate.h"
+#include "agentsettings/quelmsettings/ToolsModel.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "ui/AsyncContentView.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+namespace {
+
+QCoro::Task<void> loadTools(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
+    if (store) {
+        co_await store->loadTools(cancel);
+    }
+}
+
+} // namespace
+
+ToolsView::ToolsView(AppState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_store(state.quelmSettings()) {
+    setObjectName(QStringLiteral("toolsView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_model = new ToolsModel(m_store, this);
+    m_delegate = new ToolsDelegate(this);
+    m_container = new AsyncContentView(
+        AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
+        [this](QWidget* parent) {
+            auto* list = new QListView(parent);
+            list->setObjectName(QStringLiteral("toolsList"));
+            list->setFrameShape(QFrame::NoFrame);
+            list->setSelectionMode(QAbstractItemView::NoSelection);
+            list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            // Rows wrap their descriptions: a new width lays them out anew.
+            list->setResizeMode(QListView::Adjust);
+            list->setModel(m_model);
+            list->setItemDelegate(m_delegate);
+            return list;
+        },
+        this);
+    column->addWidget(m_container);
+    connect(m_store, &QuelmSettingsStore::toolsChanged, this, &ToolsView::updateContainer);
+    connect(m_store, &Store::isLoadingChanged, this, &ToolsView::updateContainer);
+    connect(m_store, &Store::loadErrorChanged, this, &ToolsView::updateContainer);
+    updateContainer();
+}
+
+ToolsView::~ToolsView() {
+    if (m_load) {
+        m_load->cancel();
+    }
+}
+
+QListView* ToolsView::list() const {
+    return qobject_cast<QListView*>(m_container->contentWidget());
+}
+
+void ToolsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_load) {
+        m_load->cancel();
+    }
+    m_load = CancelToken();
+    QPointer<QuelmSettingsStore> store(m_store);
+    const CancelToken cancel = *m_load;
+    startTask(m_store, [store, cancel] { return loadTools(store, cancel); });
+}
+
+void ToolsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_load) {
+        m_load->cancel();
+        m_load.reset();
+    }
+}
+
+void ToolsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (QListView* view = list()) {
+        view->doItemsLayout();
+    }
+}
+
+void ToolsView::updateContainer() {
+    const auto catalog = m_store->tools();
+    QPointer<QuelmSettingsStore> store(m_store);
+    AsyncContentView::State s;
+    s.isLoading = m_store->isLoading() && !catalog;
+    s.error = catalog ? std::nullopt : m_store->loadError();
+    s.isEmpty = !catalog || catalog->groups.isEmpty();
+    s.emptyText = tr("No tools available");
+    s.emptySymbol = QStringLiteral("wrench.and.screwdriver");
+    s.retry = [store] { return loadTools(store, CancelToken()); };
+    m_container->setState(std::move(s));
+}
+
+} // namespace quelm

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QListView;
+
+namespace quelm {
+
+class AppState;
+class AsyncContentView;
+class QuelmSettingsStore;
+class ToolsDelegate;
+class ToolsModel;
+
+// The Tools tab: the catalogue of the agent's tools, grouped as the service groups them.
+// Read-only; it loads the catalogue each time it is shown.
+class ToolsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolsView(AppState& state, QWidget* parent = nullptr);
+    ~ToolsView() override;
+
+    ToolsModel* model() const { return m_model; }
+    QListView* list() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateContainer();
+
+    QuelmSettingsStore* m_store;
+    ToolsModel* m_model;
+    ToolsDelegate* m_delegate;
+    AsyncContentView* m_container;
+    std::optional<CancelToken> m_load;
+};
+
+} // namespace quelm

@@ -1,0 +1,174 @@
+#include "chat/ModelPicker.h"
+
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "ui/Icons.h"
+#include "ui/Style.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace quelm {
+
+namespace {
+
+const QString kDefaultModel = QStringLiteral("claude-sonnet-4-6");
+
+QCoro::Task<void> loadWhenAbsent(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
+    if (store && !store->settings()) {
+        co_await store->load(cancel);
+    }
+}
+
+QCoro::Task<void> selectOption(QPointer<QuelmSettingsStore> store, ModelOption option,
+                               std::optional<QString> slug) {
+    if (store) {
+        co_await store->selectModel(option.id, option.engine, slug);
+    }
+}
+
+} // namespace
+
+ModelPicker::ModelPicker(AppState& state, const QFont& font, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_store(state.quelmSettings()) {
+    setObjectName(QStringLiteral("modelPicker"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("modelPickerText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setFont(font);
+    Style::setTextColor(m_text, Style::primary());
+    row->addWidget(m_text, 0, Qt::AlignVCenter);
+    m_chevron = new QLabel(this);
+    m_chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron.down"), 9, Style::primary(0.7)));
+    row->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    // Its ideal size in both directions: never stretched, never cut.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    connect(m_store, &QuelmSettingsStore::settingsChanged, this, &ModelPicker::update);
+    connect(m_store, &Store::loadErrorChanged, this, &ModelPicker::update);
+    connect(m_store, &Store::isLoadingChanged, this, &ModelPicker::update);
+    connect(&m_state, &AppState::authStatusChanged, this, &ModelPicker::update);
+    update();
+}
+
+ModelPicker::~ModelPicker() {
+    if (m_load) {
+        m_load->cancel();
+    }
+}
+
+bool ModelPicker::isMenu() const {
+    return m_state.isAdmin();
+}
+
+std::optional<QString> ModelPicker::currentModelKey() const {
+    if (const auto settings = m_store->settings()) {
+        return ModelOption::selectionKey(*settings);
+    }
+    // The default stands in only until the first answer; after a failure it would be a claim.
+    if (m_store->loadError() && !m_store->isLoading()) {
+        return std::nullopt;
+    }
+    return ModelOption::selectionKey(kDefaultModel, std::nullopt, std::nullopt);
+}
+
+QString ModelPicker::displayText() const {
+    const auto key = currentModelKey();
+    if (!key) {
+        return tr("Unknown model");
+    }
+    if (const auto option = ModelOption::option(*key)) {
+        return QString(option->label).remove(QStringLiteral("Claude "));
+    }
+    return tr("Auto");
+}
+
+void ModelPicker::update() {
+    m_text->setText(displayText());
+    const bool menu = isMenu();
+    m_chevron->setVisible(menu);
+    setCursor(menu ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(menu ? Qt::TabFocus : Qt::NoFocus);
+    setAccessibleName(menu ? tr("Choose model") : tr("Model"));
+    const bool failed = !m_store->settings() && m_store->loadError() && !m_store->isLoading();
+    if (failed) {
+        setToolTip(*m_store->loadError());
+    } else {
+        //: Model picker
+        setToolTip(menu ? tr("Model") : QString());
+    }
+    updateGeometry();
+}
+
+void ModelPicker::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_load) {
+        m_load->cancel();
+    }
+    m_load = CancelToken();
+    QPointer<QuelmSettingsStore> store(m_store);
+    const CancelToken cancel = *m_load;
+    startTask(m_store, [store, cancel] { return loadWhenAbsent(store, cancel); });
+}
+
+void ModelPicker::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_load) {
+        m_load->cancel();
+        m_load.reset();
+    }
+}
+
+void ModelPicker::mousePressEvent(QMouseEvent* event) {
+    if (isMenu() && event->button() == Qt::LeftButton) {
+        openMenu();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ModelPicker::keyPressEvent(QKeyEvent* event) {
+    if (isMenu() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+        openMenu();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QMenu* ModelPicker::buildMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("modelPickerMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto key = currentModelKey();
+    QPointer<QuelmSettingsStore> store(m_store);
+    for (const ModelOption& option : ModelOption::all()) {
+        QAction* action = menu->addAction(option.label);
+        action->setCheckable(true);
+        action->setChecked(key && option.key() == *key);
+        connect(action, &QAction::triggered, this, [this, store, option] {
+            // Nothing changes here: the text and the check follow the settings the store fetches.
+            const auto workspace = m_state.currentWorkspace();
+            const std::optional<QString> slug = workspace ? std::optional(workspace->slug) : std::nullopt;
+            startTask(m_store, [store, option, slug] { return selectOption(store, option, slug); });
+        });
+    }
+    return menu;
+}
+
+void ModelPicker::openMenu() {
+    // popup(), not exec(): the menu must not run an event loop of its own.
+    buildMenu()->popup(mapToGlobal(QPoint(0, height())));
+}
+
+} // namespace quelm

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "service/CancelToken.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QMenu;
+
+namespace quelm {
+
+class AppState;
+class QuelmSettingsStore;
+
+// The chat header's base model: a small menu of every model option for administrators, the
+// same text as a plain label for everyone else. It fetches the settings when shown without
+// them, and changes the model only through the settings store.
+class ModelPicker : public QWidget {
+    Q_OBJECT
+public:
+    ModelPicker(AppState& state, const QFont& font, QWidget* parent = nullptr);
+    ~ModelPicker() override;
+
+    // The selection key of the settings held, or of the default model while there are none;
+    // none after the settings failed to load, when no model can be claimed as current.
+    std::optional<QString> currentModelKey() const;
+    // The option's label without "Claude ", "Auto" for a model no option has, "Unknown model"
+    // after a failed load.
+    QString displayText() const;
+    bool isMenu() const;
+    // The menu as it would open now (built afresh on each opening).
+    QMenu* buildMenu();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void update();
+    void openMenu();
+
+    AppState& m_state;
+    QuelmSettingsStore* m_store;
+    QLabel* m_text;
+    QLabel* m_chevron;
+    std::optional<CancelToken> m_load;
+};
+
+} // namespace quelm

@@ -1,0 +1,390 @@
+#include "agentsettings/quelmsettings/AgentSettingsView.h"
+#include "agentsettings/quelmsettings/LibraryDelegate.h"
+#include "agentsettings/quelmsettings/LibraryModel.h"
+#include "agentsettings/quelmsettings/LibraryView.h"
+#include "agentsettings/quelmsettings/QuelmSettingsHomeView.h"
+#include "agentsettings/quelmsettings/ToolsDelegate.h"
+#include "agentsettings/quelmsettings/ToolsModel.h"
+#include "agentsettings/quelmsettings/ToolsView.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppStateHarness.h"
+#include "devservice/AgentState.h"
+#include "ui/AsyncContentView.h"
+#include "ui/FormSection.h"
+#include "ui/SymbolLabel.h"
+#include "ui/UnavailableView.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+dev::ScriptedResponse failing(int times = -1) {
+    dev::ScriptedResponse r;
+    r.status = 500;
+    r.body = R"({"error":"boom"})";
+    r.times = times;
+    return r;
+}
+
+const QString kBoomText = QStringLiteral(R"(Request failed (HTTP 500): {"error":"boom"})");
+
+AsyncContentView::Shown shown(QWidget* view) {
+    return view->findChild<AsyncContentView*>()->shown();
+}
+
+QStringList labelTexts(QWidget* root) {
+    QStringList texts;
+    for (auto* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && !label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    return texts;
+}
+
+QString rowValue(QWidget* root, const QString& title) {
+    for (auto* label : root->findChildren<QLabel*>(QStringLiteral("formRowTitle"))) {
+        if (label->text() == title) {
+            if (auto* value = label->parentWidget()->findChild<QLabel*>(QStringLiteral("formRowValue"))) {
+                return value->text();
+            }
+        }
+    }
+    return {};
+}
+
+void setMe(const QJsonValue& isAdmin, const QString& role, bool withWorkspace) {
+    devService().withState([&](dev::DevState& s) {
+        if (isAdmin.isUndefined()) {
+            s.me.remove("is_admin");
+        } else {
+            s.me.insert("is_admin", isAdmin);
+        }
+        QJsonArray workspaces = s.me.value("workspaces").toArray();
+        QJsonObject first = workspaces.at(0).toObject();
+        first.insert("role", role);
+        workspaces.replace(0, first);
+        s.me.insert("workspaces", workspaces);
+        if (!withWorkspace) {
+            s.me.remove("workspace_id");
+        }
+    });
+}
+
+void clickRowPart(QListView* list, int row, QRect (*part)(const QRect&)) {
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, part(rect).center());
+}
+
+} // namespace
+
+class TestAgentSettingsScreens : public QObject {
+    Q_OBJECT
+    Session m_session;
+    std::unique_ptr<AppState> m_state;
+
+    void signIn() {
+        m_state = m_session.makeState();
+        bootstrapSignedIn(m_session, *m_state);
+    }
+    QuelmSettingsStore* store() { return m_state->quelmSettings(); }
+
+private slots:
+    void initTestCase() { devService(); }
+    void init() {
+        resetService();
+        m_state.reset();
+    }
+
+    // Who may change the model: administrators with a current workspace; an explicit flag of the
+    // identity wins over the workspace role.
+    void modelIsEditable_data() {
+        QTest::addColumn<QJsonValue>("isAdmin");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("withWorkspace");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("owner") << QJsonValue(QJsonValue::Undefined) << "owner" << true << true;
+        QTest::newRow("workspace admin") << QJsonValue(QJsonValue::Undefined) << "admin" << true << true;
+        QTest::newRow("member") << QJsonValue(QJsonValue::Undefined) << "member" << true << false;
+        QTest::newRow("owner, flag false") << QJsonValue(false) << "owner" << true << false;
+        QTest::newRow("administrator without a workspace") << QJsonValue(true) << "member" << false << false;
+    }
+
+    void modelIsEditable() {
+        QFETCH(QJsonValue, isAdmin);
+        QFETCH(QString, role);
+        QFETCH(bool, withWorkspace);
+        QFETCH(bool, editable);
+        setMe(isAdmin, role, withWorkspace);
+        signIn();
+        AgentSettingsView view(*m_state);
+        view.resize(600, 500);
+        view.show();
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
+        QTRY_VERIFY(store()->settings());
+        QCOMPARE(view.isModelEditable(), editable);
+        auto* picker = view.findChild<QComboBox*>(QStringLiteral("modelPicker"));
+        QCOMPARE(picker != nullptr, editable);
+        auto* section = view.findChild<FormSection*>(QStringLiteral("baseModelSection"));
+        QCOMPARE(section->footer().isEmpty(), editable);
+        if (!editable) {
+            QCOMPARE(section->footer(),
+                     QStringLiteral("The model is workspace-managed; only an admin can change it."));
+            QCOMPARE(rowValue(&view, "Model"), view.currentModelLabel());
+        }
+    }
+
+    void currentModelLabel_data() {
+        QTest::addColumn<QJsonObject>("settings"); // empty: the settings request fails
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("loadErrorShown");
+        QTest::newRow("workspace model") << QJsonObject{{"provider", "claude"}} << "Claude Opus 4.8" << false;
+        QTest::newRow("codex default") << QJsonObject{{"provider", "codex"}} << "GPT-5.5" << false;
+        QTest::newRow("codex model no option has")
+            << QJsonObject{{"provider", "codex"}, {"codex_model", "gpt-9"}} << "claude-opus-4-8" << false;
+        QTest::newRow("settings failed") << QJsonObject() << "Unknown model" << true;
+    }
+
+    void currentModelLabel() {
+        QFETCH(QJsonObject, settings);
+        QFETCH(QString, label);
+        QFETCH(bool, loadErrorShown);
+        setMe(QJsonValue(QJsonValue::Undefined), "member", true);
+        if (settings.isEmpty()) {
+            devService().script("GET", "/v1/settings", failing());
+        } else {
+            devService().withState(
+                [&](dev::DevState& s) { dev::agentState(s).insert("settings", settings); });
+        }
+        signIn();
+        AgentSettingsView view(*m_state);
+        view.resize(600, 500);
+        view.show();
+        QTRY_VERIFY(!store()->isLoading() && store()->agentConfig());
+        QCOMPARE(shown(&view), AsyncContentView::Shown::Content);
+        QCOMPARE(view.currentModelLabel(), label);
+        QTRY_COMPARE(rowValue(&view, "Model"), label);
+        auto* error = view.findChild<SymbolLabel*>(QStringLiteral("settingsLoadError"));
+        QCOMPARE(error != nullptr, loadErrorShown);
+        if (error) {
+            QCOMPARE(error->text(), kBoomText);
+        }
+    }
+
+    void limitsInPlainDigits() {
+        devService().withState([](dev::DevState& s) {
+            dev::agentState(s).insert("config", QJsonObject{{"model", "claude-sonnet-4-6"},
+                                                            {"max_tokens", 128000},
+                                                            {"max_tool_rounds", 1234}});
+        });
+        signIn();
+        AgentSettingsView view(*m_state);
+        view.show();
+        QTRY_VERIFY(view.findChild<FormSection*>(QStringLiteral("limitsSection")));
+        QCOMPARE(rowValue(&view, "Max tokens"), QStringLiteral("128000"));
+        QCOMPARE(rowValue(&view, "Max tool rounds"), QStringLiteral("1234"));
+        QCOMPARE(rowValue(&view, "Tools"), QString());
+    }
+
+    void failedFirstLoadOffersTryAgain() {
+        devService().script("GET", "/v1/agent/config", failing(1));
+        signIn();
+        AgentSettingsView view(*m_state);
+        view.show();
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Error);
+        auto* panel = view.findChild<UnavailableView*>();
+        QCOMPARE(panel->description(), kBoomText);
+        auto* retry = view.findChild<QPushButton*>(QStringLiteral("asyncRetry"));
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+        retry->click();
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
+    }
+
+    // The picker keeps the held model until the store has the new settings; then "Saved" shows
+    // and stays when the tab is left and selected again.
+    void choosingAModelWaitsForTheStore() {
+        signIn();
+        QuelmSettingsHomeView home(*m_state, QuelmSettingsHomeView::Tab::agent);
+        home.resize(700, 600);
+        home.show();
+        QComboBox* picker = nullptr;
+        QTRY_VERIFY((picker = home.findChild<QComboBox*>(QStringLiteral("modelPicker"))) &&
+                    store()->settings());
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude Opus 4.8"));
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse held;
+        held.gate = gate;
+        held.times = 1;
+        held.body = R"({"model":"claude-opus-4-8","provider":"codex","codex_model":"gpt-5.4"})";
+        devService().script("PUT", "/v1/settings", held);
+        const int row = picker->findText(QStringLiteral("GPT-5.4"));
+        QVERIFY(row > 0);
+        picker->setCurrentIndex(row);
+        emit picker->activated(row);
+        QTRY_COMPARE(gate->arrivals(), 1);
+        picker = home.findChild<QComboBox*>(QStringLiteral("modelPicker"));
+        QCOMPARE(picker->currentText(), QStringLiteral("Claude Opus 4.8"));
+        gate->open();
+        QTRY_VERIFY(home.findChild<SymbolLabel*>(QStringLiteral("savedNotice")));
+        picker = home.findChild<QComboBox*>(QStringLiteral("modelPicker"));
+        QCOMPARE(picker->currentText(), QStringLiteral("GPT-5.4"));
+        QCOMPARE(home.findChild<SymbolLabel*>(QStringLiteral("savedNotice"))->text(),
+                 QStringLiteral("Saved"));
+
+        home.setTab(QuelmSettingsHomeView::Tab::library);
+        QTRY_VERIFY(!home.findChild<AgentSettingsView*>());
+        home.setTab(QuelmSettingsHomeView::Tab::agent);
+        QTRY_VERIFY(home.findChild<SymbolLabel*>(QStringLiteral("savedNotice")));
+    }
+
+    void libraryToggleIsHeldUntilTheListIsBack() {
+        signIn();
+        LibraryView view(*m_state);
+        view.resize(600, 700);
+        view.show();
+        QListView* list = nullptr;
+        QTRY_VERIFY((list = view.list()));
+        QCOMPARE(list->model()->rowCount(), 12);
+        const QModelIndex first = list->model()->index(0, 0);
+        QVERIFY(first.data(LibraryModel::EnabledRole).toBool());
+
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse held;
+        held.gate = gate;
+        held.times = 1;
+        held.body = "{}";
+        devService().script("PATCH", "/v1/settings/skills/sk_pdf", held);
+        devService().clearLog();
+        clickRowPart(list, 0, &LibraryDelegate::switchRect);
+        QTRY_COMPARE(gate->arrivals(), 1);
+        QVERIFY(list->model()->index(0, 0).data(LibraryModel::BusyRole).toBool());
+        QVERIFY(list->model()->index(0, 0).data(LibraryModel::EnabledRole).toBool());
+        // A second click while the first runs sends nothing.
+        clickRowPart(list, 0, &LibraryDelegate::switchRect);
+        clickRowPart(list, 0, &LibraryDelegate::deleteRect);
+        waitForRequestsSent(devService());
+        QCOMPARE(devService().requests("PATCH", "/v1/settings/skills/sk_pdf").size(), 1u);
+        QCOMPARE(devService().requests("DELETE", "/v1/settings/skills/sk_pdf").size(), 0u);
+        // The scripted answer changed nothing at the service, so the list comes back unchanged.
+        gate->open();
+        QTRY_VERIFY(!list->model()->index(0, 0).data(LibraryModel::BusyRole).toBool());
+        QVERIFY(list->model()->index(0, 0).data(LibraryModel::EnabledRole).toBool());
+
+        // Unscripted, the service turns it off.
+        clickRowPart(list, 0, &LibraryDelegate::switchRect);
+        QTRY_VERIFY(!list->model()->index(0, 0).data(LibraryModel::EnabledRole).toBool());
+    }
+
+    void deleteSubagentFromItsSubtab() {
+        signIn();
+        LibraryView view(*m_state);
+        view.resize(600, 700);
+        view.show();
+        QTRY_VERIFY(view.list() && store()->subagents());
+        view.findChild<QTabBar*>(QStringLiteral("librarySubtabs"))->setCurrentIndex(1);
+        QCOMPARE(view.subtab(), LibraryView::Subtab::subagents);
+        QListView* list = view.list();
+        QVERIFY(list);
+        QCOMPARE(list->model()->index(0, 0).data(LibraryModel::IdRole).toString(),
+                 QStringLiteral("sa_research"));
+        clickRowPart(list, 0, &LibraryDelegate::deleteRect);
+        QTRY_COMPARE(list->model()->rowCount(), 11);
+        QCOMPARE(list->model()->index(0, 0).data(LibraryModel::IdRole).toString(),
+                 QStringLiteral("sa_reviewer"));
+        QCOMPARE(devService().requests("DELETE", "/v1/settings/subagents/sa_research").size(), 1u);
+    }
+
+    void libraryStates_data() {
+        QTest::addColumn<bool>("skillsFail");
+        QTest::addColumn<bool>("subagentsFail");
+        QTest::addColumn<bool>("emptySkills");
+        QTest::addColumn<int>("skillsShown");
+        QTest::addColumn<int>("subagentsShown");
+        using S = AsyncContentView::Shown;
+        QTest::newRow("both fail") << true << true << false << int(S::Error) << int(S::Error);
+        QTest::newRow("subagents fail") << false << true << false << int(S::Content) << int(S::Empty);
+        QTest::newRow("no skills") << false << false << true << int(S::Empty) << int(S::Content);
+    }
+
+    void libraryStates() {
+        QFETCH(bool, skillsFail);
+        QFETCH(bool, subagentsFail);
+        QFETCH(bool, emptySkills);
+        QFETCH(int, skillsShown);
+        QFETCH(int, subagentsShown);
+        if (skillsFail) {
+            devService().script("GET", "/v1/settings/skills", failing());
+        }
+        if (subagentsFail) {
+            devService().script("GET", "/v1/settings/subagents", failing());
+        }
+        if (emptySkills) {
+            devService().withState(
+                [](dev::DevState& s) { dev::agentState(s).insert("skills", QJsonArray{}); });
+        }
+        signIn();
+        LibraryView view(*m_state);
+        view.show();
+        QTRY_VERIFY(!store()->isLoading() && (store()->loadError() || store()->subagents()));
+        QCOMPARE(int(shown(&view)), skillsShown);
+        if (skillsShown == int(AsyncContentView::Shown::Empty)) {
+            QCOMPARE(view.findChild<UnavailableView*>()->title(), QStringLiteral("Nothing installed"));
+            QCOMPARE(view.findChild<QPushButton*>(QStringLiteral("asyncRetry"))->text(),
+                     QStringLiteral("Refresh"));
+        }
+        view.setSubtab(LibraryView::Subtab::subagents);
+        QCOMPARE(int(shown(&view)), subagentsShown);
+    }
+
+    void toolsList() {
+        signIn();
+        ToolsView view(*m_state);
+        view.resize(600, 700);
+        view.show();
+        QTRY_VERIFY(view.list());
+        QAbstractItemModel* model = view.list()->model();
+        QStringList headers;
+        QStringList unavailable;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QModelIndex index = model->index(i, 0);
+            if (index.data(ToolsModel::IsHeaderRole).toBool()) {
+                headers << index.data().toString();
+            } else if (!index.data(ToolsModel::AvailableRole).toBool()) {
+                unavailable << index.data().toString();
+            }
+        }
+        QCOMPARE(headers, QStringList({"Web", "Files", QStringLiteral("Google · Connected"),
+                                       QStringLiteral("Slack · Not connected"),
+                                       QStringLiteral("GitHub · Connected"), "Maps"}));
+        QCOMPARE(unavailable, QStringList({"slack_search", "slack_post"}));
+        // A long description wraps: its row is taller at a narrow width.
+        const QModelIndex python = model->index(5, 0);
+        QCOMPARE(python.data().toString(), QStringLiteral("python"));
+        const int wide = view.list()->visualRect(python).height();
+        view.resize(260, 700);
+        QTRY_VERIFY(view.list()->visualRect(python).height() > wide);
+    }
+
+    void noToolsShowsTheEmptyState() {
+        devService().withState([](dev::DevState& s) {
+            dev::agentState(s).insert("tools", QJsonObject{{"groups", QJsonArray{}}});
+        });
+        signIn();
+        ToolsView view(*m_state);
+        view.show();
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Empty);
+        QCOMPARE(view.findChild<UnavailableView*>()->title(), QStringLiteral("No tools available"));
+    }
+};
+
+QTEST_MAIN(TestAgentSettingsScreens)
+#include "tst_agentsettingsscreens.moc"

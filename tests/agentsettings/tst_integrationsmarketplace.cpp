@@ -1,0 +1,246 @@
+#include "agentsettings/integrations/IntegrationsView.h"
+#include "agentsettings/marketplace/MarketplaceCatalogView.h"
+#include "agentsettings/marketplace/MarketplaceItemDelegate.h"
+#include "agentsettings/marketplace/MarketplaceModel.h"
+#include "agentsettings/store/MarketplaceStore.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppStateHarness.h"
+#include "devservice/AgentState.h"
+#include "ui/AsyncContentView.h"
+#include "ui/FormSection.h"
+#include "ui/StatusBadge.h"
+#include "ui/SymbolLabel.h"
+#include "ui/UnavailableView.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLayout>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+AsyncContentView::Shown shown(QWidget* view) {
+    return view->findChild<AsyncContentView*>()->shown();
+}
+
+FormSection* section(QWidget* view, IntegrationProvider provider) {
+    return view->findChild<FormSection*>(QStringLiteral("integration-") + rawValue(provider));
+}
+
+void clickButton(QListView* list, int row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    const QRect rect = MarketplaceItemDelegate::buttonRect(
+        list->visualRect(index), index.data(MarketplaceModel::InstalledRole).toBool());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+class TestIntegrationsMarketplace : public QObject {
+    Q_OBJECT
+    Session m_session;
+    std::unique_ptr<AppState> m_state;
+
+    void signIn() {
+        m_state = m_session.makeState();
+        bootstrapSignedIn(m_session, *m_state);
+    }
+
+private slots:
+    void initTestCase() { devService(); }
+    void init() {
+        resetService();
+        m_state.reset();
+    }
+
+    void accountText_data() {
+        QTest::addColumn<int>("provider");
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QString>("account"); // empty: none
+        QTest::newRow("google shows its email only")
+            << int(IntegrationProvider::Google)
+            << QByteArray(R"({"connected":true,"quelm_email":"a@b.c","username":"u","account_name":"n"})")
+            << "a@b.c";
+        QTest::newRow("github login") << int(IntegrationProvider::Github)
+                                      << QByteArray(R"({"connected":true,"account_login":"ada"})") << "ada";
+        QTest::newRow("x without username")
+            << int(IntegrationProvider::X) << QByteArray(R"({"connected":true,"account_login":"ada"})") << "";
+        QTest::newRow("lark app id") << int(IntegrationProvider::Lark)
+                                     << QByteArray(R"({"connected":false,"app_id":"cli"})") << "cli";
+    }
+
+    void accountText() {
+        QFETCH(int, provider);
+        QFETCH(QByteArray, status);
+        QFETCH(QString, account);
+        const auto decoded = sharedJSONDecoder().decode<IntegrationStatus>(status);
+        QCOMPARE(IntegrationsView::accountText(IntegrationProvider(provider), decoded).value_or(QString()),
+                 account);
+        QCOMPARE(IntegrationsView::accountText(IntegrationProvider(provider), std::nullopt), std::nullopt);
+    }
+
+    void integrationsListEveryProvider() {
+        signIn();
+        IntegrationsView view(*m_state);
+        view.resize(600, 900);
+        view.show();
+        QTRY_VERIFY(!m_state->quelmSettings()->integrations().isEmpty());
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
+        QCOMPARE(view.findChildren<FormSection*>().size(), 10);
+        // GitHub: connected, its account and a button.
+        FormSection* github = section(&view, IntegrationProvider::Github);
+        QVERIFY(github->findChild<StatusBadge*>()->connected());
+        QCOMPARE(github->findChild<QLabel*>(QStringLiteral("accountValue"))->text(),
+                 QStringLiteral("ada-lovelace"));
+        QVERIFY(github->findChild<QPushButton*>(QStringLiteral("disconnectButton")));
+        // Lark: an app id but not connected, so no account and no button.
+        FormSection* lark = section(&view, IntegrationProvider::Lark);
+        QVERIFY(!lark->findChild<StatusBadge*>()->connected());
+        QVERIFY(!lark->findChild<QLabel*>(QStringLiteral("accountValue")));
+        QVERIFY(!lark->findChild<QPushButton*>(QStringLiteral("disconnectButton")));
+        QCOMPARE(lark->findChild<QLabel*>(QStringLiteral("connectHint"))->text(),
+                 QStringLiteral("Connect from the web app."));
+        // Linear has no status at the service: not connected.
+        QCOMPARE(section(&view, IntegrationProvider::Linear)->findChild<StatusBadge*>()->text(),
+                 QStringLiteral("Not connected"));
+
+        github->findChild<QPushButton*>(QStringLiteral("disconnectButton"))->click();
+        QTRY_VERIFY(!m_state->quelmSettings()->integrations().value(IntegrationProvider::Github).connected);
+        QTRY_VERIFY(!section(&view, IntegrationProvider::Github)->findChild<StatusBadge*>()->connected());
+        QCOMPARE(devService().requests("DELETE", "/v1/integrations/github/status").size(), 1u);
+    }
+
+    void failedDisconnectShowsTheErrorFirst() {
+        signIn();
+        dev::ScriptedResponse refused;
+        refused.status = 502;
+        refused.body = "bad gateway";
+        devService().script("DELETE", "/v1/integrations/google/status", refused);
+        IntegrationsView view(*m_state);
+        view.resize(600, 900);
+        view.show();
+        QTRY_VERIFY(section(&view, IntegrationProvider::Google) &&
+                    section(&view, IntegrationProvider::Google)->findChild<QPushButton*>());
+        section(&view, IntegrationProvider::Google)->findChild<QPushButton*>()->click();
+        QTRY_VERIFY(view.findChild<SymbolLabel*>(QStringLiteral("actionErrorRow")));
+        auto* row = view.findChild<SymbolLabel*>(QStringLiteral("actionErrorRow"));
+        QCOMPARE(row->text(), QStringLiteral("Request failed (HTTP 502): bad gateway"));
+        // The first section of the form.
+        auto* column = section(&view, IntegrationProvider::Google)->parentWidget()->layout();
+        QCOMPARE(column->itemAt(0)->widget(), row->parentWidget()->parentWidget());
+        QVERIFY(section(&view, IntegrationProvider::Google)->findChild<StatusBadge*>()->connected());
+    }
+
+    void spinnerOnlyWhileNothingIsKnown() {
+        signIn();
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse held;
+        held.gate = gate;
+        held.body = R"({"connected":false})";
+        devService().script("GET", "/v1/integrations/google/status", held);
+        {
+            IntegrationsView view(*m_state);
+            view.show();
+            QTRY_COMPARE(gate->arrivals(), 1);
+            QCOMPARE(shown(&view), AsyncContentView::Shown::Loading);
+            gate->release();
+            QTRY_VERIFY(!m_state->quelmSettings()->isLoading());
+            QCOMPARE(shown(&view), AsyncContentView::Shown::Content);
+        }
+        // A second visit shows the statuses held while it asks again.
+        IntegrationsView again(*m_state);
+        again.show();
+        QTRY_COMPARE(gate->arrivals(), 2);
+        QCOMPARE(shown(&again), AsyncContentView::Shown::Content);
+        gate->open();
+    }
+
+    void marketplaceRowsAndActions() {
+        signIn();
+        MarketplaceCatalogView view(*m_state);
+        view.resize(640, 900);
+        view.show();
+        QTRY_VERIFY(view.list());
+        QListView* list = view.list();
+        QAbstractItemModel* model = list->model();
+        QCOMPARE(model->rowCount(), 6);
+        QVERIFY(model->index(0, 0).data(MarketplaceModel::InstalledRole).toBool());
+        QVERIFY(!model->index(1, 0).data(MarketplaceModel::InstalledRole).toBool());
+        QCOMPARE(MarketplaceItemDelegate::metaTexts(model->index(0, 0)), QStringList({"v1.4.0", "2", "3"}));
+        QCOMPARE(MarketplaceItemDelegate::metaTexts(model->index(5, 0)), QStringList({"v1.2.3", "0", "2"}));
+
+        // Installed meanwhile by someone else: the service refuses, the catalogue stays as held.
+        devService().withState([](dev::DevState& s) {
+            QJsonObject& agent = dev::agentState(s);
+            QJsonArray entries = agent.value("catalog").toArray();
+            QJsonObject entry = entries.at(1).toObject();
+            entry.insert("installed", QJsonObject{{"enabled", true}});
+            entries.replace(1, entry);
+            agent.insert("catalog", entries);
+        });
+        clickButton(list, 1);
+        QTRY_VERIFY(view.actionErrorRow());
+        QCOMPARE(static_cast<SymbolLabel*>(view.actionErrorRow())->text(),
+                 QStringLiteral(R"(Request failed (HTTP 409): {"error":"already installed"})"));
+        QVERIFY(!model->index(1, 0).data(MarketplaceModel::BusyRole).toBool());
+        QVERIFY(!model->index(1, 0).data(MarketplaceModel::InstalledRole).toBool());
+        QCOMPARE(devService().requests("POST", "/v1/marketplace/install").size(), 1u);
+
+        // An uninstall that succeeds clears the error row and reloads the catalogue.
+        clickButton(list, 0);
+        QTRY_VERIFY(!model->index(0, 0).data(MarketplaceModel::InstalledRole).toBool());
+    }
+
+    void marketplaceStates_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("shownState");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("empty") << 200 << QByteArray(R"({"entries":[]})")
+                               << int(AsyncContentView::Shown::Empty) << "No bundles available";
+        QTest::newRow("refused") << 500 << QByteArray("down") << int(AsyncContentView::Shown::Error)
+                                 << "Something went wrong";
+    }
+
+    void marketplaceStates() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, shownState);
+        QFETCH(QString, title);
+        dev::ScriptedResponse answer;
+        answer.status = status;
+        answer.body = body.toStdString();
+        answer.times = 1;
+        devService().script("GET", "/v1/marketplace/catalog", answer);
+        signIn();
+        MarketplaceCatalogView view(*m_state);
+        view.show();
+        QTRY_COMPARE(int(shown(&view)), shownState);
+        QCOMPARE(view.findChild<UnavailableView*>()->title(), title);
+        view.findChild<QPushButton*>(QStringLiteral("asyncRetry"))->click();
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
+    }
+
+    void secondVisitMakesNoRequest() {
+        signIn();
+        {
+            MarketplaceCatalogView view(*m_state);
+            view.show();
+            QTRY_VERIFY(view.list());
+        }
+        devService().clearLog();
+        MarketplaceCatalogView again(*m_state);
+        again.show();
+        QCOMPARE(shown(&again), AsyncContentView::Shown::Content);
+        waitForRequestsSent(devService());
+        QCOMPARE(devService().requests("GET", "/v1/marketplace/catalog").size(), 0u);
+    }
+};
+
+QTEST_MAIN(TestIntegrationsMarketplace)
+#include "tst_integrationsmarketplace.moc"

@@ -1,0 +1,164 @@
+#include "chat/ModelPicker.h"
+
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppStateHarness.h"
+#include "devservice/AgentState.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+QString checkedItem(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->isChecked()) {
+            return action->text();
+        }
+    }
+    return {};
+}
+
+void setRole(const QString& role) {
+    devService().withState([&](dev::DevState& s) {
+        s.me.remove("is_admin");
+        QJsonArray workspaces = s.me.value("workspaces").toArray();
+        QJsonObject first = workspaces.at(0).toObject();
+        first.insert("role", role);
+        workspaces.replace(0, first);
+        s.me.insert("workspaces", workspaces);
+    });
+}
+
+} // namespace
+
+class TestModelPicker : public QObject {
+    Q_OBJECT
+    Session m_session;
+    std::unique_ptr<AppState> m_state;
+
+    void signIn() {
+        m_state = m_session.makeState();
+        bootstrapSignedIn(m_session, *m_state);
+    }
+
+private slots:
+    void initTestCase() { devService(); }
+    void init() {
+        resetService();
+        m_state.reset();
+    }
+
+    void displayText_data() {
+        QTest::addColumn<QJsonObject>("settings"); // empty: the request fails
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("claude model") << QJsonObject{{"provider", "claude"}} << "Opus 4.8"
+                                      << "Claude Opus 4.8";
+        QTest::newRow("codex default") << QJsonObject{{"provider", "codex"}} << "GPT-5.5"
+                                       << "GPT-5.5";
+        QTest::newRow("codex fugu") << QJsonObject{{"provider", "codex"}, {"codex_model", "fugu"}}
+                                    << "Sakana Fugu"
+                                    << "Sakana Fugu";
+        QTest::newRow("failed load") << QJsonObject() << "Unknown model"
+                                     << "";
+    }
+
+    void displayText() {
+        QFETCH(QJsonObject, settings);
+        QFETCH(QString, text);
+        QFETCH(QString, checked);
+        if (settings.isEmpty()) {
+            dev::ScriptedResponse refused;
+            refused.status = 500;
+            refused.body = "down";
+            devService().script("GET", "/v1/settings", refused);
+        } else {
+            devService().withState(
+                [&](dev::DevState& s) { dev::agentState(s).insert("settings", settings); });
+        }
+        signIn();
+        ModelPicker picker(*m_state, QFont());
+        // Before anything arrived the default model stands in.
+        QCOMPARE(picker.displayText(), QStringLiteral("Sonnet 4.6"));
+        picker.show();
+        QTRY_VERIFY(!m_state->quelmSettings()->isLoading() &&
+                    (m_state->quelmSettings()->settings() || m_state->quelmSettings()->loadError()));
+        QCOMPARE(picker.displayText(), text);
+        QCOMPARE(picker.findChild<QLabel*>(QStringLiteral("modelPickerText"))->text(), text);
+        QMenu* menu = picker.buildMenu();
+        QCOMPARE(menu->actions().size(), 13);
+        QCOMPARE(checkedItem(menu), checked);
+        if (settings.isEmpty()) {
+            QCOMPARE(picker.toolTip(), QStringLiteral("Request failed (HTTP 500): down"));
+        }
+    }
+
+    void unknownModelReadsAuto() {
+        devService().withState([](dev::DevState& s) {
+            dev::agentState(s).insert("workspace_models", QJsonObject{{"acme", "claude-next"}});
+        });
+        signIn();
+        ModelPicker picker(*m_state, QFont());
+        picker.show();
+        QTRY_VERIFY(m_state->quelmSettings()->settings());
+        QCOMPARE(picker.displayText(), QStringLiteral("Auto"));
+        QCOMPARE(checkedItem(picker.buildMenu()), QString());
+    }
+
+    void menuOnlyForAdministrators_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("owner") << "owner" << true;
+        QTest::newRow("member") << "member" << false;
+    }
+
+    void menuOnlyForAdministrators() {
+        QFETCH(QString, role);
+        QFETCH(bool, menu);
+        setRole(role);
+        signIn();
+        ModelPicker picker(*m_state, QFont());
+        picker.show();
+        QCOMPARE(picker.isMenu(), menu);
+        QCOMPARE(picker.accessibleName(), menu ? QStringLiteral("Choose model") : QStringLiteral("Model"));
+        // The chevron belongs to the menu form only.
+        int visibleLabels = 0;
+        for (auto* label : picker.findChildren<QLabel*>()) {
+            visibleLabels += label->isVisible() ? 1 : 0;
+        }
+        QCOMPARE(visibleLabels, menu ? 2 : 1);
+    }
+
+    // The text follows the settings the store fetches, never the click; settings held are not
+    // fetched again when the picker is shown again.
+    void choosingAnItemGoesThroughTheStore() {
+        signIn();
+        ModelPicker picker(*m_state, QFont());
+        picker.show();
+        QTRY_VERIFY(m_state->quelmSettings()->settings());
+        QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));
+        devService().clearLog();
+        QMenu* menu = picker.buildMenu();
+        QAction* haiku = menu->actions().at(5);
+        QCOMPARE(haiku->text(), QStringLiteral("Claude Haiku 4.5"));
+        haiku->trigger();
+        QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));
+        QTRY_COMPARE(picker.displayText(), QStringLiteral("Haiku 4.5"));
+        QCOMPARE(devService().requests("PATCH", "/v1/admin/workspaces/acme").size(), 1u);
+
+        picker.hide();
+        devService().clearLog();
+        picker.show();
+        waitForRequestsSent(devService());
+        QCOMPARE(devService().requests("GET", "/v1/settings").size(), 0u);
+    }
+};
+
+QTEST_MAIN(TestModelPicker)
+#include "tst_modelpicker.moc"
