@@ -35,12 +35,11 @@ const QHash<QString, QString>& symbolTable() {
               "bubble.left.and.bubble.right",
               // the profile and workspace screens
               "person.crop.circle.fill", "circle", "person.2", "list.bullet.rectangle", "gearshape", "trash",
-              "rectangle.portrait.and.arrow.right", "tray", "chevron.up.chevron.down"}) {
-            // agent settings, integrations and the marketplace
-            "books.vertical", "wrench.and.screwdriver", "tag", "person.fill.viewfinder", "envelope", "number",
-                "line.3.horizontal", "doc.text", "chevron.left.forwardslash.chevron.right", "h.circle",
-                "message", "bird", "chevron.down"
-        }) {
+              "rectangle.portrait.and.arrow.right", "tray", "chevron.up.chevron.down",
+              // agent settings, integrations and the marketplace
+              "books.vertical", "wrench.and.screwdriver", "tag", "person.fill.viewfinder", "envelope",
+              "number", "line.3.horizontal", "doc.text", "chevron.left.forwardslash.chevron.right",
+              "h.circle", "message", "bird", "chevron.down"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;
