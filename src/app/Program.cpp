@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "admin/AdminOverviewView.h"
 #include "appstate/AppState.h"
 #include "chat/ChatView.h"
 #include "chat/QuickAskView.h"
@@ -27,6 +28,10 @@ void Program::registerScreens() {
     m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
         return new ChatView(state, chat, parent);
     });
+    m_screens.add(
+        AppState::Section::Admin,
+        [](AppState& state, QWidget* parent) { return new AdminOverviewView(state, parent); },
+        &AdminOverviewView::isOffered);
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {
         return new QuickAskView(state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);

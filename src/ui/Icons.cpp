@@ -32,7 +32,9 @@ const QHash<QString, QString>& symbolTable() {
               // the sidebar
               "magnifyingglass", "ellipsis", "slider.horizontal.3", "puzzlepiece.extension", "bag",
               "person.crop.circle", "building.2", "gauge.with.dots.needle.bottom.50percent",
-              "bubble.left.and.bubble.right"}) {
+              "bubble.left.and.bubble.right",
+              // the administration console
+              "person.3", "shippingbox", "trash", "tray"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;

@@ -49,6 +49,7 @@ DevService::DevService()
     registerChatRoutes(*this);
     registerProfileRoutes(*this);
     registerMediaRoutes(*this);
+    registerAdminRoutes(*this);
 }
 
 DevService::~DevService() {

@@ -137,6 +137,7 @@ void registerAuthRoutes(DevService& service);
 void registerChatRoutes(DevService& service);
 void registerProfileRoutes(DevService& service);
 void registerMediaRoutes(DevService& service);
+void registerAdminRoutes(DevService& service);
 void loadDemoState(DevState& state);
 // More conversations dated relative to now, so the demo's history shows every date group.
 void addDemoHistory(DevState& state, const QDateTime& now);

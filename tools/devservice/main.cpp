@@ -1,3 +1,4 @@
+#include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
 
 #include <QDateTime>
@@ -22,15 +23,21 @@ int main(int argc, char** argv) {
     // A short pause between frames lets the demo show an answer streaming in; tests link the
     // service in-process and keep the default of no pause.
     int framePauseMs = 15;
+    // The demo signs in as the service's administrator; "plain" signs in as a member whom the
+    // administration console refuses.
+    bool plainUser = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--frame-pause-ms") == 0 && i + 1 < argc) {
             framePauseMs = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--user") == 0 && i + 1 < argc) {
+            plainUser = std::strcmp(argv[++i], "plain") == 0;
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: quelm-devservice [--port N] [--frame-pause-ms MS]\n"
+            std::puts("usage: quelm-devservice [--port N] [--frame-pause-ms MS] [--user admin|plain]\n"
                       "  --port N            0 or no port: any free port\n"
-                      "  --frame-pause-ms MS pause between streamed chat frames (default 15)");
+                      "  --frame-pause-ms MS pause between streamed chat frames (default 15)\n"
+                      "  --user admin|plain  who signs in: the administrator (default) or a plain member");
             return 0;
         }
     }
@@ -38,6 +45,9 @@ int main(int argc, char** argv) {
     service.withState([&](quelm::dev::DevState& s) {
         s.extras["chat"].insert(QStringLiteral("framePauseMs"), framePauseMs);
         quelm::dev::addDemoHistory(s, QDateTime::currentDateTime());
+        if (plainUser) {
+            quelm::dev::admin::usePlainUser(s);
+        }
     });
     const int bound = service.start(port);
     if (bound <= 0) {
