@@ -3,6 +3,7 @@
 #include "agentsettings/integrations/IntegrationsView.h"
 #include "agentsettings/marketplace/MarketplaceCatalogView.h"
 #include "agentsettings/quelmsettings/QuelmSettingsHomeView.h"
+#include "admin/AdminOverviewView.h"
 #include "appstate/AppState.h"
 #include "chat/ChatView.h"
 #include "chat/QuickAskView.h"
@@ -47,6 +48,10 @@ void Program::registerScreens() {
                   [](AppState& state, QWidget* parent) { return new IntegrationsView(state, parent); });
     m_screens.add(AppState::Section::Marketplace,
                   [](AppState& state, QWidget* parent) { return new MarketplaceCatalogView(state, parent); });
+    m_screens.add(
+        AppState::Section::Admin,
+        [](AppState& state, QWidget* parent) { return new AdminOverviewView(state, parent); },
+        &AdminOverviewView::isOffered);
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {
         return new QuickAskView(state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);

@@ -39,7 +39,9 @@ const QHash<QString, QString>& symbolTable() {
               // agent settings, integrations and the marketplace
               "books.vertical", "wrench.and.screwdriver", "tag", "person.fill.viewfinder", "envelope",
               "number", "line.3.horizontal", "doc.text", "chevron.left.forwardslash.chevron.right",
-              "h.circle", "message", "bird", "chevron.down"}) {
+              "h.circle", "message", "bird", "chevron.down",
+              // the administration console
+              "person.3", "shippingbox"}) {
             t.insert(QString::fromLatin1(name), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
         }
         return t;

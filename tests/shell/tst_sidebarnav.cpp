@@ -1,6 +1,7 @@
 // The sidebar against the development service: opening, renaming, copying and deleting
 // history entries, the search, and which sections the footer offers.
 
+#include "admin/AdminOverviewView.h"
 #include "appstate/AppStateHarness.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SidebarNav.h"
@@ -246,22 +247,31 @@ private slots:
         QTRY_COMPARE(devService().requests("DELETE", path).size(), size_t(1));
     }
 
-    // The footer offers the sections that have a screen; the console only to administrators.
+    // The footer offers the sections that have a screen; the console only to administrators,
+    // also when the service's administrator answer comes after sign-in.
     void footer_data() {
         QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("askService");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("member") << false << QStringList({"Integrations", "Profile"});
-        QTest::newRow("administrator") << true << QStringList({"Integrations", "Profile", "Admin"});
+        QTest::newRow("member") << false << false << QStringList({"Integrations", "Profile"});
+        QTest::newRow("administrator") << true << false << QStringList({"Integrations", "Profile", "Admin"});
+        QTest::newRow("service administrator")
+            << false << true << QStringList({"Integrations", "Profile", "Admin"});
     }
     void footer() {
         QFETCH(bool, admin);
+        QFETCH(bool, askService);
         QFETCH(QStringList, titles);
         Fixture f(admin);
         f.screens.add(AppState::Section::Profile, blankScreen);
         f.screens.add(AppState::Section::Integrations, blankScreen);
-        f.screens.add(AppState::Section::Admin, blankScreen);
+        f.screens.add(AppState::Section::Admin, blankScreen, &AdminOverviewView::isOffered);
         // The registry is read when the signed-in user changes.
         f.state->setLoggedIn(*f.state->authStatus().me);
+        if (askService) {
+            QCOMPARE(f.sidebar->sectionRows().size(), 2);
+            runTask(f.state->profile()->load());
+        }
         QStringList shown;
         for (SidebarSectionRow* row : f.sidebar->sectionRows()) {
             shown.append(row->text());

@@ -56,6 +56,7 @@ DevService::DevService()
     registerMediaRoutes(*this);
     registerWorkspaceRoutes(*this);
     registerAgentRoutes(*this);
+    registerAdminRoutes(*this);
 }
 
 DevService::~DevService() {

@@ -152,6 +152,7 @@ void registerProfileRoutes(DevService& service);
 void registerMediaRoutes(DevService& service);
 void registerWorkspaceRoutes(DevService& service);
 void registerAgentRoutes(DevService& service);
+void registerAdminRoutes(DevService& service);
 void loadDemoState(DevState& state);
 // The two demo workspaces with members, invitations and audit logs; files the conversations
 // held so far under the first and adds a few to the second.

@@ -1,3 +1,4 @@
+#include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
 
 #include <QDateTime>
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
     // service in-process and keep the default of no pause.
     int framePauseMs = 15;
     std::string stateFile;
+    // The demo signs in as the service's administrator; "plain" signs in as a member whom the
+    // administration console refuses.
+    bool plainUser = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             port = std::atoi(argv[++i]);
@@ -31,13 +35,17 @@ int main(int argc, char** argv) {
             framePauseMs = std::max(0, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
             stateFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--user") == 0 && i + 1 < argc) {
+            plainUser = std::strcmp(argv[++i], "plain") == 0;
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: quelm-devservice [--port N] [--frame-pause-ms MS] [--state FILE]\n"
+            std::puts("usage: quelm-devservice [--port N] [--frame-pause-ms MS] [--state FILE] [--user "
+                      "admin|plain]\n"
                       "  --port N            0 or no port: the port in the state file if it is free,\n"
                       "                      else any free port\n"
                       "  --frame-pause-ms MS pause between streamed chat frames (default 15)\n"
                       "  --state FILE        keep the issued sign-ins and the port in FILE, so a\n"
-                      "                      restarted service accepts them");
+                      "                      restarted service accepts them\n"
+                      "  --user admin|plain  who signs in: the administrator (default) or a plain member");
             return 0;
         }
     }
@@ -50,6 +58,9 @@ int main(int argc, char** argv) {
             if (!c.workspaceId) {
                 c.workspaceId = QStringLiteral("ws_1");
             }
+        }
+        if (plainUser) {
+            quelm::dev::admin::usePlainUser(s);
         }
     });
     if (!stateFile.empty()) {

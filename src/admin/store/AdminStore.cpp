@@ -1,23 +1,152 @@
 #include "admin/store/AdminStore.h"
 
+#include "service/APIClient.h"
+
+#include <QPointer>
+
 namespace quelm {
 
 AdminStore::AdminStore(APIClient* api, QObject* parent)
     : ActionStore(api, parent) {}
 
+QCoro::Task<void> AdminStore::loadOverview(CancelToken cancel) {
+    return runLoad(
+        [this, cancel] { return api()->get<AdminOverview>(QStringLiteral("/v1/admin/overview"), cancel); },
+        [this](AdminOverview value) {
+            m_overview = std::move(value);
+            emit overviewChanged();
+        });
+}
+
+QCoro::Task<void> AdminStore::loadUsers(CancelToken cancel) {
+    return runLoad(
+        [this, cancel] { return api()->get<AdminUsersResponse>(QStringLiteral("/v1/admin/users"), cancel); },
+        [this](AdminUsersResponse value) {
+            m_users = std::move(value.users);
+            emit usersChanged();
+        });
+}
+
+QCoro::Task<void> AdminStore::loadWorkspaces(CancelToken cancel) {
+    return runLoad(
+        [this, cancel] {
+            return api()->get<AdminWorkspacesResponse>(QStringLiteral("/v1/admin/workspaces"), cancel);
+        },
+        [this](AdminWorkspacesResponse value) {
+            m_workspaces = std::move(value.workspaces);
+            emit workspacesChanged();
+        });
+}
+
+QCoro::Task<void> AdminStore::loadCatalog(CancelToken cancel) {
+    return runLoad(
+        [this, cancel] {
+            return api()->get<AdminCatalogResponse>(QStringLiteral("/v1/admin/catalog"), cancel);
+        },
+        [this](AdminCatalogResponse value) {
+            m_catalog = std::move(value.entries);
+            emit catalogChanged();
+        });
+}
+
+QCoro::Task<AdminWorkspaceDetail> AdminStore::fetchWorkspaceDetail(const QString& slug, CancelToken cancel) {
+    // A plain function, not a coroutine: a slug that names no path segment throws here, inside
+    // the caller's try, like any failure of the request.
+    return api()->get<AdminWorkspaceDetail>(
+        QStringLiteral("/v1/admin/workspaces/") + APIClient::encodePathSegment(slug), std::move(cancel));
+}
+
+QCoro::Task<void> AdminStore::loadWorkspaceDetail(QString slug, CancelToken cancel) {
+    const quint64 request = ++m_detailRequest;
+    const Ticket t = ticket();
+    m_detailSlug = slug;
+    setWorkspaceDetail(std::nullopt);
+    setLoadError(std::nullopt);
+    QPointer<AdminStore> self(this);
+    try {
+        QCoro::Task<AdminWorkspaceDetail> fetch = fetchWorkspaceDetail(slug, cancel);
+        AdminWorkspaceDetail detail = co_await fetch;
+        if (self && request == m_detailRequest && isCurrent(t)) {
+            setWorkspaceDetail(std::move(detail));
+        }
+    } catch (const std::exception& e) {
+        // A failure of a detail no longer asked for must not cover the one on screen.
+        if (self && request == m_detailRequest && isCurrent(t) && !isCancellation(e)) {
+            setLoadError(describeError(e));
+        }
+    }
+}
+
+QCoro::Task<QByteArray> AdminStore::sendCatalogDeletion(const QString& id) {
+    return api()->send(QStringLiteral("DELETE"),
+                       QStringLiteral("/v1/admin/catalog/") + APIClient::encodePathSegment(id));
+}
+
+namespace {
+
+QCoro::Task<void> nothingToDo() {
+    co_return;
+}
+
+} // namespace
+
+QCoro::Task<void> AdminStore::deleteCatalogEntry(QString id) {
+    // Refused before any coroutine starts: a second press on a busy entry sends nothing.
+    if (m_busy.contains(id)) {
+        return nothingToDo();
+    }
+    setBusy(id, true);
+    return runCatalogDeletion(std::move(id));
+}
+
+QCoro::Task<void> AdminStore::runCatalogDeletion(QString id) {
+    QPointer<AdminStore> self(this);
+    // Built in a statement of its own: g++ 12 destroys temporaries of a co_await expression
+    // twice, and these lambdas hold a string.
+    QCoro::Task<bool> action =
+        runAction([this, id] { return sendCatalogDeletion(id); },
+                  [this] { return api()->get<AdminCatalogResponse>(QStringLiteral("/v1/admin/catalog")); },
+                  [this](AdminCatalogResponse value) {
+                      m_catalog = std::move(value.entries);
+                      emit catalogChanged();
+                  });
+    co_await action;
+    if (self) {
+        setBusy(id, false);
+    }
+}
+
 void AdminStore::reset() {
     startNewGeneration();
+    ++m_detailRequest;
     m_overview.reset();
     emit overviewChanged();
     m_users.reset();
     emit usersChanged();
     m_workspaces.reset();
     emit workspacesChanged();
-    m_workspaceDetail.reset();
-    emit workspaceDetailChanged();
+    m_detailSlug.reset();
+    setWorkspaceDetail(std::nullopt);
     m_catalog.reset();
     emit catalogChanged();
     clearErrors();
+}
+
+void AdminStore::setWorkspaceDetail(std::optional<AdminWorkspaceDetail> value) {
+    m_workspaceDetail = std::move(value);
+    emit workspaceDetailChanged();
+}
+
+void AdminStore::setBusy(const QString& id, bool busy) {
+    if (busy == m_busy.contains(id)) {
+        return;
+    }
+    if (busy) {
+        m_busy.insert(id);
+    } else {
+        m_busy.remove(id);
+    }
+    emit busyChanged();
 }
 
 } // namespace quelm

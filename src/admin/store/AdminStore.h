@@ -5,15 +5,24 @@
 #include "admin/store/AdminWorkspace.h"
 #include "admin/store/AdminWorkspaceDetail.h"
 #include "admin/store/CatalogEntry.h"
+#include "service/CancelToken.h"
 #include "service/Store.h"
 
 #include <QList>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 namespace quelm {
 
-// What the administration console shows.
+// What the administration console shows. It decides nothing about who may use the console:
+// a user the service refuses gets the refusal as loadError.
+//
+// The overview, user, workspace and catalogue loads share isLoading and loadError. The detail
+// of one workspace is loaded apart: it touches neither, since its screen tells loading from
+// failure by the detail and the error alone.
 class AdminStore : public ActionStore {
     Q_OBJECT
     Q_PROPERTY(std::optional<AdminOverview> overview READ overview NOTIFY overviewChanged)
@@ -22,14 +31,32 @@ class AdminStore : public ActionStore {
     Q_PROPERTY(std::optional<AdminWorkspaceDetail> workspaceDetail READ workspaceDetail NOTIFY
                    workspaceDetailChanged)
     Q_PROPERTY(std::optional<QList<CatalogEntry>> catalog READ catalog NOTIFY catalogChanged)
+    Q_PROPERTY(QSet<QString> busy READ busy NOTIFY busyChanged)
 public:
     explicit AdminStore(APIClient* api, QObject* parent = nullptr);
 
-    std::optional<AdminOverview> overview() const { return m_overview; }
-    std::optional<QList<AdminUser>> users() const { return m_users; }
-    std::optional<QList<AdminWorkspace>> workspaces() const { return m_workspaces; }
-    std::optional<AdminWorkspaceDetail> workspaceDetail() const { return m_workspaceDetail; }
-    std::optional<QList<CatalogEntry>> catalog() const { return m_catalog; }
+    const std::optional<AdminOverview>& overview() const { return m_overview; }
+    const std::optional<QList<AdminUser>>& users() const { return m_users; }
+    const std::optional<QList<AdminWorkspace>>& workspaces() const { return m_workspaces; }
+    const std::optional<AdminWorkspaceDetail>& workspaceDetail() const { return m_workspaceDetail; }
+    // The slug of the detail asked for last: the one workspaceDetail belongs to once it is there.
+    const std::optional<QString>& workspaceDetailSlug() const { return m_detailSlug; }
+    const std::optional<QList<CatalogEntry>>& catalog() const { return m_catalog; }
+    // Catalogue ids with a deletion in flight.
+    const QSet<QString>& busy() const { return m_busy; }
+
+    // None of these throws; the outcome lands in the fields.
+    QCoro::Task<void> loadOverview(CancelToken cancel = CancelToken());
+    QCoro::Task<void> loadUsers(CancelToken cancel = CancelToken());
+    QCoro::Task<void> loadWorkspaces(CancelToken cancel = CancelToken());
+    QCoro::Task<void> loadCatalog(CancelToken cancel = CancelToken());
+    // Empties the detail and loadError first, so neither another workspace's detail nor an old
+    // failure shows while it runs; an answer for a slug asked for before the last one is
+    // dropped.
+    QCoro::Task<void> loadWorkspaceDetail(QString slug, CancelToken cancel = CancelToken());
+    // Deletes the entry, then fetches the catalogue again; failures of either land in
+    // actionError. An entry already being deleted is not sent again.
+    QCoro::Task<void> deleteCatalogEntry(QString id);
 
     // Empties every value and text; isLoading keeps its value.
     void reset();
@@ -40,13 +67,23 @@ signals:
     void workspacesChanged();
     void workspaceDetailChanged();
     void catalogChanged();
+    void busyChanged();
 
 private:
+    QCoro::Task<AdminWorkspaceDetail> fetchWorkspaceDetail(const QString& slug, CancelToken cancel);
+    QCoro::Task<QByteArray> sendCatalogDeletion(const QString& id);
+    QCoro::Task<void> runCatalogDeletion(QString id);
+    void setWorkspaceDetail(std::optional<AdminWorkspaceDetail> value);
+    void setBusy(const QString& id, bool busy);
+
     std::optional<AdminOverview> m_overview;
     std::optional<QList<AdminUser>> m_users;
     std::optional<QList<AdminWorkspace>> m_workspaces;
     std::optional<AdminWorkspaceDetail> m_workspaceDetail;
+    std::optional<QString> m_detailSlug;
+    quint64 m_detailRequest = 0; // bumped by every detail load and by reset
     std::optional<QList<CatalogEntry>> m_catalog;
+    QSet<QString> m_busy;
 };
 
 } // namespace quelm

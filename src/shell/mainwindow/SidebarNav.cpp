@@ -194,14 +194,13 @@ void SidebarNav::rebuildFooter() {
         delete item->widget();
         delete item;
     }
-    // Every section with a screen is offered here; the administration console only to
-    // administrators of the workspace or of the whole service, whatever its registration says.
-    const bool admin = m_state.isAdmin() || m_state.profile()->isSuperAdmin().value_or(false);
+    // Every section the registry offers is shown here. An offer may hang on the signed-in user
+    // and on the administrator answer that arrives after sign-in, so both rebuild the footer.
     QList<AppState::Section> sections;
     for (AppState::Section s :
          {AppState::Section::QuelmSettings, AppState::Section::Integrations, AppState::Section::Marketplace,
           AppState::Section::Profile, AppState::Section::Workspace, AppState::Section::Admin}) {
-        if (m_screens.isOffered(s, m_state) && (s != AppState::Section::Admin || admin)) {
+        if (m_screens.isOffered(s, m_state)) {
             sections.append(s);
         }
     }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+namespace quelm {
+
+class AdminStore;
+
+// The store's bundle catalogue as deletable rows: the name over "v" + version and the tagline.
+// A row with a deletion in flight is busy. Reads the store in place; holds no copy.
+class AdminCatalogModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit AdminCatalogModel(AdminStore* store, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    AdminStore* m_store;
+};
+
+} // namespace quelm

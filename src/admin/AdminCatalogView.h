@@ -1,0 +1,34 @@
+#pragma once
+
+#include "admin/AdminScreen.h"
+
+class QLabel;
+
+namespace quelm {
+
+class AdminCatalogModel;
+
+// The service's bundle catalogue; each entry can be deleted at once, without a question.
+class AdminCatalogView : public AdminScreen {
+    Q_OBJECT
+public:
+    explicit AdminCatalogView(AppState& state, QWidget* parent = nullptr);
+
+    AdminCatalogModel* model() const { return m_model; }
+    // Deletes the entry in that row, unless its deletion already runs.
+    void deleteRow(int row);
+
+protected:
+    AsyncContentView::State containerState() const override;
+    QCoro::Task<void> load(CancelToken cancel) override;
+
+private:
+    QWidget* buildContent(QWidget* parent);
+    void updateActionError();
+
+    AdminCatalogModel* m_model;
+    QPointer<QWidget> m_actionErrorRow;
+    QPointer<QLabel> m_actionErrorText;
+};
+
+} // namespace quelm

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace quelm {
+
+// Figures as the console shows them, the same under every locale: integers as plain digits
+// without grouping, money as "$" and two decimals with a point.
+QString formatCount(qint64 value);
+// "+" before every value, zero included.
+QString formatGrowth(qint64 value);
+QString formatUsd(double amount);
+// A workspace role as shown: each word's first letter upper-case, the rest lower-case.
+QString capitalizedRole(const QString& role);
+
+} // namespace quelm

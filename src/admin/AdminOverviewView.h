@@ -1,0 +1,33 @@
+#pragma once
+
+#include "admin/AdminScreen.h"
+
+namespace quelm {
+
+class FormListModel;
+
+// The console's start screen: service-wide totals, the last seven days, links to the users,
+// workspaces and catalogue screens, and the newest users and workspaces.
+class AdminOverviewView : public AdminScreen {
+    Q_OBJECT
+public:
+    explicit AdminOverviewView(AppState& state, QWidget* parent = nullptr);
+
+    // Whether the console is offered to the signed-in user: administrators of their workspace
+    // or of the whole service. The service still refuses whom it will.
+    static bool isOffered(const AppState& state);
+
+    FormListModel* model() const { return m_model; }
+
+protected:
+    AsyncContentView::State containerState() const override;
+    QCoro::Task<void> load(CancelToken cancel) override;
+
+private:
+    void rebuildRows();
+    void open(const QString& key);
+
+    FormListModel* m_model;
+};
+
+} // namespace quelm

@@ -1,0 +1,85 @@
+#include "admin/AdminScreen.h"
+
+#include "admin/store/AdminStore.h"
+#include "appstate/AppState.h"
+#include "service/Tasks.h"
+#include "ui/ListRowDelegate.h"
+#include "ui/Style.h"
+
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+AdminScreen::AdminScreen(AppState& state, QString title, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_title(std::move(title)) {
+    setWindowTitle(m_title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* heading = new QLabel(m_title, this);
+    heading->setObjectName(QStringLiteral("screenTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(Style::font(20, QFont::Bold));
+    heading->setContentsMargins(ListRowDelegate::kInset + 12, 14, 16, 4);
+    layout->addWidget(heading);
+}
+
+AdminScreen::~AdminScreen() {
+    // Cancelling can finish the load at once, and the store's news must not reach a screen whose
+    // subclass is already gone.
+    QObject::disconnect(store(), nullptr, this, nullptr);
+    m_container = nullptr;
+    cancelAppearance();
+}
+
+AdminStore* AdminScreen::store() const {
+    return m_state.admin();
+}
+
+void AdminScreen::setUpContainer(AsyncContentView::Content content) {
+    m_container = new AsyncContentView(containerState(), std::move(content), this);
+    m_container->setObjectName(QStringLiteral("adminContainer"));
+    layout()->addWidget(m_container);
+}
+
+void AdminScreen::updateContainer() {
+    if (m_container) {
+        m_container->setState(containerState());
+    }
+}
+
+void AdminScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return; // the window coming back from the task bar is not the screen coming into view
+    }
+    cancelAppearance();
+    const CancelToken cancel;
+    m_appearance = cancel;
+    if (startsLoadAtOnce()) {
+        auto task = load(cancel);
+        Q_UNUSED(task);
+        return;
+    }
+    startTask(this, [this, cancel] { return load(cancel); });
+}
+
+void AdminScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        cancelAppearance();
+    }
+}
+
+void AdminScreen::cancelAppearance() {
+    if (m_appearance) {
+        m_appearance->cancel();
+        m_appearance.reset();
+    }
+}
+
+} // namespace quelm

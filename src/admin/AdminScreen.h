@@ -1,0 +1,56 @@
+#pragma once
+
+#include "service/CancelToken.h"
+#include "ui/AsyncContentView.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+namespace quelm {
+
+class AdminStore;
+class AppState;
+
+// What every screen of the administration console shares: its title over the loading, error
+// and empty container, and a load that starts each time the screen comes into view and is
+// cancelled when it leaves. The store's answers land in the store whatever happens to the
+// screen; the screen only reads them.
+class AdminScreen : public QWidget {
+    Q_OBJECT
+public:
+    ~AdminScreen() override;
+
+    AsyncContentView* container() const { return m_container; }
+    QString title() const { return m_title; }
+    // Hands the container the state as it is now; the store's signals call it.
+    void updateContainer();
+
+protected:
+    AdminScreen(AppState& state, QString title, QWidget* parent);
+
+    AppState& state() const { return m_state; }
+    AdminStore* store() const;
+
+    // Builds the container; subclasses call it once their own members exist.
+    void setUpContainer(AsyncContentView::Content content);
+
+    virtual AsyncContentView::State containerState() const = 0;
+    // The appearance load.
+    virtual QCoro::Task<void> load(CancelToken cancel) = 0;
+    // Whether the load starts in the showing turn instead of the next one.
+    virtual bool startsLoadAtOnce() const { return false; }
+
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void cancelAppearance();
+
+    AppState& m_state;
+    QString m_title;
+    AsyncContentView* m_container = nullptr;
+    std::optional<CancelToken> m_appearance;
+};
+
+} // namespace quelm

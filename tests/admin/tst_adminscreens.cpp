@@ -1,0 +1,362 @@
+// The console's screens against the development service: who is offered the console, what
+// each screen shows in each state, the workspace detail of the right workspace only, and
+// deleting catalogue entries.
+
+#include "admin/AdminCatalogModel.h"
+#include "admin/AdminCatalogView.h"
+#include "admin/AdminOverviewView.h"
+#include "admin/AdminUsersModel.h"
+#include "admin/AdminUsersView.h"
+#include "admin/AdminWorkspaceDetailView.h"
+#include "admin/AdminWorkspacesModel.h"
+#include "admin/AdminWorkspacesView.h"
+#include "admin/store/AdminStore.h"
+#include "appstate/AppStateHarness.h"
+#include "devservice/AdminFixtures.h"
+#include "ui/FormListModel.h"
+#include "ui/ListRowDelegate.h"
+#include "ui/Motion.h"
+#include "ui/NavigationStack.h"
+#include "ui/UnavailableView.h"
+#include "workspace/store/ProfileStore.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+dev::ScriptedResponse answer(int status, std::string body, int times = -1) {
+    dev::ScriptedResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    r.times = times;
+    return r;
+}
+
+// "title = value" per form row, headers as "# title".
+QStringList formRows(const FormListModel* model) {
+    QStringList lines;
+    for (const FormRow& row : model->rows()) {
+        switch (row.kind) {
+        case ListRowDelegate::Header:
+            lines.append("# " + row.title);
+            break;
+        case ListRowDelegate::Link:
+            lines.append("> " + row.title);
+            break;
+        default:
+            lines.append(row.title + " = " + row.value);
+        }
+    }
+    return lines;
+}
+
+// Title, then the two caption texts of a list row.
+QString listRow(const QAbstractItemModel* model, int row) {
+    const QModelIndex i = model->index(row, 0);
+    return i.data().toString() + " | " + i.data(ListRowDelegate::CaptionRole).toString() + " | " +
+           i.data(ListRowDelegate::CaptionDetailRole).toString();
+}
+
+QString panelText(const AdminScreen& screen) {
+    auto* panel = screen.container()->findChild<UnavailableView*>();
+    return panel ? panel->title() + " / " + panel->description() : QString();
+}
+
+// A signed-in state with the screen at the root of a navigation stack in a shown window.
+struct Fixture {
+    Session session;
+    std::unique_ptr<AppState> state = session.makeState();
+    std::unique_ptr<NavigationStack> stack;
+
+    Fixture() { bootstrapSignedIn(session, *state); }
+
+    template <typename Screen, typename... Args> Screen* show(Args&&... args) {
+        auto* screen = new Screen(*state, std::forward<Args>(args)...);
+        stack = std::make_unique<NavigationStack>(screen);
+        stack->resize(520, 640);
+        stack->show();
+        return screen;
+    }
+    AdminStore* store() const { return state->admin(); }
+};
+
+} // namespace
+
+class TestAdminScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+        QVERIFY(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    void init() {
+        resetService();
+        devService().withState([](dev::DevState& s) {
+            dev::admin::setUserCount(s, 40);
+            dev::admin::setWorkspaceCount(s, 12);
+        });
+    }
+
+    // Offered to administrators of the workspace or of the service, and forgotten at sign-out.
+    void offered_data() {
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<std::optional<bool>>("meIsAdmin");
+        QTest::addColumn<bool>("offeredBeforeAnswer");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("service administrator") << false << std::optional<bool>(false) << false << true;
+        QTest::newRow("flagged administrator refused by the service")
+            << true << std::optional<bool>(true) << true << true;
+        QTest::newRow("plain member") << true << std::optional<bool>(false) << false << false;
+        QTest::newRow("workspace member without a flag") << true << std::optional<bool>() << false << false;
+    }
+    void offered() {
+        QFETCH(bool, plain);
+        QFETCH(std::optional<bool>, meIsAdmin);
+        QFETCH(bool, offeredBeforeAnswer);
+        QFETCH(bool, offered);
+        devService().withState([&](dev::DevState& s) {
+            if (plain) {
+                dev::admin::usePlainUser(s);
+            }
+            if (meIsAdmin) {
+                s.me.insert("is_admin", *meIsAdmin);
+            } else {
+                s.me.remove("is_admin");
+            }
+        });
+        Fixture f;
+        QCOMPARE(AdminOverviewView::isOffered(*f.state), offeredBeforeAnswer);
+        runTask(f.state->profile()->load());
+        QCOMPARE(AdminOverviewView::isOffered(*f.state), offered);
+        runTask(f.state->signOut());
+        QVERIFY(!AdminOverviewView::isOffered(*f.state));
+    }
+
+    // The overview's sections, with plain and "+" figures, "—" for a missing date and the
+    // text of one that is not a date; then the links open the list screens.
+    void overview() {
+        devService().script(
+            "GET", "/v1/admin/overview",
+            answer(200,
+                   R"({"totals":{"users":1234567,"workspaces":0,"memberships":3,"workspaces_with_quelm":2},
+"trend":{"users_last_7d":0,"users_last_30d":99,"workspaces_last_7d":4,"workspaces_last_30d":98},
+"recent_users":[{"id":"u1","email":"a@example.com"},{"id":"u2","email":"b@example.com","display_name":"",
+"created_at":"yesterday"}],"recent_workspaces":[]})"));
+        Fixture f;
+        auto* screen = f.show<AdminOverviewView>();
+        // Before the load starts the form is there, empty.
+        QCOMPARE(screen->container()->shown(), AsyncContentView::Shown::Content);
+        QVERIFY(screen->model()->rows().isEmpty());
+        QTRY_VERIFY(f.store()->overview());
+        QCOMPARE(screen->container()->shown(), AsyncContentView::Shown::Content);
+        QCOMPARE(screen->title(), QStringLiteral("Admin"));
+        QCOMPARE(formRows(screen->model()),
+                 QStringList({"# Totals", "Users = 1234567", "Workspaces = 0", "Memberships = 3",
+                              "With Quelm = 2", "# Last 7 days", "New users = +0", "New workspaces = +4",
+                              "# ", "> All users", "> All workspaces", "> Bundle catalog", "# Recent users",
+                              "a@example.com = —", " = yesterday", "# Recent workspaces"}));
+
+        auto* list = screen->container()->findChild<QListView*>();
+        const QStringList opened{"adminUsers", "adminWorkspaces", "adminCatalog"};
+        for (int i = 0; i < opened.size(); ++i) {
+            const QRect link = list->visualRect(screen->model()->index(9 + i));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, link.center());
+            QCOMPARE(f.stack->depth(), 2);
+            QCOMPARE(f.stack->top()->objectName(), opened.at(i));
+            f.stack->pop();
+        }
+    }
+
+    // A plain user sees the service's refusal; "Try again" asks again.
+    void refusalShowsTheServicesError() {
+        devService().withState([](dev::DevState& s) { dev::admin::usePlainUser(s); });
+        Fixture f;
+        auto* screen = f.show<AdminUsersView>();
+        QTRY_COMPARE(screen->container()->shown(), AsyncContentView::Shown::Error);
+        QCOMPARE(panelText(*screen), QStringLiteral("Something went wrong / Request failed (HTTP 403): "
+                                                    "{\"error\":\"forbidden: administrators only\"}"));
+        devService().clearLog();
+        screen->container()->findChild<QPushButton*>("asyncRetry")->click();
+        QTRY_COMPARE(devService().requests("GET", "/v1/admin/users").size(), size_t(1));
+    }
+
+    // Rows in the service's order with the same count wording for every number; an empty
+    // answer shows the screen's empty panel; a failed reload keeps the rows without an error.
+    void lists() {
+        Fixture f;
+        auto* users = f.show<AdminUsersView>();
+        QTRY_COMPARE(users->container()->shown(), AsyncContentView::Shown::Content);
+        QCOMPARE(users->model()->rowCount(), 40);
+        QCOMPARE(listRow(users->model(), 0),
+                 QStringLiteral("Ada Lovelace | ada@example.com | · 2 workspaces"));
+        QCOMPARE(listRow(users->model(), 1),
+                 QStringLiteral("Grace Hopper | grace@example.com | · 1 workspaces"));
+        // Without a display name the address stands in both lines.
+        QCOMPARE(listRow(users->model(), 3), QStringLiteral("user00004@example.com | user00004@example.com | "
+                                                            "· 3 workspaces"));
+
+        devService().script("GET", "/v1/admin/users", answer(500, "down"));
+        users->hide();
+        users->show();
+        QTRY_VERIFY(f.store()->loadError().has_value());
+        QTRY_VERIFY(!f.store()->isLoading());
+        QCOMPARE(users->container()->shown(), AsyncContentView::Shown::Content);
+        QCOMPARE(users->model()->rowCount(), 40);
+
+        devService().script("GET", "/v1/admin/workspaces", answer(200, R"({"workspaces":[]})"));
+        auto* workspaces = new AdminWorkspacesView(*f.state);
+        f.stack->push(workspaces);
+        QTRY_COMPARE(workspaces->container()->shown(), AsyncContentView::Shown::Empty);
+        QCOMPARE(panelText(*workspaces), QStringLiteral("No workspaces / "));
+        devService().clearScripts();
+        workspaces->container()->findChild<QPushButton*>("asyncRetry")->click();
+        QTRY_COMPARE(workspaces->container()->shown(), AsyncContentView::Shown::Content);
+        QCOMPARE(listRow(workspaces->model(), 0), QStringLiteral("Acme | acme | · 3 members"));
+        QCOMPARE(listRow(workspaces->model(), 11), QStringLiteral("Ember 11 | ember-11 | · 0 members"));
+    }
+
+    // Choosing a workspace opens its detail under the row's name at once; a detail of another
+    // workspace still in the store never shows under it.
+    void workspaceDetail() {
+        Fixture f;
+        runTask(f.store()->loadWorkspaceDetail(QStringLiteral("side-project")));
+        auto* workspaces = f.show<AdminWorkspacesView>();
+        QTRY_COMPARE(workspaces->container()->shown(), AsyncContentView::Shown::Content);
+
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse held;
+        held.body = R"({"workspace":{"id":"ws_1","slug":"acme","name":"Acme"},"members":[
+{"user_id":"u1","email":"a@example.com","display_name":"Ada","role":"owner"},
+{"user_id":"u2","email":"b@example.com","role":"ADMIN"}],
+"usage_summary":{"total_input":1234567,"total_output":0,"total_cache_creation":5,"total_cache_read":6,
+"total_calls":12,"total_cost_usd":1234.5}})";
+        held.gate = gate;
+        devService().script("GET", "/v1/admin/workspaces/acme", held);
+        auto* list = workspaces->container()->findChild<QListView*>();
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Return);
+        auto* detail = qobject_cast<AdminWorkspaceDetailView*>(f.stack->top());
+        QVERIFY(detail);
+        QCOMPARE(detail->title(), QStringLiteral("Acme"));
+        QCOMPARE(detail->slug(), QStringLiteral("acme"));
+        QCOMPARE(detail->container()->shown(), AsyncContentView::Shown::Loading);
+        QVERIFY(detail->model()->rows().isEmpty());
+
+        gate->open();
+        QTRY_COMPARE(detail->container()->shown(), AsyncContentView::Shown::Content);
+        QCOMPARE(formRows(detail->model()),
+                 QStringList({"# Token usage", "Input = 1234567", "Output = 0", "Calls = 12",
+                              "Cost = $1234.50", "# Members", "Ada = Owner", "b@example.com = Admin"}));
+    }
+
+    void detailSections_data() {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("no usage") << "" << QStringList({"# Members"});
+        QTest::newRow("savings and messages without a summary")
+            << R"(,"cache_savings_usd":1,"user_messages":2)" << QStringList({"# Members"});
+        QTest::newRow("summary with savings and messages")
+            << R"(,"usage_summary":{"total_input":0,"total_output":0,"total_cache_creation":0,"total_cache_read":0,
+                 "total_calls":0,"total_cost_usd":0},"cache_savings_usd":12.3456,"user_messages":3)"
+            << QStringList({"# Token usage", "Input = 0", "Output = 0", "Calls = 0", "Cost = $0.00",
+                            "Cache savings = $12.35", "User messages = 3", "# Members"});
+    }
+    void detailSections() {
+        QFETCH(QString, extra);
+        QFETCH(QStringList, rows);
+        devService().script(
+            "GET", "/v1/admin/workspaces/empty",
+            answer(200, (R"({"workspace":{"id":"w","slug":"empty","name":"E"},"members":[])" + extra + "}")
+                            .toStdString()));
+        Fixture f;
+        auto* detail = f.show<AdminWorkspaceDetailView>(QStringLiteral("empty"), QStringLiteral("E"));
+        QTRY_COMPARE(detail->container()->shown(), AsyncContentView::Shown::Content);
+        QCOMPARE(formRows(detail->model()), rows);
+    }
+
+    // A failed detail load shows the error under the title; the next one clears it.
+    void detailError() {
+        Fixture f;
+        auto* detail = f.show<AdminWorkspaceDetailView>(QStringLiteral("gone"), QStringLiteral("Gone"));
+        QTRY_COMPARE(detail->container()->shown(), AsyncContentView::Shown::Error);
+        QCOMPARE(panelText(*detail),
+                 QStringLiteral(
+                     R"(Something went wrong / Request failed (HTTP 404): {"error":"no workspace gone"})"));
+        detail->hide();
+        detail->show();
+        QCOMPARE(detail->container()->shown(), AsyncContentView::Shown::Loading);
+    }
+
+    // Delete marks the row busy and sends one request however often it is asked; the row goes
+    // with the reloaded catalogue. A refused delete keeps the row and shows the error above the
+    // list until the next delete; the last entry gone leaves the empty panel.
+    void catalogDeletion() {
+        devService().withState([](dev::DevState& s) {
+            dev::admin::setCatalog(s, QJsonArray{QJsonObject{{"id", "a"},
+                                                             {"version", "1.2"},
+                                                             {"name", "A"},
+                                                             {"tagline", ""},
+                                                             {"what_it_does", "w"}},
+                                                 QJsonObject{{"id", "b"},
+                                                             {"version", "3"},
+                                                             {"name", "B"},
+                                                             {"tagline", "Bee"},
+                                                             {"what_it_does", "w"}}});
+        });
+        Fixture f;
+        auto* screen = f.show<AdminCatalogView>();
+        QTRY_COMPARE(screen->container()->shown(), AsyncContentView::Shown::Content);
+        QCOMPARE(screen->model()->index(0).data(ListRowDelegate::CaptionRole).toString(),
+                 QStringLiteral("v1.2 · "));
+        QCOMPARE(screen->model()->index(1).data(ListRowDelegate::CaptionRole).toString(),
+                 QStringLiteral("v3 · Bee"));
+        auto* errorRow = screen->findChild<QWidget*>("actionErrorRow");
+        QVERIFY(errorRow->isHidden());
+
+        devService().script("DELETE", "/v1/admin/catalog/a", answer(403, "not yours", 1));
+        screen->deleteRow(0);
+        QTRY_VERIFY(!errorRow->isHidden());
+        QCOMPARE(screen->findChild<QLabel*>("actionErrorText")->text(),
+                 QStringLiteral("Request failed (HTTP 403): not yours"));
+        QCOMPARE(screen->model()->rowCount(), 2);
+
+        auto gate = std::make_shared<dev::Gate>();
+        const auto openAtEnd = qScopeGuard([gate] { gate->open(); });
+        dev::ScriptedResponse held;
+        held.status = 204;
+        held.gate = gate;
+        held.times = 1;
+        devService().script("DELETE", "/v1/admin/catalog/a", held);
+        screen->deleteRow(0);
+        QTRY_VERIFY(screen->model()->index(0).data(ListRowDelegate::BusyRole).toBool());
+        QVERIFY(errorRow->isHidden());
+        screen->deleteRow(0);
+        QTRY_COMPARE(gate->waiting(), 1);
+        gate->open();
+        QTRY_VERIFY(!screen->model()->index(0).data(ListRowDelegate::BusyRole).toBool());
+        QCOMPARE(devService().requests("DELETE", "/v1/admin/catalog/a").size(), size_t(2));
+
+        screen->deleteRow(0);
+        QTRY_COMPARE(screen->model()->rowCount(), 1);
+        screen->deleteRow(0);
+        QTRY_COMPARE(screen->container()->shown(), AsyncContentView::Shown::Empty);
+        QCOMPARE(panelText(*screen), QStringLiteral("Catalog is empty / "));
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_MAIN(TestAdminScreens)
+#include "tst_adminscreens.moc"
