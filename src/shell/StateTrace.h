@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 namespace quelm {
@@ -10,7 +12,9 @@ class ContentView;
 
 // For end-to-end tests of the real binary: with QUELM_TRACE_STATE set, prints the sign-in
 // state's case, the draft and the page each window shows, one line each on standard
-// output ("[StateTrace] …"). Off otherwise. Prints no token and no error text.
+// output ("[StateTrace] …"). Off otherwise. Errors are printed as the user reads them, so a
+// scan of this output for secrets also covers what the screen shows. The buttons a test
+// presses report where they are drawn, in their window's coordinates.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -20,8 +24,12 @@ public:
     void watch(ContentView* view, const QString& window);
     void line(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     AppState& m_state;
+    QHash<QString, QPoint> m_buttonPlaces;
 };
 
 } // namespace quelm
