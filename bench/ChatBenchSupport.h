@@ -8,6 +8,7 @@
 #include "chat/FeedbackVoteStore.h"
 #include "chat/TimestampTicker.h"
 #include "appstate/AppState.h"
+#include "conversation/CacheQueue.h"
 #include "media/MediaLoader.h"
 #include "devservice/DevService.h"
 #include "service/auth/AuthClient.h"
@@ -155,7 +156,7 @@ struct ChatBench {
     ChatBench() {
         tokens->setValue(AuthClient::refreshTokenAccount(),
                          QString::fromStdString(service->issueTokens().second));
-        state = std::make_unique<AppState>(tokens);
+        state = std::make_unique<AppState>(tokens, std::make_shared<CacheQueue>());
         runTask(state->bootstrap());
     }
 

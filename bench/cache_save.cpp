@@ -43,7 +43,7 @@ QList<ChatMessage> transcriptOf(int answerKB) {
 
 std::unique_ptr<Transcript> transcriptHolding(int answerKB, const std::shared_ptr<CacheQueue>& queue) {
     auto transcript = std::make_unique<Transcript>(
-        nullptr, [] { return std::optional<QString>(QStringLiteral("usr_1")); }, nullptr, queue);
+        nullptr, [] { return std::optional<QString>(QStringLiteral("usr_1")); }, queue);
     for (ChatMessage& message : transcriptOf(answerKB)) {
         transcript->appendMessage(std::move(message));
     }
@@ -109,7 +109,7 @@ void BM_GuiThreadAtStartup(benchmark::State& state) {
                             QStringLiteral("usr_1"));
     for (auto _ : state) {
         Transcript transcript(
-            nullptr, [] { return std::optional<QString>(); }, nullptr, queue);
+            nullptr, [] { return std::optional<QString>(); }, queue);
         QElapsedTimer timer;
         timer.start();
         transcript.restoreCache();

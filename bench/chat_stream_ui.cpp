@@ -56,42 +56,6 @@ void scriptAnswer(dev::DevService& service, int deltas = kDeltas, int pauseMs = 
     service.script("POST", "/v1/chat", answer);
 }
 
-void BM_StreamIntoTranscript(benchmark::State& bm) {
-    const int messages = static_cast<int>(bm.range(0));
-    ChatBench bench;
-    addConversation(*bench.service, QStringLiteral("bench-a-%1").arg(messages), messages);
-    addConversation(*bench.service, QStringLiteral("bench-b-%1").arg(messages), messages);
-    bench.showView();
-    bool useA = true;
-    double totalCpu = 0;
-    long long totalDeltas = 0;
-    for (auto _ : bm) {
-        bm.PauseTiming();
-        runTask(bench.state->openConversation(useA ? QStringLiteral("bench-a-%1").arg(messages)
-                                                   : QStringLiteral("bench-b-%1").arg(messages)));
-        useA = !useA;
-        settle();
-        scriptAnswer(*bench.service);
-        bench.state->setInputDraft(QStringLiteral("Explain the conflict rules"));
-        bm.ResumeTiming();
-
-        const double cpu0 = threadSeconds();
-        runTask(bench.state->send());
-        settle();
-        const double cpu = threadSeconds() - cpu0;
-
-        bm.SetIterationTime(cpu);
-        totalCpu += cpu;
-        totalDeltas += kDeltas;
-        if (bench.state->messages().size() != messages + 2) {
-            bm.SkipWithError("the answer did not arrive");
-            break;
-        }
-    }
-    bm.counters["gui_us_per_delta"] = totalDeltas ? totalCpu / totalDeltas * 1e6 : 0;
-    bm.counters["rows_built"] = bench.view->messageList()->builtRowCount();
-}
-
 // Scrolls the open transcript to its top a screen at a time, then back to its end.
 void scrollThroughTranscript(ChatBench& bench) {
     MessageList* list = bench.view->messageList();
@@ -112,26 +76,29 @@ void scrollThroughTranscript(ChatBench& bench) {
     settleAndDelete();
 }
 
-void BM_StreamPaced(benchmark::State& bm) {
+// Streams an answer of `deltas` deltas, `pauseMs` apart, into each of the benchmark's iterations,
+// alternating between two conversations of bm.range(0) messages so that every answer starts on a
+// freshly opened transcript. scrolled: the transcript is first scrolled to its top and back.
+void streamAnswers(benchmark::State& bm, const QString& name, int deltas, int pauseMs, bool scrolled) {
     const int messages = static_cast<int>(bm.range(0));
-    const bool scrolled = bm.range(1) != 0;
+    const QString ids[] = {name + QStringLiteral("-a-%1").arg(messages),
+                           name + QStringLiteral("-b-%1").arg(messages)};
     ChatBench bench;
-    addConversation(*bench.service, QStringLiteral("paced-a-%1").arg(messages), messages);
-    addConversation(*bench.service, QStringLiteral("paced-b-%1").arg(messages), messages);
+    addConversation(*bench.service, ids[0], messages);
+    addConversation(*bench.service, ids[1], messages);
     bench.showView();
-    bool useA = true;
+    int next = 0;
     double totalCpu = 0;
     long long totalDeltas = 0;
     for (auto _ : bm) {
         bm.PauseTiming();
-        runTask(bench.state->openConversation(useA ? QStringLiteral("paced-a-%1").arg(messages)
-                                                   : QStringLiteral("paced-b-%1").arg(messages)));
-        useA = !useA;
+        runTask(bench.state->openConversation(ids[next]));
+        next = 1 - next;
         settle();
         if (scrolled) {
             scrollThroughTranscript(bench);
         }
-        scriptAnswer(*bench.service, kPacedDeltas, kPaceMs);
+        scriptAnswer(*bench.service, deltas, pauseMs);
         bench.state->setInputDraft(QStringLiteral("Explain the conflict rules"));
         bm.ResumeTiming();
 
@@ -142,7 +109,7 @@ void BM_StreamPaced(benchmark::State& bm) {
 
         bm.SetIterationTime(cpu);
         totalCpu += cpu;
-        totalDeltas += kPacedDeltas;
+        totalDeltas += deltas;
         if (bench.state->messages().size() != messages + 2) {
             bm.SkipWithError("the answer did not arrive");
             break;
@@ -150,6 +117,14 @@ void BM_StreamPaced(benchmark::State& bm) {
     }
     bm.counters["gui_us_per_delta"] = totalDeltas ? totalCpu / totalDeltas * 1e6 : 0;
     bm.counters["rows_built"] = bench.view->messageList()->builtRowCount();
+}
+
+void BM_StreamIntoTranscript(benchmark::State& bm) {
+    streamAnswers(bm, QStringLiteral("bench"), kDeltas, 1, false);
+}
+
+void BM_StreamPaced(benchmark::State& bm) {
+    streamAnswers(bm, QStringLiteral("paced"), kPacedDeltas, kPaceMs, bm.range(1) != 0);
 }
 
 } // namespace

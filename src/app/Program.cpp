@@ -3,6 +3,7 @@
 #include "appstate/AppState.h"
 #include "chat/ChatView.h"
 #include "chat/QuickAskView.h"
+#include "conversation/CacheQueue.h"
 #include "service/APIClient.h"
 
 namespace quelm {
@@ -14,7 +15,7 @@ Program::Program()
         return m_app ? m_app->state().api()->accessToken() : std::nullopt;
     }) {
     registerScreens();
-    m_app = std::make_unique<QuelmApp>(m_screens);
+    m_app = std::make_unique<QuelmApp>(m_screens, std::make_unique<AppState>(std::make_shared<CacheQueue>()));
 }
 
 Program::~Program() {

@@ -69,9 +69,15 @@ QCoro::Task<void> AnswerStream::regenerate() {
     if (lastUser < 0) {
         co_return;
     }
+    const bool unanswered = lastUser == messages.size() - 1;
     m_transcript->removeMessagesAfter(lastUser);
     ChatMessage placeholder = ChatMessage::placeholder();
     Origin origin{{placeholder.id}, std::nullopt};
+    if (unanswered) {
+        // A retry of a question that never got an answer is that question sent again: an
+        // expired session takes it back and gives its text back, as it does for a send.
+        origin = Origin{{messages[lastUser].id, placeholder.id}, messages[lastUser].text()};
+    }
     m_transcript->appendMessage(std::move(placeholder));
     m_transcript->setLastError(std::nullopt);
     co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));
@@ -247,6 +253,11 @@ void AnswerStream::applyEvent(const ChatStreamEvent& event, int savedIndex) {
     }
 }
 
+void AnswerStream::clearSuggestionAndProgress() {
+    setPromptSuggestion(std::nullopt);
+    setAgentProgress(std::nullopt);
+}
+
 void AnswerStream::handleError(const QString& message) {
     m_transcript->setLastError(ChatErrorState{message});
     const QList<ChatMessage>& messages = m_transcript->messages();
@@ -274,6 +285,45 @@ void AnswerStream::handleSessionExpired(quint64 generation, const Origin& origin
     emit sessionExpired(unsentText);
 }
 
+QString AnswerStream::openFenceCloser(const QString& text) {
+    QChar fenceChar;
+    qsizetype fenceLength = 0; // 0: outside a code block
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == QLatin1Char(' ')) {
+            ++indent;
+        }
+        // Four spaces make an indented code line, never a fence.
+        if (indent > 3 || indent == line.size()) {
+            continue;
+        }
+        const QStringView rest = line.mid(indent);
+        const QChar c = rest[0];
+        if (c != QLatin1Char('`') && c != QLatin1Char('~')) {
+            continue;
+        }
+        qsizetype run = 0;
+        while (run < rest.size() && rest[run] == c) {
+            ++run;
+        }
+        if (run < 3) {
+            continue;
+        }
+        const QStringView after = rest.mid(run);
+        if (fenceLength == 0) {
+            // A backtick fence's info string cannot hold a backtick (that is inline code).
+            if (c == QLatin1Char('`') && after.contains(QLatin1Char('`'))) {
+                continue;
+            }
+            fenceChar = c;
+            fenceLength = run;
+        } else if (c == fenceChar && run >= fenceLength && after.trimmed().isEmpty()) {
+            fenceLength = 0;
+        }
+    }
+    return fenceLength == 0 ? QString() : QString(fenceLength, fenceChar);
+}
+
 void AnswerStream::appendStatusNote(const QString& word, int savedIndex) {
     if (savedIndex < 0 || savedIndex >= m_transcript->messages().size()) {
         return;
@@ -281,7 +331,16 @@ void AnswerStream::appendStatusNote(const QString& word, int savedIndex) {
     ChatMessage message = m_transcript->messages()[savedIndex];
     const QString note = QStringLiteral("\n\n_") + word + QStringLiteral("_");
     if (!message.parts.isEmpty() && message.parts.last().isText()) {
-        message.parts.last().text += note;
+        QString& text = message.parts.last().text;
+        // Cut off inside a code block, the note would become code (and be copied with it).
+        const QString closer = openFenceCloser(text);
+        if (!closer.isEmpty()) {
+            if (!text.endsWith(QLatin1Char('\n'))) {
+                text += QLatin1Char('\n');
+            }
+            text += closer;
+        }
+        text += note;
     } else {
         message.parts.append(MessagePart::makeText(note.trimmed()));
     }

@@ -34,6 +34,11 @@ public:
     std::optional<CancelToken> streamTask() const { return m_streamTask; }
     // Stops the running answer, if any.
     void stop();
+    // Drops the suggestion and the progress note: they belong to a transcript being cleared.
+    void clearSuggestionAndProgress();
+    // The fence line that closes a code block still open at the end of Markdown text, or an
+    // empty string when the text ends outside any code block.
+    static QString openFenceCloser(const QString& text);
 
     // Sends text, trimmed, as the user's next message; blank text sends nothing.
     QCoro::Task<void> send(QString text);

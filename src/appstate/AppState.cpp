@@ -55,16 +55,16 @@ std::optional<AppState::Section> AppState::sectionFromRawValue(const QString& va
 
 // ---------------------------------------------------------------- construction
 
-AppState::AppState(QObject* parent)
+AppState::AppState(std::shared_ptr<CacheQueue> cache, QObject* parent)
     : QObject(parent) {
     m_auth = new AuthClient(this);
-    construct();
+    construct(std::move(cache));
 }
 
-AppState::AppState(std::shared_ptr<TokenStore> tokenStore, QObject* parent)
+AppState::AppState(std::shared_ptr<TokenStore> tokenStore, std::shared_ptr<CacheQueue> cache, QObject* parent)
     : QObject(parent) {
     m_auth = new AuthClient(std::move(tokenStore), this);
-    construct();
+    construct(std::move(cache));
 }
 
 AppState::~AppState() {
@@ -79,7 +79,7 @@ AppState::~AppState() {
     delete m_list;
 }
 
-void AppState::construct() {
+void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     // The order matters to nobody at run time, but it is the documented one: the sign-in
     // client, the REST client over it, the chat client over that, then the stores.
     m_api = new APIClient(m_auth, this);
@@ -94,7 +94,7 @@ void AppState::construct() {
     m_session = new SessionController(
         m_auth, m_api, [list = m_list] { return list->load(); }, this);
     m_transcript = new Transcript(
-        m_api, [session = m_session] { return session->signedInUserID(); }, this);
+        m_api, [session = m_session] { return session->signedInUserID(); }, std::move(cache), this);
     m_stream = new AnswerStream(m_chat, m_transcript, this);
     forwardSignals();
     wireParts();
@@ -125,11 +125,13 @@ void AppState::wireParts() {
     connect(m_session, &SessionController::startupBegan, this, [this] { m_transcript->restoreCache(); });
     connect(m_session, &SessionController::storedSessionRefused, this, [this] {
         m_transcript->clear();
+        m_stream->clearSuggestionAndProgress();
         m_transcript->forgetOwner();
     });
     // The transcript, the list and the stores belong to whoever signed in last; another
     // user starts from scratch.
     connect(m_session, &SessionController::userReplaced, this, [this] {
+        m_stream->clearSuggestionAndProgress();
         m_list->beginAccount();
         m_list->clear();
         resetStores();
@@ -141,6 +143,7 @@ void AppState::wireParts() {
     connect(m_session, &SessionController::signedOut, this, [this] {
         m_list->beginAccount();
         m_transcript->clear();
+        m_stream->clearSuggestionAndProgress();
         m_transcript->setLastError(std::nullopt);
         m_transcript->forgetOwner();
         resetStores();

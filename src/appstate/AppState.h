@@ -26,6 +26,7 @@ namespace quelm {
 class APIClient;
 class AdminStore;
 class AuthClient;
+class CacheQueue;
 class ChatStream;
 class MarketplaceStore;
 class ProfileStore;
@@ -81,11 +82,14 @@ private:
     Q_PROPERTY(std::optional<quelm::CancelToken> streamTask READ streamTask NOTIFY streamTaskChanged)
 
 public:
-    // The application's state, with the refresh token in the system keychain.
-    explicit AppState(QObject* parent = nullptr);
-    // A state over the given token store (tests: two states over the same store see the
-    // same stored session, and the conversation cache of the same data folder).
-    explicit AppState(std::shared_ptr<TokenStore> tokenStore, QObject* parent = nullptr);
+    // The application's state, with the refresh token in the system keychain. The copy of the
+    // open conversation on disk is read and written through cache; states over the same data
+    // folder share one queue, so their writes land in the order they were made.
+    explicit AppState(std::shared_ptr<CacheQueue> cache, QObject* parent = nullptr);
+    // A state over the given token store (tests: two states over the same store and queue see
+    // the same stored session, and the conversation cache of the same data folder).
+    AppState(std::shared_ptr<TokenStore> tokenStore, std::shared_ptr<CacheQueue> cache,
+             QObject* parent = nullptr);
     ~AppState() override;
 
     // --- owned objects, created once and never replaced
@@ -200,7 +204,7 @@ signals:
     void transcriptReset();
 
 private:
-    void construct();
+    void construct(std::shared_ptr<CacheQueue> cache);
     void forwardSignals();
     void wireParts();
 

@@ -9,11 +9,11 @@
 
 namespace quelm {
 
-Transcript::Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser, QObject* parent,
-                       std::shared_ptr<CacheQueue> cache)
+Transcript::Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser,
+                       std::shared_ptr<CacheQueue> cache, QObject* parent)
     : QObject(parent)
     , m_api(api)
-    , m_cache(cache ? std::move(cache) : CacheQueue::shared())
+    , m_cache(std::move(cache))
     , m_signedInUser(std::move(signedInUser)) {}
 
 Transcript::~Transcript() = default;

@@ -32,9 +32,9 @@ class Transcript : public QObject {
 public:
     // signedInUser tells who is signed in now; a conversation opened from the service and
     // the copy on disk belong to that user. The copy on disk is read and written through
-    // cache, the process's shared queue unless one is given.
+    // cache, the queue every transcript over the same data folder shares.
     Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser,
-               QObject* parent = nullptr, std::shared_ptr<CacheQueue> cache = nullptr);
+               std::shared_ptr<CacheQueue> cache, QObject* parent = nullptr);
     ~Transcript() override;
 
     // messages notifies on every write, the other fields only when they change.

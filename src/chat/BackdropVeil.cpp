@@ -1,7 +1,5 @@
 #include "chat/BackdropVeil.h"
 
-#include "chat/ChatView.h"
-
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,15 +7,8 @@
 namespace quelm {
 
 BackdropVeil::BackdropVeil(QWidget* target, QWidget* parent)
-    : QWidget(parent)
-    , m_target(target) {
+    : BackdropOverlay(target, parent) {
     setObjectName(QStringLiteral("backdropVeil"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    m_target->installEventFilter(this);
-    setGeometry(m_target->geometry());
-    raise();
 }
 
 void BackdropVeil::setOpacity(qreal opacity) {
@@ -28,21 +19,10 @@ void BackdropVeil::setOpacity(qreal opacity) {
 }
 
 bool BackdropVeil::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_target) {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            setGeometry(m_target->geometry());
-            break;
-        case QEvent::Show:
-        case QEvent::Hide:
-            setVisible(m_target->isVisible());
-            break;
-        default:
-            break;
-        }
+    if (watched == target() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        setVisible(target()->isVisible());
     }
-    return QWidget::eventFilter(watched, event);
+    return BackdropOverlay::eventFilter(watched, event);
 }
 
 void BackdropVeil::paintEvent(QPaintEvent* event) {
@@ -51,18 +31,9 @@ void BackdropVeil::paintEvent(QPaintEvent* event) {
     }
     QPainter p(this);
     p.setOpacity(m_opacity);
-    ChatView* screen = nullptr;
-    for (QWidget* w = parentWidget(); w && !screen; w = w->parentWidget()) {
-        screen = qobject_cast<ChatView*>(w);
-    }
     const QRect area = event->rect();
-    if (!screen) {
-        p.fillRect(area, palette().color(QPalette::Window));
-        return;
-    }
-    // The backdrop of the same place of the screen (its tint depends on where it is).
     p.translate(area.topLeft());
-    screen->paintBackdrop(p, QRect(mapTo(screen, area.topLeft()), area.size()));
+    paintBackdrop(p, area);
 }
 
 } // namespace quelm

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "chat/BackdropOverlay.h"
 
 namespace quelm {
 
 // Laid over a row that fades in: the chat screen's own background at an opacity, so the row
-// shows through at one minus it. Drawn only where the row is visible, unlike an opacity effect,
-// which renders the whole row off screen on every repaint. It takes no input and follows the
-// row's geometry.
-class BackdropVeil : public QWidget {
+// shows through at one minus it. It shows and hides with the row.
+class BackdropVeil : public BackdropOverlay {
     Q_OBJECT
 public:
     // `target` must be a sibling below it.
@@ -22,7 +20,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* m_target;
     qreal m_opacity = 1.0;
 };
 

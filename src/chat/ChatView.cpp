@@ -15,6 +15,7 @@
 #include "ui/Motion.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -77,11 +79,20 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     , m_state(state)
     , m_services(services) {
     setObjectName(QStringLiteral("chatScreen"));
-    setMinimumSize(480, 480);
+    WindowPlacement::setMinimumSize(this, QSize(480, 480));
     m_editing = new EditSession(this);
+    // Connected before any row exists, so this runs while the closing box still holds the focus:
+    // once the box hides, Qt would hand the focus to whatever control comes next (the sidebar's
+    // "New chat", a tool header) and typing or Space would act there.
+    connect(m_editing, &EditSession::editingIDChanged, this, [this] {
+        QWidget* focused = window()->focusWidget();
+        if (!m_editing->editingID() && focused && m_list->isAncestorOf(focused)) {
+            m_composer->focusInput();
+        }
+    });
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 36, 0, 0);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // Header: the title (the model picker joins it with the agent settings).
@@ -571,40 +582,26 @@ void ChatView::changeEvent(QEvent* event) {
     }
 }
 
-QImage ChatView::backdropTint(const QColor& accent) {
-    // A faint tint of the accent colour fading out from the corner: 8 % opacity up to 60 px,
-    // nothing from 520 px. At such a low opacity plain 8-bit gradients show rings, so each
-    // pixel's alpha is dithered.
-    constexpr int radius = 520;
-    QImage image(radius, radius, QImage::Format_ARGB32_Premultiplied);
-    quint32 seed = 0x9e3779b9u;
-    for (int y = 0; y < radius; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < radius; ++x) {
-            const qreal d = std::hypot(radius - 1 - x, y);
-            const qreal t = std::clamp((d - 60.0) / (radius - 60.0), 0.0, 1.0);
-            seed = seed * 1664525u + 1013904223u;
-            const qreal noise = ((seed >> 8) & 0xffff) / 65535.0 - 0.5;
-            const int alpha = std::clamp(static_cast<int>(std::lround(0.08 * (1 - t) * 255 + noise)), 0, 255);
-            line[x] = qPremultiply(qRgba(accent.red(), accent.green(), accent.blue(), alpha));
-        }
-    }
-    return image;
-}
-
 void ChatView::paintBackdrop(QPainter& painter, const QRect& area) {
-    const QColor accent = Style::accentColor();
-    if (m_tint.isNull() || m_tintColor != accent) {
-        m_tintColor = accent;
-        m_tint = backdropTint(accent);
-    }
     painter.save();
     painter.translate(-area.topLeft());
     painter.fillRect(area, palette().color(QPalette::Window));
-    const QRect tint(QPoint(width() - m_tint.width(), 0), m_tint.size());
+    // A faint tint of the accent colour fading out from the corner: 8 % opacity up to 60 px,
+    // nothing from 520 px. A gradient, filled as it is painted: an image of it would have to be
+    // computed pixel by pixel before the screen's first paint.
+    constexpr int radius = 520;
+    const QRect tint(width() - radius, 0, radius, radius);
     const QRect shown = tint.intersected(area);
     if (!shown.isEmpty()) {
-        painter.drawImage(shown, m_tint, shown.translated(-tint.topLeft()));
+        QColor inner = Style::accentColor();
+        inner.setAlphaF(0.08);
+        QColor outer = inner;
+        outer.setAlpha(0);
+        QRadialGradient gradient(QPointF(width() - 0.5, 0.5), radius);
+        gradient.setColorAt(0, inner);
+        gradient.setColorAt(60.0 / radius, inner);
+        gradient.setColorAt(1, outer);
+        painter.fillRect(shown, gradient);
     }
     painter.restore();
 }

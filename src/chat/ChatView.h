@@ -101,7 +101,6 @@ private:
     void updateChip();
     void updateShortcuts();
     void acceptSuggestion();
-    static QImage backdropTint(const QColor& accent);
 
     AppState& m_state;
     ChatServices m_services;
@@ -121,8 +120,6 @@ private:
     Composer* m_composer = nullptr;
     QShortcut* m_stopShortcut = nullptr;
 
-    QImage m_tint;
-    QColor m_tintColor;
     std::optional<QUuid> m_lastMessageID;
     bool m_emptyMode = true;
     bool m_wasActive = false;

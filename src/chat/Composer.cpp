@@ -8,12 +8,14 @@
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSettings>
 #include <QVariantAnimation>
 
 namespace quelm {
@@ -21,6 +23,7 @@ namespace quelm {
 namespace {
 
 constexpr int kCanSendFadeMs = 150;
+const auto kAttachFolderKey = QStringLiteral("attachFileFolder");
 
 QColor mix(const QColor& a, const QColor& b, qreal t) {
     return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
@@ -202,7 +205,17 @@ void Composer::openFilePicker() {
             "*.html *.css *.js *.ts *.py *.rb *.go *.rs *.c *.h *.cpp *.hpp *.java *.kt "
             "*.swift *.sh *.sql *.toml *.ini)")});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, &Composer::importFile);
+    // The folder of the last attached file, where the next one most likely is; the process's
+    // working directory means nothing to someone who started the app from a menu.
+    QSettings settings(QStringLiteral("quelm"), QStringLiteral("quelm"));
+    const QString lastFolder = settings.value(kAttachFolderKey).toString();
+    dialog->setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder
+                                                                                : QDir::homePath());
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"))
+            .setValue(kAttachFolderKey, QFileInfo(path).absolutePath());
+        importFile(path);
+    });
     connect(dialog, &QDialog::finished, this, [this] { m_showFilePicker = false; });
     dialog->open();
 }

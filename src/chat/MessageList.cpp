@@ -502,6 +502,15 @@ void MessageList::fadeOutGhost(QWidget* widget) {
 
 // ---------------------------------------------------------------- following
 
+void MessageList::holdPlaceOf(QWidget* inside) {
+    for (QWidget* w = inside ? inside->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* list = qobject_cast<MessageList*>(w)) {
+            list->setStickToBottom(false);
+            return;
+        }
+    }
+}
+
 void MessageList::setStickToBottom(bool stick) {
     if (m_stick == stick) {
         return;

@@ -69,6 +69,10 @@ public:
 
     bool stickToBottom() const { return m_stick; }
     void setStickToBottom(bool stick);
+    // The user is about to expand or collapse something inside a row (a tool call): following
+    // would scroll by the change and move what was clicked away from the pointer, so the list
+    // of `inside` (if any) stops following and keeps its rows in place instead.
+    static void holdPlaceOf(QWidget* inside);
     // The scroll position that shows the end of the list (the bottom anchor).
     int bottomScrollValue();
     bool isShowingEnd();

@@ -1,8 +1,5 @@
 #include "chat/StreamingFade.h"
 
-#include "chat/ChatView.h"
-
-#include <QEvent>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -11,31 +8,8 @@
 namespace quelm {
 
 StreamingFade::StreamingFade(QWidget* target, QWidget* parent)
-    : QWidget(parent)
-    , m_target(target) {
+    : BackdropOverlay(target, parent) {
     setObjectName(QStringLiteral("streamingFade"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    m_target->installEventFilter(this);
-    setGeometry(m_target->geometry());
-    raise();
-}
-
-ChatView* StreamingFade::chatView() const {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* screen = qobject_cast<ChatView*>(w)) {
-            return screen;
-        }
-    }
-    return nullptr;
-}
-
-bool StreamingFade::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_target && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        setGeometry(m_target->geometry());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void StreamingFade::paintEvent(QPaintEvent* event) {
@@ -55,12 +29,9 @@ void StreamingFade::paintEvent(QPaintEvent* event) {
     const qreal dpr = devicePixelRatioF();
     QImage veil(exposed.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     veil.setDevicePixelRatio(dpr);
-    veil.fill(palette().color(QPalette::Window));
     {
         QPainter vp(&veil);
-        if (auto* screen = chatView()) {
-            screen->paintBackdrop(vp, QRect(mapTo(screen, exposed.topLeft()), exposed.size()));
-        }
+        paintBackdrop(vp, exposed);
         // The gradient spans the whole band, whatever part of it is drawn.
         QLinearGradient alpha(0, top - exposed.top(), 0, height() - exposed.top());
         alpha.setColorAt(0, QColor(0, 0, 0, 0));

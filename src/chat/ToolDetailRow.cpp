@@ -1,6 +1,7 @@
 #include "chat/ToolDetailRow.h"
 
 #include "chat/ChevronIcon.h"
+#include "chat/MessageList.h"
 #include "chat/PlainRowButton.h"
 #include "markdown/ToolCodeBlock.h"
 #include "ui/ElidedLabel.h"
@@ -39,7 +40,10 @@ ToolDetailRow::ToolDetailRow(const ToolCall& tool, QWidget* parent)
     button->addWidget(m_statusIcon);
     button->addWidget(m_name, 1);
     layout->addWidget(m_button);
-    connect(m_button, &QAbstractButton::clicked, this, &ToolDetailRow::toggle);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        MessageList::holdPlaceOf(this);
+        toggle();
+    });
 
     m_details = new QWidget(this);
     m_details->setObjectName(QStringLiteral("toolDetails"));

@@ -1,6 +1,7 @@
 #include "chat/ToolGroupRow.h"
 
 #include "chat/ChevronIcon.h"
+#include "chat/MessageList.h"
 #include "chat/PlainRowButton.h"
 #include "chat/ToolDetailRow.h"
 #include "ui/RevealAnimation.h"
@@ -52,7 +53,10 @@ ToolGroupRow::ToolGroupRow(QWidget* parent)
     header->addWidget(m_summary);
     header->row()->addStretch(1);
     groupLayout->addWidget(m_header);
-    connect(m_header, &QAbstractButton::clicked, this, &ToolGroupRow::toggle);
+    connect(m_header, &QAbstractButton::clicked, this, [this] {
+        MessageList::holdPlaceOf(this);
+        toggle();
+    });
 
     m_list = new GuidedList(m_group);
     m_list->setObjectName(QStringLiteral("toolGroupList"));

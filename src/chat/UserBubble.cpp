@@ -1,28 +1,41 @@
 #include "chat/UserBubble.h"
 
+#include "markdown/MarkdownBlockBuilder.h"
 #include "ui/Style.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 
 namespace quelm {
 
 UserBubble::UserBubble(const QString& text, QWidget* parent)
-    : QLabel(parent) {
+    : MarkdownTextView(parent) {
     setObjectName(QStringLiteral("userBubble"));
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setFont(Style::font(15));
     setContentsMargins(16, 11, 16, 11);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     Style::setTextColor(this, Style::primary());
     setText(text);
 }
 
+void UserBubble::setText(const QString& text) {
+    m_text = text;
+    std::unique_ptr<QTextDocument> document = MarkdownBlockBuilder::newDocument();
+    document->setDefaultFont(font());
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+    document->setPlainText(text);
+    setDocument(std::move(document));
+    updateGeometry();
+}
+
 QSize UserBubble::sizeHint() const {
     // The natural width of the longest line, so short messages get a snug bubble.
-    const QSize natural = fontMetrics().size(0, text().isEmpty() ? QStringLiteral(" ") : text());
+    const QSize natural = fontMetrics().size(0, m_text.isEmpty() ? QStringLiteral(" ") : m_text);
     const QMargins m = contentsMargins();
     const int width = natural.width() + m.left() + m.right() + 2;
     return {width, heightForWidth(width)};
@@ -45,7 +58,7 @@ void UserBubble::paintEvent(QPaintEvent* event) {
         p.setPen(QPen(Style::primary(0.05), 0.5));
         p.drawPath(path);
     }
-    QLabel::paintEvent(event);
+    MarkdownTextView::paintEvent(event);
 }
 
 } // namespace quelm

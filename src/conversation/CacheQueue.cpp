@@ -1,6 +1,5 @@
 #include "conversation/CacheQueue.h"
 
-#include <QMutex>
 #include <QPromise>
 
 namespace quelm {
@@ -13,18 +12,6 @@ CacheQueue::CacheQueue(std::function<void()> beforeEachJob)
 
 CacheQueue::~CacheQueue() {
     m_pool.waitForDone();
-}
-
-std::shared_ptr<CacheQueue> CacheQueue::shared() {
-    static QMutex mutex;
-    static std::weak_ptr<CacheQueue> current;
-    QMutexLocker lock(&mutex);
-    std::shared_ptr<CacheQueue> queue = current.lock();
-    if (!queue) {
-        queue = std::make_shared<CacheQueue>();
-        current = queue;
-    }
-    return queue;
 }
 
 template <typename Job> void CacheQueue::enqueue(Job job) {

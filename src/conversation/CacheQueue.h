@@ -28,10 +28,6 @@ public:
     CacheQueue(const CacheQueue&) = delete;
     CacheQueue& operator=(const CacheQueue&) = delete;
 
-    // The queue every transcript of this process shares, since they share one file; it
-    // lives as long as someone holds it.
-    static std::shared_ptr<CacheQueue> shared();
-
     // The messages are implicitly shared, so taking them is cheap for the caller.
     void save(std::optional<QString> conversationID, QList<ChatMessage> messages,
               std::optional<QString> ownerUserID);

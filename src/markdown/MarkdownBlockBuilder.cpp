@@ -28,26 +28,6 @@ QString utf8(const char* s) {
     return s ? QString::fromUtf8(s) : QString();
 }
 
-QString plainTextOf(cmark_node* node) {
-    QString out;
-    for (cmark_node* c = cmark_node_first_child(node); c; c = cmark_node_next(c)) {
-        switch (cmark_node_get_type(c)) {
-        case CMARK_NODE_TEXT:
-        case CMARK_NODE_CODE:
-        case CMARK_NODE_HTML_INLINE:
-            out += utf8(cmark_node_get_literal(c));
-            break;
-        case CMARK_NODE_SOFTBREAK:
-        case CMARK_NODE_LINEBREAK:
-            out += QLatin1Char(' ');
-            break;
-        default:
-            out += plainTextOf(c);
-        }
-    }
-    return out;
-}
-
 // The gap between a list marker and the item's text.
 constexpr qreal kMarkerGap = 7;
 
@@ -55,6 +35,7 @@ constexpr qreal kMarkerGap = 7;
 
 MarkdownBlockBuilder::MarkdownBlockBuilder(const ChatMarkdownTheme& theme)
     : m_theme(theme)
+    , m_inlines(theme)
     , m_metrics(Style::font(theme.textPx)) {
     // Only the font properties we set: every format is hashed when inserted and turned back
     // into a font when laid out, so the fewer properties the cheaper both are.
@@ -62,8 +43,6 @@ MarkdownBlockBuilder::MarkdownBlockBuilder(const ChatMarkdownTheme& theme)
     m_textFormat.setForeground(m_theme.text);
     m_quoteFormat = m_textFormat;
     m_quoteFormat.setForeground(m_theme.quoteText);
-    const QFont mono = Style::monoFont(m_theme.textPx);
-    m_monoFamilies = mono.families().isEmpty() ? QStringList{mono.family()} : mono.families();
 }
 
 MarkdownBlockBuilder::~MarkdownBlockBuilder() = default;
@@ -407,7 +386,7 @@ void MarkdownBlockBuilder::blockNode(cmark_node* node) {
 
 void MarkdownBlockBuilder::paragraph(cmark_node* node) {
     beginBlock(QTextBlockFormat(), baseFormat());
-    inlines(node, baseFormat());
+    m_inlines.write(m_cursor, node, baseFormat());
 }
 
 void MarkdownBlockBuilder::heading(cmark_node* node) {
@@ -425,7 +404,7 @@ void MarkdownBlockBuilder::heading(cmark_node* node) {
     f.setForeground(baseFormat().foreground());
     bf.setHeadingLevel(level);
     beginBlock(bf, f);
-    inlines(node, f);
+    m_inlines.write(m_cursor, node, f);
 }
 
 void MarkdownBlockBuilder::literalBlock(const QString& text) {
@@ -519,7 +498,7 @@ void MarkdownBlockBuilder::blockImage(cmark_node* paragraph) {
             MarkdownPiece piece;
             piece.kind = MarkdownPiece::Kind::Image;
             piece.imageSource = utf8(cmark_node_get_url(c));
-            piece.imageAlt = plainTextOf(c);
+            piece.imageAlt = MarkdownInlineWriter::plainText(c);
             emitPiece(std::move(piece));
             return;
         }
@@ -602,9 +581,7 @@ void MarkdownBlockBuilder::table(cmark_node* node) {
             }
             c.setBlockFormat(bf);
             c.setBlockCharFormat(f);
-            std::swap(c, m_cursor);
-            inlines(cell, f);
-            std::swap(c, m_cursor);
+            m_inlines.write(c, cell, f);
         }
     }
     m_cursor = t->lastCursorPosition();
@@ -629,106 +606,11 @@ void MarkdownBlockBuilder::footnoteDefinition(cmark_node* node) {
         }
         first = false;
         if (cmark_node_get_type(c) == CMARK_NODE_PARAGRAPH) {
-            inlines(c, f);
+            m_inlines.write(m_cursor, c, f);
         } else {
             blockNode(c);
         }
     }
-}
-
-// ---- inlines --------------------------------------------------------------------------
-
-void MarkdownBlockBuilder::inlines(cmark_node* parent, QTextCharFormat format) {
-    // Text nodes in a row (the parser splits text at punctuation and line ends) go in as one
-    // insertion: each insertion costs a format lookup and a document edit.
-    QString run;
-    const auto flushRun = [&] {
-        if (!run.isEmpty()) {
-            insert(run, format);
-            run.clear();
-        }
-    };
-    for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
-        switch (cmark_node_get_type(c)) {
-        case CMARK_NODE_TEXT:
-        case CMARK_NODE_HTML_INLINE:
-            run += utf8(cmark_node_get_literal(c));
-            continue;
-        case CMARK_NODE_SOFTBREAK:
-            run += QLatin1Char(' ');
-            continue;
-        case CMARK_NODE_LINEBREAK:
-            run += QChar::LineSeparator;
-            continue;
-        default:
-            break;
-        }
-        flushRun();
-        switch (cmark_node_get_type(c)) {
-        case CMARK_NODE_CODE: {
-            // The monospaced face at a size relative to the text around it; weight, slant and
-            // lines stay those of the text.
-            QTextCharFormat f = format;
-            const qreal px = format.hasProperty(QTextFormat::FontPixelSize)
-                                 ? format.intProperty(QTextFormat::FontPixelSize)
-                                 : m_theme.textPx;
-            f.setFontFamilies(m_monoFamilies);
-            f.setFontStyleHint(QFont::Monospace);
-            f.setProperty(QTextFormat::FontPixelSize, qRound(px * m_theme.inlineCodeScale));
-            f.setBackground(m_theme.inlineCodeBackground);
-            insert(utf8(cmark_node_get_literal(c)), f);
-            break;
-        }
-        case CMARK_NODE_EMPH: {
-            QTextCharFormat f = format;
-            f.setFontItalic(true);
-            inlines(c, f);
-            break;
-        }
-        case CMARK_NODE_STRONG: {
-            QTextCharFormat f = format;
-            f.setFontWeight(m_theme.strongWeight);
-            inlines(c, f);
-            break;
-        }
-        case CMARK_NODE_LINK: {
-            QTextCharFormat f = format;
-            f.setAnchor(true);
-            f.setAnchorHref(utf8(cmark_node_get_url(c)));
-            f.setForeground(m_theme.link);
-            const QString title = utf8(cmark_node_get_title(c));
-            f.setToolTip(title.isEmpty() ? utf8(cmark_node_get_url(c)) : title);
-            inlines(c, f);
-            break;
-        }
-        case CMARK_NODE_IMAGE: {
-            // Images inside a line of text are not fetched; their description stands in.
-            QTextCharFormat f = format;
-            f.setForeground(Style::secondary());
-            const QString alt = plainTextOf(c);
-            insert(alt.isEmpty() ? utf8(cmark_node_get_url(c)) : alt, f);
-            break;
-        }
-        case CMARK_NODE_FOOTNOTE_REFERENCE: {
-            QTextCharFormat f = format;
-            f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-            f.setForeground(m_theme.link);
-            insert(utf8(cmark_node_get_literal(c)), f);
-            break;
-        }
-        default:
-            if (typeIs(c, "strikethrough")) {
-                QTextCharFormat f = format;
-                f.setFontStrikeOut(true);
-                inlines(c, f);
-            } else if (cmark_node_first_child(c)) {
-                inlines(c, format);
-            } else {
-                insert(utf8(cmark_node_get_literal(c)), format);
-            }
-        }
-    }
-    flushRun();
 }
 
 } // namespace quelm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markdown/ChatMarkdownTheme.h"
+#include "markdown/MarkdownInlineWriter.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -104,18 +105,17 @@ private:
     qreal advance(const QString& marker);
     void placeMarker(QTextBlockFormat& format);
     void flushMarker();
-    void inlines(cmark_node* parent, QTextCharFormat format);
     void insert(const QString& text, const QTextCharFormat& format);
     void closeFreshBlock();
 
     QTextCharFormat baseFormat() const;
 
     const ChatMarkdownTheme& m_theme;
+    MarkdownInlineWriter m_inlines;
     QFontMetricsF m_metrics; // of the base font: list markers
     QHash<QString, qreal> m_advances;
     QTextCharFormat m_textFormat;
     QTextCharFormat m_quoteFormat;
-    QStringList m_monoFamilies;
     std::vector<MarkdownPiece> m_pieces;
     QTextDocument* m_run = nullptr; // the caller's run, until text goes into it
     QTextDocument* m_doc = nullptr;

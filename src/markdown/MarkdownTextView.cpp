@@ -2,8 +2,10 @@
 
 #include "markdown/ChatMarkdownTheme.h"
 #include "markdown/MarkdownBlockBuilder.h"
+#include "markdown/MarkdownTextAccessible.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -31,6 +33,9 @@ MarkdownTextView::MarkdownTextView(QWidget* parent)
     setCursor(Qt::IBeamCursor);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The text is drawn, not held by child widgets: screen readers reach it through an
+    // interface of its own (Qt keeps one copy of a factory however often it is installed).
+    QAccessible::installFactory(&MarkdownTextAccessible::factory);
 }
 
 MarkdownTextView::~MarkdownTextView() = default;
@@ -51,6 +56,7 @@ void MarkdownTextView::setDocument(std::unique_ptr<QTextDocument> document) {
 }
 
 void MarkdownTextView::contentChanged(int from) {
+    ++m_contentVersion;
     m_heights.clear();
     const int end = m_document ? m_document->characterCount() - 1 : 0;
     m_anchor = std::min(m_anchor, end);
@@ -222,6 +228,14 @@ int MarkdownTextView::hitTest(const QPointF& point) const {
         return 0;
     }
     const QPointF p = toDocument(point);
+    // Above or below the text (a drag going on into the blocks around it): its start or end,
+    // wherever the mouse is sideways.
+    if (p.y() < 0) {
+        return 0;
+    }
+    if (p.y() >= m_document->size().height()) {
+        return m_document->characterCount() - 1;
+    }
     const int position = m_document->documentLayout()->hitTest(p, Qt::FuzzyHit);
     if (position >= 0) {
         return position;
@@ -269,6 +283,16 @@ void MarkdownTextView::setSelection(int anchor, int position) {
     m_anchor = anchor;
     m_position = position;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent event(this, std::min(anchor, position), std::max(anchor, position));
+        event.setCursorPosition(position);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+int MarkdownTextView::endPosition() const {
+    prepareDocument();
+    return m_document ? m_document->characterCount() - 1 : 0;
 }
 
 void MarkdownTextView::selectAll() {
@@ -291,9 +315,13 @@ QString MarkdownTextView::selectedText() const {
     return cursor.selection().toPlainText();
 }
 
+QString MarkdownTextView::copyText() const {
+    return m_copyText ? m_copyText() : selectedText();
+}
+
 void MarkdownTextView::copy() const {
-    if (hasSelection()) {
-        QGuiApplication::clipboard()->setText(selectedText());
+    if (const QString text = copyText(); !text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
     }
 }
 
@@ -392,8 +420,10 @@ void MarkdownTextView::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_pressedLink.clear();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection()) {
-        clipboard->setText(selectedText(), QClipboard::Selection);
+    if (clipboard->supportsSelection()) {
+        if (const QString text = copyText(); !text.isEmpty()) {
+            clipboard->setText(text, QClipboard::Selection);
+        }
     }
     event->accept();
 }
@@ -430,7 +460,7 @@ void MarkdownTextView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copyAction = menu->addAction(tr("Copy"), this, &MarkdownTextView::copy);
-    copyAction->setEnabled(hasSelection());
+    copyAction->setEnabled(!copyText().isEmpty());
     const QString link = anchorAt(event->pos());
     if (!link.isEmpty()) {
         menu->addAction(tr("Copy Link Location"), this,

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -50,6 +51,13 @@ public:
     QString selectedText() const;
     void selectAll();
     void clearSelection();
+    // The position after the last character (0 while there is no text).
+    int endPosition() const;
+    // Selects from anchor to position (document positions; the caret is at position).
+    void setSelection(int anchor, int position);
+    // What a copy puts on the clipboard: by default this view's selection. An owner whose
+    // selections go on through several views gives the whole of them.
+    void setCopyText(std::function<QString()> copyText) { m_copyText = std::move(copyText); }
     // Where the caret would be drawn before the character at a document position.
     QRect cursorRect(int position) const;
     // The document position nearest to a point of the widget.
@@ -81,6 +89,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Screen readers read, select and follow links through these.
+    friend class MarkdownTextAccessible;
+    friend class MarkdownLinkAccessible;
+
     QPointF documentOrigin() const;
     QPointF toDocument(const QPointF& point) const;
     // False while there is no document.
@@ -88,7 +100,7 @@ private:
     void keepGlyphs(const QRectF& area) const;
     int hitTest(const QPointF& point) const;
     QString anchorAt(const QPointF& point) const;
-    void setSelection(int anchor, int position);
+    QString copyText() const;
     void copy() const;
     void open(const QUrl& url);
     void scrollTo(int x);
@@ -102,8 +114,10 @@ private:
     bool m_selecting = false;
     bool m_dragged = false;
     QString m_pressedLink;
+    std::function<QString()> m_copyText;
     mutable QHash<int, int> m_heights; // height per width of the current content
     mutable bool m_laidOut = false;    // laid out by us: changes to it are laid out as they are made
+    int m_contentVersion = 0;          // counts the changes of the content (links are found again)
 };
 
 } // namespace quelm

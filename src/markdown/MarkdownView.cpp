@@ -3,7 +3,9 @@
 #include "markdown/ChatMarkdownTheme.h"
 #include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownParser.h"
+#include "markdown/MarkdownSelectionSpan.h"
 #include "markdown/MarkdownTextView.h"
+#include "markdown/ToolCodeBlock.h"
 #include "media/MediaImageView.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -83,7 +85,8 @@ QString kindOf(cmark_node* node) {
 
 MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
     : QWidget(parent)
-    , m_media(media) {
+    , m_media(media)
+    , m_selection(new MarkdownSelectionSpan(this, [this] { return textViews(); })) {
     setObjectName(QStringLiteral("markdownView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
@@ -307,6 +310,7 @@ QWidget* MarkdownView::codeWidget(const MarkdownPiece& piece) {
         m_spareCode.erase(m_spareCode.begin());
     } else {
         code = new MarkdownCodeBlock(this);
+        m_selection->watch(code->codeBlock()->textView());
     }
     code->setCode(piece.code, piece.language);
     return code;
@@ -354,6 +358,7 @@ void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QText
                 markChanged(m_items.back().widget, piece.from);
             } else {
                 auto* view = new MarkdownTextView(this);
+                m_selection->watch(view);
                 view->setDocument(std::move(piece.ownDocument));
                 Item item;
                 item.widget = view;
@@ -439,6 +444,18 @@ QList<QWidget*> MarkdownView::itemWidgets() const {
 int MarkdownView::textRunCount() const {
     return int(std::count_if(m_items.begin(), m_items.end(),
                              [](const Item& item) { return item.kind == MarkdownPiece::Kind::Text; }));
+}
+
+QList<MarkdownTextView*> MarkdownView::textViews() const {
+    QList<MarkdownTextView*> views;
+    for (const Item& item : m_items) {
+        if (item.kind == MarkdownPiece::Kind::Text) {
+            views << static_cast<MarkdownTextView*>(item.widget);
+        } else if (item.kind == MarkdownPiece::Kind::Code) {
+            views << static_cast<MarkdownCodeBlock*>(item.widget)->codeBlock()->textView();
+        }
+    }
+    return views;
 }
 
 // ---- geometry -----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 namespace quelm {
 
+class MarkdownSelectionSpan;
 class MarkdownTextView;
 class MediaLoader;
 
@@ -56,6 +57,9 @@ public:
     QList<QWidget*> itemWidgets() const;
     // How many text documents the column holds.
     int textRunCount() const;
+    // The views of the column's text (runs and code blocks) top to bottom: a drag selects
+    // through them and a copy takes all they hold selected.
+    QList<MarkdownTextView*> textViews() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -105,6 +109,7 @@ private:
     void layoutItems();
 
     MediaLoader& m_media;
+    MarkdownSelectionSpan* m_selection;
     QString m_text;
     QList<Block> m_blocks;
     std::vector<Item> m_items;

@@ -2,15 +2,14 @@
 
 #include "media/MediaLoader.h"
 #include "media/ResolvedMediaURL.h"
+#include "media/VideoBackend.h"
 #include "ui/Icons.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
 
-#include <QAudioOutput>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
@@ -19,7 +18,6 @@
 #include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <exception>
 
@@ -140,6 +138,10 @@ VideoPlayerView::~VideoPlayerView() {
     destroyPlayer();
 }
 
+QMediaPlayer* VideoPlayerView::player() const {
+    return m_player ? m_player->mediaPlayer() : nullptr;
+}
+
 void VideoPlayerView::setUrl(const QUrl& url) {
     m_url = url;
 }
@@ -166,6 +168,7 @@ void VideoPlayerView::hideEvent(QHideEvent* event) {
 void VideoPlayerView::preparePlayer() {
     if (!m_fetched || m_fetchedURL != m_url) {
         if (!m_fetching) {
+            preloadVideoBackend();
             CancelToken cancel;
             m_fetching = cancel;
             fetch(m_url, cancel);
@@ -173,27 +176,28 @@ void VideoPlayerView::preparePlayer() {
         return;
     }
     destroyPlayer();
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(m_player);
-    m_player->setAudioOutput(m_audio);
+    VideoBackend* backend = videoBackend();
+    if (!backend) {
+        // Without the module the controls stay off and the placeholder stays.
+        m_fetchFailed = true;
+        updateControls();
+        return;
+    }
     if (!m_video) {
-        m_video = new QVideoWidget(m_area);
+        m_video = backend->createOutput(m_area);
         m_video->setObjectName(QStringLiteral("videoOutput"));
         static_cast<QStackedLayout*>(m_area->layout())->addWidget(m_video);
     }
-    m_player->setVideoOutput(m_video);
+    m_player = backend->createPlayback(m_video);
     if (!m_fetchFailed && m_file) {
         // Never autoplays: the user starts it with the controls.
         m_player->setSource(QUrl::fromLocalFile(m_file->fileName()));
     }
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayerView::updateControls);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPlayerView::updateControls);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPlayerView::updateControls);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &VideoPlayerView::updateControls);
+    m_player->setChangeHandler([this] { updateControls(); });
     m_placeholder->hide();
     m_video->show();
     updateControls();
-    emit playerCreated(m_player);
+    emit playerCreated(player());
 }
 
 QCoro::Task<void> VideoPlayerView::fetch(QUrl url, CancelToken cancel) {
@@ -236,23 +240,14 @@ QCoro::Task<void> VideoPlayerView::fetch(QUrl url, CancelToken cancel) {
 }
 
 void VideoPlayerView::destroyPlayer() {
-    if (!m_player) {
-        return;
-    }
-    // The GStreamer backend can crash when a player is destroyed with a source set.
-    m_player->stop();
-    m_player->setSource(QUrl());
-    m_player->setVideoOutput(static_cast<QObject*>(nullptr));
-    m_player->deleteLater();
-    m_player = nullptr;
-    m_audio = nullptr;
+    m_player.reset();
 }
 
 void VideoPlayerView::togglePlay() {
     if (!m_player) {
         return;
     }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState) {
+    if (m_player->isPlaying()) {
         m_player->pause();
     } else {
         m_player->play();
@@ -260,11 +255,10 @@ void VideoPlayerView::togglePlay() {
 }
 
 void VideoPlayerView::toggleMute() {
-    if (!m_audio) {
+    if (!m_player) {
         return;
     }
-    m_audio->setMuted(!m_audio->isMuted());
-    updateControls();
+    m_player->setMuted(!m_player->isMuted());
 }
 
 void VideoPlayerView::updateControls() {
@@ -272,11 +266,11 @@ void VideoPlayerView::updateControls() {
     m_play->setEnabled(usable);
     m_seek->setEnabled(usable);
     m_mute->setEnabled(usable);
-    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = m_player && m_player->isPlaying();
     m_play->setIcon(Icons::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 14,
                                 Style::secondary()));
     m_play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
-    const bool muted = m_audio && m_audio->isMuted();
+    const bool muted = m_player && m_player->isMuted();
     m_mute->setIcon(
         Icons::icon(muted ? QStringLiteral("speaker.slash.fill") : QStringLiteral("speaker.wave.2.fill"), 14,
                     Style::secondary()));

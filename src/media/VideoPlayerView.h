@@ -12,23 +12,23 @@
 #include <memory>
 #include <optional>
 
-class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
 class QTemporaryFile;
 class QToolButton;
-class QVideoWidget;
 
 namespace quelm {
 
 class MediaLoader;
 class Spinner;
+class VideoPlayback;
 
 // An inline video of an answer: a 16:9 area with a placeholder and spinner until a player
 // exists, play/pause, seek, time and mute controls, and the caption under it. The media is
 // fetched through MediaLoader (QtMultimedia cannot send our header) and handed to the
 // player from a private file. Every appearance builds a new, paused player; hiding pauses it.
+// The player comes from the video module, loaded on the first video that appears.
 class VideoPlayerView : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ public:
     void setUrl(const QUrl& url);
     void setCaption(const QString& caption);
 
-    QMediaPlayer* player() const { return m_player; }
+    QMediaPlayer* player() const;
     bool hasPlayer() const { return m_player != nullptr; }
     QWidget* playerArea() const { return m_area; }
 
@@ -73,7 +73,7 @@ private:
     QWidget* m_area;
     QWidget* m_placeholder;
     Spinner* m_spinner;
-    QVideoWidget* m_video = nullptr;
+    QWidget* m_video = nullptr;
     QWidget* m_controls;
     QToolButton* m_play;
     QSlider* m_seek;
@@ -81,8 +81,7 @@ private:
     QToolButton* m_mute;
     QLabel* m_captionLabel;
 
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
+    std::unique_ptr<VideoPlayback> m_player;
 };
 
 } // namespace quelm

@@ -1,11 +1,13 @@
 #include "shell/ErrorView.h"
 
+#include "ui/BreakableText.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -60,7 +62,7 @@ ErrorView::ErrorView(const QString& message, QWidget* parent)
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
 
     // Shown verbatim; long texts wrap within 320 and never widen the window.
-    m_message = new QLabel(message);
+    m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("errorMessage"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
@@ -70,6 +72,7 @@ ErrorView::ErrorView(const QString& message, QWidget* parent)
     Style::setTextColor(m_message, Style::secondary());
     m_messageArea = new MessageArea(m_message, this);
     layout->addWidget(m_messageArea, 0, Qt::AlignHCenter);
+    setMessage(message);
 
     m_tryAgain = new QPushButton(tr("Try again"), this);
     m_tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
@@ -86,11 +89,15 @@ ErrorView::ErrorView(const QString& message, QWidget* parent)
 }
 
 QString ErrorView::message() const {
-    return m_message->text();
+    return m_text;
 }
 
 void ErrorView::setMessage(const QString& message) {
-    m_message->setText(message);
+    m_text = message;
+    // A word wider than the box (a URL in the error) breaks anywhere rather than being cut off;
+    // the room a scroll bar may take is left for it.
+    const int room = kMessageWidth - m_messageArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_message->setText(BreakableText::breakWideWords(message, m_message->font(), room));
     m_messageArea->updateGeometry();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -24,6 +25,7 @@ signals:
     void tryAgain();
 
 private:
+    QString m_text; // as given; the label may show break opportunities added to it
     QLabel* m_message;
     QScrollArea* m_messageArea;
     QPushButton* m_tryAgain;

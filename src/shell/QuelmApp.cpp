@@ -31,7 +31,7 @@ namespace quelm {
 QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> state, QObject* parent)
     : QObject(parent)
     , m_screens(screens)
-    , m_state(state ? std::move(state) : std::make_unique<AppState>())
+    , m_state(std::move(state))
     , m_hotKey(new GlobalHotKey(this))
     , m_sidebarCollapsed(new PersistedFlag(QStringLiteral("quelm.sidebar.collapsed"), this))
     , m_delegate(new AppDelegate(this))
@@ -92,9 +92,7 @@ void QuelmApp::showSettings() {
     if (!m_settings) {
         m_settings = new SettingsView(*m_state, m_screens, [this] { activateApplication(); });
     }
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
+    m_settings->showCentredOn(m_mainWindow);
 }
 
 void QuelmApp::activateApplication() {

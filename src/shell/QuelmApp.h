@@ -34,9 +34,8 @@ class QuelmApp : public QObject {
     Q_OBJECT
 public:
     // screens: every section's screen, filled by the program and outliving this object.
-    // state: the state to show (tests); the default is the application's own.
-    explicit QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> state = nullptr,
-                      QObject* parent = nullptr);
+    // state: the state to show, made by the program (or a test) with the services it shares.
+    QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> state, QObject* parent = nullptr);
     ~QuelmApp() override;
 
     // Shows the main window and the tray icon; launch links are followed once the window

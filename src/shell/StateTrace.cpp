@@ -3,11 +3,13 @@
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
+#include <utility>
 
 namespace quelm {
 
@@ -72,28 +74,6 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
         }
     });
     line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
-    qApp->installEventFilter(this);
-}
-
-bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
-    // A paint comes after every layout and animation step, so the last line for a button says
-    // where it is once the window has settled.
-    if (event->type() == QEvent::Paint) {
-        static const QStringList pressed{QStringLiteral("retryButton"), QStringLiteral("tryAgainButton")};
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && pressed.contains(widget->objectName())) {
-            const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
-            const auto known = m_buttonPlaces.constFind(widget->objectName());
-            if (known == m_buttonPlaces.cend() || *known != centre) {
-                m_buttonPlaces.insert(widget->objectName(), centre);
-                line(QStringLiteral("button %1 %2 %3")
-                         .arg(widget->objectName())
-                         .arg(centre.x())
-                         .arg(centre.y()));
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void StateTrace::watch(ContentView* view, const QString& window) {
@@ -101,6 +81,59 @@ void StateTrace::watch(ContentView* view, const QString& window) {
         line(window + QStringLiteral(" page ") + ContentView::pageName(page));
     });
     line(window + QStringLiteral(" page ") + ContentView::pageName(view->page()));
+    if (m_views.isEmpty()) {
+        // Paint events go to each widget, not to the window: only the application sees them all.
+        qApp->installEventFilter(this);
+    }
+    m_views.insert(window, view);
+}
+
+bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        reportButton(static_cast<QWidget*>(watched));
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+            if (it.value() && it.value()->window() == window) {
+                if (m_paintedNow.isEmpty()) {
+                    // Reported on the next turn, so that the whole window has been painted by then.
+                    QTimer::singleShot(0, this, &StateTrace::reportPainted);
+                }
+                m_paintedNow.insert(it.key());
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StateTrace::reportButton(QWidget* widget) {
+    // A paint comes after every layout and animation step, so the last line for a button says
+    // where it is once the window has settled.
+    static const QStringList pressed{QStringLiteral("retryButton"), QStringLiteral("tryAgainButton")};
+    if (!pressed.contains(widget->objectName())) {
+        return;
+    }
+    const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
+    const auto known = m_buttonPlaces.constFind(widget->objectName());
+    if (known == m_buttonPlaces.cend() || *known != centre) {
+        m_buttonPlaces.insert(widget->objectName(), centre);
+        line(QStringLiteral("button %1 %2 %3").arg(widget->objectName()).arg(centre.x()).arg(centre.y()));
+    }
+}
+
+void StateTrace::reportPainted() {
+    const QSet<QString> windows = std::exchange(m_paintedNow, {});
+    for (const QString& window : windows) {
+        const ContentView* view = m_views.value(window);
+        if (!view) {
+            continue;
+        }
+        const QString painted = ContentView::pageName(view->page()) + QStringLiteral(" messages ") +
+                                QString::number(m_state.messages().size());
+        if (m_painted.value(window) != painted) {
+            m_painted.insert(window, painted);
+            line(window + QStringLiteral(" painted ") + painted);
+        }
+    }
 }
 
 void StateTrace::line(const QString& text) {

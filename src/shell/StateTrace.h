@@ -3,7 +3,11 @@
 #include <QHash>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+
+class QWidget;
 
 namespace quelm {
 
@@ -15,6 +19,8 @@ class ContentView;
 // output ("[StateTrace] …"). Off otherwise. Errors are printed as the user reads them, so a
 // scan of this output for secrets also covers what the screen shows. The buttons a test
 // presses report where they are drawn, in their window's coordinates.
+// Also what each watched window has painted: the page and how many messages are open, once
+// per change, after the paint that first showed it (the start-up benchmark times these).
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +34,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void reportPainted();
+    void reportButton(QWidget* widget);
+
     AppState& m_state;
     QHash<QString, QPoint> m_buttonPlaces;
+    // Watched windows by name; the painted state each last reported.
+    QHash<QString, QPointer<ContentView>> m_views;
+    QHash<QString, QString> m_painted;
+    QSet<QString> m_paintedNow;
 };
 
 } // namespace quelm

@@ -62,8 +62,11 @@ inline void resetService() {
 // The stored session and data folder that survive a restart of the application.
 struct Session {
     std::shared_ptr<CountingTokenStore> tokens = std::make_shared<CountingTokenStore>();
+    // One queue for the data folder, as the application has: a restarted state's first read
+    // waits for the writes of the one before it.
+    std::shared_ptr<CacheQueue> cacheQueue = std::make_shared<CacheQueue>();
 
-    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(tokens); }
+    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(tokens, cacheQueue); }
 
     // A refresh token the service accepts, as a previous sign-in would have stored it.
     void storeSession() {
@@ -75,7 +78,7 @@ struct Session {
     QString cachePath() const { return ConversationCache::filePath(); }
     // The cache is written on a worker: what the file holds counts once the writes asked
     // for so far have landed (they never wait for this thread).
-    static void waitForCacheWrites() { CacheQueue::shared()->whenIdle().waitForFinished(); }
+    void waitForCacheWrites() const { cacheQueue->whenIdle().waitForFinished(); }
     bool hasCache() const {
         waitForCacheWrites();
         return QFile::exists(cachePath());

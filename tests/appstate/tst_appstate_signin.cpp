@@ -493,6 +493,51 @@ private slots:
         QVERIFY(state->conversations()); // reloaded for the new user
     }
 
+    // What an answer left beside the transcript (its suggestion, the progress note of an answer
+    // cut off) goes with the transcript: the next user never sees the last one's.
+    void leftoversGoWithTheTranscript_data() {
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<bool>("anotherUser"); // false: sign-out
+        QTest::newRow("suggestion, sign-out") << "suggestion" << false;
+        QTest::newRow("suggestion, another user") << "suggestion" << true;
+        QTest::newRow("progress note, sign-out") << "progress" << false;
+    }
+    void leftoversGoWithTheTranscript() {
+        QFETCH(QString, leftover);
+        QFETCH(bool, anotherUser);
+        Session session;
+        TestBrowser browser;
+        auto state = session.makeState();
+        bootstrapSignedIn(session, *state);
+        std::optional<Started> running;
+        if (leftover == "suggestion") {
+            scriptAnswer({textDelta("Ok"), suggestion("Show the same example in C++"), finishFrame()});
+            state->setInputDraft("Show an example");
+            runTask(state->send());
+            QVERIFY(state->promptSuggestion());
+        } else {
+            scriptAnswer({progress("Reading files")}, /*stall*/ true);
+            state->setInputDraft("Read them");
+            running = start(state->send());
+            QTRY_VERIFY(state->agentProgress());
+        }
+
+        if (anotherUser) {
+            devService().withState([](dev::DevState& s) { s.me.insert("user_id", "usr_2"); });
+            runTask(state->signIn());
+            QCOMPARE(state->authStatus().me->userId, QStringLiteral("usr_2"));
+        } else {
+            runTask(state->signOut());
+            QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        }
+        QVERIFY(state->messages().isEmpty());
+        QCOMPARE(state->promptSuggestion(), std::nullopt);
+        QCOMPARE(state->agentProgress(), std::nullopt);
+        if (running) {
+            QTRY_VERIFY(running->isDone());
+        }
+    }
+
     void anotherUserAfterARestartDoesNotSeeTheCache() {
         Session session;
         session.writeCache(QStringLiteral("c1"), {{"user", "secret"}}, QStringLiteral("usr_1"));

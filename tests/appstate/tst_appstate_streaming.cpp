@@ -2,6 +2,9 @@
 
 #include "AppStateHarness.h"
 
+#include "appstate/AnswerStream.h"
+#include "support/TestBrowser.h"
+
 #include <QSignalSpy>
 
 using namespace quelm;
@@ -141,6 +144,12 @@ private slots:
         QTest::newRow("right after a tool call")
             << QList<QJsonObject>{textDelta("A"), toolStart("c1", "search")}
             << QStringList{"text:A", "tool:search:running", "text:_stopped_"};
+        // The note stays prose: a code block left open is closed before it.
+        QTest::newRow("inside an open code fence")
+            << QList<QJsonObject>{textDelta("Look:\n\n```cpp\nint x = 1;")}
+            << QStringList{"text:Look:\n\n```cpp\nint x = 1;\n```\n\n_stopped_"};
+        QTest::newRow("after a closed code fence") << QList<QJsonObject>{textDelta("```\nx\n```\nDone")}
+                                                   << QStringList{"text:```\nx\n```\nDone\n\n_stopped_"};
     }
     void stopMidAnswer() {
         QFETCH(QList<QJsonObject>, frames);
@@ -172,6 +181,39 @@ private slots:
         const QJsonArray cached = m_session->cache().value("messages").toArray();
         QCOMPARE(cached.size(), 2);
         QVERIFY(QJsonDocument(cached.at(1).toObject()).toJson().contains("_stopped_"));
+    }
+
+    // Which fence closes the code block a cut-off answer left open.
+    void openFenceCloser_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("closer");
+        QTest::newRow("prose") << "Just text"
+                               << "";
+        QTest::newRow("open at a line break") << "```py\nx = 1\n"
+                                              << "```";
+        QTest::newRow("longer tilde fence") << "~~~~\n~~~\ncode"
+                                            << "~~~~";
+        QTest::newRow("closed") << "```\na\n```\nafter"
+                                << "";
+        QTest::newRow("shorter line does not close") << "````\n```\n"
+                                                     << "````";
+        QTest::newRow("other character does not close") << "```\n~~~\n"
+                                                        << "```";
+        QTest::newRow("closing line with text does not close") << "```\n``` x\n"
+                                                               << "```";
+        QTest::newRow("indented by three spaces") << "   ```\ncode"
+                                                  << "```";
+        QTest::newRow("indented code is no fence") << "    ```\ncode"
+                                                   << "";
+        QTest::newRow("inline code is no fence") << "```a`b```\nmore"
+                                                 << "";
+        QTest::newRow("second block left open") << "```\na\n```\n\n~~~ sh\nls"
+                                                << "~~~";
+    }
+    void openFenceCloser() {
+        QFETCH(QString, text);
+        QFETCH(QString, closer);
+        QCOMPARE(AnswerStream::openFenceCloser(text), closer);
     }
 
     void errorEvent_data() {
@@ -250,6 +292,30 @@ private slots:
         QVERIFY(!m_state->api()->accessToken());
         QVERIFY(!m_state->didBootstrap());
         QCOMPARE(errors.count(), 0);
+    }
+
+    // Retry of a question that failed before any answer: when the session has expired, the
+    // question is back in the composer, and stays there through the next sign-in.
+    void retryIntoAnExpiredSessionGivesTheQuestionBack() {
+        devService().script("POST", "/v1/chat", plainAnswer(500, "", 1));
+        sendAndWait("Q1");
+        QCOMPARE(transcript(*m_state), QStringList({"user: Q1"}));
+        QVERIFY(m_state->lastError());
+        refuseTheSession();
+
+        runTask(m_state->regenerate());
+        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QCOMPARE(transcript(*m_state), QStringList());
+        QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
+
+        devService().clearScripts();
+        TestBrowser browser;
+        runTask(m_state->signIn());
+        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
+        scriptAnswer({textDelta("A1"), finishFrame()});
+        sendAndWait(m_state->inputDraft());
+        QCOMPARE(transcript(*m_state), QStringList({"user: Q1", "assistant: A1"}));
     }
 
     void continueGenerating() {

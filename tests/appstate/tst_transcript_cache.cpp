@@ -86,7 +86,7 @@ private slots:
         auto releaseAtExit = qScopeGuard([&] { release.release(); });
         std::optional<QString> signedIn;
         Transcript transcript(
-            m_api, [&] { return signedIn; }, nullptr, queue);
+            m_api, [&] { return signedIn; }, queue);
 
         transcript.restoreCache(); // held until released below
         if (meanwhile == QLatin1String("open")) {

@@ -143,6 +143,8 @@ private slots:
         f->sendAndWait(QStringLiteral("Hello\nthere"), {textDelta("Hi"), finishFrame()});
         QCOMPARE(shownRows(*f->view), QStringLiteral("header list composer"));
         QTRY_COMPARE(f->view->headerTitle(), QStringLiteral("Hello there"));
+        // Linux windows draw no content under a title bar: the header starts at the top.
+        QCOMPARE(f->view->findChild<QWidget*>(QStringLiteral("conversationHeader"))->y(), 0);
     }
 
     void streamingShowsProgress_data() {
@@ -321,6 +323,35 @@ private slots:
         QVERIFY(!f->view->composer()->input()->hasFocus());
         f->state->requestInputFocus();
         QVERIFY(f->view->composer()->input()->hasFocus());
+    }
+
+    // However the edit box closes, typing goes on in the composer, not in whatever control
+    // follows the box (a tool header of the answer below, the sidebar's buttons).
+    void focusReturnsToTheComposerWhenTheEditBoxCloses_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("send with Ctrl+Return") << "send";
+        QTest::newRow("cancel with Escape") << "escape";
+        QTest::newRow("Cancel button") << "cancel";
+    }
+    void focusReturnsToTheComposerWhenTheEditBoxCloses() {
+        QFETCH(QString, how);
+        f->sendAndWait(QStringLiteral("Edit me"),
+                       {toolStart("c1", "read_file"), toolOutput("c1", "x"), textDelta("Ok"), finishFrame()});
+        MessageRow* row = f->view->rowAt(0);
+        QVERIFY(row);
+        row->beginEdit();
+        QVERIFY(row->editField()->hasFocus());
+        scriptAnswer({textDelta("Again"), finishFrame()});
+        if (how == "send") {
+            QTest::keyClick(row->editField(), Qt::Key_Return, Qt::ControlModifier);
+        } else if (how == "escape") {
+            QTest::keyClick(row->editField(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(row->editCancelButton(), Qt::LeftButton);
+        }
+        QVERIFY(!f->view->editingMessageID());
+        QVERIFY(f->view->composer()->input()->hasFocus());
+        QTRY_VERIFY(!f->state->isStreaming());
     }
 
     // A new conversation id follows again and closes the edit box without sending.

@@ -118,6 +118,33 @@ private slots:
         QVERIFY(list()->verticalScrollBar()->maximum() > 0); // the answer is taller than the list
     }
 
+    // Expanding or collapsing a tool call while the list follows the answer leaves the clicked
+    // header under the pointer: the list stops following instead of scrolling by the change.
+    void togglingAToolKeepsItsHeaderInPlace() {
+        f->sendAndWait(QStringLiteral("Read it"),
+                       {textDelta(QStringLiteral("Some text before the tool.\n\n").repeated(30)),
+                        toolStart("c1", "read_file"), toolInput("c1", QJsonObject{{"path", "notes.txt"}}),
+                        toolOutput("c1", QStringLiteral("line of the file\n").repeated(12)),
+                        textDelta("Done."), finishFrame()});
+        QVERIFY(list()->stickToBottom());
+        QVERIFY(list()->isShowingEnd());
+        MessageRow* row = f->view->rowAt(1);
+        QVERIFY(row);
+        auto* header = row->findChild<QAbstractButton*>(QStringLiteral("toolRowButton"));
+        QVERIFY(header);
+        const auto headerTop = [&] { return header->mapTo(list()->viewport(), QPoint(0, 0)).y(); };
+        const int before = headerTop();
+        QVERIFY(before > 0 && before < list()->viewport()->height());
+
+        for (const char* step : {"expand", "collapse"}) {
+            QTest::mouseClick(header, Qt::LeftButton);
+            f->settle();
+            list()->relayoutNow();
+            QCOMPARE(headerTop(), before);
+            QVERIFY2(!list()->stickToBottom(), step);
+        }
+    }
+
     // A drag or a wheel turn stops following; pieces arriving then leave the position alone,
     // and the next message follows again.
     void userTakesOverThenNewMessageResumes_data() {

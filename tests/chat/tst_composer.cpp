@@ -9,7 +9,9 @@
 #include "ui/SymbolButton.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 
 using namespace quelm;
@@ -230,6 +232,29 @@ private slots:
         composer()->importFile(m_files.path());
         QTRY_COMPARE(handled.count(), 1);
         QCOMPARE(composer()->attachmentError(), std::optional<QString>("Couldn't read the file."));
+    }
+
+    // The picker starts in the home folder, then in the folder of the file chosen last.
+    void filePickerOpensInTheLastFolderUsed() {
+        const auto openPicker = [this] {
+            QTest::mouseClick(composer()->attachButton(), Qt::LeftButton);
+            return f->view->window()->findChild<QFileDialog*>(QStringLiteral("attachFileDialog"));
+        };
+        QFileDialog* dialog = openPicker();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QDir::home().absolutePath());
+        QSignalSpy handled(composer(), &Composer::attachmentHandled);
+        const QString path = writeFile(QStringLiteral("picked.txt"), "x");
+        emit dialog->fileSelected(path);
+        QPointer<QFileDialog> first = dialog;
+        dialog->close();
+        QTRY_COMPARE(handled.count(), 1);
+        QTRY_VERIFY(!first); // gone, so the next search finds the new picker
+
+        dialog = openPicker();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QFileInfo(path).absolutePath());
+        dialog->close();
     }
 
     // The attach button works during an answer; the block waits in the draft.

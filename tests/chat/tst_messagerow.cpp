@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QTextDocument>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -76,6 +77,25 @@ private slots:
     void initTestCase() { devService(); }
     void init() { f = std::make_unique<ChatViewFixture>(); }
     void cleanup() { f.reset(); }
+
+    // A word wider than the bubble (a long link) wraps anywhere inside it instead of running past
+    // its edge, and stays one word for selection and copy.
+    void longWordWrapsInsideTheBubble() {
+        const QString link =
+            QStringLiteral("https://example.org/") + QStringLiteral("abcdefghij").repeated(20);
+        f->sendAndWait(link, {textDelta("Ok"), finishFrame()});
+        MessageRow* first = row(0);
+        QVERIFY(first);
+        UserBubble* bubble = first->bubble();
+        QTRY_VERIFY(bubble->isVisible() && bubble->width() > 0);
+        QCOMPARE(bubble->text(), link);
+        const QRect inRow(bubble->mapTo(first, QPoint(0, 0)), bubble->size());
+        QVERIFY(first->rect().contains(inRow));
+        QVERIFY(bubble->document()->idealWidth() <= bubble->contentsRect().width() + 1);
+        QVERIFY(bubble->height() >= bubble->heightForWidth(bubble->width()));
+        bubble->selectAll();
+        QCOMPARE(bubble->selectedText(), link);
+    }
 
     void editFlow() {
         twoExchanges();

@@ -1,4 +1,5 @@
 #include "service/auth/AuthClient.h"
+#include "service/APIBaseURL.h"
 #include "service/auth/AuthError.h"
 #include "service/errors/DecodingError.h"
 #include "service/HTTP.h"
@@ -79,7 +80,10 @@ QMap<QString, QString> formFields(const std::string& body) {
     return fields;
 }
 
-const QString kAccount = QStringLiteral("refresh_token");
+// The store's account for the development service; read after the base URL is set.
+QString account() {
+    return AuthClient::refreshTokenAccount();
+}
 const QString kLoginLine =
     QStringLiteral("[AuthClient] login: success — stored refresh , access expires_in=3600s");
 const QString kPresentingLine = QStringLiteral("[AuthClient] refresh: presenting token ");
@@ -109,7 +113,7 @@ private:
 
     QString seedRefreshToken() {
         const QString token = QString::fromStdString(m_service.issueTokens().second);
-        m_store->setValue(kAccount, token);
+        m_store->setValue(account(), token);
         return token;
     }
 
@@ -139,8 +143,8 @@ private:
                 }
             }
         }
-        if (m_store->value(kAccount)) {
-            secrets << *m_store->value(kAccount);
+        if (m_store->value(account())) {
+            secrets << *m_store->value(account());
         }
         return secrets;
     }
@@ -191,6 +195,39 @@ private slots:
     void cleanupTestCase() {
         HTTP::manager().clearConnectionCache();
         m_service.stop();
+    }
+
+    // Only the default service's token sits in the plain account; every other base URL's token
+    // sits apart, under an account naming its origin.
+    void refreshTokenAccount_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("account");
+        QTest::newRow("default service") << defaultAPIBaseURL().toString() << "refresh_token";
+        QTest::newRow("default service, other spelling")
+            << defaultAPIBaseURL().toString().toUpper() + ":443/v1/"
+            << "refresh_token";
+        QTest::newRow("loopback port") << "http://127.0.0.1:8123"
+                                       << "refresh_token@http://127.0.0.1:8123";
+        QTest::newRow("other port, same host")
+            << "https://" + defaultAPIBaseURL().host() + ":8443"
+            << "refresh_token@https://" + defaultAPIBaseURL().host() + ":8443";
+        QTest::newRow("other host with a path") << "https://staging.example.org/api/"
+                                                << "refresh_token@https://staging.example.org";
+    }
+    void refreshTokenAccount() {
+        QFETCH(QString, base);
+        QFETCH(QString, account);
+        QCOMPARE(AuthClient::refreshTokenAccount(QUrl(base)), account);
+    }
+
+    // Signing in to the development service leaves a real installation's item alone.
+    void signInToAnotherServiceKeepsTheDefaultItem() {
+        m_store->setValue("refresh_token", "the real sign-in");
+        setSignInPage("approve", true);
+        const Tokens tokens = test::runTask(m_client->login());
+        QCOMPARE(m_store->value("refresh_token@" + QString::fromStdString(m_service.baseUrl())),
+                 std::optional<QString>(tokens.refreshToken));
+        QCOMPARE(m_store->value("refresh_token"), std::optional<QString>("the real sign-in"));
     }
 
     void login_data() {
@@ -245,7 +282,7 @@ private slots:
         QCOMPARE(m_browser->openedUrls().size(), 1);
         if (error.isEmpty()) {
             QVERIFY(tokens);
-            QCOMPARE(m_store->value(kAccount), std::optional<QString>(tokens->refreshToken));
+            QCOMPARE(m_store->value(account()), std::optional<QString>(tokens->refreshToken));
             QVERIFY(serviceAccepts(tokens->refreshToken));
             QCOMPARE(tokens->tokenType, QStringLiteral("Bearer"));
             QCOMPARE(tokens->expiresIn, 3600);
@@ -253,7 +290,7 @@ private slots:
             QCOMPARE(tokenRequests(), 1);
             QVERIFY(!m_client->takeKeychainWarning());
         } else {
-            QCOMPARE(m_store->value(kAccount), std::nullopt);
+            QCOMPARE(m_store->value(account()), std::nullopt);
             QCOMPARE(lines, QStringList());
             QCOMPARE(tokenRequests(), 0);
         }
@@ -337,7 +374,7 @@ private slots:
         m_service.script("POST", "/auth/oauth2/token", rejected);
         const QString failure = describe([&] { test::runTask(m_client->login()); });
         QCOMPARE(failure, QStringLiteral("Server error: {\"error\":\"invalid_grant\"}"));
-        QCOMPARE(m_store->value(kAccount), std::nullopt);
+        QCOMPARE(m_store->value(account()), std::nullopt);
     }
 
     void loginWhenTheKeychainRefuses() {
@@ -345,7 +382,7 @@ private slots:
         m_store->failWith(MemoryTokenStore::Operation::Save, 7);
         StdoutCapture capture;
         const Tokens tokens = test::runTask(m_client->login());
-        QCOMPARE(m_store->value(kAccount), std::nullopt);
+        QCOMPARE(m_store->value(account()), std::nullopt);
         QCOMPARE(m_client->takeKeychainWarning(),
                  std::optional<QString>("Your sign-in could not be saved to the system keychain; "
                                         "you will need to sign in again next time."));
@@ -354,7 +391,7 @@ private slots:
         // The session carries on in this run, and the keychain gets the token once it can.
         const Tokens renewed = test::runTask(m_client->refresh());
         QVERIFY(renewed.accessToken != tokens.accessToken);
-        QCOMPARE(m_store->value(kAccount), std::optional<QString>(renewed.refreshToken));
+        QCOMPARE(m_store->value(account()), std::optional<QString>(renewed.refreshToken));
         QCOMPARE(capture.authLines(), (QStringList{kPresentingLine, kRefreshSuccessLine}));
         verifyNoSecrets(capture.finish(), {tokens.accessToken, tokens.refreshToken});
     }
@@ -383,7 +420,7 @@ private slots:
         QCOMPARE(tokenRequests(), 2);
         QVERIFY(d.accessToken != a.accessToken);
         QCOMPARE(later.authLines(), (QStringList{kPresentingLine, kRefreshSuccessLine}));
-        QCOMPARE(m_store->value(kAccount), std::optional<QString>(d.refreshToken));
+        QCOMPARE(m_store->value(account()), std::optional<QString>(d.refreshToken));
         QVERIFY(serviceAccepts(d.refreshToken));
         QVERIFY(!serviceAccepts(a.refreshToken));
         QVERIFY(!serviceAccepts(original));
@@ -448,7 +485,7 @@ private slots:
             token = seedRefreshToken();
         } else if (stored == "unknown") {
             token = QStringLiteral("rt_unknown");
-            m_store->setValue(kAccount, *token);
+            m_store->setValue(account(), *token);
         }
         if (status != 0) {
             dev::ScriptedResponse answer;
@@ -472,7 +509,7 @@ private slots:
             QCOMPARE(isSessionExpired(e), error.startsWith("Your session expired"));
         }
         QCOMPARE(capture.authLines(), lines);
-        QCOMPARE(m_store->value(kAccount), tokenKept ? token : std::nullopt);
+        QCOMPARE(m_store->value(account()), tokenKept ? token : std::nullopt);
 
         // A failed refresh leaves nothing behind: the next caller starts its own request.
         const int before = tokenRequests();
@@ -525,7 +562,7 @@ private slots:
         QFETCH(QString, token);
         QFETCH(QString, body);
         QFETCH(QString, error);
-        m_store->setValue(kAccount, token);
+        m_store->setValue(account(), token);
         const QString sent = QString::fromLatin1(QUrl::toPercentEncoding(token, "!$'()*,;:@/?"));
         dev::ScriptedResponse answer;
         answer.status = 500;
@@ -536,7 +573,7 @@ private slots:
         StdoutCapture capture;
         const QString shown = describe([&] { test::runTask(m_client->refresh()); });
         QCOMPARE(shown, error);
-        QCOMPARE(m_store->value(kAccount), std::optional<QString>(token));
+        QCOMPARE(m_store->value(account()), std::optional<QString>(token));
         verifyNoSecrets(capture.finish(), {token, sent});
     }
 
@@ -546,13 +583,13 @@ private slots:
 
         const Tokens first = test::runTask(m_client->refresh());
         // The service has retired the original; the keychain still holds it.
-        QCOMPARE(m_store->value(kAccount), std::optional<QString>(original));
+        QCOMPARE(m_store->value(account()), std::optional<QString>(original));
         QVERIFY(!serviceAccepts(original));
 
         const Tokens second = test::runTask(m_client->refresh());
         const auto presented = m_service.requests("POST", "/auth/oauth2/token");
         QCOMPARE(formFields(presented.back().body).value("refresh_token"), first.refreshToken);
-        QCOMPARE(m_store->value(kAccount), std::optional<QString>(second.refreshToken));
+        QCOMPARE(m_store->value(account()), std::optional<QString>(second.refreshToken));
     }
 
     void refreshOutlivesItsClient() {
@@ -560,7 +597,7 @@ private slots:
         auto running = m_client->refresh();
         m_client.reset();
         const Tokens tokens = test::runTask(std::move(running));
-        QCOMPARE(m_store->value(kAccount), std::optional<QString>(tokens.refreshToken));
+        QCOMPARE(m_store->value(account()), std::optional<QString>(tokens.refreshToken));
     }
 
     void revokeEncodesTheForm_data() {

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -18,6 +19,12 @@ using namespace quelm;
 namespace {
 
 const QString kAccount = QStringLiteral("refresh_token");
+// Where the app records the accounts it has stored a secret under.
+const QString kStoredAccounts = QStringLiteral("quelm.keychain.accounts");
+
+QSettings settings() {
+    return QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"));
+}
 
 // The items of the Secret Service under our service name and this account.
 int itemCount(const QString& account) {
@@ -83,23 +90,75 @@ private slots:
         test::runTask(keychain.remove("binary"));
     }
 
+    // Someone not signed in starts without asking the Secret Service when this installation
+    // has recorded what it stored; with no record (an installation from before the record)
+    // the keychain is asked as ever, and the answer is recorded for the next start.
+    void readFollowsTheRecordOfStoredAccounts_data() {
+        QTest::addColumn<QVariant>("record");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("no record") << QVariant() << true;
+        QTest::newRow("recorded as stored") << QVariant(QStringList{"other", "placed"}) << true;
+        QTest::newRow("nothing stored") << QVariant(QStringList{}) << false;
+        QTest::newRow("only another account stored") << QVariant(QStringList{"other"}) << false;
+    }
+    void readFollowsTheRecordOfStoredAccounts() {
+        QFETCH(QVariant, record);
+        QFETCH(bool, asked);
+        // Put there behind the app's back, so the answer tells whether the keychain was asked.
+        test::runTask(writeBytes("placed", "rt_placed"));
+        if (record.isValid()) {
+            settings().setValue(kStoredAccounts, record);
+        } else {
+            settings().remove(kStoredAccounts);
+        }
+        Keychain keychain;
+        QCOMPARE(test::runTask(keychain.read("placed")),
+                 asked ? std::optional<QString>(QStringLiteral("rt_placed")) : std::nullopt);
+        QCOMPARE(settings().value(kStoredAccounts).toStringList().contains("placed"), asked);
+        test::runTask(keychain.remove("placed"));
+    }
+
+    void saveAndRemoveKeepTheRecord() {
+        settings().remove(kStoredAccounts);
+        Keychain keychain;
+        test::runTask(keychain.save(kAccount, "rt"));
+        QCOMPARE(settings().value(kStoredAccounts).toStringList(), QStringList{kAccount});
+        test::runTask(keychain.remove(kAccount));
+        QVERIFY(settings().contains(kStoredAccounts));
+        QCOMPARE(settings().value(kStoredAccounts).toStringList(), QStringList());
+        // Gone from the record and from the keychain: found by neither way.
+        settings().remove(kStoredAccounts);
+        QCOMPARE(test::runTask(keychain.read(kAccount)), std::nullopt);
+        // A token that vanished from the keychain is recorded as not stored.
+        QVERIFY(settings().contains(kStoredAccounts));
+        QVERIFY(!settings().value(kStoredAccounts).toStringList().contains(kAccount));
+    }
+
+    // A service other than the default one keeps its token under an account naming its origin:
+    // the default service's item, a real installation's sign-in, is neither replaced nor deleted.
     void signInKeepsTheRefreshTokenInTheKeychain() {
         dev::DevService service;
         QVERIFY(service.start() > 0);
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
         service.withState([](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"autoApprove", true}}; });
         test::TestBrowser browser;
+        test::runTask(Keychain().save(kAccount, "the real sign-in"));
+        const QString account = AuthClient::refreshTokenAccount();
+        QCOMPARE(account, "refresh_token@" + QString::fromStdString(service.baseUrl()));
 
         AuthClient client; // the system keychain
         const Tokens tokens = test::runTask(client.login());
         QVERIFY(!client.takeKeychainWarning());
-        QCOMPARE(test::runTask(Keychain().read(kAccount)), std::optional<QString>(tokens.refreshToken));
+        QCOMPARE(test::runTask(Keychain().read(account)), std::optional<QString>(tokens.refreshToken));
 
         const Tokens renewed = test::runTask(client.refresh());
-        QCOMPARE(test::runTask(client.tokenStore().read(kAccount)),
+        QCOMPARE(test::runTask(client.tokenStore().read(account)),
                  std::optional<QString>(renewed.refreshToken));
-        QCOMPARE(itemCount(kAccount), 1);
-        test::runTask(client.tokenStore().remove(kAccount));
+        QCOMPARE(itemCount(account), 1);
+        test::runTask(client.tokenStore().remove(account));
+        QCOMPARE(itemCount(account), 0);
+        QCOMPARE(test::runTask(Keychain().read(kAccount)), std::optional<QString>("the real sign-in"));
+        test::runTask(Keychain().remove(kAccount));
     }
 };
 

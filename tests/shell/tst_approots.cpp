@@ -22,6 +22,34 @@
 using namespace quelm;
 using namespace quelm::test;
 
+namespace {
+
+// The main window's and the menu-bar window's roots over one state, as the application makes them.
+struct BothRoots {
+    explicit BothRoots(AppState& state)
+        : commands(state, screens.registry, flag)
+        , menuBar(state, screens.registry)
+        , main(state, screens.registry, hotKey, delegate, commands, flag) {}
+
+    PersistedFlag flag{QStringLiteral("quelm.sidebar.collapsed")};
+    TestScreens screens;
+    MenuCommands commands;
+    GlobalHotKey hotKey;
+    AppDelegate delegate;
+    MenuBarRoot menuBar;
+    MacRoot main;
+};
+
+// The next GET /v1/me never answers: the start-up sign-in waits on it until cancelled.
+void stallNextMe() {
+    auto slow = plainAnswer(200, "");
+    slow.stall = true;
+    slow.times = 1;
+    devService().script("GET", "/v1/me", slow);
+}
+
+} // namespace
+
 class TestAppRoots : public QObject {
     Q_OBJECT
 private slots:
@@ -93,13 +121,9 @@ private slots:
         Session session;
         session.storeSession();
         auto state = session.makeState();
-        PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        TestScreens screens;
-        MenuCommands commands(*state, screens.registry, flag);
-        GlobalHotKey hotKey;
-        AppDelegate delegate;
-        MenuBarRoot menuBar(*state, screens.registry);
-        MacRoot main(*state, screens.registry, hotKey, delegate, commands, flag);
+        BothRoots roots(*state);
+        MenuBarRoot& menuBar = roots.menuBar;
+        MacRoot& main = roots.main;
         menuBar.show();
         main.show();
         QTRY_VERIFY(state->authStatus().isLoggedIn());
@@ -121,18 +145,11 @@ private slots:
         QFETCH(bool, compactWindowFirst);
         Session session;
         session.storeSession();
-        auto slow = plainAnswer(200, "");
-        slow.stall = true;
-        slow.times = 1;
-        devService().script("GET", "/v1/me", slow);
+        stallNextMe();
         auto state = session.makeState();
-        PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
-        TestScreens screens;
-        MenuCommands commands(*state, screens.registry, flag);
-        GlobalHotKey hotKey;
-        AppDelegate delegate;
-        MenuBarRoot menuBar(*state, screens.registry);
-        MacRoot main(*state, screens.registry, hotKey, delegate, commands, flag);
+        BothRoots roots(*state);
+        MenuBarRoot& menuBar = roots.menuBar;
+        MacRoot& main = roots.main;
         QWidget* first = compactWindowFirst ? static_cast<QWidget*>(&menuBar) : &main;
         QWidget* second = compactWindowFirst ? static_cast<QWidget*>(&main) : &menuBar;
 
@@ -157,10 +174,7 @@ private slots:
     void startupCancelledWithNoRootShowingWaits() {
         Session session;
         session.storeSession();
-        auto slow = plainAnswer(200, "");
-        slow.stall = true;
-        slow.times = 1;
-        devService().script("GET", "/v1/me", slow);
+        stallNextMe();
         auto state = session.makeState();
         TestScreens screens;
         MenuBarRoot menuBar(*state, screens.registry);

@@ -148,6 +148,10 @@ private slots:
                    QStringLiteral("<p>The service is temporarily unavailable.</p>\n").repeated(120) +
                    "</body></html>"
             << true;
+        QTest::newRow("a word wider than the box")
+            << "Could not reach "
+               "http://127.0.0.1:8123/auth/oauth2/token?client_id=quelm&grant_type=refresh_token"
+            << false;
     }
     void errorMessageStaysWithinTheView() {
         QFETCH(QString, message);
@@ -163,6 +167,8 @@ private slots:
         QCOMPARE(view.message(), message);
         auto* label = view.findChild<QLabel*>(QStringLiteral("errorMessage"));
         QCOMPARE(view.messageArea()->verticalScrollBar()->maximum() > 0, scrolls);
+        // No word is cut off at the box's edge: the text needs no more width than it has.
+        QVERIFY(label->minimumSizeHint().width() <= view.messageArea()->viewport()->width());
         if (!scrolls) {
             // All of a short message shows, at the full width.
             QCOMPARE(label->width(), 320);

@@ -163,7 +163,8 @@ private slots:
         }
         QTRY_COMPARE(listed(*f.state, kReport).title, std::optional<QString>(sent));
         QTRY_COMPARE(f.renames().size(), size_t(1));
-        QVERIFY(QString::fromStdString(f.renames().front().body).contains(sent));
+        // The entry is logged when the request arrives, its body once it has been read.
+        QTRY_VERIFY(QString::fromStdString(f.renames().front().body).contains(sent));
     }
 
     // An untitled conversation starts empty; a second rename brings the first row back.

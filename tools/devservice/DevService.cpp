@@ -2,6 +2,11 @@
 
 #include <httplib.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -63,6 +68,12 @@ void DevService::resetState() {
 
 void DevService::installCore() {
     m_server->set_tcp_nodelay(true);
+    // Only SO_REUSEADDR, for a quick restart: with the library's default SO_REUSEPORT a second
+    // service could bind a port another one holds and the two would split its requests.
+    m_server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     m_server->set_keep_alive_timeout(2);
     // Idle keep-alive connections and answers held at a gate each keep a worker; the default
     // pool of 8 would make other requests wait for them.
@@ -105,6 +116,9 @@ void DevService::installCore() {
     // Bodies are read after pre-routing; they join their log entry before the answer is written,
     // so a client that has its answer always finds the body logged.
     m_server->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        if (!m_stateFile.empty() && req.path.rfind("/auth/oauth2/", 0) == 0) {
+            saveState();
+        }
         if (req.body.empty()) {
             return;
         }
@@ -214,7 +228,43 @@ int DevService::start(int port) {
         m_stopped = false;
     }
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    if (!m_stateFile.empty()) {
+        saveState();
+    }
     return m_port;
+}
+
+void DevService::keepStateIn(const std::string& path) {
+    m_stateFile = path;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    m_savedPort = std::clamp(saved.value(QStringLiteral("port")).toInt(), 0, 65535);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    for (const QJsonValue& token : saved.value(QStringLiteral("refreshTokens")).toArray()) {
+        if (token.isString() && !token.toString().isEmpty()) {
+            m_state.refreshTokens.insert(token.toString().toStdString());
+        }
+    }
+}
+
+void DevService::saveState() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    QJsonArray tokens;
+    for (const std::string& token : m_state.refreshTokens) {
+        tokens.append(QString::fromStdString(token));
+    }
+    const QJsonObject saved{{QStringLiteral("port"), m_port}, {QStringLiteral("refreshTokens"), tokens}};
+    QSaveFile file(QString::fromStdString(m_stateFile));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    // The tokens are credentials, if only for this machine's demo.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(saved).toJson(QJsonDocument::Compact));
+    file.commit();
 }
 
 void DevService::stop() {

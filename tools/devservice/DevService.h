@@ -66,7 +66,8 @@ public:
     DevService(const DevService&) = delete;
     DevService& operator=(const DevService&) = delete;
 
-    // Listens on 127.0.0.1 (port 0: any free port) on a background thread; returns the port.
+    // Listens on 127.0.0.1 (port 0: any free port) on a background thread; returns the port,
+    // or -1 when the port cannot be had (another process already listens there).
     int start(int port = 0);
     void stop();
     int port() const { return m_port; }
@@ -96,6 +97,14 @@ public:
     // Sends 401 with a JSON error body when the request is not authorized; returns false then.
     bool requireAuthorization(const httplib::Request& request, httplib::Response& response);
 
+    // Keeps the refresh tokens still valid and the port in the file at `path`, written after
+    // every exchange at the token endpoints, so a restarted service honours the sign-in an
+    // earlier run issued. Reads what the file holds now; a missing or unreadable file is an
+    // empty one.
+    void keepStateIn(const std::string& path);
+    // The port the state file recorded, 0 when none.
+    int savedPort() const { return m_savedPort; }
+
     // Restores the demo state: a user in two workspaces with a handful of conversations.
     void resetState();
 
@@ -111,7 +120,11 @@ private:
     // Sleeps for `duration`; false when the service stopped meanwhile.
     bool sleepUnlessStopping(std::chrono::milliseconds duration);
 
+    void saveState();
+
     std::unique_ptr<httplib::Server> m_server;
+    std::string m_stateFile;
+    int m_savedPort = 0;
     std::thread m_thread;
     int m_port = 0;
 

@@ -192,8 +192,24 @@ QString AuthClient::clientId() {
     return QStringLiteral("quelm-apple");
 }
 
+QString AuthClient::refreshTokenAccount(const QUrl& base) {
+    const auto origin = [](const QUrl& url) {
+        QUrl o;
+        o.setScheme(url.scheme().toLower());
+        o.setHost(url.host().toLower());
+        const int defaultPort = o.scheme() == QLatin1String("https") ? 443 : 80;
+        if (url.port(defaultPort) != defaultPort) {
+            o.setPort(url.port());
+        }
+        return o.toString();
+    };
+    const QString account = QStringLiteral("refresh_token");
+    const QString own = origin(base);
+    return own == origin(defaultAPIBaseURL()) ? account : account + QLatin1Char('@') + own;
+}
+
 QString AuthClient::refreshTokenAccount() {
-    return QStringLiteral("refresh_token");
+    return refreshTokenAccount(apiBaseURL());
 }
 
 QString AuthClient::keychainWarningText() {

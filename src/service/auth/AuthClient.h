@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,8 +29,12 @@ public:
     explicit AuthClient(std::shared_ptr<TokenStore> store, QObject* parent = nullptr);
     ~AuthClient() override;
 
-    static QString clientId();            // "quelm-apple"
-    static QString refreshTokenAccount(); // the store's account of the refresh token
+    static QString clientId(); // "quelm-apple"
+    // The store's account of the refresh token for the service at `base`: "refresh_token" for
+    // the default service; any other service's token is kept apart, under an account naming
+    // its origin, so a demo or staging sign-in never replaces or deletes the real one.
+    static QString refreshTokenAccount(const QUrl& base);
+    static QString refreshTokenAccount(); // for this process's base URL
     static QString keychainWarningText(); // what the user reads when the keychain refused
 
     TokenStore& tokenStore() { return *m_store; }

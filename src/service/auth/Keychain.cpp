@@ -2,6 +2,7 @@
 
 #include "service/auth/KeychainError.h"
 
+#include <QSettings>
 #include <QStringDecoder>
 
 #include <qcoro/qcorosignal.h>
@@ -36,6 +37,34 @@ QCoro::Task<void> run(QKeychain::Job* job) {
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// The accounts this installation has stored a secret under. Asking the Secret Service costs a
+// D-Bus round trip and its libraries on every start of someone who is not signed in; this list
+// says when there is nothing to ask for. Absent (never written by this installation), it is
+// nullopt and the keychain is asked.
+const QString StoredAccountsKey = QStringLiteral("quelm.keychain.accounts");
+
+QSettings settings() {
+    return QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"));
+}
+
+std::optional<QStringList> storedAccounts() {
+    const QSettings s = settings();
+    if (!s.contains(StoredAccountsKey)) {
+        return std::nullopt;
+    }
+    return s.value(StoredAccountsKey).toStringList();
+}
+
+void setStored(const QString& account, bool stored) {
+    QSettings s = settings();
+    QStringList accounts = s.value(StoredAccountsKey).toStringList();
+    accounts.removeAll(account);
+    if (stored) {
+        accounts.append(account);
+    }
+    s.setValue(StoredAccountsKey, accounts);
+}
+
 } // namespace
 
 QString Keychain::serviceName() {
@@ -43,13 +72,22 @@ QString Keychain::serviceName() {
 }
 
 QCoro::Task<std::optional<QString>> Keychain::read(QString account) {
+    const std::optional<QStringList> known = storedAccounts();
+    if (known && !known->contains(account)) {
+        co_return std::nullopt;
+    }
     auto job = makeJob<QKeychain::ReadPasswordJob>(account);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound) {
+        // Removed behind our back, or never stored: the next start need not ask again.
+        setStored(account, false);
         co_return std::nullopt;
     }
     if (job->error() != QKeychain::NoError) {
         throw KeychainError(job->error(), job->errorString());
+    }
+    if (!known) {
+        setStored(account, true);
     }
     const QByteArray data = job->binaryData();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -68,6 +106,7 @@ QCoro::Task<void> Keychain::save(QString account, QString value) {
     if (job->error() != QKeychain::NoError) {
         throw KeychainError(job->error(), job->errorString());
     }
+    setStored(account, true);
 }
 
 QCoro::Task<void> Keychain::remove(QString account) {
@@ -76,6 +115,7 @@ QCoro::Task<void> Keychain::remove(QString account) {
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
         throw KeychainError(job->error(), job->errorString());
     }
+    setStored(account, false);
 }
 
 } // namespace quelm

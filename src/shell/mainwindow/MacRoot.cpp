@@ -6,8 +6,13 @@
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"
 #include "shell/MenuCommands.h"
+#include "shell/PersistedFlag.h"
+#include "ui/WindowPlacement.h"
 
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 
 namespace quelm {
@@ -46,10 +51,48 @@ MacRoot::MacRoot(AppState& state, const ScreenRegistry& screens, GlobalHotKey& h
     };
     connect(m_content, &ContentView::pageChanged, this, followPage);
     followPage(m_content->page());
-    resize(980, 700);
+    restoreFrame();
 }
 
-MacRoot::~MacRoot() = default;
+MacRoot::~MacRoot() {
+    // Quitting deletes the window while it shows; it reopens where it was.
+    if (isVisible()) {
+        saveFrame();
+    }
+}
+
+QString MacRoot::geometryKey() {
+    return QStringLiteral("mainWindow/geometry");
+}
+
+void MacRoot::restoreFrame() {
+    const QByteArray saved = QSettings(PersistedFlag::organization(), PersistedFlag::application())
+                                 .value(geometryKey())
+                                 .toByteArray();
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->availableGeometry());
+    }
+    // A place on a screen that has since gone (a monitor unplugged) would open the window where
+    // nobody can reach it: the default size on the primary screen instead.
+    if (!saved.isEmpty() && restoreGeometry(saved) &&
+        WindowPlacement::isReachable(frameGeometry(), screens)) {
+        return;
+    }
+    resize(980, 700);
+    if (saved.isEmpty()) {
+        return; // first start: the window manager places it
+    }
+    setWindowState(Qt::WindowNoState);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(WindowPlacement::centredOn(screen->availableGeometry(), size(), screen->availableGeometry()));
+    }
+}
+
+void MacRoot::saveFrame() const {
+    QSettings(PersistedFlag::organization(), PersistedFlag::application())
+        .setValue(geometryKey(), saveGeometry());
+}
 
 void MacRoot::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -66,6 +109,7 @@ void MacRoot::showEvent(QShowEvent* event) {
 void MacRoot::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
     if (!event->spontaneous()) {
+        saveFrame();
         m_bootstrap->cancel();
     }
 }

@@ -27,11 +27,17 @@ public:
 
     ContentView* contentView() const { return m_content; }
 
+    // The settings key of the window's saved frame (QWidget::saveGeometry).
+    static QString geometryKey();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void restoreFrame();
+    void saveFrame() const;
+
     AppState& m_state;
     // Registered on each show once the quick-ask panel it opens exists.
     GlobalHotKey& m_hotKey;

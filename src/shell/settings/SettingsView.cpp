@@ -1,7 +1,12 @@
 #include "shell/settings/SettingsView.h"
 
 #include "shell/settings/AccountPane.h"
+#include "ui/WindowPlacement.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -17,6 +22,40 @@ SettingsView::SettingsView(AppState& state, const ScreenRegistry& screens, std::
     m_pane->setFixedSize(420, 220);
     layout->addWidget(m_pane, 0, Qt::AlignCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
+}
+
+void SettingsView::showCentredOn(const QWidget* over) {
+    const bool place = !isVisible();
+    const auto centre = [this, over] {
+        const bool onWindow = over && over->isVisible();
+        if (QScreen* screen = onWindow ? over->screen() : QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            move(WindowPlacement::centredOn(onWindow ? over->frameGeometry() : available,
+                                            frameGeometry().size(), available));
+        }
+    };
+    if (place) {
+        layout()->activate();
+        centre();
+    }
+    const QSize before = frameGeometry().size();
+    show();
+    // The frame the window manager adds is known once the window exists: centred again with it.
+    if (place && frameGeometry().size() != before) {
+        centre();
+    }
+    raise();
+    activateWindow();
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace quelm

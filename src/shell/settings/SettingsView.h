@@ -19,6 +19,13 @@ public:
 
     AccountPane* accountPane() const { return m_pane; }
 
+    // Shows the window centred on `over` (the main window) when it has one showing, else on
+    // the screen; a window already showing stays where the user put it.
+    void showCentredOn(const QWidget* over);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     AccountPane* m_pane;
 };

@@ -12,6 +12,7 @@ namespace quelm {
 
 namespace {
 
+// The scene's own coordinates; any target shows the part of it that fills the target.
 constexpr int kWidth = 1600;
 constexpr int kHeight = 1100;
 
@@ -32,10 +33,8 @@ QPainterPath ridge(qreal baseline, qreal amplitude, qreal phase, qreal roughness
     return path;
 }
 
-QImage render() {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+void drawScene(QPainter& p) {
+    const QRectF scene(0, 0, kWidth, kHeight);
 
     // Sky: night blue at the top, violet, then a warm band at the horizon.
     QLinearGradient sky(0, 0, 0, kHeight * 0.72);
@@ -44,7 +43,7 @@ QImage render() {
     sky.setColorAt(0.62, QColor(0x7a, 0x3d, 0x78));
     sky.setColorAt(0.82, QColor(0xd9, 0x6f, 0x5a));
     sky.setColorAt(1.0, QColor(0xf4, 0xb0, 0x6a));
-    p.fillRect(image.rect(), sky);
+    p.fillRect(scene, sky);
 
     // A few faint stars in the upper sky, always the same ones.
     QRandomGenerator stars(20240305);
@@ -65,7 +64,7 @@ QImage render() {
     glow.setColorAt(0.12, QColor(255, 170, 110, 110));
     glow.setColorAt(0.5, QColor(230, 120, 120, 30));
     glow.setColorAt(1.0, QColor(0, 0, 0, 0));
-    p.fillRect(image.rect(), glow);
+    p.fillRect(scene, glow);
     p.setBrush(QColor(255, 232, 190));
     p.drawEllipse(sun, 34, 34);
 
@@ -97,15 +96,18 @@ QImage render() {
         p.fillRect(QRectF(0, layer.baseline - 10, kWidth, 90), haze);
         p.restore();
     }
-    p.end();
-    return image;
 }
 
 } // namespace
 
-const QImage& loginBackground() {
-    static const QImage image = render();
-    return image;
+void drawLoginBackground(QPainter& painter, const QSizeF& size) {
+    const qreal scale = qMax(size.width() / kWidth, size.height() / kHeight);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate((size.width() - kWidth * scale) / 2, (size.height() - kHeight * scale) / 2);
+    painter.scale(scale, scale);
+    drawScene(painter);
+    painter.restore();
 }
 
 } // namespace quelm

@@ -7,6 +7,7 @@
 #include "ui/Icons.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
+#include "ui/WindowPlacement.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHideEvent>
@@ -59,7 +60,7 @@ LoginView::LoginView(AppState& state, QWidget* parent)
     , m_state(state)
     , m_entrance(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("loginView"));
-    setMinimumSize(480, 600);
+    WindowPlacement::setMinimumSize(this, QSize(480, 600));
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     auto* layout = new QVBoxLayout(this);
@@ -74,15 +75,15 @@ LoginView::LoginView(AppState& state, QWidget* parent)
     auto* titleLayout = new QVBoxLayout(m_titleBlock);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(6);
-    // Each line carries its own shadow and fades through its own colours: a fade over the
-    // whole block would nest graphics effects, and Qt then fails to paint the block (two
-    // painters on one device).
+    // The lines fade through their own colours under one shadow for the block: an opacity
+    // effect on the block would nest graphics effects, and Qt then fails to paint the block
+    // (two painters on one device). One shadow, not one per line: each effect renders its
+    // widget off-screen once more on every paint.
     m_title = whiteLabel(QStringLiteral("quelm"), Style::roundedFont(38, QFont::DemiBold), 0, m_titleBlock);
     m_title->setObjectName(QStringLiteral("loginTitle"));
-    m_title->setGraphicsEffect(shadow(m_title, 0, 8, 2));
     m_tagline = whiteLabel(tr("Your AI colleague"), Style::font(15, QFont::Medium), 0, m_titleBlock);
     m_tagline->setObjectName(QStringLiteral("loginTagline"));
-    m_tagline->setGraphicsEffect(shadow(m_tagline, 0, 8, 2));
+    m_titleBlock->setGraphicsEffect(shadow(m_titleBlock, 0, 8, 2));
     titleLayout->addWidget(m_title);
     titleLayout->addWidget(m_tagline);
     holderLayout->addWidget(m_titleBlock);
@@ -120,10 +121,8 @@ void LoginView::setEntrance(qreal progress) {
     m_entranceProgress = progress;
     Style::setTextColor(m_title, white(progress));
     Style::setTextColor(m_tagline, white(0.85 * progress));
-    for (QLabel* line : {m_title, m_tagline}) {
-        static_cast<QGraphicsDropShadowEffect*>(line->graphicsEffect())
-            ->setColor(black(kTitleShadowOpacity * progress));
-    }
+    static_cast<QGraphicsDropShadowEffect*>(m_titleBlock->graphicsEffect())
+        ->setColor(black(kTitleShadowOpacity * progress));
     const int offset = qRound(kRise * progress);
     m_titleHolder->layout()->setContentsMargins(0, kRise - offset, 0, offset);
 }
@@ -165,19 +164,12 @@ void LoginView::resizeEvent(QResizeEvent* event) {
 void LoginView::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     if (m_background.isNull() || m_background.size() != size() * dpr) {
-        // Scale to fill: keep the picture's proportions and crop what overflows, centred.
-        const QImage& picture = loginBackground();
-        const QSizeF target = QSizeF(size()) * dpr;
-        const qreal scale = qMax(target.width() / picture.width(), target.height() / picture.height());
-        const QSizeF source(target.width() / scale, target.height() / scale);
-        const QRectF sourceRect(
-            QPointF((picture.width() - source.width()) / 2, (picture.height() - source.height()) / 2),
-            source);
+        // Drawn once per size straight at the device's pixels: scaling a larger master would
+        // cost its memory for as long as it is kept, and its drawing besides.
         m_background = QPixmap(size() * dpr);
         m_background.setDevicePixelRatio(dpr);
         QPainter bp(&m_background);
-        bp.setRenderHint(QPainter::SmoothPixmapTransform);
-        bp.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), picture, sourceRect);
+        drawLoginBackground(bp, QSizeF(size()));
         QLinearGradient veil(0, 0, 0, height());
         veil.setColorAt(0.0, QColor(0, 0, 0, qRound(0.35 * 255)));
         veil.setColorAt(0.32, QColor(0, 0, 0, qRound(0.05 * 255)));

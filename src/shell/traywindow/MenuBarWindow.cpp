@@ -1,10 +1,13 @@
 #include "shell/traywindow/MenuBarWindow.h"
 
 #include "shell/traywindow/MenuBarRoot.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -13,7 +16,6 @@ namespace quelm {
 
 namespace {
 constexpr int kAutoHideGraceMs = 300;
-constexpr int kMargin = 6;
 } // namespace
 
 MenuBarWindow::MenuBarWindow(AppState& state, const ScreenRegistry& screens, QWidget* parent)
@@ -39,24 +41,53 @@ void MenuBarWindow::toggle(const QRect& anchor) {
 }
 
 void MenuBarWindow::showAt(const QRect& anchor) {
-    const QPoint point = anchor.isValid() ? anchor.center() : QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(point);
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
+    m_anchor = anchor;
+    m_fallback = QCursor::pos();
+    // Laid out first: the chat screen's minimum makes the window wider than its size hint, and
+    // a place worked out for the smaller size would push the right edge off the screen.
+    if (layout()) {
+        layout()->activate();
     }
-    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
-    const QSize s = size().expandedTo(minimumSize());
-    // Below the icon when it sits in a top panel, above it otherwise; clamped to the screen.
-    int x = point.x() - s.width() / 2;
-    int y = anchor.isValid() && anchor.center().y() > available.center().y()
-                ? anchor.top() - s.height() - kMargin
-                : (anchor.isValid() ? anchor.bottom() + kMargin : point.y() + kMargin);
-    x = qBound(available.left() + kMargin, x, available.right() - s.width() - kMargin);
-    y = qBound(available.top() + kMargin, y, available.bottom() - s.height() - kMargin);
-    move(x, y);
+    QSize s = size().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
+    if (const QScreen* screen = screenForAnchor()) {
+        s = s.boundedTo(screen->availableGeometry().size());
+    }
+    resize(s);
+    place();
     show();
     raise();
     activateWindow();
+}
+
+QScreen* MenuBarWindow::screenForAnchor() const {
+    const QPoint point = m_anchor.isValid() && !m_anchor.isEmpty() ? m_anchor.center() : m_fallback;
+    QScreen* screen = QGuiApplication::screenAt(point);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+void MenuBarWindow::place() {
+    if (const QScreen* screen = screenForAnchor()) {
+        move(WindowPlacement::nearAnchor(m_anchor, m_fallback, frameGeometry().size(),
+                                         screen->availableGeometry()));
+    }
+}
+
+void MenuBarWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A page that grows the window after it showed (the chat screen replacing the sign-in) must
+    // not carry it past the screen's edge.
+    if (isVisible()) {
+        place();
+    }
+}
+
+void MenuBarWindow::keyPressEvent(QKeyEvent* event) {
+    // Keys no control used reach the window: Escape dismisses it, as a click elsewhere does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MenuBarWindow::changeEvent(QEvent* event) {

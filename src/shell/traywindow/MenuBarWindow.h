@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+class QScreen;
+
 namespace quelm {
 
 class AppState;
@@ -28,10 +30,17 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QScreen* screenForAnchor() const;
+    void place();
+
     MenuBarRoot* m_root;
+    QRect m_anchor;    // the tray icon's rectangle at the last showAt, possibly empty
+    QPoint m_fallback; // the cursor's position then, for an empty anchor
     // The click on the tray icon first takes the focus away (hiding the window) and then
     // arrives as a toggle; a toggle right after such a hide must not show it again.
     QElapsedTimer m_sinceAutoHide;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QPainter;
+
+namespace quelm {
+
+// A widget laid over a sibling that covers it with the chat screen's own background, drawn only
+// where it is asked to paint: an opacity effect or mask on the sibling instead would render the
+// whole (possibly very tall) sibling off screen on every repaint. It takes no input and follows
+// the sibling's geometry.
+class BackdropOverlay : public QWidget {
+    Q_OBJECT
+public:
+    // `target` must be a sibling below it.
+    BackdropOverlay(QWidget* target, QWidget* parent);
+
+protected:
+    QWidget* target() const { return m_target; }
+    // Paints the screen's background behind `area` (in this widget's coordinates) with the
+    // area's top left at the painter's origin; the window colour when not on a chat screen.
+    void paintBackdrop(QPainter& painter, const QRect& area) const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_target;
+};
+
+} // namespace quelm

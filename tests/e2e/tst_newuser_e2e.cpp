@@ -1,0 +1,169 @@
+// What a new user meets running the demo: quitting and starting again against a restarted
+// development service comes back signed in; a long link wraps inside its bubble; the compact
+// window opened from the tray lies wholly on the screen.
+
+#include "support/AppSession.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+int shellValue(const QString& text, const QString& key) {
+    const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(key),
+                                QRegularExpression::MultilineOption);
+    return re.match(text).captured(1).toInt();
+}
+
+// A window's frame as the X server has it, in screen coordinates.
+QRect windowRect(const QString& window) {
+    const QString geometry = AppSession::run("xdotool", {"getwindowgeometry", "--shell", window});
+    return {shellValue(geometry, "X"), shellValue(geometry, "Y"), shellValue(geometry, "WIDTH"),
+            shellValue(geometry, "HEIGHT")};
+}
+
+QRect screenRect() {
+    const QString size = AppSession::run("xdotool", {"getdisplaygeometry"}).trimmed();
+    const QStringList parts = size.split(' ');
+    return parts.size() == 2 ? QRect(0, 0, parts[0].toInt(), parts[1].toInt()) : QRect();
+}
+
+// A helper program of the desktop (window manager, tray), ended with the test.
+class DesktopProgram {
+public:
+    explicit DesktopProgram(const QString& program, const QStringList& arguments = {}) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            return;
+        }
+        m_process.start(program, arguments);
+        m_started = m_process.waitForStarted(5000);
+    }
+    ~DesktopProgram() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000)) {
+                m_process.kill();
+                m_process.waitForFinished(2000);
+            }
+        }
+    }
+    bool started() const { return m_started; }
+
+private:
+    QProcess m_process;
+    bool m_started = false;
+};
+
+} // namespace
+
+class TestNewUserE2E : public QObject {
+    Q_OBJECT
+private slots:
+    // The development service keeps what it issued in its state file: the app started again
+    // against a restarted service on the same address shows the signed-in window at once.
+    void restartStaysSignedIn() {
+        AppSession session;
+        QString why;
+        if (!session.usable(&why)) {
+            QSKIP(qPrintable(why));
+        }
+        const QString stateFile = QDir(session.homePath()).filePath("devservice-state.json");
+        session.service().keepStateIn(stateFile.toStdString());
+        const int port = session.service().port();
+
+        QVERIFY(session.start());
+        QVERIFY(session.signIn());
+        // A link longer than the bubble is wide: it wraps inside the bubble.
+        // No hyphen or slash for a long stretch: it can only break inside the word.
+        const QString link = QStringLiteral("https://example.org/releases/") +
+                             QStringLiteral("abcdefghij0123456789").repeated(7) + QStringLiteral("/notes");
+        session.key("ctrl+l");
+        session.type(link);
+        session.key("Return");
+        QVERIFY(session.waitForLine("[StateTrace] appended user " + link));
+        QVERIFY(session.waitForLine("[StateTrace] isStreaming false"));
+        QVERIFY(session.screenshot("newuser-long-link.png"));
+        session.stop();
+
+        session.service().stop();
+        dev::DevService restarted;
+        restarted.keepStateIn(stateFile.toStdString());
+        QCOMPARE(restarted.start(port), port);
+
+        QVERIFY(session.start());
+        QVERIFY2(session.waitForLine("[StateTrace] main page shell"), qPrintable(session.output()));
+        QVERIFY(!session.output().contains("[StateTrace] main page login"));
+        QVERIFY(session.waitForLine("[StateTrace] authStatus loggedIn"));
+        session.stop();
+        restarted.stop();
+    }
+
+    // From the tray icon at the right end of a top panel the compact window opens below it,
+    // entirely on the screen (its send button included).
+    void compactWindowOnScreen() {
+        AppSession session;
+        QString why;
+        if (!session.usable(&why)) {
+            QSKIP(qPrintable(why));
+        }
+        DesktopProgram windowManager(QStringLiteral("openbox"));
+        DesktopProgram tray(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
+                                                       "request", "--height", "24", "--SetDockType", "true"});
+        if (!windowManager.started() || !tray.started()) {
+            QSKIP("needs openbox and trayer (scripts/setup installs them)");
+        }
+        // The panel is up once the window manager runs: the app's windows are managed from the start.
+        QString panel;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                panel = AppSession::run("xdotool", {"search", "--onlyvisible", "--class", "trayer"})
+                            .split('\n', Qt::SkipEmptyParts)
+                            .value(0);
+                return !panel.isEmpty();
+            },
+            10000));
+        QVERIFY(session.start());
+        QVERIFY2(session.signIn(), qPrintable(session.output().right(1500) + session.errors().right(1500)));
+        const QRect panelRect = windowRect(panel);
+        QVERIFY(!panelRect.isEmpty());
+        session.click(panel, panelRect.width() - 12, panelRect.height() / 2);
+
+        const QRect screen = screenRect();
+        QRect compact;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList windows =
+                    AppSession::run("xdotool", {"search", "--onlyvisible", "--name", "^quelm$"})
+                        .split('\n', Qt::SkipEmptyParts);
+                for (const QString& window : windows) {
+                    const QRect rect = windowRect(window);
+                    // The compact window sits right under the panel; the main window does not.
+                    if (rect.top() < panelRect.bottom() + 40 && rect.width() < 700) {
+                        compact = rect;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            20000));
+        QVERIFY(session.screenshot("newuser-compact-window.png"));
+        QVERIFY2(screen.contains(compact), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                          .arg(compact.x())
+                                                          .arg(compact.y())
+                                                          .arg(compact.width())
+                                                          .arg(compact.height())
+                                                          .arg(screen.width())
+                                                          .arg(screen.height())));
+        QVERIFY(compact.top() > panelRect.top());
+    }
+};
+
+QTEST_MAIN(TestNewUserE2E)
+#include "tst_newuser_e2e.moc"
