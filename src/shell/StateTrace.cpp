@@ -41,14 +41,28 @@ bool StateTrace::enabled() {
 StateTrace::StateTrace(AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state) {
-    connect(&m_state, &AppState::authStatusChanged, this,
-            [this] { line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind)); });
+    connect(&m_state, &AppState::authStatusChanged, this, [this] {
+        line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
+        if (m_state.authStatus().kind == AppState::AuthStatus::Kind::Error) {
+            line(QStringLiteral("authError ") + m_state.authStatus().message);
+        }
+    });
+    connect(&m_state, &AppState::lastErrorChanged, this, [this] {
+        const auto error = m_state.lastError();
+        line(QStringLiteral("lastError ") + (error ? error->message : QStringLiteral("none")));
+    });
     connect(&m_state, &AppState::inputDraftChanged, this,
             [this] { line(QStringLiteral("inputDraft ") + m_state.inputDraft()); });
     connect(&m_state, &AppState::conversationIDChanged, this, [this] {
         line(QStringLiteral("conversationID ") + m_state.conversationID().value_or(QString()));
     });
     connect(&m_state, &AppState::isStreamingChanged, this, [this] {
+        const QList<ChatMessage>& messages = m_state.messages();
+        if (!m_state.isStreaming() && !messages.isEmpty() && messages.last().isAssistant()) {
+            // What stays of the answer, however it ended; on one line.
+            line(QStringLiteral("answer ") +
+                 messages.last().text().replace(QLatin1Char('\n'), QLatin1String("\\n")));
+        }
         line(QStringLiteral("isStreaming ") +
              (m_state.isStreaming() ? QStringLiteral("true") : QStringLiteral("false")));
     });
@@ -96,6 +110,7 @@ void StateTrace::watch(ContentView* view, const QString& window) {
 
 bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        reportButton(static_cast<QWidget*>(watched));
         const QWidget* window = static_cast<QWidget*>(watched)->window();
         for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
             if (it.value() && it.value()->window() == window) {
@@ -108,6 +123,21 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void StateTrace::reportButton(QWidget* widget) {
+    // A paint comes after every layout and animation step, so the last line for a button says
+    // where it is once the window has settled.
+    static const QStringList pressed{QStringLiteral("retryButton"), QStringLiteral("tryAgainButton")};
+    if (!pressed.contains(widget->objectName())) {
+        return;
+    }
+    const QPoint centre = widget->mapTo(widget->window(), widget->rect().center());
+    const auto known = m_buttonPlaces.constFind(widget->objectName());
+    if (known == m_buttonPlaces.cend() || *known != centre) {
+        m_buttonPlaces.insert(widget->objectName(), centre);
+        line(QStringLiteral("button %1 %2 %3").arg(widget->objectName()).arg(centre.x()).arg(centre.y()));
+    }
 }
 
 void StateTrace::reportPainted() {

@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+
+class QWidget;
 
 namespace quelm {
 
@@ -13,8 +16,10 @@ class ContentView;
 
 // For end-to-end tests of the real binary: with QUELM_TRACE_STATE set, prints the sign-in
 // state's case, the draft, the current workspace, the focused control and the page each
-// window shows, one line each on standard
-// output ("[StateTrace] …"). Off otherwise. Prints no token and no error text.
+// window shows, one line each on standard output ("[StateTrace] …"). Off otherwise. Errors
+// are printed as the user reads them, so a scan of this output for secrets also covers what
+// the screen shows. The buttons a test presses report where they are drawn, in their
+// window's coordinates.
 // Also what each watched window has painted: the page and how many messages are open, once
 // per change, after the paint that first showed it (the start-up benchmark times these).
 class StateTrace : public QObject {
@@ -31,9 +36,11 @@ protected:
 
 private:
     void reportPainted();
+    void reportButton(QWidget* widget);
 
     AppState& m_state;
     QString m_workspace;
+    QHash<QString, QPoint> m_buttonPlaces;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;

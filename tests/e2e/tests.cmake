@@ -11,3 +11,5 @@ if(QUELM_XVFB_RUN)
         env QUELM_APP_BINARY=$<TARGET_FILE:quelm> QUELM_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
   endforeach()
 endif()
+# Starts the app ten times, some under strace, and in the sanitizer build under AddressSanitizer.
+set(QUELM_TEST_TIMEOUT_tst_faults_e2e 900)

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace quelm::test {
 
@@ -213,11 +214,16 @@ bool AppSession::screenshot(const QString& name) const {
 }
 
 std::vector<std::string> AppSession::issuedSecrets() {
-    return m_service->withState([](dev::DevState& s) {
-        std::vector<std::string> all(s.accessTokens.begin(), s.accessTokens.end());
-        all.insert(all.end(), s.refreshTokens.begin(), s.refreshTokens.end());
-        return all;
-    });
+    std::vector<std::string> all = m_service->withState([](dev::DevState& s) { return s.issuedSecrets; });
+    // The verifier is the client's own secret; the service only ever sees it at the token route.
+    for (const dev::LoggedRequest& request : m_service->requests("POST", "/auth/oauth2/token")) {
+        const QUrlQuery form(QString::fromStdString(request.body));
+        const QString verifier = form.queryItemValue(QStringLiteral("code_verifier"), QUrl::FullyDecoded);
+        if (!verifier.isEmpty()) {
+            all.push_back(verifier.toStdString());
+        }
+    }
+    return all;
 }
 
 QString AppSession::run(const QString& program, const QStringList& arguments) {

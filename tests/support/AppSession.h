@@ -56,7 +56,8 @@ public:
     bool screenshot(const QString& name) const;
     QString artifactsPath() const { return m_artifacts; }
 
-    // Every access and refresh token the development service issued so far.
+    // Every token and authorization code the development service issued so far (also those
+    // since retired) and every PKCE verifier it was shown.
     std::vector<std::string> issuedSecrets();
 
     static QString run(const QString& program, const QStringList& arguments);

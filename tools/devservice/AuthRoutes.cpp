@@ -151,7 +151,10 @@ void handleAuthorize(DevService& service, const httplib::Request& req, httplib::
         query.addQueryItem("error", "access_denied");
     } else {
         const std::string code = "code_" + QUuid::createUuid().toString(QUuid::Id128).toStdString();
-        service.withState([&](DevState& s) { s.authorizationCodes[code] = {challenge, redirectUri}; });
+        service.withState([&](DevState& s) {
+            s.authorizationCodes[code] = {challenge, redirectUri};
+            s.issuedSecrets.push_back(code);
+        });
         query.addQueryItem("code", QString::fromStdString(code));
     }
     if (mode != QLatin1String("dropState") && !state.empty()) {

@@ -353,6 +353,8 @@ std::pair<std::string, std::string> DevService::issueTokens() {
     auto refresh = randomToken("rt_");
     m_state.accessTokens.insert(access);
     m_state.refreshTokens.insert(refresh);
+    m_state.issuedSecrets.push_back(access);
+    m_state.issuedSecrets.push_back(refresh);
     return {access, refresh};
 }
 

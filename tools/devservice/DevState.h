@@ -40,6 +40,9 @@ struct DevState {
     std::set<std::string> refreshTokens;
     // Authorization codes issued by the sign-in page: code → {challenge, redirect_uri}.
     std::map<std::string, std::pair<std::string, std::string>> authorizationCodes;
+    // Every token and authorization code handed out, in order, also those since retired: what
+    // must never show up in the client's output or files.
+    std::vector<std::string> issuedSecrets;
     // Refresh tokens the client revoked, in order.
     std::vector<std::string> revokedTokens;
     // Free room for routes that need a little more state (keyed by route area).

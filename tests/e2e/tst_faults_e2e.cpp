@@ -1,0 +1,361 @@
+#include "support/AppSession.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace quelm;
+
+// The real binary when the world around it fails: a connection that drops in the middle of an
+// answer, the process killed while it writes its conversation cache, a service that is down
+// when the app starts, and a desktop without any Secret Service. Each step starts where the one
+// before left the app (signed in, with a cached conversation, its token in the keychain). At the
+// end, no token, code or verifier the service issued may appear in anything the app printed or
+// in any file it wrote.
+class TestFaultsEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QString why;
+        if (!m_session.usable(&why)) {
+            QSKIP(qPrintable(why));
+        }
+        QVERIFY(m_scratch.isValid());
+    }
+
+    void cleanupTestCase() {
+        keepOutput();
+        if (m_bus) {
+            m_bus->kill();
+            m_bus->waitForFinished(5000);
+        }
+    }
+
+    // The partial answer stays with a clear error; Retry asks again and the answer comes whole.
+    void connectionDropsMidAnswer() {
+        QVERIFY(start());
+        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+
+        dev::ScriptedResponse broken;
+        broken.contentType = "text/event-stream";
+        broken.headers = {{"x-conversation-id", "conv_dropped_answer"}};
+        broken.chunks = {frame(R"({"type":"start"})"), frame(R"({"type":"text-start","id":"t1"})"),
+                         frame(R"({"type":"text-delta","id":"t1","delta":"Partial answer "})"),
+                         frame(R"({"type":"text-delta","id":"t1","delta":"before the drop"})")};
+        broken.dropConnection = true;
+        broken.times = 1;
+        m_session.service().script("POST", "/v1/chat", broken);
+
+        QVERIFY(ask("What breaks first?"));
+        const QString error = waitForLineStarting("[StateTrace] lastError ", "[StateTrace] lastError none");
+        QCOMPARE(error, QStringLiteral("[StateTrace] lastError The network connection was lost."));
+        QVERIFY2(m_session.waitForLine("[StateTrace] answer Partial answer before the drop"),
+                 qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForLine("[StateTrace] isStreaming false"));
+        QVERIFY(m_session.screenshot("fault-dropped-answer.png"));
+
+        QVERIFY(press("retryButton"));
+        QVERIFY2(
+            !waitForLineStarting("[StateTrace] answer Here is a short answer about **What breaks first?**")
+                 .isEmpty(),
+            qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForLine("[StateTrace] isStreaming false"));
+        QCOMPARE(waitForLineStarting("[StateTrace] lastError "),
+                 QStringLiteral("[StateTrace] lastError none"));
+        QCOMPARE(m_session.service().requests("POST", "/v1/chat").size(), size_t(2));
+        // The retried answer finished, so the cache now holds this conversation.
+        QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains("conv_dropped_answer"); }, 30000));
+        QVERIFY(m_session.screenshot("fault-retried-answer.png"));
+    }
+
+    void killedWhileTheCacheIsWritten_data() {
+        QTest::addColumn<QString>("stallAt");
+        QTest::addColumn<bool>("expectNew");
+        // The new copy exists only as an unnamed file: the old one is what the next start finds.
+        QTest::newRow("before the copy is on disk") << "fdatasync,fsync" << false;
+        // The new copy lies complete beside the old one under a temporary name.
+        QTest::newRow("before the swap") << "rename,renameat,renameat2" << false;
+        QTest::newRow("after the swap") << QString() << true;
+    }
+
+    // The next start finds the old or the new conversation, never a broken one.
+    void killedWhileTheCacheIsWritten() {
+        QFETCH(QString, stallAt);
+        QFETCH(bool, expectNew);
+        if (QStandardPaths::findExecutable("strace").isEmpty()) {
+            QSKIP("strace is not installed");
+        }
+        const QByteArray before = cacheBytes();
+        QVERIFY2(!before.isEmpty(), "no cached conversation to begin with");
+        const QString conversationID =
+            QJsonDocument::fromJson(before).object().value("conversationID").toString();
+        QVERIFY(!conversationID.isEmpty());
+
+        QVERIFY(start());
+        QVERIFY2(m_session.waitForLine("[StateTrace] main page shell"), qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForLine("[StateTrace] conversationID " + conversationID));
+
+        std::unique_ptr<QProcess> tracer;
+        const QString traceLog = m_scratch.filePath(QString("strace-%1.log").arg(++m_traces));
+        if (!stallAt.isEmpty()) {
+            // Every one of these calls waits two minutes: the test kills the app long before.
+            tracer = std::make_unique<QProcess>();
+            tracer->start("strace", {"-f", "-y", "-o", traceLog, "-e", "trace=" + stallAt, "-e",
+                                     "inject=" + stallAt + ":delay_enter=120000000", "-p",
+                                     QString::number(m_session.process()->processId())});
+            QVERIFY(tracer->waitForStarted(10000));
+            QByteArray attached;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             attached += tracer->readAllStandardError();
+                             return attached.contains("attached") || tracer->state() == QProcess::NotRunning;
+                         },
+                         20000),
+                     attached.constData());
+            QVERIFY2(tracer->state() == QProcess::Running, attached.constData());
+        }
+
+        const QString question = QString("Which copy survives %1?").arg(m_traces);
+        QVERIFY(ask(question));
+        const QString dataDir = QFileInfo(cachePath()).absolutePath();
+        if (tracer) {
+            // Held inside the call that touches the cache; nothing else in the data folder calls it.
+            const QRegularExpression held("^\\d+\\s+(" + QString(stallAt).replace(',', '|') + ")\\(.*" +
+                                          QRegularExpression::escape(dataDir));
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             QFile log(traceLog);
+                             if (!log.open(QIODevice::ReadOnly)) {
+                                 return false;
+                             }
+                             const QStringList lines = QString::fromUtf8(log.readAll()).split('\n');
+                             return std::any_of(lines.begin(), lines.end(),
+                                                [&](const QString& l) { return held.match(l).hasMatch(); });
+                         },
+                         60000),
+                     qPrintable(m_session.output()));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains(question.toUtf8()); }, 60000));
+        }
+        m_session.process()->kill();
+        if (tracer) {
+            // The app dies at once, but only its tracer can let its parent see that; the pending
+            // kill ends the app before it runs another instruction once the tracer is gone.
+            tracer->kill();
+            QVERIFY(tracer->waitForFinished(20000));
+        }
+        QVERIFY(m_session.process()->waitForFinished(20000));
+
+        const QByteArray after = cacheBytes();
+        if (expectNew) {
+            QVERIFY(after.contains(question.toUtf8()));
+        } else {
+            QCOMPARE(after, before);
+        }
+        // The next start shows that conversation.
+        QVERIFY(start());
+        QVERIFY2(m_session.waitForLine("[StateTrace] conversationID " + conversationID),
+                 qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForLine("[StateTrace] main page shell"));
+        m_session.stop();
+    }
+
+    // The token stays; the error says what happened; Try again signs in once the service is back.
+    void startsWhileTheServiceIsDown() {
+        dev::DevService& service = m_session.service();
+        const int port = service.port();
+        service.stop();
+
+        QVERIFY(start());
+        QVERIFY2(m_session.waitForLine("[StateTrace] authStatus error"), qPrintable(m_session.output()));
+        const QString error = waitForLineStarting("[StateTrace] authError ");
+        QCOMPARE(error, QStringLiteral("[StateTrace] authError Could not connect to the server."));
+        QVERIFY(m_session.screenshot("fault-service-down.png"));
+
+        QCOMPARE(service.start(port), port);
+        service.clearLog();
+        QVERIFY(press("tryAgainButton"));
+        QVERIFY2(m_session.waitForLine("[StateTrace] authStatus loggedIn"), qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForLine("[StateTrace] main page shell"));
+        // Signed in with the kept token: one refresh, no browser.
+        const auto exchanges = service.requests("POST", "/auth/oauth2/token");
+        QCOMPARE(exchanges.size(), size_t(1));
+        QVERIFY(QString::fromStdString(exchanges.front().body).contains("grant_type=refresh_token"));
+        QCOMPARE(service.requests("GET", "/auth/oauth2/authorize").size(), size_t(0));
+        m_session.stop();
+    }
+
+    // Sign-in works for the session and says it will not be remembered; the next start asks again.
+    void signsInWithoutASecretService() {
+        // A session bus of its own that nothing on it answers for the Secret Service.
+        const QString config = m_scratch.filePath("bus.conf");
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=" +
+                   m_scratch.path().toUtf8() +
+                   "</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        m_bus = std::make_unique<QProcess>();
+        m_bus->start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
+        QVERIFY(m_bus->waitForStarted(10000));
+        QByteArray address;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                address += m_bus->readAllStandardOutput();
+                return address.contains('\n');
+            },
+            10000));
+
+        QProcessEnvironment& environment = m_session.environment();
+        const QString sessionBus = environment.value("DBUS_SESSION_BUS_ADDRESS");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(address.trimmed()));
+        const auto restore = qScopeGuard([&] { environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
+
+        QVERIFY(start());
+        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] lastError Your sign-in could not be saved to the system "
+                                       "keychain; you will need to sign in again next time."),
+                 qPrintable(m_session.output()));
+        QVERIFY(m_session.screenshot("fault-no-secret-service.png"));
+
+        QVERIFY(start());
+        QVERIFY2(m_session.waitForLine("[StateTrace] main page login"), qPrintable(m_session.output()));
+        m_session.stop();
+    }
+
+    // Runs last: everything the app printed in every start above, and every file it wrote.
+    void noSecretInOutputOrFiles() {
+        keepOutput();
+        const std::vector<std::string> secrets = m_session.issuedSecrets();
+        const auto count = [&](const char* prefix) {
+            return std::count_if(secrets.begin(), secrets.end(),
+                                 [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        };
+        // Codes, access and refresh tokens from the sign-ins and refreshes above, and the verifiers.
+        QVERIFY(count("code_") >= 2);
+        QVERIFY(count("at_") >= 3);
+        QVERIFY(count("rt_") >= 3);
+        QVERIFY(secrets.size() > size_t(count("code_") + count("at_") + count("rt_")));
+
+        std::vector<std::pair<QString, QByteArray>> written{{"output", m_allOutput.toUtf8()}};
+        const QString home = m_session.homePath();
+        QDirIterator files(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            // The test's own browser log, not the app's.
+            if (path.startsWith(home + "/bin/")) {
+                continue;
+            }
+            QFile file(path);
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
+                written.emplace_back(QDir(home).relativeFilePath(path), file.readAll());
+            }
+        }
+        QVERIFY(std::any_of(written.begin(), written.end(),
+                            [](const auto& w) { return w.first.endsWith("last-conversation.json"); }));
+        for (const auto& [where, bytes] : written) {
+            for (const std::string& secret : secrets) {
+                QVERIFY2(!bytes.contains(QByteArray::fromStdString(secret)),
+                         qPrintable(QString("a secret issued by the service (%1…) is in %2")
+                                        .arg(QString::fromStdString(secret.substr(0, 5)), where)));
+            }
+        }
+    }
+
+private:
+    static std::string frame(const char* json) { return std::string("data: ") + json + "\n\n"; }
+
+    bool start() {
+        keepOutput();
+        return m_session.start();
+    }
+
+    // What the app printed so far, kept across starts for the secret scan.
+    void keepOutput() {
+        m_session.stop();
+        m_allOutput += m_session.output() + m_session.errors();
+    }
+
+    // Types a question into the main window's composer and sends it.
+    bool ask(const QString& question) {
+        const QString window = m_session.window("^quelm$");
+        if (window.isEmpty()) {
+            return false;
+        }
+        test::AppSession::run("xdotool", {"windowactivate", "--sync", window});
+        m_session.type(question);
+        m_session.key("Return");
+        return m_session.waitForLine("[StateTrace] appended user " + question);
+    }
+
+    // Clicks a button where the app last drew it, once the window has settled.
+    bool press(const QString& name) {
+        const QString prefix = "[StateTrace] button " + name + " ";
+        if (waitForLineStarting(prefix).isEmpty() || !m_session.screenshot("before-" + name + ".png")) {
+            return false;
+        }
+        const QStringList place = waitForLineStarting(prefix).mid(prefix.size()).split(' ');
+        const QString window = m_session.window("^quelm$");
+        if (place.size() != 2 || window.isEmpty()) {
+            return false;
+        }
+        m_session.click(window, place[0].toInt(), place[1].toInt());
+        return true;
+    }
+
+    // The latest trace line starting with prefix (other than `except`), once there is one.
+    QString waitForLineStarting(const QString& prefix, const QString& except = QString()) {
+        QString found;
+        // An empty answer says it never came.
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
+            [&] {
+                const QStringList lines = m_session.output().split('\n');
+                for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+                    if (it->startsWith(prefix) && *it != except) {
+                        found = *it;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30000);
+        return found;
+    }
+
+    QString cachePath() {
+        QDirIterator it(m_session.homePath(), {"last-conversation.json"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+
+    QByteArray cacheBytes() {
+        const QString path = cachePath();
+        QFile file(path);
+        return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    test::AppSession m_session;
+    QTemporaryDir m_scratch;
+    std::unique_ptr<QProcess> m_bus;
+    QString m_allOutput;
+    int m_traces = 0;
+};
+
+QTEST_GUILESS_MAIN(TestFaultsEndToEnd)
+#include "tst_faults_e2e.moc"
