@@ -64,8 +64,10 @@ struct StoredPart {
     MessagePart toPart() const {
         if (kind == QLatin1String("tool")) {
             ToolCall call;
-            call.callID = toolCallID.value_or(uuidText(QUuid::createUuid()));
-            call.name = toolName.value_or(QStringLiteral("tool"));
+            // The file never holds an empty id or name (they are left out when written), so
+            // empty ones read like absent ones: a restart must not change the transcript again.
+            call.callID = toolCallID && !toolCallID->isEmpty() ? *toolCallID : uuidText(QUuid::createUuid());
+            call.name = toolName && !toolName->isEmpty() ? *toolName : QStringLiteral("tool");
             call.inputJSON = toolInput.value_or(QString());
             call.outputJSON = toolOutput.value_or(QString());
             call.errorText = toolError;

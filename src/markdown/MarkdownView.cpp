@@ -47,16 +47,51 @@ bool linksAcrossBlocks(const QString& text, qsizetype from) {
     return text.indexOf(QLatin1String("[^"), from) >= 0 || definition.match(text, from).hasMatch();
 }
 
+// cmark-gfm's tables reach back: a delimiter row turns the line above it into the table's header
+// and can change the paragraph before that too, further back than the blocks a growing text parses
+// again. Whether the lines from `from` on hold something that may become one ("|", ":", "-" and
+// blanks only, with a "-").
+bool mayCompleteTable(const QString& text, qsizetype from) {
+    static const QRegularExpression delimiterRow(
+        QStringLiteral("(?m)^[ \\t]*[|:][ \\t|:-]*-[ \\t|:-]*$|(?m)^[ \\t]*-[ \\t-]*[|:][ \\t|:-]*$"));
+    const qsizetype lineStart = from > 0 ? text.lastIndexOf(QLatin1Char('\n'), from - 1) + 1 : 0;
+    return delimiterRow.match(text, lineStart).hasMatch();
+}
+
 // In a text whose blocks refer to each other, what every block's rendering depends on: the
-// references and definitions, in order. When it changes every block is built again.
+// references and definitions, in order. When it changes every block is built again. A link
+// definition counts with everything up to the next blank line (its destination and title may
+// follow on later lines): a link built while its destination was still streaming in must be
+// built again once the destination is complete.
 QString crossReferences(const QString& text) {
-    static const QRegularExpression refs(QStringLiteral("\\[\\^[^\\]\\s]+\\]|(?m)^ {0,3}\\[[^\\]\\n]+\\]:"));
+    static const QRegularExpression refs(QStringLiteral(
+        "\\[\\^[^\\]\\s]+\\]|(?m)^ {0,3}\\[[^\\]\\n]+\\]:[^\\n]*(?:\\n(?![ \\t]*(?:\\n|$))[^\\n]*)*"));
     QString out;
     auto it = refs.globalMatch(text);
     while (it.hasNext()) {
         out += it.next().captured(0);
     }
     return out;
+}
+
+// Whether a block shows (part of) the item. Blocks use items in order, so the search stops at
+// the first block that ends before it.
+template <typename Blocks> bool isReferenced(const Blocks& blocks, int item) {
+    for (qsizetype b = blocks.size() - 1; b >= 0; --b) {
+        const auto& pieces = blocks[b].pieces;
+        if (pieces.empty()) {
+            continue;
+        }
+        for (const auto& ref : pieces) {
+            if (ref.item == item) {
+                return true;
+            }
+        }
+        if (pieces.back().item < item) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // Below this much text, laying the runs out one after the other is as fast.
@@ -104,7 +139,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
         const qsizetype from = grows ? std::max<qsizetype>(0, m_text.size() - 64) : 0;
         m_wholeText = (grows && m_wholeText) || linksAcrossBlocks(text, from);
     }
-    const bool incremental = grows && !m_wholeText;
+    const bool incremental = grows && !m_wholeText && !mayCompleteTable(text, m_text.size());
     // The last block grows; the one before it may still change too: a table whose next
     // row is only "|" so far looks finished until the row is complete.
     const qsizetype keep = incremental ? std::max<qsizetype>(0, m_blocks.size() - 2) : 0;
@@ -217,8 +252,9 @@ void MarkdownView::setMarkdown(const QString& raw) {
     if (!edit.isNull()) {
         edit.endEditBlock();
     }
-    // A run emptied for the rebuild that nothing went into.
-    if (!m_items.empty() && runDocument() && runDocument()->characterCount() <= 1) {
+    // A run emptied for the rebuild that nothing went into. Whether it is empty is not the test:
+    // a run holding only a rule has no characters but is still shown.
+    if (!m_items.empty() && runDocument() && !isReferenced(m_blocks, int(m_items.size()) - 1)) {
         removeItem(int(m_items.size()) - 1);
     }
     for (auto* spares : {&m_spareText, &m_spareCode, &m_spareImages}) {
@@ -339,7 +375,7 @@ QWidget* MarkdownView::imageWidget(const MarkdownPiece& piece) {
 void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run) {
     const bool intoRun = run && !pieces.empty() && pieces.front().kind == MarkdownPiece::Kind::Text &&
                          pieces.front().document == run;
-    if (run && !intoRun && !pieces.empty() && run->characterCount() <= 1) {
+    if (run && !intoRun && !pieces.empty() && !isReferenced(m_blocks, int(m_items.size()) - 1)) {
         // A run emptied for the rebuild whose block now starts with something else.
         removeItem(int(m_items.size()) - 1);
         run = nullptr;

@@ -106,7 +106,9 @@ bool isSameOrigin(const QUrl& a, const QUrl& b) {
 }
 
 bool isAuthorizedMediaURL(const QUrl& url, const QUrl& base) {
-    if (!isHTTPScheme(url.scheme()) || !isSameOrigin(url, base)) {
+    // An invalid URL still answers scheme(), host() and path() from what it could parse, but it
+    // is not what a request would be sent to, so nothing about it is vouched for.
+    if (!url.isValid() || !isHTTPScheme(url.scheme()) || !isSameOrigin(url, base)) {
         return false;
     }
     const QString path = url.path(QUrl::FullyEncoded);

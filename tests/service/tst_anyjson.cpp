@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace quelm;
@@ -66,6 +67,35 @@ private slots:
         QCOMPARE(any.displayText(), display);
         // The plain JSON value is the one that was decoded.
         QCOMPARE(any.foundationObject(), value);
+    }
+
+    // The display text is JSON again and must read back as the very same value.
+    void displayTextReadsBack_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("nesting, escapes, non-ASCII")
+            << QByteArray("{\"a\":[1,null,true,\"x/y \\\"q\\\"\\n\\t\\u0001\"],\"é\":{\"😀\":[]}}");
+        QTest::newRow("large and small numbers")
+            << QByteArray("[1e20,-1e300,5e-324,0.1,-0,123456789012345678]");
+        // A surrogate without its partner has no UTF-8 form of its own.
+        QTest::newRow("lone high surrogate") << QByteArray("[\"a\\ud83dz\"]");
+        QTest::newRow("lone low surrogate as a key") << QByteArray("{\"\\ude00\":1}");
+        QTest::newRow("surrogates swapped") << QByteArray("[\"\\ude00\\ud83d\"]");
+        QTest::newRow("high surrogate at the end") << QByteArray("[\"x\\ud83d\"]");
+        QTest::newRow("a pair stays as it is") << QByteArray("[\"\\ud83d\\ude00\"]");
+    }
+    void displayTextReadsBack() {
+        QFETCH(QByteArray, json);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const AnyJSON value = AnyJSON::decode(document.isArray() ? QJsonValue(document.array())
+                                                                 : QJsonValue(document.object()));
+        const QString display = value.displayText();
+        const QJsonDocument shown = QJsonDocument::fromJson(display.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const AnyJSON readBack =
+            AnyJSON::decode(shown.isArray() ? QJsonValue(shown.array()) : QJsonValue(shown.object()));
+        QVERIFY2(readBack == value, qPrintable(display));
     }
 
     void nullInsideContainersIsAnElement() {

@@ -141,7 +141,17 @@ namespace {
 
 void writeString(QString& out, const QString& s) {
     out += QLatin1Char('"');
-    for (const QChar c : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        // A surrogate without its partner has no UTF-8 form: written as it is, it would turn into
+        // a replacement character and the text would no longer read back as the same string.
+        const bool paired = c.isHighSurrogate()
+                                ? i + 1 < s.size() && s.at(i + 1).isLowSurrogate()
+                                : !c.isLowSurrogate() || (i > 0 && s.at(i - 1).isHighSurrogate());
+        if (c.isSurrogate() && !paired) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            continue;
+        }
         switch (c.unicode()) {
         case '"':
             out += QLatin1String("\\\"");

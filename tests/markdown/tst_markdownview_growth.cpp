@@ -1,0 +1,93 @@
+// An answer streams into a MarkdownView as a growing text. Whatever prefix the view showed
+// before, it must end exactly like a view given the whole text at once: same blocks, pieces
+// shown by the right widgets, same text and formats.
+#include "markdown/MarkdownCodeBlock.h"
+#include "markdown/MarkdownTextView.h"
+#include "markdown/MarkdownView.h"
+#include "markdown/ToolCodeBlock.h"
+#include "media/MediaLoader.h"
+#include "ui/Motion.h"
+
+#include <QTest>
+#include <QTextDocument>
+
+using namespace quelm;
+
+namespace {
+
+// What a reader can tell apart, one line per piece and per item.
+QStringList shown(const MarkdownView& view) {
+    QStringList out;
+    for (int b = 0; b < view.blockCount(); ++b) {
+        for (int p = 0; p < view.pieceCount(b); ++p) {
+            QWidget* widget = view.pieceWidget(b, p);
+            if (view.pieceKind(b, p) == MarkdownPiece::Kind::Text) {
+                // Checked before the text is read: a text piece must be shown by a live text view.
+                if (!view.itemWidgets().contains(widget) || !qobject_cast<MarkdownTextView*>(widget)) {
+                    out << QStringLiteral("%1.%2 text without its view").arg(b).arg(p);
+                    continue;
+                }
+                out << QStringLiteral("%1.%2 text: %3").arg(b).arg(p).arg(view.pieceText(b, p));
+            } else if (auto* code = qobject_cast<MarkdownCodeBlock*>(widget)) {
+                out << QStringLiteral("%1.%2 code: %3").arg(b).arg(p).arg(code->codeBlock()->text());
+            } else {
+                out << QStringLiteral("%1.%2 other").arg(b).arg(p);
+            }
+        }
+    }
+    for (QWidget* item : view.itemWidgets()) {
+        if (auto* run = qobject_cast<MarkdownTextView*>(item)) {
+            out << run->document()->toHtml();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMarkdownViewGrowth : public QObject {
+    Q_OBJECT
+    MediaLoader m_media;
+
+private slots:
+    void initTestCase() { Motion::setScale(0); }
+
+    void prefixThenWholeEndsLikeWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("prefixes"); // shown one after the other before the text
+        // A run that holds only a rule has no characters, yet it is shown.
+        QTest::newRow("a rule alone") << "---" << QStringList{"--"};
+        QTest::newRow("a rule, then text") << "---\n\nafter" << QStringList{"---"};
+        QTest::newRow("a rule before code") << "---\n\n```\nx\n```" << QStringList{"---\n\n"};
+        QTest::newRow("code in a quote before a rule") << "> ```py\n\n---" << QStringList{"> ```py\n"};
+        // Links are built from definitions anywhere in the text; one that was still arriving must
+        // not keep the part of its destination or title that had arrived.
+        QTest::newRow("link definition cut in its destination")
+            << "See [the docs][d].\n\n[d]: https://example.com/docs"
+            << QStringList{"See [the docs][d].\n\n[d]: https://ex"};
+        QTest::newRow("link title on the next line")
+            << "See [it][d].\n\n[d]: https://example.com\n  \"The title\""
+            << QStringList{"See [it][d].\n\n[d]: https://example.com\n"};
+        // A delimiter row makes the line above it a table header, reaching back past the blocks
+        // a growing text parses again.
+        QTest::newRow("table delimiter row under a paragraph")
+            << "#\na\nb\nc\n|---|---|" << QStringList{"#\na\nb\n", "#\na\nb\nc\n|--"};
+    }
+    void prefixThenWholeEndsLikeWhole() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, prefixes);
+        MarkdownView whole(m_media);
+        whole.setMarkdown(text);
+        MarkdownView streamed(m_media);
+        for (const QString& prefix : prefixes) {
+            streamed.setMarkdown(prefix);
+        }
+        streamed.setMarkdown(text);
+        const QStringList expected = shown(whole);
+        QVERIFY(!expected.join(QLatin1Char('\n')).contains(QLatin1String("without its view")));
+        QCOMPARE(shown(streamed), expected);
+    }
+};
+
+QTEST_MAIN(TestMarkdownViewGrowth)
+#include "tst_markdownview_growth.moc"
