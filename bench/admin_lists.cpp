@@ -5,6 +5,7 @@
 #include "admin/AdminUsersView.h"
 #include "admin/store/AdminStore.h"
 #include "appstate/AppState.h"
+#include "conversation/CacheQueue.h"
 #include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
@@ -60,7 +61,7 @@ Service& service() {
 
 // A signed-in state holding a token the service accepts.
 std::unique_ptr<AppState> signedInState() {
-    auto state = std::make_unique<AppState>(std::make_shared<MemoryTokenStore>());
+    auto state = std::make_unique<AppState>(std::make_shared<MemoryTokenStore>(), std::make_shared<CacheQueue>());
     state->api()->setAccessToken(QString::fromStdString(service().service.issueTokens().first));
     return state;
 }
