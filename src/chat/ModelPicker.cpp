@@ -109,10 +109,19 @@ void ModelPicker::update() {
         setToolTip(menu ? tr("Model") : QString());
     }
     updateGeometry();
+    // The stores start afresh when the user or the workspace changes: a picker on screen
+    // fetches the new workspace's settings rather than showing the default.
+    if (isVisible() && !m_store->settings() && !m_store->isLoading() && !m_store->loadError()) {
+        startLoad();
+    }
 }
 
 void ModelPicker::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    startLoad();
+}
+
+void ModelPicker::startLoad() {
     if (m_load) {
         m_load->cancel();
     }

@@ -42,6 +42,7 @@ protected:
 
 private:
     void update();
+    void startLoad();
     void openMenu();
 
     AppState& m_state;

@@ -158,6 +158,19 @@ private slots:
         waitForRequestsSent(devService());
         QCOMPARE(devService().requests("GET", "/v1/settings").size(), 0u);
     }
+
+    // A switch of workspace starts the stores afresh; the picker on screen shows the new
+    // workspace's model, not a default.
+    void followsAWorkspaceSwitch() {
+        signIn();
+        ModelPicker picker(*m_state, QFont());
+        picker.show();
+        QTRY_VERIFY(m_state->quelmSettings()->settings());
+        QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));
+        QCOMPARE(runTask(m_state->switchWorkspace(QStringLiteral("ws_2"))), std::nullopt);
+        QTRY_VERIFY(m_state->quelmSettings()->settings());
+        QCOMPARE(picker.displayText(), QStringLiteral("Sonnet 4.6"));
+    }
 };
 
 QTEST_MAIN(TestModelPicker)
