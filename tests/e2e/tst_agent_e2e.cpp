@@ -148,6 +148,8 @@ private slots:
         m_session.key(QStringLiteral("Down"));
         QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-opus-4-8"), 20000);
         QVERIFY(requested("PATCH", "/v1/admin/workspaces/acme"));
+        // The form is rebuilt around the choice; the keyboard stays on it.
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("agentSettingsForm"), 20000);
         QVERIFY(m_session.screenshot("agent-agent-changed.png"));
     }
 
@@ -217,6 +219,8 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] { return m_session.service().requests("GET", "/v1/integrations/google/status").size() >= 2; },
             20000));
+        // The keyboard stays on the screen rather than landing somewhere in the sidebar.
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("integrationsForm"), 20000);
         QVERIFY(m_session.screenshot("agent-integrations-disconnected.png"));
     }
 
