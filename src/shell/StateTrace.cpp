@@ -3,6 +3,7 @@
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -111,6 +112,7 @@ void StateTrace::watch(ContentView* view, const QString& window) {
 bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
+        reportRow(static_cast<QWidget*>(watched));
         const QWidget* window = static_cast<QWidget*>(watched)->window();
         for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
             if (it.value() && it.value()->window() == window) {
@@ -128,7 +130,12 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
 void StateTrace::reportButton(QWidget* widget) {
     // A paint comes after every layout and animation step, so the last line for a button says
     // where it is once the window has settled.
-    static const QStringList pressed{QStringLiteral("retryButton"), QStringLiteral("tryAgainButton")};
+    static const QStringList pressed{QStringLiteral("retryButton"),
+                                     QStringLiteral("tryAgainButton"),
+                                     QStringLiteral("modelPicker"),
+                                     QStringLiteral("sectionRow_quelmSettings"),
+                                     QStringLiteral("sectionRow_integrations"),
+                                     QStringLiteral("sectionRow_marketplace")};
     if (!pressed.contains(widget->objectName())) {
         return;
     }
@@ -137,6 +144,28 @@ void StateTrace::reportButton(QWidget* widget) {
     if (known == m_buttonPlaces.cend() || *known != centre) {
         m_buttonPlaces.insert(widget->objectName(), centre);
         line(QStringLiteral("button %1 %2 %3").arg(widget->objectName()).arg(centre.x()).arg(centre.y()));
+    }
+}
+
+void StateTrace::reportRow(QWidget* viewport) {
+    // The controls of these rows are painted by their delegates: a test finds them from the row.
+    static const QStringList lists{QStringLiteral("libraryList"), QStringLiteral("marketplaceList")};
+    auto* view = qobject_cast<QAbstractItemView*>(viewport->parentWidget());
+    if (!view || view->viewport() != viewport || !lists.contains(view->objectName()) || !view->model() ||
+        view->model()->rowCount() == 0) {
+        return;
+    }
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    const QRect place(viewport->mapTo(viewport->window(), row.topLeft()), row.size());
+    const auto known = m_rowPlaces.constFind(view->objectName());
+    if (known == m_rowPlaces.cend() || *known != place) {
+        m_rowPlaces.insert(view->objectName(), place);
+        line(QStringLiteral("row %1 %2 %3 %4 %5")
+                 .arg(view->objectName())
+                 .arg(place.x())
+                 .arg(place.y())
+                 .arg(place.width())
+                 .arg(place.height()));
     }
 }
 

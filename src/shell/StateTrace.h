@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QString>
 
@@ -19,7 +20,8 @@ class ContentView;
 // window shows, one line each on standard output ("[StateTrace] …"). Off otherwise. Errors
 // are printed as the user reads them, so a scan of this output for secrets also covers what
 // the screen shows. The buttons a test presses report where they are drawn, in their
-// window's coordinates.
+// window's coordinates, and so do the first rows of the lists whose rows draw their own
+// controls (the rows there are all one size).
 // Also what each watched window has painted: the page and how many messages are open, once
 // per change, after the paint that first showed it (the start-up benchmark times these).
 class StateTrace : public QObject {
@@ -37,10 +39,12 @@ protected:
 private:
     void reportPainted();
     void reportButton(QWidget* widget);
+    void reportRow(QWidget* viewport);
 
     AppState& m_state;
     QString m_workspace;
     QHash<QString, QPoint> m_buttonPlaces;
+    QHash<QString, QRect> m_rowPlaces;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;

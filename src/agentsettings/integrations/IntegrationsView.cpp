@@ -12,6 +12,7 @@
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -150,11 +151,22 @@ void IntegrationsView::rebuildForm() {
     if (!m_formColumn) {
         return;
     }
+    QWidget* page = m_formColumn->parentWidget();
+    // A Disconnect button that has the focus goes with its section. Left to Qt, the focus would
+    // pass from one discarded control to the next, scrolling the area to each, and end up
+    // outside the screen; the scroll area holds it instead, and the place stays where it was.
+    if (page->isAncestorOf(QApplication::focusWidget())) {
+        for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     while (QLayoutItem* item = m_formColumn->takeAt(0)) {
         discardWidget(item->widget());
         delete item;
     }
-    QWidget* page = m_formColumn->parentWidget();
     if (const auto error = m_store->actionError()) {
         auto* section = new FormSection(QString(), page);
         auto* row = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *error, Style::red(),

@@ -10,6 +10,7 @@
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
@@ -146,6 +147,16 @@ QWidget* AgentSettingsView::buildForm(QWidget* parent) {
 void AgentSettingsView::rebuildForm() {
     if (!m_formColumn) {
         return;
+    }
+    // The picker that has the focus is rebuilt with the rest (a choice rebuilds the form); the
+    // scroll area holds the focus meanwhile, or Qt would hand it on to the sidebar.
+    if (m_formColumn->parentWidget()->isAncestorOf(QApplication::focusWidget())) {
+        for (QWidget* w = m_formColumn->parentWidget()->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
     }
     while (QLayoutItem* item = m_formColumn->takeAt(0)) {
         discardWidget(item->widget());
