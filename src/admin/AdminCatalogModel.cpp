@@ -37,10 +37,6 @@ QVariant AdminCatalogModel::data(const QModelIndex& index, int role) const {
     case ListRowDelegate::KindRole:
         return int(ListRowDelegate::TwoLine);
     case ListRowDelegate::CaptionRole:
-        // An entry without a tagline shows its version alone, not a dangling separator.
-        if (entry.tagline.isEmpty()) {
-            return tr("v%1").arg(entry.version);
-        }
         // One pass over both placeholders, so a "%1" inside the version stays text.
         return tr("v%1 · %2").arg(entry.version, entry.tagline);
     case ListRowDelegate::KeyRole:
