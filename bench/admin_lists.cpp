@@ -61,13 +61,21 @@ Service& service() {
 
 // A signed-in state holding a token the service accepts.
 std::unique_ptr<AppState> signedInState() {
-    auto state = std::make_unique<AppState>(std::make_shared<MemoryTokenStore>(), std::make_shared<CacheQueue>());
+    auto state =
+        std::make_unique<AppState>(std::make_shared<MemoryTokenStore>(), std::make_shared<CacheQueue>());
     state->api()->setAccessToken(QString::fromStdString(service().service.issueTokens().first));
     return state;
 }
 
 QListView* listOf(AdminUsersView& view) {
     return view.container()->findChild<QListView*>();
+}
+
+// The list is on screen with the users in it. "Not loading" alone also holds before the load
+// has started, when the list is hidden and empty and a repaint does nothing.
+bool shown(AdminUsersView& view) {
+    QListView* list = listOf(view);
+    return list && list->isVisible() && list->model()->rowCount() > 0;
 }
 
 bool waitFor(const std::function<bool()>& done) {
@@ -94,7 +102,7 @@ void BM_UsersAnswerToShownList(benchmark::State& state) {
         view.show();
         // The screen starts its load on the next turn; the clock runs from there.
         state.ResumeTiming();
-        if (!waitFor([&] { return listOf(view) != nullptr && !appState->admin()->isLoading(); })) {
+        if (!waitFor([&] { return shown(view); })) {
             state.SkipWithError("the users never arrived");
             break;
         }
@@ -124,7 +132,7 @@ void BM_ScrollStep(benchmark::State& state) {
     AdminUsersView view(*appState);
     view.resize(520, 800);
     view.show();
-    if (!waitFor([&] { return listOf(view) != nullptr && !appState->admin()->isLoading(); })) {
+    if (!waitFor([&] { return shown(view); })) {
         state.SkipWithError("the users never arrived");
         return;
     }

@@ -43,7 +43,9 @@ AdminStore* AdminScreen::store() const {
 void AdminScreen::setUpContainer(AsyncContentView::Content content) {
     m_container = new AsyncContentView(containerState(), std::move(content), this);
     m_container->setObjectName(QStringLiteral("adminContainer"));
-    layout()->addWidget(m_container);
+    // The container takes the height under the title, so that the title stays at the top while
+    // a spinner or an error, which do not grow, are shown.
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_container, 1);
 }
 
 void AdminScreen::updateContainer() {

@@ -50,7 +50,10 @@ void Program::registerScreens() {
                   [](AppState& state, QWidget* parent) { return new MarketplaceCatalogView(state, parent); });
     m_screens.add(
         AppState::Section::Admin,
-        [](AppState& state, QWidget* parent) { return new AdminOverviewView(state, parent); },
+        // The overview's links push the users, workspaces and catalogue screens onto this stack.
+        [](AppState& state, QWidget* parent) {
+            return new NavigationStack(new AdminOverviewView(state), parent);
+        },
         &AdminOverviewView::isOffered);
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {

@@ -27,15 +27,17 @@ QString MarkdownSelectionSpan::selectedText() const {
 }
 
 bool MarkdownSelectionSpan::eventFilter(QObject* watched, QEvent* event) {
-    auto* view = static_cast<MarkdownTextView*>(watched);
+    // Cast only for mouse events: the filter also sees the events a view gets while it is
+    // being destroyed, when it is no longer a text view.
+    const auto view = [watched] { return static_cast<MarkdownTextView*>(watched); };
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             // A new selection starts here; what the others held goes.
-            m_origin = view;
+            m_origin = view();
             for (MarkdownTextView* other : m_views()) {
-                if (other != view) {
+                if (other != m_origin) {
                     other->clearSelection();
                 }
             }
@@ -43,13 +45,13 @@ bool MarkdownSelectionSpan::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (view == m_origin && mouse->buttons().testFlag(Qt::LeftButton)) {
-            extend(view, mouse->globalPosition().toPoint());
+        if (m_origin && view() == m_origin && mouse->buttons().testFlag(Qt::LeftButton)) {
+            extend(m_origin, mouse->globalPosition().toPoint());
         }
         break;
     }
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && view == m_origin) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && view() == m_origin) {
             m_origin = nullptr;
         }
         break;

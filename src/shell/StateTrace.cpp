@@ -2,6 +2,7 @@
 
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
+#include "workspace/store/ProfileStore.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -86,6 +87,14 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
     connect(&m_state, &AppState::conversationsChanged, this, [this] {
         line(QStringLiteral("conversations ") +
              QString::number(m_state.conversations().value_or(QList<ConversationSummary>()).size()));
+    });
+    // The service's answer on whether this user may open the administration console, which
+    // decides whether the sidebar offers it.
+    connect(m_state.profile(), &ProfileStore::isSuperAdminChanged, this, [this] {
+        const std::optional<bool> answer = m_state.profile()->isSuperAdmin();
+        line(QStringLiteral("superAdmin ") +
+             (answer ? (*answer ? QStringLiteral("true") : QStringLiteral("false"))
+                     : QStringLiteral("unknown")));
     });
     // Which named control has the keyboard focus, so a test can walk the screens with Tab.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {

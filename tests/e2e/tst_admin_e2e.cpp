@@ -1,0 +1,169 @@
+// The administration console in the real binary. Signed in as an administrator the test opens
+// every console screen from the sidebar footer's admin row (overview, users, workspaces, one
+// workspace's detail, the bundle catalogue) and leaves a screenshot of each; signed in as a
+// plain member it checks that the footer does not offer the console at all. Controls are reached
+// with the keyboard: the state trace names the focused control, and a list row is chosen by
+// typing the start of its text, as a user would.
+
+#include "devservice/AdminFixtures.h"
+#include "support/AppSession.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+using namespace quelm;
+using quelm::test::AppSession;
+
+namespace {
+
+const QString kFocusPrefix = QStringLiteral("[StateTrace] focus ");
+
+int focusLines(AppSession& session) {
+    return int(session.output().count(kFocusPrefix));
+}
+
+QString focused(AppSession& session) {
+    const QStringList lines = session.output().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (it->startsWith(kFocusPrefix)) {
+            return it->mid(kFocusPrefix.size());
+        }
+    }
+    return {};
+}
+
+// Presses Tab once and waits for the focus to move.
+bool tab(AppSession& session) {
+    const int before = focusLines(session);
+    session.key(QStringLiteral("Tab"));
+    return QTest::qWaitFor([&] { return focusLines(session) > before; }, 5000);
+}
+
+// Walks the focus chain with Tab until the named control has the focus.
+bool tabTo(AppSession& session, const QString& name, int maxSteps = 60) {
+    for (int i = 0; i < maxSteps; ++i) {
+        if (focused(session) == name) {
+            return true;
+        }
+        if (!tab(session)) {
+            return false;
+        }
+    }
+    return focused(session) == name;
+}
+
+bool press(AppSession& session, const QString& name) {
+    if (!tabTo(session, name)) {
+        return false;
+    }
+    session.key(QStringLiteral("space"));
+    return true;
+}
+
+// Focuses the list, moves to the row whose text starts with the given words by typing them, and
+// opens it with Return.
+bool choose(AppSession& session, const QString& list, const QString& rowStart) {
+    if (!tabTo(session, list)) {
+        return false;
+    }
+    session.type(rowStart);
+    session.key(QStringLiteral("Return"));
+    return true;
+}
+
+bool requested(AppSession& session, const char* path) {
+    return QTest::qWaitFor([&] { return !session.service().requests("GET", path).empty(); }, 20000);
+}
+
+} // namespace
+
+class TestAdminEndToEnd : public QObject {
+    Q_OBJECT
+
+    // Each case signs in its own user, so each starts its own app and service.
+    std::unique_ptr<AppSession> m_session;
+
+private slots:
+    void cleanup() {
+        if (m_session) {
+            m_session->stop();
+            m_session.reset();
+        }
+    }
+
+    void administratorOpensEveryScreen() {
+        m_session = std::make_unique<AppSession>();
+        AppSession& s = *m_session;
+        QString why;
+        if (!s.usable(&why)) {
+            QSKIP(qPrintable(why));
+        }
+        QVERIFY(s.start());
+        QVERIFY2(s.signIn(), qPrintable(s.output() + s.errors()));
+        QVERIFY2(s.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(s.output()));
+
+        QVERIFY2(press(s, QStringLiteral("sectionRow_admin")), qPrintable(s.output()));
+        QVERIFY2(s.waitForLine("[StateTrace] section admin"), qPrintable(s.output()));
+        QVERIFY(requested(s, "/v1/admin/overview"));
+        QVERIFY(s.screenshot("admin-overview.png"));
+
+        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All u")),
+                 qPrintable(s.output()));
+        QVERIFY2(requested(s, "/v1/admin/users"), qPrintable(s.output()));
+        // All 20,000 users take a while; the list takes the focus only once it is shown.
+        QVERIFY2(QTest::qWaitFor([&] { return tabTo(s, QStringLiteral("adminUsersList"), 20); }, 60000),
+                 qPrintable(s.output()));
+        QVERIFY(s.screenshot("admin-users.png"));
+        QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));
+
+        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All w")),
+                 qPrintable(s.output()));
+        QVERIFY2(requested(s, "/v1/admin/workspaces"), qPrintable(s.output()));
+        QVERIFY(s.screenshot("admin-workspaces.png"));
+
+        QVERIFY2(choose(s, QStringLiteral("adminWorkspacesList"), QStringLiteral("Acme")),
+                 qPrintable(s.output()));
+        QVERIFY2(requested(s, "/v1/admin/workspaces/acme"), qPrintable(s.output()));
+        QVERIFY(s.screenshot("admin-workspace-detail.png"));
+        QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));
+        QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));
+
+        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("Bundle")),
+                 qPrintable(s.output()));
+        QVERIFY2(requested(s, "/v1/admin/catalog"), qPrintable(s.output()));
+        QVERIFY(s.screenshot("admin-catalog.png"));
+    }
+
+    void plainMemberIsNotOffered() {
+        m_session = std::make_unique<AppSession>();
+        AppSession& s = *m_session;
+        QString why;
+        if (!s.usable(&why)) {
+            QSKIP(qPrintable(why));
+        }
+        s.service().withState([](dev::DevState& state) { dev::admin::usePlainUser(state); });
+        QVERIFY(s.start());
+        QVERIFY2(s.signIn(), qPrintable(s.output() + s.errors()));
+        // The footer is rebuilt once the service has answered whether this user may administer.
+        QVERIFY2(s.waitForLine("[StateTrace] superAdmin false"), qPrintable(s.output()));
+
+        // Once round the whole focus chain: the footer's rows are there, the admin row is not.
+        QSet<QString> seen;
+        for (int i = 0; i < 80; ++i) {
+            QVERIFY2(tab(s), qPrintable(s.output()));
+            const QString name = focused(s);
+            if (seen.contains(name) && name.startsWith(QStringLiteral("sectionRow_"))) {
+                break;
+            }
+            seen.insert(name);
+        }
+        QVERIFY2(seen.contains(QStringLiteral("sectionRow_profile")), qPrintable(s.output()));
+        QVERIFY2(!seen.contains(QStringLiteral("sectionRow_admin")), qPrintable(s.output()));
+        QVERIFY(s.screenshot("admin-not-offered.png"));
+    }
+};
+
+QTEST_MAIN(TestAdminEndToEnd)
+#include "tst_admin_e2e.moc"
