@@ -41,16 +41,6 @@ AsyncContentView::Shown shown(QWidget* view) {
     return view->findChild<AsyncContentView*>()->shown();
 }
 
-QStringList labelTexts(QWidget* root) {
-    QStringList texts;
-    for (auto* label : root->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(root) && !label->text().isEmpty()) {
-            texts << label->text();
-        }
-    }
-    return texts;
-}
-
 QString rowValue(QWidget* root, const QString& title) {
     for (auto* label : root->findChildren<QLabel*>(QStringLiteral("formRowTitle"))) {
         if (label->text() == title) {
