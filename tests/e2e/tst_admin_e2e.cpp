@@ -18,44 +18,8 @@ using quelm::test::AppSession;
 
 namespace {
 
-const QString kFocusPrefix = QStringLiteral("[StateTrace] focus ");
-
-int focusLines(AppSession& session) {
-    return int(session.output().count(kFocusPrefix));
-}
-
-QString focused(AppSession& session) {
-    const QStringList lines = session.output().split('\n');
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        if (it->startsWith(kFocusPrefix)) {
-            return it->mid(kFocusPrefix.size());
-        }
-    }
-    return {};
-}
-
-// Presses Tab once and waits for the focus to move.
-bool tab(AppSession& session) {
-    const int before = focusLines(session);
-    session.key(QStringLiteral("Tab"));
-    return QTest::qWaitFor([&] { return focusLines(session) > before; }, 5000);
-}
-
-// Walks the focus chain with Tab until the named control has the focus.
-bool tabTo(AppSession& session, const QString& name, int maxSteps = 60) {
-    for (int i = 0; i < maxSteps; ++i) {
-        if (focused(session) == name) {
-            return true;
-        }
-        if (!tab(session)) {
-            return false;
-        }
-    }
-    return focused(session) == name;
-}
-
 bool press(AppSession& session, const QString& name) {
-    if (!tabTo(session, name)) {
+    if (!session.tabTo(name)) {
         return false;
     }
     session.key(QStringLiteral("space"));
@@ -65,7 +29,7 @@ bool press(AppSession& session, const QString& name) {
 // Focuses the list, moves to the row whose text starts with the given words by typing them, and
 // opens it with Return.
 bool choose(AppSession& session, const QString& list, const QString& rowStart) {
-    if (!tabTo(session, list)) {
+    if (!session.tabTo(list)) {
         return false;
     }
     session.type(rowStart);
@@ -113,7 +77,7 @@ private slots:
                  qPrintable(s.output()));
         QVERIFY2(requested(s, "/v1/admin/users"), qPrintable(s.output()));
         // All 20,000 users take a while; the list takes the focus only once it is shown.
-        QVERIFY2(QTest::qWaitFor([&] { return tabTo(s, QStringLiteral("adminUsersList"), 20); }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return s.tabTo(QStringLiteral("adminUsersList"), 20); }, 60000),
                  qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-users.png"));
         QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));
@@ -152,8 +116,8 @@ private slots:
         // Once round the whole focus chain: the footer's rows are there, the admin row is not.
         QSet<QString> seen;
         for (int i = 0; i < 80; ++i) {
-            QVERIFY2(tab(s), qPrintable(s.output()));
-            const QString name = focused(s);
+            QVERIFY2(s.tab(), qPrintable(s.output()));
+            const QString name = s.focused();
             if (seen.contains(name) && name.startsWith(QStringLiteral("sectionRow_"))) {
                 break;
             }

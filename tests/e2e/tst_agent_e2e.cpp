@@ -21,8 +21,6 @@ class TestAgentEndToEnd : public QObject {
     Q_OBJECT
     AppSession m_session;
 
-    int focusLines() { return int(m_session.output().count(QStringLiteral("[StateTrace] focus "))); }
-
     // The rest of the latest trace line that starts with prefix, once there is one; empty if none came.
     QString latest(const QString& prefix) {
         QString found;
@@ -39,31 +37,6 @@ class TestAgentEndToEnd : public QObject {
             },
             20000);
         return found;
-    }
-
-    QString focused() {
-        const QStringList lines = m_session.output().split('\n');
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (it->startsWith(QStringLiteral("[StateTrace] focus "))) {
-                return it->mid(19);
-            }
-        }
-        return {};
-    }
-
-    // Walks the focus chain with Tab until the named control has the focus.
-    bool tabTo(const QString& name, int maxSteps = 60) {
-        for (int i = 0; i < maxSteps; ++i) {
-            if (focused() == name) {
-                return true;
-            }
-            const int before = focusLines();
-            m_session.key(QStringLiteral("Tab"));
-            if (!QTest::qWaitFor([&] { return focusLines() > before; }, 5000)) {
-                return false;
-            }
-        }
-        return focused() == name;
     }
 
     QString mainWindow() { return m_session.window(QStringLiteral("^quelm$")); }
@@ -144,18 +117,18 @@ private slots:
         QVERIFY(requested("GET", "/v1/agent/config"));
         QVERIFY(m_session.screenshot("agent-agent.png"));
         // The picker's next model after the current one; section headers take no choice.
-        QVERIFY2(tabTo(QStringLiteral("modelPicker")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("modelPicker")), qPrintable(m_session.output()));
         m_session.key(QStringLiteral("Down"));
         QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-opus-4-8"), 20000);
         QVERIFY(requested("PATCH", "/v1/admin/workspaces/acme"));
         // The form is rebuilt around the choice; the keyboard stays on it.
-        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("agentSettingsForm"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("agentSettingsForm"), 20000);
         QVERIFY(m_session.screenshot("agent-agent-changed.png"));
     }
 
     void theToolsTab() {
         m_session.service().clearLog();
-        QVERIFY2(tabTo(QStringLiteral("quelmSettingsTabs")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("quelmSettingsTabs")), qPrintable(m_session.output()));
         // Past the Library tab, which loads on the way.
         m_session.key(QStringLiteral("Right"));
         QVERIFY(requested("GET", "/v1/settings/skills"));
@@ -205,7 +178,7 @@ private slots:
         QVERIFY(requested("GET", "/v1/integrations/google/status"));
         QVERIFY(m_session.screenshot("agent-integrations.png"));
         // The first connected provider in the list.
-        QVERIFY2(tabTo(QStringLiteral("disconnectButton")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("disconnectButton")), qPrintable(m_session.output()));
         m_session.key(QStringLiteral("space"));
         QVERIFY2(requested("DELETE", "/v1/integrations/google/status"), qPrintable(m_session.output()));
         QTRY_VERIFY_WITH_TIMEOUT(!agentValue(QStringLiteral("integrations"))
@@ -220,7 +193,7 @@ private slots:
             [&] { return m_session.service().requests("GET", "/v1/integrations/google/status").size() >= 2; },
             20000));
         // The keyboard stays on the screen rather than landing somewhere in the sidebar.
-        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("integrationsForm"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("integrationsForm"), 20000);
         QVERIFY(m_session.screenshot("agent-integrations-disconnected.png"));
     }
 

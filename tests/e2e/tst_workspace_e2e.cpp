@@ -16,36 +16,9 @@ class TestWorkspaceEndToEnd : public QObject {
     Q_OBJECT
     AppSession m_session;
 
-    int focusLines() { return int(m_session.output().count(QStringLiteral("[StateTrace] focus "))); }
-
-    QString focused() {
-        const QStringList lines = m_session.output().split('\n');
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            if (it->startsWith(QStringLiteral("[StateTrace] focus "))) {
-                return it->mid(19);
-            }
-        }
-        return {};
-    }
-
-    // Walks the focus chain with Tab until the named control has the focus.
-    bool tabTo(const QString& name, int maxSteps = 60) {
-        for (int i = 0; i < maxSteps; ++i) {
-            if (focused() == name) {
-                return true;
-            }
-            const int before = focusLines();
-            m_session.key(QStringLiteral("Tab"));
-            if (!QTest::qWaitFor([&] { return focusLines() > before; }, 5000)) {
-                return false;
-            }
-        }
-        return focused() == name;
-    }
-
     // Presses the named control from the keyboard.
     bool press(const QString& name) {
-        if (!tabTo(name)) {
+        if (!m_session.tabTo(name)) {
             return false;
         }
         m_session.key(QStringLiteral("space"));
@@ -98,7 +71,7 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme/members").empty(); },
             20000));
-        QVERIFY2(tabTo(QStringLiteral("inviteEmail")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("inviteEmail")), qPrintable(m_session.output()));
         m_session.type(QStringLiteral("ines@example.com"));
         m_session.key(QStringLiteral("Return"));
         const auto invited = [&] {
@@ -129,7 +102,7 @@ private slots:
         QVERIFY(m_session.screenshot("workspace-audit.png"));
         QVERIFY2(press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
         QVERIFY2(press(QStringLiteral("manageLink")), qPrintable(m_session.output()));
-        QVERIFY2(tabTo(QStringLiteral("confirmName")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("confirmName")), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("workspace-manage.png"));
     }
 };

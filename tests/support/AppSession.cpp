@@ -191,6 +191,42 @@ void AppSession::click(const QString& window, int x, int y) const {
     run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y), "click", "1"});
 }
 
+namespace {
+const QString kFocusPrefix = QStringLiteral("[StateTrace] focus ");
+}
+
+int AppSession::focusLines() {
+    return int(output().count(kFocusPrefix));
+}
+
+QString AppSession::focused() {
+    const QStringList lines = output().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (it->startsWith(kFocusPrefix)) {
+            return it->mid(kFocusPrefix.size());
+        }
+    }
+    return {};
+}
+
+bool AppSession::tab() {
+    const int before = focusLines();
+    key(QStringLiteral("Tab"));
+    return QTest::qWaitFor([&] { return focusLines() > before; }, 5000);
+}
+
+bool AppSession::tabTo(const QString& name, int maxSteps) {
+    for (int i = 0; i < maxSteps; ++i) {
+        if (focused() == name) {
+            return true;
+        }
+        if (!tab()) {
+            return false;
+        }
+    }
+    return focused() == name;
+}
+
 QSize AppSession::windowSize(const QString& window) const {
     const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
     return {shellValue(geometry, "WIDTH"), shellValue(geometry, "HEIGHT")};

@@ -49,6 +49,12 @@ public:
     void key(const QString& keys) const;
     void type(const QString& text) const;
     void click(const QString& window, int x, int y) const;
+    // The control the state trace last named as focused.
+    QString focused();
+    // Presses Tab once and waits for the focus to move.
+    bool tab();
+    // Walks the focus chain with Tab until the named control has the focus.
+    bool tabTo(const QString& name, int maxSteps = 60);
     // The window's size from the window manager's point of view.
     QSize windowSize(const QString& window) const;
     // Saves the screen once it has stopped changing (entrances and fades finished) into the
@@ -64,6 +70,7 @@ public:
 
 private:
     void collect();
+    int focusLines();
 
     QString m_binary;
     QString m_artifacts;
