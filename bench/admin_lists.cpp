@@ -1,13 +1,23 @@
-// The administration console's user list at 20,000 users: from the service's answer to a shown,
-// painted, scrollable list (the transfer over loopback, decoding, the model reset and the
-// first paint), decoding alone, and one scroll step with its repaint. The list must show
-// within a few frames and a scroll step must fit in one 16 ms frame.
+// The administration console's user list at 20,000 users.
+//
+// BM_AnswerToShownList is the client's share: the answer's bytes, made once outside the clock,
+// go the way an answer from the service goes (decoding on a worker, the store, the model, the
+// view) until the list is painted and scrollable, with the screen already up and its own load
+// waiting for the service. BM_RequestToShownList is the same end to end, from the screen's
+// request through the in-process development service over loopback; most of its time is the
+// service compressing the answer. BM_DecodeUsers is the decoding alone, BM_ScrollStep one
+// scroll step with its repaint.
+//
+// Goals: the list shows within a few frames and a scroll step fits in one 16 ms frame, so the
+// counters give the answer's time in 60 Hz frames and the longest single event the GUI thread
+// handled meanwhile (what a user would see as a stall).
 #include "admin/AdminUsersView.h"
 #include "admin/store/AdminStore.h"
 #include "appstate/AppState.h"
 #include "conversation/CacheQueue.h"
 #include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
+#include "devservice/Gate.h"
 #include "service/APIClient.h"
 #include "service/HTTP.h"
 #include "service/auth/MemoryTokenStore.h"
@@ -18,25 +28,65 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace quelm;
 
 namespace {
 
-QApplication& application() {
+// Times every event the GUI thread handles at the top level, and notes the user list's paints.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0) {
+            return deliver(receiver, event);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = deliver(receiver, event);
+        longestEventNs = qMax(longestEventNs, timer.nsecsElapsed());
+        return handled;
+    }
+
+    qint64 longestEventNs = 0;
+    bool listPainted = false;
+
+private:
+    bool deliver(QObject* receiver, QEvent* event) {
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        if (event->type() == QEvent::Paint && receiver->parent() &&
+            receiver->parent()->objectName() == QLatin1String("adminUsersList")) {
+            listPainted = true;
+        }
+        return handled;
+    }
+
+    int m_depth = 0;
+};
+
+BenchApplication& application() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     static int argc = 1;
     static char name[] = "admin_lists";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    static BenchApplication* app = new BenchApplication(argc, argv);
     return *app;
 }
+
+const char* kUsers = "/v1/admin/users";
 
 // The service answers the users route with a body made once, so an iteration measures the
 // client, not the generation of the fixtures.
@@ -46,11 +96,15 @@ struct Service {
 
     Service() {
         body = service.withState([](dev::DevState& s) { return dev::admin::usersBody(s); });
-        dev::ScriptedResponse r;
-        r.body = body.toStdString();
-        service.script("GET", "/v1/admin/users", r);
+        answerWithBody();
         service.start();
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
+    }
+
+    void answerWithBody() {
+        dev::ScriptedResponse r;
+        r.body = body.toStdString();
+        service.script("GET", kUsers, r);
     }
 };
 
@@ -58,6 +112,24 @@ Service& service() {
     static Service* s = new Service;
     return *s;
 }
+
+// While it lives, the screen's own load of the users waits at a gate, so that the screen shows
+// its spinner as while the service works on the answer, and its answer never replaces the list
+// under measurement.
+struct HeldLoads {
+    std::shared_ptr<dev::Gate> gate = std::make_shared<dev::Gate>();
+
+    HeldLoads() {
+        dev::ScriptedResponse held;
+        held.body = R"({"users":[]})";
+        held.gate = gate;
+        service().service.script("GET", kUsers, held);
+    }
+    ~HeldLoads() {
+        service().service.clearScripts();
+        service().answerWithBody();
+    }
+};
 
 // A signed-in state holding a token the service accepts.
 std::unique_ptr<AppState> signedInState() {
@@ -71,48 +143,121 @@ QListView* listOf(AdminUsersView& view) {
     return view.container()->findChild<QListView*>();
 }
 
-// The list is on screen with the users in it. "Not loading" alone also holds before the load
-// has started, when the list is hidden and empty and a repaint does nothing.
-bool shown(AdminUsersView& view) {
+// The list is on screen with the users in it, painted since the clock started, and its scroll
+// bar spans the rows.
+bool shownAndScrollable(AdminUsersView& view) {
     QListView* list = listOf(view);
-    return list && list->isVisible() && list->model()->rowCount() > 0;
+    return list && list->isVisible() && list->model()->rowCount() > 0 && application().listPainted &&
+           list->verticalScrollBar()->maximum() > 0;
 }
 
+// Handles events as they come (no polling) until `done` holds; false after 60 s.
 bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
+    deadline.start(60000);
     while (!done()) {
-        if (timer.elapsed() > 30000) {
+        if (late) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
-void BM_UsersAnswerToShownList(benchmark::State& state) {
+void startMeasuring() {
+    application().longestEventNs = 0;
+    application().listPainted = false;
+}
+
+// The mean time in frames, and the median over the runs of each run's longest event: on a
+// machine shared with other work a single run's longest event is mostly the scheduler's.
+void reportFrames(benchmark::State& state, qint64 totalNs, std::vector<qint64> longestNs) {
+    const double runs = double(state.iterations());
+    state.counters["frames"] = double(totalNs) / runs / 16.667e6;
+    if (!longestNs.empty()) {
+        std::sort(longestNs.begin(), longestNs.end());
+        state.counters["longest_event_ms"] = double(longestNs[longestNs.size() / 2]) / 1e6;
+    }
+}
+
+void BM_AnswerToShownList(benchmark::State& state) {
     application();
     service();
     auto appState = signedInState();
+    AdminStore* store = appState->admin();
+    HeldLoads held;
+    const std::shared_ptr<dev::Gate>& gate = held.gate;
+    const QByteArray body = service().body;
+    qint64 totalNs = 0;
+    std::vector<qint64> longestNs;
+    int arrivals = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        store->reset();
+        AdminUsersView view(*appState);
+        view.resize(520, 800);
+        view.show();
+        ++arrivals;
+        if (!waitFor([&] {
+                return gate->arrivals() == arrivals &&
+                       view.container()->shown() == AsyncContentView::Shown::Loading;
+            })) {
+            state.SkipWithError("the screen never asked for the users");
+            break;
+        }
+        startMeasuring();
+        QElapsedTimer clock;
+        clock.start();
+        state.ResumeTiming();
+        auto task = store->takeUsersAnswer(body);
+        if (!waitFor([&] { return shownAndScrollable(view); })) {
+            state.SkipWithError("the users never showed");
+            break;
+        }
+        state.PauseTiming();
+        totalNs += clock.nsecsElapsed();
+        longestNs.push_back(application().longestEventNs);
+        benchmark::DoNotOptimize(listOf(view)->model()->rowCount());
+        view.hide();
+        gate->release();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    reportFrames(state, totalNs, longestNs);
+}
+
+void BM_RequestToShownList(benchmark::State& state) {
+    application();
+    service();
+    auto appState = signedInState();
+    qint64 totalNs = 0;
+    std::vector<qint64> longestNs;
     for (auto _ : state) {
         state.PauseTiming();
         appState->admin()->reset();
         AdminUsersView view(*appState);
         view.resize(520, 800);
-        view.show();
-        // The screen starts its load on the next turn; the clock runs from there.
+        startMeasuring();
+        QElapsedTimer clock;
+        clock.start();
         state.ResumeTiming();
-        if (!waitFor([&] { return shown(view); })) {
+        // The screen starts its load on the next turn, as when the user opens it.
+        view.show();
+        if (!waitFor([&] { return shownAndScrollable(view); })) {
             state.SkipWithError("the users never arrived");
             break;
         }
-        listOf(view)->viewport()->repaint();
-        benchmark::DoNotOptimize(listOf(view)->model()->rowCount());
         state.PauseTiming();
+        totalNs += clock.nsecsElapsed();
+        longestNs.push_back(application().longestEventNs);
         view.hide();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    reportFrames(state, totalNs, longestNs);
 }
 
 void BM_DecodeUsers(benchmark::State& state) {
@@ -128,12 +273,15 @@ void BM_DecodeUsers(benchmark::State& state) {
 void BM_ScrollStep(benchmark::State& state) {
     application();
     service();
+    HeldLoads held;
     auto appState = signedInState();
     AdminUsersView view(*appState);
     view.resize(520, 800);
     view.show();
-    if (!waitFor([&] { return shown(view); })) {
-        state.SkipWithError("the users never arrived");
+    startMeasuring();
+    auto task = appState->admin()->takeUsersAnswer(service().body);
+    if (!waitFor([&] { return shownAndScrollable(view); })) {
+        state.SkipWithError("the users never showed");
         return;
     }
     QListView* list = listOf(view);
@@ -145,11 +293,13 @@ void BM_ScrollStep(benchmark::State& state) {
         list->viewport()->repaint();
     }
     state.counters["rows"] = double(list->model()->rowCount());
+    view.hide();
 }
 
 } // namespace
 
-BENCHMARK(BM_UsersAnswerToShownList)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AnswerToShownList)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RequestToShownList)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeUsers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
 

@@ -3,10 +3,11 @@
 #include "admin/store/AdminStore.h"
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
+#include "ui/ElidedLabel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/Style.h"
 
-#include <QLabel>
+#include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -20,12 +21,16 @@ AdminScreen::AdminScreen(AppState& state, QString title, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* heading = new QLabel(m_title, this);
+    // Elided: a workspace's name from the service can be of any length, and a label would widen
+    // the window to show it whole.
+    auto* heading = new ElidedLabel(Qt::ElideRight, this);
     heading->setObjectName(QStringLiteral("screenTitle"));
-    heading->setTextFormat(Qt::PlainText);
+    heading->setText(m_title);
     heading->setFont(Style::font(20, QFont::Bold));
-    heading->setContentsMargins(ListRowDelegate::kInset + 12, 14, 16, 4);
-    layout->addWidget(heading);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(ListRowDelegate::kInset + 12, 14, 16, 4);
+    headingRow->addWidget(heading);
+    layout->addLayout(headingRow);
 }
 
 AdminScreen::~AdminScreen() {

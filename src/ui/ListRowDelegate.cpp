@@ -15,6 +15,7 @@ constexpr int kRowHeight = 36;
 constexpr int kTwoLineHeight = 48;
 constexpr int kPadding = 12;
 constexpr int kDeleteWidth = 76;
+constexpr int kCaptionGap = 4; // between the two texts of a caption line
 
 ListRowDelegate::Kind kindOf(const QModelIndex& index) {
     return ListRowDelegate::Kind(index.data(ListRowDelegate::KindRole).toInt());
@@ -136,15 +137,20 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QRect first(content.left(), content.top() + 6, content.width(), 18);
         const QRect second(content.left(), first.bottom() + 2, content.width(), 16);
         drawText(p, first, body, Style::primary(), title, Qt::AlignLeft);
+        const QFontMetrics captionMetrics(caption);
         const QString detail = index.data(CaptionDetailRole).toString();
-        const int detailWidth = detail.isEmpty() ? 0 : QFontMetrics(caption).horizontalAdvance(detail) + 2;
+        const int detailWidth = detail.isEmpty() ? 0 : captionMetrics.horizontalAdvance(detail) + 2;
         const QString lead = index.data(CaptionRole).toString();
-        const int leadRoom = qMax(0, second.width() - detailWidth - (detail.isEmpty() ? 0 : 4));
-        const int leadWidth = qMin(leadRoom, QFontMetrics(caption).horizontalAdvance(lead) + 2);
+        const int leadRoom = qMax(0, second.width() - detailWidth - (detail.isEmpty() ? 0 : kCaptionGap));
+        const int leadWidth = qMin(leadRoom, captionMetrics.horizontalAdvance(lead) + 2);
         drawText(p, QRect(second.left(), second.top(), leadWidth, second.height()), caption,
                  Style::secondary(), lead, Qt::AlignLeft);
         if (!detail.isEmpty()) {
-            const int x = second.left() + leadWidth + (lead.isEmpty() ? 0 : 4);
+            // Measured from the end of the text as drawn, not from its rectangle, which keeps
+            // slack against rounding: the gap must read as one space.
+            const QString shownLead = captionMetrics.elidedText(lead, Qt::ElideRight, leadWidth);
+            const int leadEnd = qMin(leadWidth, captionMetrics.horizontalAdvance(shownLead));
+            const int x = second.left() + leadEnd + (lead.isEmpty() ? 0 : kCaptionGap);
             drawText(p, QRect(x, second.top(), qMin(detailWidth, second.right() - x), second.height()),
                      caption, Style::secondary(), detail, Qt::AlignLeft);
         }

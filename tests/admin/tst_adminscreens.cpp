@@ -13,6 +13,7 @@
 #include "admin/store/AdminStore.h"
 #include "appstate/AppStateHarness.h"
 #include "devservice/AdminFixtures.h"
+#include "ui/ElidedLabel.h"
 #include "ui/FormListModel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/Motion.h"
@@ -258,6 +259,21 @@ private slots:
         QCOMPARE(formRows(detail->model()),
                  QStringList({"# Token usage", "Input = 1234567", "Output = 0", "Calls = 12",
                               "Cost = $1234.50", "# Members", "Ada = Owner", "b@example.com = Admin"}));
+    }
+
+    // A workspace's name of any length stays on its one title line without widening the window.
+    void longTitleKeepsTheWindowsWidth() {
+        Fixture f;
+        f.show<AdminOverviewView>();
+        const QString name = QStringLiteral("A workspace whose name goes on ").repeated(8);
+        auto* detail = new AdminWorkspaceDetailView(*f.state, QStringLiteral("acme"), name);
+        f.stack->push(detail);
+        QTRY_COMPARE(detail->container()->shown(), AsyncContentView::Shown::Content);
+        QVERIFY(detail->minimumSizeHint().width() < 520);
+        QCOMPARE(f.stack->width(), 520);
+        auto* title = detail->findChild<ElidedLabel*>(QStringLiteral("screenTitle"));
+        QCOMPARE(title->text(), name);
+        QVERIFY(title->displayedText().endsWith(QChar(0x2026)));
     }
 
     void detailSections_data() {

@@ -4,6 +4,7 @@
 
 #include "admin/store/AdminStore.h"
 
+#include "admin/store/DecodeInBackground.h"
 #include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace quelm;
 using quelm::test::runTask;
@@ -167,6 +169,79 @@ private slots:
         QCOMPARE(store->loadError(), std::nullopt);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(users.count(), 1); // an equal list notifies all the same
+    }
+
+    // The long lists decode on a worker: an answer that arrives after the answer to a later load
+    // is dropped, and an undecodable one fails with the decoder's own text.
+    void longListsKeepTheNewestAnswer_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("users") << kUsers;
+        QTest::newRow("workspaces") << "/v1/admin/workspaces";
+    }
+    void longListsKeepTheNewestAnswer() {
+        QFETCH(QString, path);
+        const bool users = path == kUsers;
+        auto store = makeStore();
+        auto load = [&] { return users ? store->loadUsers() : store->loadWorkspaces(); };
+        auto size = [&] {
+            return users ? store->users().value_or(QList<AdminUser>()).size()
+                         : store->workspaces().value_or(QList<AdminWorkspace>()).size();
+        };
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse slow;
+        slow.body = users ? R"({"users":[]})" : R"({"workspaces":[]})";
+        slow.gate = gate;
+        slow.times = 1;
+        m_service.script("GET", path.toStdString(), slow);
+        auto older = load();
+        QTRY_COMPARE(gate->waiting(), 1);
+        runTask(load());
+        QCOMPARE(size(), users ? 300 : 50);
+
+        QSignalSpy changed(store.get(), users ? &AdminStore::usersChanged : &AdminStore::workspacesChanged);
+        gate->open();
+        runTask(std::move(older));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(size(), users ? 300 : 50);
+        QVERIFY(!store->isLoading());
+
+        const std::string broken = users ? R"({"users":[{"id":"u","email":"e"}]})"
+                                         : R"({"workspaces":[{"id":"w","slug":"s","member_count":0}]})";
+        QString expected;
+        try {
+            if (users) {
+                sharedJSONDecoder().decode<AdminUsersResponse>(QByteArray::fromStdString(broken));
+            } else {
+                sharedJSONDecoder().decode<AdminWorkspacesResponse>(QByteArray::fromStdString(broken));
+            }
+        } catch (const Error& e) {
+            expected = e.description();
+        }
+        QVERIFY(!expected.isEmpty());
+        m_service.script("GET", path.toStdString(), answer(200, broken, 1));
+        runTask(load());
+        QCOMPARE(store->loadError(), std::optional<QString>(expected));
+        QCOMPARE(size(), users ? 300 : 50);
+    }
+
+    // A body in hand goes the way of the service's answer; the decoding leaves the GUI thread.
+    void answerInHandDecodesOnAWorker() {
+        auto store = makeStore();
+        QThread* decodedOn = nullptr;
+        struct Probe {
+            static Probe decode(const JSONReader&) { return Probe{QThread::currentThread()}; }
+            QThread* thread;
+        };
+        decodedOn = runTask(decodeInBackground<Probe>(QByteArrayLiteral("{}"))).thread;
+        QVERIFY(decodedOn);
+        QVERIFY(decodedOn != QThread::currentThread());
+
+        QSignalSpy changed(store.get(), &AdminStore::usersChanged);
+        runTask(store->takeUsersAnswer(
+            QByteArrayLiteral(R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(store->users()->size(), 1);
+        QCOMPARE(store->users()->first().email, QStringLiteral("a@b"));
     }
 
     // Opening a workspace empties the detail and any old error at once; an answer for a

@@ -1,6 +1,7 @@
 #include "admin/store/AdminStore.h"
 
 #include "service/APIClient.h"
+#include "admin/store/DecodeInBackground.h"
 
 #include <QPointer>
 
@@ -18,24 +19,62 @@ QCoro::Task<void> AdminStore::loadOverview(CancelToken cancel) {
         });
 }
 
+template <typename T> QCoro::Task<T> AdminStore::fetchInBackground(QString path, CancelToken cancel) {
+    QCoro::Task<QByteArray> sending =
+        api()->send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
+    QCoro::Task<T> decoding = decodeInBackground<T>(co_await sending);
+    T value = co_await decoding;
+    // The screen may have left while the answer was decoded.
+    cancel.throwIfCancelled();
+    co_return value;
+}
+
 QCoro::Task<void> AdminStore::loadUsers(CancelToken cancel) {
+    const quint64 request = ++m_usersAsked;
     return runLoad(
-        [this, cancel] { return api()->get<AdminUsersResponse>(QStringLiteral("/v1/admin/users"), cancel); },
-        [this](AdminUsersResponse value) {
-            m_users = std::move(value.users);
-            emit usersChanged();
-        });
+        [this, cancel] {
+            return fetchInBackground<AdminUsersResponse>(QStringLiteral("/v1/admin/users"), cancel);
+        },
+        [this, request](AdminUsersResponse value) { placeUsers(request, std::move(value.users)); });
+}
+
+QCoro::Task<void> AdminStore::takeUsersAnswer(QByteArray body) {
+    const quint64 request = ++m_usersAsked;
+    const Ticket t = ticket();
+    QPointer<AdminStore> self(this);
+    AdminUsersResponse value = co_await decodeInBackground<AdminUsersResponse>(std::move(body));
+    if (self && isCurrent(t)) {
+        placeUsers(request, std::move(value.users));
+    }
+}
+
+void AdminStore::placeUsers(quint64 request, QList<AdminUser> users) {
+    if (request < m_usersPlaced) {
+        return;
+    }
+    m_usersPlaced = request;
+    m_users = std::move(users);
+    emit usersChanged();
 }
 
 QCoro::Task<void> AdminStore::loadWorkspaces(CancelToken cancel) {
+    const quint64 request = ++m_workspacesAsked;
     return runLoad(
         [this, cancel] {
-            return api()->get<AdminWorkspacesResponse>(QStringLiteral("/v1/admin/workspaces"), cancel);
+            return fetchInBackground<AdminWorkspacesResponse>(QStringLiteral("/v1/admin/workspaces"), cancel);
         },
-        [this](AdminWorkspacesResponse value) {
-            m_workspaces = std::move(value.workspaces);
-            emit workspacesChanged();
+        [this, request](AdminWorkspacesResponse value) {
+            placeWorkspaces(request, std::move(value.workspaces));
         });
+}
+
+void AdminStore::placeWorkspaces(quint64 request, QList<AdminWorkspace> workspaces) {
+    if (request < m_workspacesPlaced) {
+        return;
+    }
+    m_workspacesPlaced = request;
+    m_workspaces = std::move(workspaces);
+    emit workspacesChanged();
 }
 
 QCoro::Task<void> AdminStore::loadCatalog(CancelToken cancel) {

@@ -47,8 +47,13 @@ public:
 
     // None of these throws; the outcome lands in the fields.
     QCoro::Task<void> loadOverview(CancelToken cancel = CancelToken());
+    // The two long lists decode on a worker thread; an answer that comes back after the answer
+    // to a later load of the same list is dropped.
     QCoro::Task<void> loadUsers(CancelToken cancel = CancelToken());
     QCoro::Task<void> loadWorkspaces(CancelToken cancel = CancelToken());
+    // What loadUsers does with the body of the service's answer, for a body already in hand:
+    // decodes it on a worker thread and puts the list in place. Throws what the decoding throws.
+    QCoro::Task<void> takeUsersAnswer(QByteArray body);
     QCoro::Task<void> loadCatalog(CancelToken cancel = CancelToken());
     // Empties the detail and loadError first, so neither another workspace's detail nor an old
     // failure shows while it runs; an answer for a slug asked for before the last one is
@@ -70,6 +75,10 @@ signals:
     void busyChanged();
 
 private:
+    // GET path, decoded on a worker thread.
+    template <typename T> QCoro::Task<T> fetchInBackground(QString path, CancelToken cancel);
+    void placeUsers(quint64 request, QList<AdminUser> users);
+    void placeWorkspaces(quint64 request, QList<AdminWorkspace> workspaces);
     QCoro::Task<AdminWorkspaceDetail> fetchWorkspaceDetail(const QString& slug, CancelToken cancel);
     QCoro::Task<QByteArray> sendCatalogDeletion(const QString& id);
     QCoro::Task<void> runCatalogDeletion(QString id);
@@ -79,6 +88,12 @@ private:
     std::optional<AdminOverview> m_overview;
     std::optional<QList<AdminUser>> m_users;
     std::optional<QList<AdminWorkspace>> m_workspaces;
+    // Each long list's loads are numbered as they start; the number of the answer in place
+    // tells an older answer, which may finish decoding later, from a newer one.
+    quint64 m_usersAsked = 0;
+    quint64 m_usersPlaced = 0;
+    quint64 m_workspacesAsked = 0;
+    quint64 m_workspacesPlaced = 0;
     std::optional<AdminWorkspaceDetail> m_workspaceDetail;
     std::optional<QString> m_detailSlug;
     quint64 m_detailRequest = 0; // bumped by every detail load and by reset
