@@ -212,7 +212,12 @@ void BM_AnswerToShownList(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         state.ResumeTiming();
-        auto task = store->takeUsersAnswer(body);
+        // From an event of its own, as a reply's end reaches the app, so that the work done
+        // on the GUI thread shows among the events timed.
+        QTimer::singleShot(0, store, [store, &body] {
+            auto task = store->takeUsersAnswer(body);
+            Q_UNUSED(task);
+        });
         if (!waitFor([&] { return shownAndScrollable(view); })) {
             state.SkipWithError("the users never showed");
             break;
