@@ -1,5 +1,6 @@
 #include "support/AppSession.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -60,6 +61,9 @@ private slots:
 
         QVERIFY(ask("What breaks first?"));
         const QString error = waitForLineStarting("[StateTrace] lastError ", "[StateTrace] lastError none");
+        if (error != QStringLiteral("[StateTrace] lastError The network connection was lost.")) {
+            qWarning().noquote() << m_session.output() << requestLog();
+        }
         QCOMPARE(error, QStringLiteral("[StateTrace] lastError The network connection was lost."));
         QVERIFY2(m_session.waitForLine("[StateTrace] answer Partial answer before the drop"),
                  qPrintable(m_session.output()));
@@ -336,6 +340,15 @@ private:
             },
             30000);
         return found;
+    }
+
+    // What the service was asked, for failure messages.
+    QString requestLog() {
+        QString log = QStringLiteral("requests:\n");
+        for (const auto& request : m_session.service().requests()) {
+            log += QString::fromStdString(request.method + " " + request.target) + '\n';
+        }
+        return log;
     }
 
     QString cachePath() {
