@@ -33,15 +33,6 @@ dev::ScriptedResponse answer(int status, std::string body, int times = -1) {
     return r;
 }
 
-dev::ScriptedResponse held(const std::shared_ptr<dev::Gate>& gate, int times = 1) {
-    dev::ScriptedResponse r;
-    r.status = 404;
-    r.body = R"({"error":"held"})";
-    r.gate = gate;
-    r.times = times;
-    return r;
-}
-
 QStringList catalogIds(const AdminStore& store) {
     QStringList ids;
     for (const CatalogEntry& e : store.catalog().value_or(QList<CatalogEntry>())) {
