@@ -210,9 +210,16 @@ private slots:
             MarketplaceItemDelegate::buttonRect(first.translated(0, first.height()), false).center();
         m_session.click(mainWindow(), at.x(), at.y());
         QVERIFY2(requested("POST", "/v1/marketplace/install"), qPrintable(m_session.output()));
-        const auto installs = m_session.service().requests("POST", "/v1/marketplace/install");
-        QCOMPARE(QByteArray::fromStdString(installs.front().body),
-                 QByteArray(R"({"catalogId":"hr-onboarding"})"));
+        // The service logs a request when it arrives and its body once it has read it.
+        QByteArray body;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto installs = m_session.service().requests("POST", "/v1/marketplace/install");
+                body = QByteArray::fromStdString(installs.front().body);
+                return !body.isEmpty();
+            },
+            30000));
+        QCOMPARE(body, QByteArray(R"({"catalogId":"hr-onboarding"})"));
         QVERIFY(QTest::qWaitFor(
             [&] { return m_session.service().requests("GET", "/v1/marketplace/catalog").size() >= 2; },
             20000));
