@@ -4,6 +4,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/Icons.h"
+#include "ui/ScreenLoad.h"
 #include "ui/Style.h"
 
 #include <QActionGroup>
@@ -55,6 +56,9 @@ ModelPicker::ModelPicker(AppState& state, const QFont& font, QWidget* parent)
     // Its ideal size in both directions: never stretched, never cut.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
+    m_load = new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
+        return loadWhenAbsent(store, cancel);
+    });
     connect(m_store, &QuelmSettingsStore::settingsChanged, this, &ModelPicker::update);
     connect(m_store, &Store::loadErrorChanged, this, &ModelPicker::update);
     connect(m_store, &Store::isLoadingChanged, this, &ModelPicker::update);
@@ -62,11 +66,7 @@ ModelPicker::ModelPicker(AppState& state, const QFont& font, QWidget* parent)
     update();
 }
 
-ModelPicker::~ModelPicker() {
-    if (m_load) {
-        m_load->cancel();
-    }
-}
+ModelPicker::~ModelPicker() = default;
 
 bool ModelPicker::isMenu() const {
     return m_state.isAdmin();
@@ -111,31 +111,8 @@ void ModelPicker::update() {
     updateGeometry();
     // The stores start afresh when the user or the workspace changes: a picker on screen
     // fetches the new workspace's settings rather than showing the default.
-    if (isVisible() && !m_store->settings() && !m_store->isLoading() && !m_store->loadError()) {
-        startLoad();
-    }
-}
-
-void ModelPicker::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    startLoad();
-}
-
-void ModelPicker::startLoad() {
-    if (m_load) {
-        m_load->cancel();
-    }
-    m_load = CancelToken();
-    QPointer<QuelmSettingsStore> store(m_store);
-    const CancelToken cancel = *m_load;
-    startTask(m_store, [store, cancel] { return loadWhenAbsent(store, cancel); });
-}
-
-void ModelPicker::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (m_load) {
-        m_load->cancel();
-        m_load.reset();
+    if (!m_store->settings() && !m_store->isLoading() && !m_store->loadError()) {
+        m_load->restart();
     }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "service/CancelToken.h"
-
 #include <QFont>
 #include <QWidget>
 
@@ -13,6 +11,7 @@ class QMenu;
 namespace quelm {
 
 class AppState;
+class ScreenLoad;
 class QuelmSettingsStore;
 
 // The chat header's base model: a small menu of every model option for administrators, the
@@ -35,21 +34,18 @@ public:
     QMenu* buildMenu();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void update();
-    void startLoad();
     void openMenu();
 
     AppState& m_state;
     QuelmSettingsStore* m_store;
     QLabel* m_text;
     QLabel* m_chevron;
-    std::optional<CancelToken> m_load;
+    ScreenLoad* m_load;
 };
 
 } // namespace quelm

@@ -5,6 +5,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
+#include "ui/ScreenLoad.h"
 #include "ui/DiscardWidget.h"
 #include "ui/FormSection.h"
 #include "ui/Icons.h"
@@ -64,13 +65,12 @@ IntegrationsView::IntegrationsView(AppState& state, QWidget* parent)
     connect(m_store, &Store::isLoadingChanged, this, &IntegrationsView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, &IntegrationsView::updateContainer);
     updateContainer();
+    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
+        return loadIntegrations(store, cancel);
+    });
 }
 
-IntegrationsView::~IntegrationsView() {
-    if (m_load) {
-        m_load->cancel();
-    }
-}
+IntegrationsView::~IntegrationsView() = default;
 
 std::optional<QString> IntegrationsView::accountText(IntegrationProvider provider,
                                                      const std::optional<IntegrationStatus>& status) {
@@ -100,25 +100,6 @@ std::optional<QString> IntegrationsView::accountText(IntegrationProvider provide
         return status->username;
     }
     return std::nullopt;
-}
-
-void IntegrationsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_load) {
-        m_load->cancel();
-    }
-    m_load = CancelToken();
-    QPointer<QuelmSettingsStore> store(m_store);
-    const CancelToken cancel = *m_load;
-    startTask(m_store, [store, cancel] { return loadIntegrations(store, cancel); });
-}
-
-void IntegrationsView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (m_load) {
-        m_load->cancel();
-        m_load.reset();
-    }
 }
 
 void IntegrationsView::updateContainer() {

@@ -2,7 +2,6 @@
 
 #include "agentsettings/store/IntegrationProvider.h"
 #include "agentsettings/store/IntegrationStatus.h"
-#include "service/CancelToken.h"
 
 #include <QWidget>
 
@@ -30,9 +29,6 @@ public:
                                               const std::optional<IntegrationStatus>& status);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void updateContainer();
     QWidget* buildForm(QWidget* parent);
@@ -41,7 +37,6 @@ private:
     QuelmSettingsStore* m_store;
     AsyncContentView* m_container;
     QVBoxLayout* m_formColumn = nullptr;
-    std::optional<CancelToken> m_load;
 };
 
 } // namespace quelm

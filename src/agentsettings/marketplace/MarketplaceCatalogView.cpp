@@ -7,6 +7,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
+#include "ui/ScreenLoad.h"
 #include "ui/DiscardWidget.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
@@ -76,35 +77,15 @@ MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
     connect(m_store, &ActionStore::actionErrorChanged, this, &MarketplaceCatalogView::updateErrorRow);
     connect(m_store, &MarketplaceStore::busyChanged, this, &MarketplaceCatalogView::updateSpinner);
     updateContainer();
+    new ScreenLoad(this, [store = QPointer<MarketplaceStore>(m_store)](CancelToken cancel) {
+        return loadCatalog(store, cancel, true);
+    });
 }
 
-MarketplaceCatalogView::~MarketplaceCatalogView() {
-    if (m_load) {
-        m_load->cancel();
-    }
-}
+MarketplaceCatalogView::~MarketplaceCatalogView() = default;
 
 QListView* MarketplaceCatalogView::list() const {
     return m_container->contentWidget() ? m_list : nullptr;
-}
-
-void MarketplaceCatalogView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_load) {
-        m_load->cancel();
-    }
-    m_load = CancelToken();
-    QPointer<MarketplaceStore> store(m_store);
-    const CancelToken cancel = *m_load;
-    startTask(m_store, [store, cancel] { return loadCatalog(store, cancel, true); });
-}
-
-void MarketplaceCatalogView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (m_load) {
-        m_load->cancel();
-        m_load.reset();
-    }
 }
 
 void MarketplaceCatalogView::updateContainer() {

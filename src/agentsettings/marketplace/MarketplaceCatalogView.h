@@ -1,7 +1,5 @@
 #pragma once
 
-#include "service/CancelToken.h"
-
 #include <QWidget>
 
 #include <optional>
@@ -32,9 +30,6 @@ public:
     QWidget* actionErrorRow() const { return m_errorRow; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void updateContainer();
     void updateErrorRow();
@@ -50,7 +45,6 @@ private:
     QWidget* m_errorRow = nullptr;
     QTimer* m_spin;
     int m_angle = 0;
-    std::optional<CancelToken> m_load;
 };
 
 } // namespace quelm

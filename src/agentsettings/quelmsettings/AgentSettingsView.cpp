@@ -5,6 +5,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
+#include "ui/ScreenLoad.h"
 #include "ui/DiscardWidget.h"
 #include "ui/FormSection.h"
 #include "ui/Style.h"
@@ -56,32 +57,12 @@ AgentSettingsView::AgentSettingsView(AppState& state, QWidget* parent)
     connect(m_store, &ActionStore::actionErrorChanged, this, &AgentSettingsView::rebuildForm);
     connect(&m_state, &AppState::authStatusChanged, this, &AgentSettingsView::rebuildForm);
     updateContainer();
+    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
+        return loadSettings(store, cancel);
+    });
 }
 
-AgentSettingsView::~AgentSettingsView() {
-    if (m_load) {
-        m_load->cancel();
-    }
-}
-
-void AgentSettingsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_load) {
-        m_load->cancel();
-    }
-    m_load = CancelToken();
-    QPointer<QuelmSettingsStore> store(m_store);
-    const CancelToken cancel = *m_load;
-    startTask(m_store, [store, cancel] { return loadSettings(store, cancel); });
-}
-
-void AgentSettingsView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (m_load) {
-        m_load->cancel();
-        m_load.reset();
-    }
-}
+AgentSettingsView::~AgentSettingsView() = default;
 
 bool AgentSettingsView::isModelEditable() const {
     return m_state.isAdmin() && m_state.currentWorkspace().has_value();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "service/CancelToken.h"
-
 #include <QWidget>
 
 #include <optional>
@@ -32,9 +30,6 @@ public:
     bool isModelEditable() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void updateContainer();
     QWidget* buildForm(QWidget* parent);
@@ -46,7 +41,6 @@ private:
     AsyncContentView* m_container;
     QVBoxLayout* m_formColumn = nullptr; // inside the content while it is shown
     QComboBox* m_picker = nullptr;
-    std::optional<CancelToken> m_load;
 };
 
 } // namespace quelm

@@ -6,6 +6,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
+#include "ui/ScreenLoad.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -94,32 +95,12 @@ LibraryView::LibraryView(AppState& state, QWidget* parent)
     connect(m_store, &Store::isLoadingChanged, this, &LibraryView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, &LibraryView::updateContainer);
     updateContainer();
+    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
+        return loadLibrary(store, cancel);
+    });
 }
 
-LibraryView::~LibraryView() {
-    if (m_load) {
-        m_load->cancel();
-    }
-}
-
-void LibraryView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_load) {
-        m_load->cancel();
-    }
-    m_load = CancelToken();
-    QPointer<QuelmSettingsStore> store(m_store);
-    const CancelToken cancel = *m_load;
-    startTask(m_store, [store, cancel] { return loadLibrary(store, cancel); });
-}
-
-void LibraryView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (m_load) {
-        m_load->cancel();
-        m_load.reset();
-    }
-}
+LibraryView::~LibraryView() = default;
 
 void LibraryView::setSubtab(Subtab subtab) {
     if (subtab == m_subtab) {

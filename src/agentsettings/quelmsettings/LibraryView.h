@@ -1,7 +1,5 @@
 #pragma once
 
-#include "service/CancelToken.h"
-
 #include <QWidget>
 
 #include <optional>
@@ -34,9 +32,6 @@ public:
     QListView* list() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void updateContainer();
     QWidget* buildList(QWidget* parent);
@@ -47,7 +42,6 @@ private:
     LibraryModel* m_model;
     LibraryDelegate* m_delegate;
     AsyncContentView* m_container;
-    std::optional<CancelToken> m_load;
 };
 
 } // namespace quelm

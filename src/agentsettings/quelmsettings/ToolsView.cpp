@@ -4,8 +4,8 @@
 #include "agentsettings/quelmsettings/ToolsModel.h"
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
+#include "ui/ScreenLoad.h"
 
 #include <QListView>
 #include <QPointer>
@@ -52,35 +52,15 @@ ToolsView::ToolsView(AppState& state, QWidget* parent)
     connect(m_store, &Store::isLoadingChanged, this, &ToolsView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, &ToolsView::updateContainer);
     updateContainer();
+    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
+        return loadTools(store, cancel);
+    });
 }
 
-ToolsView::~ToolsView() {
-    if (m_load) {
-        m_load->cancel();
-    }
-}
+ToolsView::~ToolsView() = default;
 
 QListView* ToolsView::list() const {
     return qobject_cast<QListView*>(m_container->contentWidget());
-}
-
-void ToolsView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_load) {
-        m_load->cancel();
-    }
-    m_load = CancelToken();
-    QPointer<QuelmSettingsStore> store(m_store);
-    const CancelToken cancel = *m_load;
-    startTask(m_store, [store, cancel] { return loadTools(store, cancel); });
-}
-
-void ToolsView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (m_load) {
-        m_load->cancel();
-        m_load.reset();
-    }
 }
 
 void ToolsView::resizeEvent(QResizeEvent* event) {

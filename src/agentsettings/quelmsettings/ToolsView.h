@@ -1,7 +1,5 @@
 #pragma once
 
-#include "service/CancelToken.h"
-
 #include <QWidget>
 
 #include <optional>
@@ -28,8 +26,6 @@ public:
     QListView* list() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -39,7 +35,6 @@ private:
     ToolsModel* m_model;
     ToolsDelegate* m_delegate;
     AsyncContentView* m_container;
-    std::optional<CancelToken> m_load;
 };
 
 } // namespace quelm

@@ -3,7 +3,7 @@
 #include "appstate/AppState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/NavigationTitle.h"
-#include "workspace/ScreenLoad.h"
+#include "ui/ScreenLoad.h"
 #include "workspace/audit/AuditLogModel.h"
 #include "workspace/audit/AuditRowDelegate.h"
 #include "workspace/store/WorkspaceStore.h"

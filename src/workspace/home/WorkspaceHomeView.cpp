@@ -7,7 +7,7 @@
 #include "ui/LinkRow.h"
 #include "ui/NavigationStack.h"
 #include "ui/NavigationTitle.h"
-#include "workspace/ScreenLoad.h"
+#include "ui/ScreenLoad.h"
 #include "workspace/WorkspaceRoles.h"
 #include "workspace/audit/WorkspaceAuditView.h"
 #include "workspace/manage/WorkspaceManageView.h"

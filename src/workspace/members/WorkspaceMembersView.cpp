@@ -6,7 +6,7 @@
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"
 #include "ui/NavigationTitle.h"
-#include "workspace/ScreenLoad.h"
+#include "ui/ScreenLoad.h"
 #include "workspace/WorkspaceRoles.h"
 #include "workspace/members/MembersListDelegate.h"
 #include "workspace/members/MembersListModel.h"

@@ -10,7 +10,7 @@
 #include "ui/NavigationTitle.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
-#include "workspace/ScreenLoad.h"
+#include "ui/ScreenLoad.h"
 #include "workspace/WorkspaceRoles.h"
 #include "workspace/store/ProfileStore.h"
 

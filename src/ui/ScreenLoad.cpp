@@ -1,4 +1,4 @@
-#include "workspace/ScreenLoad.h"
+#include "ui/ScreenLoad.h"
 
 #include "service/Tasks.h"
 
@@ -33,7 +33,9 @@ ScreenLoad::~ScreenLoad() {
 }
 
 bool ScreenLoad::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parent()) {
+    // The window coming back from the task bar is not the screen coming into view, and going
+    // there is not the screen leaving.
+    if (watched == parent() && !event->spontaneous()) {
         if (event->type() == QEvent::Show) {
             start();
         } else if (event->type() == QEvent::Hide) {
