@@ -91,10 +91,11 @@ void drawScene(QPainter& p) {
         haze.setColorAt(0.0, QColor(255, 190, 170, 0));
         haze.setColorAt(0.5, QColor(255, 190, 170, 26));
         haze.setColorAt(1.0, QColor(255, 190, 170, 0));
-        p.save();
-        p.setClipPath(path);
-        p.fillRect(QRectF(0, layer.baseline - 10, kWidth, 90), haze);
-        p.restore();
+        // The band cut out of the ridge as a shape of its own: a clip path is rasterised over
+        // the whole ridge again at every paint, however little of it is being painted.
+        QPainterPath band;
+        band.addRect(QRectF(0, layer.baseline - 10, kWidth, 90));
+        p.fillPath(path.intersected(band), haze);
     }
 }
 

@@ -156,29 +156,18 @@ void LoginView::hideEvent(QHideEvent* event) {
     }
 }
 
-void LoginView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_background = QPixmap();
-}
-
 void LoginView::paintEvent(QPaintEvent*) {
-    const qreal dpr = devicePixelRatioF();
-    if (m_background.isNull() || m_background.size() != size() * dpr) {
-        // Drawn once per size straight at the device's pixels: scaling a larger master would
-        // cost its memory for as long as it is kept, and its drawing besides.
-        m_background = QPixmap(size() * dpr);
-        m_background.setDevicePixelRatio(dpr);
-        QPainter bp(&m_background);
-        drawLoginBackground(bp, QSizeF(size()));
-        QLinearGradient veil(0, 0, 0, height());
-        veil.setColorAt(0.0, QColor(0, 0, 0, qRound(0.35 * 255)));
-        veil.setColorAt(0.32, QColor(0, 0, 0, qRound(0.05 * 255)));
-        veil.setColorAt(0.6, QColor(0, 0, 0, qRound(0.2 * 255)));
-        veil.setColorAt(1.0, QColor(0, 0, 0, qRound(0.78 * 255)));
-        bp.fillRect(rect(), veil);
-    }
+    // Drawn straight into the window at every paint, clipped to what needs painting: a kept
+    // copy would cost a window-sized image for as long as the screen shows, and touching that
+    // much fresh memory costs more at the first paint than drawing the scene does.
     QPainter p(this);
-    p.drawPixmap(0, 0, m_background);
+    drawLoginBackground(p, QSizeF(size()));
+    QLinearGradient veil(0, 0, 0, height());
+    veil.setColorAt(0.0, QColor(0, 0, 0, qRound(0.35 * 255)));
+    veil.setColorAt(0.32, QColor(0, 0, 0, qRound(0.05 * 255)));
+    veil.setColorAt(0.6, QColor(0, 0, 0, qRound(0.2 * 255)));
+    veil.setColorAt(1.0, QColor(0, 0, 0, qRound(0.78 * 255)));
+    p.fillRect(rect(), veil);
 }
 
 } // namespace quelm

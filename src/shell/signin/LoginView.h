@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 
 class QLabel;
@@ -29,7 +28,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void signIn();
@@ -45,7 +43,6 @@ private:
     PressableButton* m_button;
     QLabel* m_terms;
     QVariantAnimation* m_entrance;
-    QPixmap m_background; // the picture and gradient at the current size
 };
 
 } // namespace quelm
