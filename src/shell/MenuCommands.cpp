@@ -108,7 +108,16 @@ void MenuCommands::updateSidebarTitle() {
 }
 
 void MenuCommands::populate(QMenuBar* bar) const {
-    QMenu* file = bar->addMenu(tr("&File"));
+    // Each menu is a window of its own, not a child of the bar: as children they would be laid
+    // out along with the main window before its first paint, long before anyone opens them,
+    // and laying out their items loads every font their texts need (a CJK face among them).
+    const auto addMenu = [bar](const QString& title) {
+        auto* menu = new QMenu(title);
+        connect(bar, &QObject::destroyed, menu, [menu] { delete menu; });
+        bar->addMenu(menu);
+        return menu;
+    };
+    QMenu* file = addMenu(tr("&File"));
     file->addAction(m_newChat);
     file->addAction(m_stop);
     file->addSeparator();
@@ -117,14 +126,14 @@ void MenuCommands::populate(QMenuBar* bar) const {
     file->addSeparator();
     file->addAction(m_quit);
 
-    QMenu* view = bar->addMenu(tr("&View"));
+    QMenu* view = addMenu(tr("&View"));
     view->addAction(m_toggleSidebar);
     view->addAction(m_focusInput);
     view->addSeparator();
     view->addAction(m_previous);
     view->addAction(m_next);
 
-    QMenu* window = bar->addMenu(tr("&Window"));
+    QMenu* window = addMenu(tr("&Window"));
     window->addAction(m_search);
     window->addAction(m_toggleQuickAsk);
     window->addSeparator();
