@@ -129,14 +129,19 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
         reportRow(static_cast<QWidget*>(watched));
-        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        const auto* widget = static_cast<QWidget*>(watched);
         for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
-            if (it.value() && it.value()->window() == window) {
+            const ContentView* view = it.value();
+            // Only the page counts, as it is when painted: the menu bar may be painted on its own,
+            // and the page may change before the report.
+            if (view && (view == widget || view->isAncestorOf(widget))) {
                 if (m_paintedNow.isEmpty()) {
                     // Reported on the next turn, so that the whole window has been painted by then.
                     QTimer::singleShot(0, this, &StateTrace::reportPainted);
                 }
-                m_paintedNow.insert(it.key());
+                m_paintedNow.insert(it.key(), ContentView::pageName(view->page()) +
+                                                  QStringLiteral(" messages ") +
+                                                  QString::number(m_state.messages().size()));
             }
         }
     }
@@ -186,14 +191,10 @@ void StateTrace::reportRow(QWidget* viewport) {
 }
 
 void StateTrace::reportPainted() {
-    const QSet<QString> windows = std::exchange(m_paintedNow, {});
-    for (const QString& window : windows) {
-        const ContentView* view = m_views.value(window);
-        if (!view) {
-            continue;
-        }
-        const QString painted = ContentView::pageName(view->page()) + QStringLiteral(" messages ") +
-                                QString::number(m_state.messages().size());
+    const QHash<QString, QString> windows = std::exchange(m_paintedNow, {});
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+        const QString& window = it.key();
+        const QString& painted = it.value();
         if (m_painted.value(window) != painted) {
             m_painted.insert(window, painted);
             line(window + QStringLiteral(" painted ") + painted);

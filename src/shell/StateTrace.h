@@ -5,7 +5,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
-#include <QSet>
 #include <QString>
 
 class QWidget;
@@ -48,7 +47,7 @@ private:
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;
-    QSet<QString> m_paintedNow;
+    QHash<QString, QString> m_paintedNow; // window → page and message count when painted
 };
 
 } // namespace quelm
