@@ -124,10 +124,10 @@ private slots:
     // while the answer still grows below, resizing, and following again.
     void screenMatchesAFreshPaint_data() {
         QTest::addColumn<QSize>("size");
-        // Narrow: the screen's tinted corner lies over the rows' text. Wide: the column sits
-        // left of most of it.
+        // Narrow: the screen's tinted corner lies over much of the rows' text. Wide (still
+        // within a common X screen): over less of it.
         QTest::newRow("narrow") << QSize(640, 520);
-        QTest::newRow("wide") << QSize(1400, 620);
+        QTest::newRow("wide") << QSize(1240, 620);
     }
     void screenMatchesAFreshPaint() {
         QFETCH(QSize, size);
