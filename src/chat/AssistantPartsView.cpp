@@ -23,6 +23,8 @@ AssistantPartsView::AssistantPartsView(MediaLoader& media, QWidget* parent)
     : QWidget(parent)
     , m_media(media) {
     setObjectName(QStringLiteral("assistantParts"));
+    // It draws nothing itself: growing, it need not be drawn again (its parts draw their own).
+    setAttribute(Qt::WA_StaticContents);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(6);

@@ -19,21 +19,23 @@ BackdropOverlay::BackdropOverlay(QWidget* target, QWidget* parent)
 }
 
 void BackdropOverlay::paintBackdrop(QPainter& painter, const QRect& area) const {
-    ChatView* screen = nullptr;
-    for (QWidget* w = parentWidget(); w && !screen; w = w->parentWidget()) {
-        screen = qobject_cast<ChatView*>(w);
+    ChatView::paintBackdropBehind(this, painter, area);
+}
+
+void BackdropOverlay::followTarget() {
+    const QRect geometry = coveredArea(m_target->geometry());
+    if (geometry != this->geometry()) {
+        setGeometry(geometry);
     }
-    if (!screen) {
-        painter.fillRect(QRect(QPoint(0, 0), area.size()), palette().color(QPalette::Window));
-        return;
-    }
-    // The backdrop of the same place of the screen (its tint depends on where it is).
-    screen->paintBackdrop(painter, QRect(mapTo(screen, area.topLeft()), area.size()));
+}
+
+QRect BackdropOverlay::coveredArea(const QRect& targetGeometry) const {
+    return targetGeometry;
 }
 
 bool BackdropOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_target && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        setGeometry(m_target->geometry());
+        followTarget();
     }
     return QWidget::eventFilter(watched, event);
 }

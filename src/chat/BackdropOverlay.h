@@ -22,6 +22,10 @@ protected:
     // area's top left at the painter's origin; the window colour when not on a chat screen.
     void paintBackdrop(QPainter& painter, const QRect& area) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The part of the target it lies over, from the target's geometry (all of it unless
+    // overridden); followed whenever the target moves or is resized.
+    virtual QRect coveredArea(const QRect& targetGeometry) const;
+    void followTarget();
 
 private:
     QWidget* m_target;

@@ -42,6 +42,7 @@ namespace {
 constexpr int kModeFadeMs = 280;
 constexpr int kRowFadeMs = 200;
 constexpr int kTitleCharacters = 60;
+constexpr int kTintRadius = 520;
 
 // A row whose content is at most maxWidth wide, centred in the width it gets.
 QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidget* parent) {
@@ -55,6 +56,16 @@ QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidge
     layout->addWidget(content, 1);
     layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     return row;
+}
+
+// The chat screen `widget` is on, if any.
+ChatView* screenOf(const QWidget* widget) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* screen = qobject_cast<ChatView*>(w)) {
+            return screen;
+        }
+    }
+    return nullptr;
 }
 
 // The first `count` user-perceived characters.
@@ -594,21 +605,52 @@ void ChatView::paintBackdrop(QPainter& painter, const QRect& area) {
     // A faint tint of the accent colour fading out from the corner: 8 % opacity up to 60 px,
     // nothing from 520 px. A gradient, filled as it is painted: an image of it would have to be
     // computed pixel by pixel before the screen's first paint.
-    constexpr int radius = 520;
-    const QRect tint(width() - radius, 0, radius, radius);
+    const QRect tint(width() - kTintRadius, 0, kTintRadius, kTintRadius);
     const QRect shown = tint.intersected(area);
     if (!shown.isEmpty()) {
         QColor inner = Style::accentColor();
         inner.setAlphaF(0.08);
         QColor outer = inner;
         outer.setAlpha(0);
-        QRadialGradient gradient(QPointF(width() - 0.5, 0.5), radius);
+        QRadialGradient gradient(QPointF(width() - 0.5, 0.5), kTintRadius);
         gradient.setColorAt(0, inner);
-        gradient.setColorAt(60.0 / radius, inner);
+        gradient.setColorAt(60.0 / kTintRadius, inner);
         gradient.setColorAt(1, outer);
         painter.fillRect(shown, gradient);
     }
     painter.restore();
+}
+
+void ChatView::paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area) {
+    ChatView* screen = screenOf(widget);
+    if (!screen) {
+        painter.fillRect(QRect(QPoint(0, 0), area.size()), widget->palette().color(QPalette::Window));
+        return;
+    }
+    // The backdrop of the same place of the screen (its tint depends on where it is).
+    screen->paintBackdrop(painter, QRect(widget->mapTo(screen, area.topLeft()), area.size()));
+}
+
+std::optional<QColor> ChatView::plainBackdropBehind(const QWidget* widget, const QRect& area) {
+    const ChatView* screen = screenOf(widget);
+    if (!screen) {
+        return widget->palette().color(QPalette::Window);
+    }
+    if (screen->tintRegion().intersects(QRect(widget->mapTo(screen, area.topLeft()), area.size()))) {
+        return std::nullopt;
+    }
+    return screen->palette().color(QPalette::Window);
+}
+
+QRegion ChatView::tintRegion() const {
+    // The quarter disc the gradient reaches, in bands as wide as the disc at their top edge.
+    constexpr int band = 32;
+    QRegion region;
+    for (int y = 0; y < kTintRadius; y += band) {
+        const int reach = int(std::ceil(std::sqrt(double(kTintRadius) * kTintRadius - double(y) * y))) + 1;
+        region += QRect(width() - reach, y, reach, std::min(band, kTintRadius - y));
+    }
+    return region;
 }
 
 void ChatView::paintEvent(QPaintEvent* event) {

@@ -57,6 +57,15 @@ public:
     // The screen's background (window colour and the accent tint) over `area`, in this
     // widget's coordinates, drawn with `area`'s top-left at the painter's origin.
     void paintBackdrop(QPainter& painter, const QRect& area);
+    // The same for `area` of `widget`, in its coordinates: the background of the chat screen
+    // it is on, or the window colour when it is on none.
+    static void paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area);
+    // The colour of the backdrop behind `area` of `widget` when it is one plain colour there
+    // (away from the tint), none otherwise.
+    static std::optional<QColor> plainBackdropBehind(const QWidget* widget, const QRect& area);
+    // Where the backdrop is not the plain window colour (the tint), in this widget's
+    // coordinates: the only part of it that does not look the same when shifted.
+    QRegion tintRegion() const;
 
     void requestHistorySearchFocus();
     void startNewConversation();

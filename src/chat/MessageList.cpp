@@ -1,6 +1,7 @@
 #include "chat/MessageList.h"
 
 #include "chat/BackdropVeil.h"
+#include "chat/ChatView.h"
 #include "chat/JumpToLatestButton.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
@@ -9,6 +10,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -572,7 +575,41 @@ void MessageList::updateJumpButton() {
 
 // ---------------------------------------------------------------- events
 
-void MessageList::scrollContentsBy(int, int) {
+void MessageList::paintEvent(QPaintEvent* event) {
+    if (!m_screen) {
+        return;
+    }
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    painter.translate(area.topLeft());
+    ChatView::paintBackdropBehind(viewport(), painter, area);
+}
+
+void MessageList::findScreen() {
+    const ChatView* screen = nullptr;
+    for (QWidget* w = parentWidget(); w && !screen; w = w->parentWidget()) {
+        screen = qobject_cast<ChatView*>(w);
+    }
+    m_screen = screen;
+    // On a chat screen the viewport draws the screen's backdrop itself, so that Qt can move
+    // what it shows by copying pixels when the rows scroll (a line gained at the bottom while
+    // following moves every row), instead of drawing every row again over the screen behind.
+    // Elsewhere (the tray's panel) what is behind it shows through.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_screen != nullptr);
+}
+
+void MessageList::scrollContentsBy(int dx, int dy) {
+    // The rows and what the viewport shows of them move together; only what comes into view,
+    // and the part of the backdrop that differs from place to place (it stays where it is on
+    // the screen), are drawn again.
+    if (m_screen && viewport()->isVisible() && (dx != 0 || dy != 0)) {
+        viewport()->scroll(dx, dy);
+        const QRegion tint = m_screen->tintRegion().translated(-viewport()->mapTo(m_screen, QPoint(0, 0))) &
+                             viewport()->rect();
+        if (!tint.isEmpty()) {
+            viewport()->update(tint);
+        }
+    }
     relayout();
 }
 
@@ -641,6 +678,7 @@ bool MessageList::eventFilter(QObject* watched, QEvent* event) {
 
 void MessageList::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
+    findScreen();
     if (!m_filtering) {
         // Rows and their text take the mouse themselves; the drag is seen on its way to them.
         qApp->installEventFilter(this);

@@ -11,6 +11,7 @@ class QVariantAnimation;
 
 namespace quelm {
 
+class ChatView;
 class JumpToLatestButton;
 
 // The scrolled column of message rows, at most Style::chatColumnWidth wide. Rows are built
@@ -90,6 +91,7 @@ signals:
     void stickToBottomChanged(bool stick);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -130,6 +132,7 @@ private:
     void fadeOutGhost(QWidget* widget);
     void onUserScrollAction();
     bool isInList(QObject* object) const;
+    void findScreen();
 
     RowFactory m_factory;
     HeightEstimator m_estimator;
@@ -158,6 +161,8 @@ private:
     QPointF m_pressPos;
 
     JumpToLatestButton* m_jump = nullptr;
+    // The chat screen it is on, whose backdrop it draws; none elsewhere.
+    const ChatView* m_screen = nullptr;
 };
 
 } // namespace quelm

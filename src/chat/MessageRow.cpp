@@ -46,6 +46,9 @@ MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming
     , m_callbacks(std::move(actions))
     , m_services(services) {
     setObjectName(QStringLiteral("messageRow"));
+    // It draws nothing itself: an answer's row growing as it streams in need not be drawn
+    // again, only what its parts change.
+    setAttribute(Qt::WA_StaticContents);
     if (m_message.isAssistant()) {
         buildAssistant();
     } else {

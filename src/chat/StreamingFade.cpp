@@ -1,5 +1,7 @@
 #include "chat/StreamingFade.h"
 
+#include "chat/ChatView.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -10,22 +12,36 @@ namespace quelm {
 StreamingFade::StreamingFade(QWidget* target, QWidget* parent)
     : BackdropOverlay(target, parent) {
     setObjectName(QStringLiteral("streamingFade"));
+    followTarget();
+}
+
+QRect StreamingFade::coveredArea(const QRect& targetGeometry) const {
+    const int top = static_cast<int>(targetGeometry.height() * 0.86);
+    return QRect(targetGeometry.left(), targetGeometry.top() + top, targetGeometry.width(),
+                 targetGeometry.height() - top);
 }
 
 void StreamingFade::paintEvent(QPaintEvent* event) {
-    // Only the band that fades is drawn; above it the answer shows as it is.
-    const int top = static_cast<int>(height() * 0.86);
-    if (top >= height()) {
-        return;
-    }
-    const QRect bandRect(0, top, width(), height() - top);
     // Of the band, only what is repainted: text changing under it repaints a line or two of a
     // band that grows with the answer.
-    const QRect exposed = bandRect.intersected(event->rect());
+    const QRect exposed = rect().intersected(event->rect());
     if (exposed.isEmpty()) {
         return;
     }
     // Text at a quarter of its opacity is the screen's background at three quarters over it.
+    if (const auto plain = ChatView::plainBackdropBehind(this, exposed)) {
+        // Away from the tint, the backdrop is one colour: a gradient of it, without an image.
+        QColor clear = *plain;
+        clear.setAlpha(0);
+        QColor veil = *plain;
+        veil.setAlpha(191);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, clear);
+        gradient.setColorAt(1, veil);
+        QPainter p(this);
+        p.fillRect(exposed, gradient);
+        return;
+    }
     const qreal dpr = devicePixelRatioF();
     QImage veil(exposed.size() * dpr, QImage::Format_ARGB32_Premultiplied);
     veil.setDevicePixelRatio(dpr);
@@ -33,7 +49,7 @@ void StreamingFade::paintEvent(QPaintEvent* event) {
         QPainter vp(&veil);
         paintBackdrop(vp, exposed);
         // The gradient spans the whole band, whatever part of it is drawn.
-        QLinearGradient alpha(0, top - exposed.top(), 0, height() - exposed.top());
+        QLinearGradient alpha(0, -exposed.top(), 0, height() - exposed.top());
         alpha.setColorAt(0, QColor(0, 0, 0, 0));
         alpha.setColorAt(1, QColor(0, 0, 0, 191));
         vp.setCompositionMode(QPainter::CompositionMode_DestinationIn);

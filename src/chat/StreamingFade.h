@@ -13,6 +13,9 @@ public:
     explicit StreamingFade(QWidget* target, QWidget* parent);
 
 protected:
+    // Only the band: when the answer grows, what is repainted for the fade is where the band
+    // was and where it is now, not the whole answer.
+    QRect coveredArea(const QRect& targetGeometry) const override;
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -498,6 +498,11 @@ void MarkdownTextView::scrollTo(int x) {
 
 void MarkdownTextView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The text wraps anew at another width; Qt repaints only the newly shown part of a view
+    // with static contents.
+    if (event->oldSize().width() != width()) {
+        update();
+    }
     // Shown at a new width: laid out at it now (its height there is usually known already).
     if (isVisible() && m_wrapping) {
         ensureLaidOut();

@@ -124,6 +124,9 @@ MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
     , m_selection(new MarkdownSelectionSpan(this, [this] { return textViews(); })) {
     setObjectName(QStringLiteral("markdownView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Of itself it draws only quote bars, repainted wherever their items move: growing as an
+    // answer streams in, it need not draw the rest again.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 MarkdownView::~MarkdownView() = default;
@@ -394,6 +397,9 @@ void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QText
                 markChanged(m_items.back().widget, piece.from);
             } else {
                 auto* view = new MarkdownTextView(this);
+                // Its text hangs from the top: growing, it draws only what is new (it repaints
+                // what its own changes touch, and all of itself at a new width).
+                view->setAttribute(Qt::WA_StaticContents);
                 m_selection->watch(view);
                 view->setDocument(std::move(piece.ownDocument));
                 Item item;

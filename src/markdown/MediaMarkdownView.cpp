@@ -11,6 +11,8 @@ MediaMarkdownView::MediaMarkdownView(MediaLoader& media, QWidget* parent)
     : QWidget(parent)
     , m_media(media) {
     setObjectName(QStringLiteral("mediaMarkdown"));
+    // It draws nothing itself: growing, it need not be drawn again (its parts draw their own).
+    setAttribute(Qt::WA_StaticContents);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);
