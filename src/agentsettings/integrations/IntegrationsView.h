@@ -4,6 +4,7 @@
 #include "agentsettings/store/IntegrationStatus.h"
 #include "service/CancelToken.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -40,7 +41,8 @@ private:
 
     QuelmSettingsStore* m_store;
     AsyncContentView* m_container;
-    QVBoxLayout* m_formColumn = nullptr;
+    // Inside the content while it is shown (guarded: the content goes before this screen does).
+    QPointer<QVBoxLayout> m_formColumn;
     std::optional<CancelToken> m_load;
 };
 

@@ -2,6 +2,7 @@
 
 #include "service/CancelToken.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -44,8 +45,10 @@ private:
     AppState& m_state;
     QuelmSettingsStore* m_store;
     AsyncContentView* m_container;
-    QVBoxLayout* m_formColumn = nullptr; // inside the content while it is shown
-    QComboBox* m_picker = nullptr;
+    // Inside the content while it is shown. Guarded pointers, never a handler on the content's
+    // destruction: that also runs while this screen itself is being destroyed.
+    QPointer<QVBoxLayout> m_formColumn;
+    QPointer<QComboBox> m_picker;
     std::optional<CancelToken> m_load;
 };
 
