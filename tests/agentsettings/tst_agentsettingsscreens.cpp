@@ -361,7 +361,9 @@ private slots:
         QCOMPARE(python.data().toString(), QStringLiteral("python"));
         const int wide = view.list()->visualRect(python).height();
         view.resize(260, 700);
-        QTRY_VERIFY(view.list()->visualRect(python).height() > wide);
+        // The list lays out again on its own timer; under the sanitizers and load that can take
+        // longer than QTRY's default.
+        QTRY_VERIFY_WITH_TIMEOUT(view.list()->visualRect(python).height() > wide, 30000);
     }
 
     void noToolsShowsTheEmptyState() {
