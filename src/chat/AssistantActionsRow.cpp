@@ -16,7 +16,7 @@ namespace quelm {
 
 namespace {
 
-constexpr qreal kHiddenOpacity = 0.001;
+constexpr qreal kActionsHiddenOpacity = 0.001;
 
 SymbolButton* actionButton(const QString& symbol, const QString& help, const QString& label, const char* name,
                            QWidget* parent) {
@@ -110,7 +110,7 @@ void AssistantActionsRow::setIsStreaming(bool isStreaming) {
 }
 
 qreal AssistantActionsRow::targetOpacity() const {
-    return m_hovering || m_vote != FeedbackVote::None ? 1.0 : kHiddenOpacity;
+    return m_hovering || m_vote != FeedbackVote::None ? 1.0 : kActionsHiddenOpacity;
 }
 
 void AssistantActionsRow::copyMessage() {

@@ -27,7 +27,7 @@ namespace quelm {
 namespace {
 
 constexpr int kEditMaxWidth = 560;
-constexpr qreal kHiddenOpacity = 0.001;
+constexpr qreal kRowHiddenOpacity = 0.001;
 
 bool isCommitKey(const QKeyEvent* key) {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -130,7 +130,7 @@ void MessageRow::buildUser() {
     m_timestamp = new TimestampLabel(m_services.ticker, m_message.createdAt, m_metaLine);
     // Faded by its colour: an opacity effect would render it off screen on every repaint of
     // the row although it is practically invisible.
-    m_timestamp->setContentOpacity(kHiddenOpacity);
+    m_timestamp->setContentOpacity(kRowHiddenOpacity);
     m_timestampFade = new QVariantAnimation(this);
     m_timestampFade->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_timestampFade, &QVariantAnimation::valueChanged, m_timestamp,
@@ -233,7 +233,7 @@ void MessageRow::setHovering(bool hovering) {
     if (!m_timestamp) {
         return;
     }
-    const qreal target = hovering ? 1.0 : kHiddenOpacity;
+    const qreal target = hovering ? 1.0 : kRowHiddenOpacity;
     m_timestampFade->stop();
     const int duration = Motion::duration(Motion::kHoverFade);
     if (duration <= 0) {

@@ -18,7 +18,7 @@ namespace {
 const QString FileName = QStringLiteral("last-conversation.json");
 
 // The file's records; keys are written exactly as named here.
-struct StoredPart {
+struct CachedPart {
     QString kind;
     std::optional<QString> text;
     std::optional<QString> toolName;
@@ -27,8 +27,8 @@ struct StoredPart {
     std::optional<QString> toolOutput;
     std::optional<QString> toolError;
 
-    static StoredPart decode(const JSONReader& json) {
-        return StoredPart{
+    static CachedPart decode(const JSONReader& json) {
+        return CachedPart{
             json.string(QStringLiteral("kind")),
             json.optionalString(QStringLiteral("text")),
             json.optionalString(QStringLiteral("toolName")),
@@ -83,11 +83,11 @@ struct StoredPart {
 
 struct StoredMessage {
     QString role;
-    QList<StoredPart> parts;
+    QList<CachedPart> parts;
 
     static StoredMessage decode(const JSONReader& json) {
         return StoredMessage{json.string(QStringLiteral("role")),
-                             json.list<StoredPart>(QStringLiteral("parts"))};
+                             json.list<CachedPart>(QStringLiteral("parts"))};
     }
 };
 
@@ -125,7 +125,7 @@ QByteArray ConversationCache::encode(const std::optional<QString>& conversationI
     for (const ChatMessage& message : messages) {
         QJsonArray parts;
         for (const MessagePart& part : message.parts) {
-            parts.append(StoredPart::encode(part));
+            parts.append(CachedPart::encode(part));
         }
         stored.append(QJsonObject{
             {QStringLiteral("role"), message.isUser() ? QStringLiteral("user") : QStringLiteral("assistant")},
@@ -163,7 +163,7 @@ std::optional<ConversationCache::Snapshot> ConversationCache::decode(const QByte
     for (const StoredMessage& stored : std::as_const(payload.messages)) {
         QList<MessagePart> parts;
         parts.reserve(stored.parts.size());
-        for (const StoredPart& part : stored.parts) {
+        for (const CachedPart& part : stored.parts) {
             parts.append(part.toPart());
         }
         const auto role =

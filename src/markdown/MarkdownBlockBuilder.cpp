@@ -24,7 +24,7 @@ bool typeIs(cmark_node* node, const char* name) {
     return std::strcmp(cmark_node_get_type_string(node), name) == 0;
 }
 
-QString utf8(const char* s) {
+QString nodeText(const char* s) {
     return s ? QString::fromUtf8(s) : QString();
 }
 
@@ -75,7 +75,7 @@ bool MarkdownBlockBuilder::isBlockImage(cmark_node* paragraph) {
         if (type == CMARK_NODE_IMAGE) {
             ++images;
         } else if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK ||
-                   (type == CMARK_NODE_TEXT && utf8(cmark_node_get_literal(c)).trimmed().isEmpty())) {
+                   (type == CMARK_NODE_TEXT && nodeText(cmark_node_get_literal(c)).trimmed().isEmpty())) {
             continue;
         } else {
             return false;
@@ -362,7 +362,7 @@ void MarkdownBlockBuilder::blockNode(cmark_node* node) {
         thematicBreak();
         return;
     case CMARK_NODE_HTML_BLOCK:
-        literalBlock(utf8(cmark_node_get_literal(node)).trimmed());
+        literalBlock(nodeText(cmark_node_get_literal(node)).trimmed());
         return;
     case CMARK_NODE_FOOTNOTE_DEFINITION:
         footnoteDefinition(node);
@@ -380,7 +380,7 @@ void MarkdownBlockBuilder::blockNode(cmark_node* node) {
             blockNode(c);
         }
     } else if (const char* literal = cmark_node_get_literal(node)) {
-        literalBlock(utf8(literal));
+        literalBlock(nodeText(literal));
     }
 }
 
@@ -481,12 +481,12 @@ void MarkdownBlockBuilder::codeBlock(cmark_node* node) {
     flushMarker();
     MarkdownPiece piece;
     piece.kind = MarkdownPiece::Kind::Code;
-    QString code = utf8(cmark_node_get_literal(node));
+    QString code = nodeText(cmark_node_get_literal(node));
     if (code.endsWith(QLatin1Char('\n'))) {
         code.chop(1);
     }
     piece.code = code;
-    const QString info = utf8(cmark_node_get_fence_info(node)).trimmed();
+    const QString info = nodeText(cmark_node_get_fence_info(node)).trimmed();
     piece.language = info.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
     emitPiece(std::move(piece));
 }
@@ -497,7 +497,7 @@ void MarkdownBlockBuilder::blockImage(cmark_node* paragraph) {
         if (cmark_node_get_type(c) == CMARK_NODE_IMAGE) {
             MarkdownPiece piece;
             piece.kind = MarkdownPiece::Kind::Image;
-            piece.imageSource = utf8(cmark_node_get_url(c));
+            piece.imageSource = nodeText(cmark_node_get_url(c));
             piece.imageAlt = MarkdownInlineWriter::plainText(c);
             emitPiece(std::move(piece));
             return;

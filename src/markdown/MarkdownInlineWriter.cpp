@@ -12,7 +12,7 @@ namespace quelm {
 
 namespace {
 
-QString utf8(const char* s) {
+QString inlineText(const char* s) {
     return s ? QString::fromUtf8(s) : QString();
 }
 
@@ -31,7 +31,7 @@ QString MarkdownInlineWriter::plainText(cmark_node* node) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_CODE:
         case CMARK_NODE_HTML_INLINE:
-            out += utf8(cmark_node_get_literal(c));
+            out += inlineText(cmark_node_get_literal(c));
             break;
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
@@ -59,7 +59,7 @@ void MarkdownInlineWriter::write(QTextCursor& cursor, cmark_node* parent,
         switch (cmark_node_get_type(c)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_HTML_INLINE:
-            run += utf8(cmark_node_get_literal(c));
+            run += inlineText(cmark_node_get_literal(c));
             continue;
         case CMARK_NODE_SOFTBREAK:
             run += QLatin1Char(' ');
@@ -83,7 +83,7 @@ void MarkdownInlineWriter::write(QTextCursor& cursor, cmark_node* parent,
             f.setFontStyleHint(QFont::Monospace);
             f.setProperty(QTextFormat::FontPixelSize, qRound(px * m_theme.inlineCodeScale));
             f.setBackground(m_theme.inlineCodeBackground);
-            cursor.insertText(utf8(cmark_node_get_literal(c)), f);
+            cursor.insertText(inlineText(cmark_node_get_literal(c)), f);
             break;
         }
         case CMARK_NODE_EMPH: {
@@ -101,10 +101,10 @@ void MarkdownInlineWriter::write(QTextCursor& cursor, cmark_node* parent,
         case CMARK_NODE_LINK: {
             QTextCharFormat f = format;
             f.setAnchor(true);
-            f.setAnchorHref(utf8(cmark_node_get_url(c)));
+            f.setAnchorHref(inlineText(cmark_node_get_url(c)));
             f.setForeground(m_theme.link);
-            const QString title = utf8(cmark_node_get_title(c));
-            f.setToolTip(title.isEmpty() ? utf8(cmark_node_get_url(c)) : title);
+            const QString title = inlineText(cmark_node_get_title(c));
+            f.setToolTip(title.isEmpty() ? inlineText(cmark_node_get_url(c)) : title);
             write(cursor, c, f);
             break;
         }
@@ -113,14 +113,14 @@ void MarkdownInlineWriter::write(QTextCursor& cursor, cmark_node* parent,
             QTextCharFormat f = format;
             f.setForeground(Style::secondary());
             const QString alt = plainText(c);
-            cursor.insertText(alt.isEmpty() ? utf8(cmark_node_get_url(c)) : alt, f);
+            cursor.insertText(alt.isEmpty() ? inlineText(cmark_node_get_url(c)) : alt, f);
             break;
         }
         case CMARK_NODE_FOOTNOTE_REFERENCE: {
             QTextCharFormat f = format;
             f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
             f.setForeground(m_theme.link);
-            cursor.insertText(utf8(cmark_node_get_literal(c)), f);
+            cursor.insertText(inlineText(cmark_node_get_literal(c)), f);
             break;
         }
         default:
@@ -131,7 +131,7 @@ void MarkdownInlineWriter::write(QTextCursor& cursor, cmark_node* parent,
             } else if (cmark_node_first_child(c)) {
                 write(cursor, c, format);
             } else {
-                cursor.insertText(utf8(cmark_node_get_literal(c)), format);
+                cursor.insertText(inlineText(cmark_node_get_literal(c)), format);
             }
         }
     }

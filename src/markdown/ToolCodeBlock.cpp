@@ -33,7 +33,7 @@ QString displayText(const QString& text) {
     return t;
 }
 
-QFont captionFont() {
+QFont toolCaptionFont() {
     QFont font = Style::font(9, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     return font;
@@ -227,7 +227,7 @@ void ToolCodeBlock::restyle() {
 }
 
 int ToolCodeBlock::captionHeight() const {
-    return m_title ? int(std::ceil(QFontMetricsF(captionFont()).height())) + kCaptionSpacing : 0;
+    return m_title ? int(std::ceil(QFontMetricsF(toolCaptionFont()).height())) + kCaptionSpacing : 0;
 }
 
 int ToolCodeBlock::boxHeight() const {
@@ -267,7 +267,7 @@ void ToolCodeBlock::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter p(this);
-    p.setFont(captionFont());
+    p.setFont(toolCaptionFont());
     p.setPen(Style::secondary());
     const QFontMetricsF fm(p.font());
     p.drawText(QPointF(0, fm.ascent()), captionText());

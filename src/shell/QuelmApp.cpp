@@ -25,6 +25,7 @@
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <utility>
 
 namespace quelm {
 
@@ -56,10 +57,12 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
 }
 
 QuelmApp::~QuelmApp() {
-    // Windows go before the state they show.
-    delete m_menuBarWindow;
-    delete m_settings;
-    delete m_mainWindow;
+    // Windows go before the state they show, each out of its pointer first: this object filters
+    // the main window's events while it is destroyed, and must not take the half-destroyed
+    // widget for a window then.
+    delete std::exchange(m_menuBarWindow, nullptr).data();
+    delete std::exchange(m_settings, nullptr).data();
+    delete std::exchange(m_mainWindow, nullptr).data();
     delete m_tray;
 }
 

@@ -28,6 +28,12 @@ public:
         QString emptyText;
         QString emptySymbol;
         Retry retry;
+
+        static State loading() {
+            State s;
+            s.isLoading = true;
+            return s;
+        }
     };
 
     enum class Shown { Loading, Error, Empty, Content };

@@ -359,6 +359,9 @@ private slots:
         // A long description wraps: its row is taller at a narrow width.
         const QModelIndex python = model->index(5, 0);
         QCOMPARE(python.data().toString(), QStringLiteral("python"));
+        // Measured once the list has laid its rows out at this width: its layout runs on a timer,
+        // which a slow run may not have reached yet.
+        view.list()->doItemsLayout();
         const int wide = view.list()->visualRect(python).height();
         view.resize(260, 700);
         QTRY_VERIFY(view.list()->visualRect(python).height() > wide);

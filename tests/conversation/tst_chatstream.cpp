@@ -641,10 +641,12 @@ private slots:
         // at every return.
         std::optional<Outcome> outcome;
         QEventLoop loop;
-        auto consumer = [&]() -> QCoro::Task<void> {
+        // Named: the coroutine reads its captures from the lambda, which must outlive it.
+        auto run = [&]() -> QCoro::Task<void> {
             outcome = co_await consume(m_stream, question(), std::nullopt, CancelToken(), -1, -1);
             loop.quit();
-        }();
+        };
+        auto consumer = run();
         QTimer::singleShot(120000, &loop, &QEventLoop::quit); // only against a hang
         if (!outcome) {
             loop.exec();

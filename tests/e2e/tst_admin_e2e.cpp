@@ -38,7 +38,8 @@ bool choose(AppSession& session, const QString& list, const QString& rowStart) {
 }
 
 bool requested(AppSession& session, const char* path) {
-    return QTest::qWaitFor([&] { return !session.service().requests("GET", path).empty(); }, 20000);
+    return QTest::qWaitFor([&] { return !session.service().requests("GET", path).empty(); },
+                           test::patience(20000));
 }
 
 } // namespace
@@ -77,7 +78,8 @@ private slots:
                  qPrintable(s.output()));
         QVERIFY2(requested(s, "/v1/admin/users"), qPrintable(s.output()));
         // All 20,000 users take a while; the list takes the focus only once it is shown.
-        QVERIFY2(QTest::qWaitFor([&] { return s.tabTo(QStringLiteral("adminUsersList"), 20); }, 180000),
+        QVERIFY2(QTest::qWaitFor([&] { return s.tabTo(QStringLiteral("adminUsersList"), 20); },
+                                 test::patience(180000)),
                  qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-users.png"));
         QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));

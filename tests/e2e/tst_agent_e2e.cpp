@@ -35,7 +35,7 @@ class TestAgentEndToEnd : public QObject {
                 }
                 return false;
             },
-            20000);
+            test::patience(20000));
         return found;
     }
 
@@ -71,7 +71,8 @@ class TestAgentEndToEnd : public QObject {
     }
 
     bool requested(const std::string& method, const std::string& path) {
-        return QTest::qWaitFor([&] { return !m_session.service().requests(method, path).empty(); }, 20000);
+        return QTest::qWaitFor([&] { return !m_session.service().requests(method, path).empty(); },
+                               test::patience(20000));
     }
 
     QJsonValue agentValue(const QString& key) {
@@ -105,7 +106,7 @@ private slots:
         m_session.key(QStringLiteral("Down"));
         m_session.key(QStringLiteral("Return"));
         QVERIFY2(requested("PATCH", "/v1/admin/workspaces/acme"), qPrintable(m_session.output()));
-        QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-fable-5"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-fable-5"), test::patience(20000));
         // The header follows the settings fetched after the change.
         QVERIFY(requested("GET", "/v1/settings"));
         QVERIFY(m_session.screenshot("agent-chat.png"));
@@ -119,10 +120,11 @@ private slots:
         // The picker's next model after the current one; section headers take no choice.
         QVERIFY2(m_session.tabTo(QStringLiteral("modelPicker")), qPrintable(m_session.output()));
         m_session.key(QStringLiteral("Down"));
-        QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-opus-4-8"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-opus-4-8"), test::patience(20000));
         QVERIFY(requested("PATCH", "/v1/admin/workspaces/acme"));
         // The form is rebuilt around the choice; the keyboard stays on it.
-        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("agentSettingsForm"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("agentSettingsForm"),
+                                  test::patience(20000));
         QVERIFY(m_session.screenshot("agent-agent-changed.png"));
     }
 
@@ -165,7 +167,7 @@ private slots:
             }
             return id;
         };
-        QVERIFY2(QTest::qWaitFor([&] { return !flipped().isEmpty(); }, 20000),
+        QVERIFY2(QTest::qWaitFor([&] { return !flipped().isEmpty(); }, test::patience(20000)),
                  qPrintable(m_session.output()));
         const QString id = flipped();
         QVERIFY2(requested("PATCH", "/v1/settings/skills/" + id.toStdString()), qPrintable(id));
@@ -187,13 +189,14 @@ private slots:
                                       .toObject()
                                       .value("connected")
                                       .toBool(),
-                                 20000);
+                                 test::patience(20000));
         // The provider's status is fetched again and its section redrawn.
         QVERIFY(QTest::qWaitFor(
             [&] { return m_session.service().requests("GET", "/v1/integrations/google/status").size() >= 2; },
-            20000));
+            test::patience(20000)));
         // The keyboard stays on the screen rather than landing somewhere in the sidebar.
-        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("integrationsForm"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("integrationsForm"),
+                                  test::patience(20000));
         QVERIFY(m_session.screenshot("agent-integrations-disconnected.png"));
     }
 
@@ -210,19 +213,16 @@ private slots:
             MarketplaceItemDelegate::buttonRect(first.translated(0, first.height()), false).center();
         m_session.click(mainWindow(), at.x(), at.y());
         QVERIFY2(requested("POST", "/v1/marketplace/install"), qPrintable(m_session.output()));
-        // The service logs a request when it arrives and its body once it has read it.
-        QByteArray body;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const auto installs = m_session.service().requests("POST", "/v1/marketplace/install");
-                body = QByteArray::fromStdString(installs.front().body);
-                return !body.isEmpty();
-            },
-            30000));
-        QCOMPARE(body, QByteArray(R"({"catalogId":"hr-onboarding"})"));
+        // The request is logged when it arrives, its body once it has been read.
+        const auto installBody = [&] {
+            const auto installs = m_session.service().requests("POST", "/v1/marketplace/install");
+            return QByteArray::fromStdString(installs.front().body);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(installBody(), QByteArray(R"({"catalogId":"hr-onboarding"})"),
+                                  test::patience(20000));
         QVERIFY(QTest::qWaitFor(
             [&] { return m_session.service().requests("GET", "/v1/marketplace/catalog").size() >= 2; },
-            20000));
+            test::patience(20000)));
         QVERIFY(m_session.screenshot("agent-marketplace-installed.png"));
     }
 };

@@ -91,7 +91,8 @@ private slots:
                  QStringLiteral("[StateTrace] lastError none"));
         QCOMPARE(m_session.service().requests("POST", "/v1/chat").size(), asked + 1);
         // The retried answer finished, so the cache now holds this conversation.
-        QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains("conv_dropped_answer"); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains("conv_dropped_answer"); },
+                                test::patience(30000)));
         QVERIFY(m_session.screenshot("fault-retried-answer.png"));
     }
 
@@ -137,7 +138,7 @@ private slots:
                              attached += tracer->readAllStandardError();
                              return attached.contains("attached") || tracer->state() == QProcess::NotRunning;
                          },
-                         20000),
+                         test::patience(20000)),
                      attached.constData());
             QVERIFY2(tracer->state() == QProcess::Running, attached.constData());
         }
@@ -159,10 +160,11 @@ private slots:
                              return std::any_of(lines.begin(), lines.end(),
                                                 [&](const QString& l) { return held.match(l).hasMatch(); });
                          },
-                         60000),
+                         test::patience(60000)),
                      qPrintable(m_session.output()));
         } else {
-            QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains(question.toUtf8()); }, 60000));
+            QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains(question.toUtf8()); },
+                                    test::patience(60000)));
         }
         m_session.process()->kill();
         if (tracer) {
@@ -235,7 +237,7 @@ private slots:
                 address += m_bus->readAllStandardOutput();
                 return address.contains('\n');
             },
-            10000));
+            test::patience(10000)));
 
         QProcessEnvironment& environment = m_session.environment();
         const QString sessionBus = environment.value("DBUS_SESSION_BUS_ADDRESS");
@@ -349,7 +351,7 @@ private:
                 }
                 return false;
             },
-            30000);
+            test::patience(30000));
         return found;
     }
 

@@ -128,7 +128,7 @@ private slots:
                             .value(0);
                 return !panel.isEmpty();
             },
-            60000));
+            patience(60000)));
         QVERIFY(session.start());
         QVERIFY2(session.signIn(), qPrintable(session.output().right(1500) + session.errors().right(1500)));
         const QRect panelRect = windowRect(panel);
@@ -152,7 +152,7 @@ private slots:
                 }
                 return false;
             },
-            20000));
+            patience(20000)));
         QVERIFY(session.screenshot("newuser-compact-window.png"));
         QVERIFY2(screen.contains(compact), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
                                                           .arg(compact.x())

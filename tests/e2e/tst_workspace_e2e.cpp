@@ -48,11 +48,13 @@ private slots:
         QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace side-project"),
                  qPrintable(m_session.output()));
         // The conversation list is fetched again for the new workspace.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !m_session.service().requests("GET", "/v1/conversations").empty(); }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !m_session.service().requests("GET", "/v1/conversations").empty(); },
+                            test::patience(20000)));
         QVERIFY2(m_session.waitForLine("[StateTrace] conversations 2"), qPrintable(m_session.output()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !m_session.service().requests("GET", "/v1/me/profile").empty(); }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !m_session.service().requests("GET", "/v1/me/profile").empty(); },
+                            test::patience(20000)));
         QVERIFY(m_session.screenshot("profile-switched.png"));
 
         // And back, so the user owns the workspace whose screens come next.
@@ -64,13 +66,14 @@ private slots:
         QVERIFY2(press(QStringLiteral("sectionRow_workspace")), qPrintable(m_session.output()));
         QVERIFY2(m_session.waitForLine("[StateTrace] section workspace"), qPrintable(m_session.output()));
         QVERIFY(QTest::qWaitFor(
-            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme").empty(); }, 20000));
+            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme").empty(); },
+            test::patience(20000)));
         QVERIFY(m_session.screenshot("workspace-home.png"));
 
         QVERIFY2(press(QStringLiteral("membersLink")), qPrintable(m_session.output()));
         QVERIFY(QTest::qWaitFor(
             [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme/members").empty(); },
-            20000));
+            test::patience(20000)));
         QVERIFY2(m_session.tabTo(QStringLiteral("inviteEmail")), qPrintable(m_session.output()));
         m_session.type(QStringLiteral("ines@example.com"));
         m_session.key(QStringLiteral("Return"));
@@ -85,11 +88,11 @@ private slots:
                 return false;
             });
         };
-        QVERIFY2(QTest::qWaitFor(invited, 20000), qPrintable(m_session.output()));
+        QVERIFY2(QTest::qWaitFor(invited, test::patience(20000)), qPrintable(m_session.output()));
         // The lists are fetched again after the invitation.
         QVERIFY(QTest::qWaitFor(
             [&] { return m_session.service().requests("GET", "/v1/workspaces/acme/invites").size() >= 2; },
-            20000));
+            test::patience(20000)));
         QVERIFY(m_session.screenshot("workspace-members.png"));
     }
 
@@ -98,7 +101,7 @@ private slots:
         QVERIFY2(press(QStringLiteral("auditLink")), qPrintable(m_session.output()));
         QVERIFY(QTest::qWaitFor(
             [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme/audit").empty(); },
-            20000));
+            test::patience(20000)));
         QVERIFY(m_session.screenshot("workspace-audit.png"));
         QVERIFY2(press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
         QVERIFY2(press(QStringLiteral("manageLink")), qPrintable(m_session.output()));

@@ -1,5 +1,7 @@
 #include "support/AppSession.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -26,6 +28,11 @@ QByteArray captureScreen() {
 }
 
 } // namespace
+
+int patience(int ms) {
+    static const int factor = qMax(1, qEnvironmentVariableIntValue("QUELM_TEST_PATIENCE"));
+    return ms * factor;
+}
 
 AppSession::AppSession()
     : m_binary(qEnvironmentVariable("QUELM_APP_BINARY"))
@@ -110,6 +117,24 @@ void AppSession::stop() {
         }
     }
     collect();
+    keepSanitizerReport();
+}
+
+// In the sanitizer suite AddressSanitizer writes its reports to files the suite checks, but
+// UndefinedBehaviorSanitizer only to the app's stderr, which no test reads: keep such a report
+// beside the others so that the suite fails on it.
+void AppSession::keepSanitizerReport() {
+    const QString reports = qEnvironmentVariable("QUELM_SANITIZER_REPORTS");
+    if (reports.isEmpty() || !m_errors.contains(QLatin1String("runtime error:"))) {
+        return;
+    }
+    QFile file(QStringLiteral("%1/ubsan-app.%2.%3")
+                   .arg(reports)
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QDateTime::currentMSecsSinceEpoch()));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(m_errors.toUtf8());
+    }
 }
 
 void AppSession::collect() {
@@ -135,7 +160,7 @@ bool AppSession::waitForLine(const QString& line, int timeoutMs) {
             collect();
             return m_output.split('\n').contains(line);
         },
-        timeoutMs);
+        patience(timeoutMs));
 }
 
 bool AppSession::signIn() {
@@ -163,7 +188,7 @@ bool AppSession::signIn() {
             url = log.open(QIODevice::ReadOnly) ? log.readAll().trimmed().split('\n').last() : QByteArray();
             return !url.isEmpty();
         },
-        20000);
+        patience(20000));
     if (!opened ||
         !url.startsWith(QByteArray::fromStdString(m_service->baseUrl()) + "/auth/oauth2/authorize?")) {
         return false;
@@ -212,7 +237,7 @@ QString AppSession::focused() {
 bool AppSession::tab() {
     const int before = focusLines();
     key(QStringLiteral("Tab"));
-    return QTest::qWaitFor([&] { return focusLines() > before; }, 5000);
+    return QTest::qWaitFor([&] { return focusLines() > before; }, patience(5000));
 }
 
 bool AppSession::tabTo(const QString& name, int maxSteps) {

@@ -15,6 +15,10 @@
 
 namespace quelm::test {
 
+// The limit for a wait on the app: the given one, times QUELM_TEST_PATIENCE when that is set (the
+// sanitizer suite sets it: there the app and the in-process service run several times slower).
+int patience(int ms);
+
 // The installed program as a user meets it, for end-to-end tests: a throw-away home with its
 // own XDG folders, a running development service, and a "browser" that hands each URL the
 // app opens to this test. The app runs under the X display the test was given and prints its
@@ -70,6 +74,7 @@ public:
 
 private:
     void collect();
+    void keepSanitizerReport();
     int focusLines();
 
     QString m_binary;

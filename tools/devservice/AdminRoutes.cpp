@@ -1,5 +1,6 @@
 #include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
+#include "devservice/RouteHelpers.h"
 
 #include <httplib.h>
 
@@ -10,24 +11,6 @@
 namespace quelm::dev {
 
 namespace {
-
-void sendJson(httplib::Response& res, int status, const QJsonObject& object) {
-    res.status = status;
-    res.set_content(QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(), "application/json");
-}
-
-// The last segment of the raw target, percent-decoded on its own, so an id holding an encoded
-// "/" stays whole (req.path has already decoded it).
-QString lastRawSegment(const httplib::Request& req) {
-    std::string target = req.target;
-    const auto query = target.find('?');
-    if (query != std::string::npos) {
-        target.resize(query);
-    }
-    const auto slash = target.rfind('/');
-    return QString::fromUtf8(
-        QByteArray::fromPercentEncoding(QByteArray::fromStdString(target.substr(slash + 1))));
-}
 
 // Signed-in administrators only: anybody else gets 401 without a valid token, 403 with one.
 using Handler = std::function<void(const httplib::Request&, httplib::Response&, DevState&)>;

@@ -1,5 +1,6 @@
 #include "devservice/AgentState.h"
 #include "devservice/DevService.h"
+#include "devservice/RouteHelpers.h"
 
 #include <httplib.h>
 
@@ -13,37 +14,6 @@
 namespace quelm::dev {
 
 namespace {
-
-void sendJson(httplib::Response& res, int status, const QJsonValue& value) {
-    res.status = status;
-    const QByteArray body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    res.set_content(body.toStdString(), "application/json");
-}
-
-void sendError(httplib::Response& res, int status, const QString& message) {
-    sendJson(res, status, QJsonObject{{"error", message}});
-}
-
-std::optional<QJsonObject> parseObject(const std::string& body) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        return std::nullopt;
-    }
-    return doc.object();
-}
-
-// The last segment of the raw target, percent-decoded on its own, so an id holding an
-// encoded "/" or blank arrives as the client sent it.
-QString lastRawSegment(const httplib::Request& req) {
-    std::string target = req.target;
-    if (const auto query = target.find('?'); query != std::string::npos) {
-        target.resize(query);
-    }
-    const QByteArray raw = QByteArray::fromStdString(target);
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(raw.mid(raw.lastIndexOf('/') + 1)));
-}
 
 QString currentSlug(const DevState& s) {
     const QString id = s.me.value("workspace_id").toString();

@@ -1,4 +1,5 @@
 #include "devservice/DevService.h"
+#include "devservice/RouteHelpers.h"
 
 #include <httplib.h>
 
@@ -12,35 +13,6 @@ namespace quelm::dev {
 
 namespace {
 
-void sendJson(httplib::Response& res, int status, const QJsonValue& value) {
-    res.status = status;
-    const QByteArray body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                            : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    res.set_content(body.toStdString(), "application/json");
-}
-
-void sendError(httplib::Response& res, int status, const char* message) {
-    sendJson(res, status, QJsonObject{{"error", message}});
-}
-
-// The path segments of the raw request target, each percent-decoded on its own, so an
-// id holding an encoded "/" stays one segment (req.path has already decoded it).
-QStringList rawSegments(const httplib::Request& req) {
-    std::string target = req.target;
-    const auto query = target.find('?');
-    if (query != std::string::npos) {
-        target.resize(query);
-    }
-    QStringList segments;
-    const QByteArray raw = QByteArray::fromStdString(target);
-    for (const QByteArray& piece : raw.split('/')) {
-        if (!piece.isEmpty()) {
-            segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(piece)));
-        }
-    }
-    return segments;
-}
-
 // The conversation id of "/v1/conversations/{id}" (suffix empty) or
 // "/v1/conversations/{id}/{suffix}"; empty when the target has another shape.
 QString conversationId(const httplib::Request& req, const QString& suffix = {}) {
@@ -53,15 +25,6 @@ QString conversationId(const httplib::Request& req, const QString& suffix = {}) 
         return {};
     }
     return segments.at(2);
-}
-
-std::optional<QJsonObject> parseObject(const std::string& body) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        return std::nullopt;
-    }
-    return doc.object();
 }
 
 QJsonValue optionalText(const std::optional<QString>& text) {

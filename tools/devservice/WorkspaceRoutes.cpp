@@ -1,4 +1,5 @@
 #include "devservice/DevService.h"
+#include "devservice/RouteHelpers.h"
 
 #include <httplib.h>
 
@@ -33,23 +34,6 @@ void send(httplib::Response& res, const Answer& answer) {
     }
     res.set_content(QJsonDocument(answer.body).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json");
-}
-
-// The raw target's path segments, each decoded on its own, so an encoded "/" stays inside
-// its segment.
-QStringList rawSegments(const httplib::Request& req) {
-    std::string target = req.target;
-    const auto query = target.find('?');
-    if (query != std::string::npos) {
-        target.resize(query);
-    }
-    QStringList segments;
-    for (const QByteArray& piece : QByteArray::fromStdString(target).split('/')) {
-        if (!piece.isEmpty()) {
-            segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(piece)));
-        }
-    }
-    return segments;
 }
 
 QString viewerId(const DevState& s) {

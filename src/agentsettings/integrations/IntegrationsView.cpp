@@ -123,7 +123,6 @@ QWidget* IntegrationsView::buildForm(QWidget* parent) {
     m_formColumn->setContentsMargins(24, 16, 24, 16);
     m_formColumn->setSpacing(14);
     scroll->setWidget(page);
-    connect(page, &QObject::destroyed, this, [this] { m_formColumn = nullptr; });
     rebuildForm();
     return scroll;
 }

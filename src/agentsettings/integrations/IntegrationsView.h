@@ -3,6 +3,7 @@
 #include "agentsettings/store/IntegrationProvider.h"
 #include "agentsettings/store/IntegrationStatus.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -36,7 +37,8 @@ private:
 
     QuelmSettingsStore* m_store;
     AsyncContentView* m_container;
-    QVBoxLayout* m_formColumn = nullptr;
+    // Inside the content while it is shown (guarded: the content goes before this screen does).
+    QPointer<QVBoxLayout> m_formColumn;
 };
 
 } // namespace quelm

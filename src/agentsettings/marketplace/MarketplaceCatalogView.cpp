@@ -118,11 +118,6 @@ QWidget* MarketplaceCatalogView::buildContent(QWidget* parent) {
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_contentColumn->addWidget(m_list, 1);
-    connect(content, &QObject::destroyed, this, [this] {
-        m_contentColumn = nullptr;
-        m_list = nullptr;
-        m_errorRow = nullptr;
-    });
     updateErrorRow();
     updateSpinner();
     return content;

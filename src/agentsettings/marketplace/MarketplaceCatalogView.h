@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -40,9 +41,10 @@ private:
     MarketplaceModel* m_model;
     MarketplaceItemDelegate* m_delegate;
     AsyncContentView* m_container;
-    QVBoxLayout* m_contentColumn = nullptr;
-    QListView* m_list = nullptr;
-    QWidget* m_errorRow = nullptr;
+    // Inside the content while it is shown (guarded: the content goes before this screen does).
+    QPointer<QVBoxLayout> m_contentColumn;
+    QPointer<QListView> m_list;
+    QPointer<QWidget> m_errorRow;
     QTimer* m_spin;
     int m_angle = 0;
 };

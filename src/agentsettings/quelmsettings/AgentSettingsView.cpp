@@ -117,10 +117,6 @@ QWidget* AgentSettingsView::buildForm(QWidget* parent) {
     m_formColumn->setSpacing(20);
     scroll->setWidget(page);
     // The column is rebuilt whenever what it shows changes; its page lives as long as the scroll area.
-    connect(page, &QObject::destroyed, this, [this] {
-        m_formColumn = nullptr;
-        m_picker = nullptr;
-    });
     rebuildForm();
     return scroll;
 }

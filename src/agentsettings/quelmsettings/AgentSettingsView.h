@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -39,8 +40,10 @@ private:
     AppState& m_state;
     QuelmSettingsStore* m_store;
     AsyncContentView* m_container;
-    QVBoxLayout* m_formColumn = nullptr; // inside the content while it is shown
-    QComboBox* m_picker = nullptr;
+    // Inside the content while it is shown. Guarded pointers, never a handler on the content's
+    // destruction: that also runs while this screen itself is being destroyed.
+    QPointer<QVBoxLayout> m_formColumn;
+    QPointer<QComboBox> m_picker;
 };
 
 } // namespace quelm

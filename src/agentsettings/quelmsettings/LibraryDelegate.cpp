@@ -17,8 +17,8 @@ namespace quelm {
 
 namespace {
 
-constexpr int kPadX = 14;
-constexpr int kPadY = 9;
+constexpr int kLibraryPadX = 14;
+constexpr int kLibraryPadY = 9;
 constexpr int kSwitchW = 36;
 constexpr int kSwitchH = 20;
 constexpr int kDeleteSize = 24;
@@ -48,7 +48,8 @@ QStringList wrapped(const QString& text, const QFont& font, int width, int maxLi
 } // namespace
 
 QRect LibraryDelegate::switchRect(const QRect& row) {
-    return QRect(row.right() - kPadX - kSwitchW + 1, row.center().y() - kSwitchH / 2, kSwitchW, kSwitchH);
+    return QRect(row.right() - kLibraryPadX - kSwitchW + 1, row.center().y() - kSwitchH / 2, kSwitchW,
+                 kSwitchH);
 }
 
 QRect LibraryDelegate::deleteRect(const QRect& row) {
@@ -59,7 +60,7 @@ QRect LibraryDelegate::deleteRect(const QRect& row) {
 QSize LibraryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     const int name = QFontMetrics(screentext::body()).height();
     const int caption = QFontMetrics(screentext::caption()).lineSpacing();
-    return QSize(200, kPadY + name + 2 + 2 * caption + kPadY);
+    return QSize(200, kLibraryPadY + name + 2 + 2 * caption + kLibraryPadY);
 }
 
 void LibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -74,17 +75,17 @@ void LibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(row, Style::primary(0.04));
     }
     // Separator under every row.
-    painter->fillRect(QRect(row.left() + kPadX, row.bottom(), row.width() - 2 * kPadX, 1),
+    painter->fillRect(QRect(row.left() + kLibraryPadX, row.bottom(), row.width() - 2 * kLibraryPadX, 1),
                       Style::primary(0.08));
 
     const int textRight = deleteRect(row).left() - 12;
-    const int width = qMax(20, textRight - row.left() - kPadX);
-    int y = row.top() + kPadY;
+    const int width = qMax(20, textRight - row.left() - kLibraryPadX);
+    int y = row.top() + kLibraryPadY;
     const QFont nameFont = screentext::body();
     painter->setFont(nameFont);
     painter->setPen(Style::primary());
     const QFontMetrics nameMetrics(nameFont);
-    painter->drawText(QRect(row.left() + kPadX, y, width, nameMetrics.height()),
+    painter->drawText(QRect(row.left() + kLibraryPadX, y, width, nameMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
     y += nameMetrics.height() + 2;
@@ -94,8 +95,8 @@ void LibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int lineHeight = QFontMetrics(captionFont).lineSpacing();
     for (const QString& line :
          wrapped(index.data(LibraryModel::DescriptionRole).toString(), captionFont, width, 2)) {
-        painter->drawText(QRect(row.left() + kPadX, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          line);
+        painter->drawText(QRect(row.left() + kLibraryPadX, y, width, lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineHeight;
     }
 

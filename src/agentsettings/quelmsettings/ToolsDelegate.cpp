@@ -11,8 +11,8 @@ namespace quelm {
 
 namespace {
 
-constexpr int kPadX = 14;
-constexpr int kPadY = 8;
+constexpr int kToolsPadX = 14;
+constexpr int kToolsPadY = 8;
 constexpr int kHeaderTop = 16;
 
 // The width rows are laid out in: the list's viewport, which follows the window.
@@ -41,27 +41,28 @@ QSize ToolsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     }
     const int name = QFontMetrics(screentext::body()).height();
     const int description =
-        descriptionBounds(index.data(ToolsModel::DescriptionRole).toString(), width - 2 * kPadX).height();
-    return QSize(width, kPadY + name + 2 + description + kPadY);
+        descriptionBounds(index.data(ToolsModel::DescriptionRole).toString(), width - 2 * kToolsPadX)
+            .height();
+    return QSize(width, kToolsPadY + name + 2 + description + kToolsPadY);
 }
 
 void ToolsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     painter->save();
     const QRect row = option.rect;
-    const int width = row.width() - 2 * kPadX;
+    const int width = row.width() - 2 * kToolsPadX;
     const QString text = index.data(Qt::DisplayRole).toString();
     if (index.data(ToolsModel::IsHeaderRole).toBool()) {
         painter->setFont(screentext::sectionHeader());
         painter->setPen(Style::secondary());
         const QFontMetrics metrics(screentext::sectionHeader());
-        painter->drawText(QRect(row.left() + kPadX, row.top() + kHeaderTop, width, metrics.height()),
+        painter->drawText(QRect(row.left() + kToolsPadX, row.top() + kHeaderTop, width, metrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, width));
         painter->restore();
         return;
     }
-    painter->fillRect(QRect(row.left() + kPadX, row.bottom(), width, 1), Style::primary(0.08));
-    int y = row.top() + kPadY;
+    painter->fillRect(QRect(row.left() + kToolsPadX, row.bottom(), width, 1), Style::primary(0.08));
+    int y = row.top() + kToolsPadY;
     const QFontMetrics nameMetrics(screentext::body());
     int nameWidth = width;
     if (!index.data(ToolsModel::AvailableRole).toBool()) {
@@ -69,21 +70,22 @@ void ToolsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const int w = small.horizontalAdvance(unavailableText());
         painter->setFont(screentext::caption2());
         painter->setPen(Style::secondary());
-        painter->drawText(QRect(row.right() - kPadX - w, y, w + 1, nameMetrics.height()),
+        painter->drawText(QRect(row.right() - kToolsPadX - w, y, w + 1, nameMetrics.height()),
                           Qt::AlignRight | Qt::AlignVCenter, unavailableText());
         nameWidth -= w + 8;
     }
     painter->setFont(screentext::body());
     painter->setPen(Style::primary());
-    painter->drawText(QRect(row.left() + kPadX, y, nameWidth, nameMetrics.height()),
+    painter->drawText(QRect(row.left() + kToolsPadX, y, nameWidth, nameMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics.elidedText(text, Qt::ElideRight, nameWidth));
     y += nameMetrics.height() + 2;
     const QString description = index.data(ToolsModel::DescriptionRole).toString();
     painter->setFont(screentext::caption());
     painter->setPen(Style::secondary());
-    painter->drawText(QRect(row.left() + kPadX, y, width, descriptionBounds(description, width).height()),
-                      Qt::TextWordWrap | Qt::AlignLeft, description);
+    painter->drawText(
+        QRect(row.left() + kToolsPadX, y, width, descriptionBounds(description, width).height()),
+        Qt::TextWordWrap | Qt::AlignLeft, description);
     painter->restore();
 }
 

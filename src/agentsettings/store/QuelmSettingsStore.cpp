@@ -19,7 +19,7 @@ QString busyKey(QuelmSettingsStore::LibraryKind kind, const QString& id) {
            id;
 }
 
-bool isSuccess(int status) {
+bool isSuccessStatus(int status) {
     return status >= 200 && status <= 299;
 }
 
@@ -147,7 +147,7 @@ QCoro::Task<void> QuelmSettingsStore::loadIntegrations(CancelToken cancel) {
             if (!self) {
                 co_return;
             }
-            if (isSuccess(response.status)) {
+            if (isSuccessStatus(response.status)) {
                 statuses.insert(provider, sharedJSONDecoder().decode<IntegrationStatus>(response.body));
             }
         } catch (const std::exception& e) {

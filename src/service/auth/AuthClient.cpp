@@ -1,6 +1,7 @@
 #include "service/auth/AuthClient.h"
 
 #include "service/APIBaseURL.h"
+#include "service/DeleteLater.h"
 #include "service/auth/AuthError.h"
 #include "service/HTTP.h"
 #include "service/json/JSONDecoder.h"
@@ -39,10 +40,6 @@ namespace {
 const auto kScope = QStringLiteral("openid profile email offline_access");
 // Enough of a rejection body to tell what went wrong, not enough to flood the output.
 constexpr qsizetype kLoggedBodyLimit = 200;
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 void log(const QString& text) {
     const QByteArray line = "[AuthClient] " + text.toUtf8() + '\n';

@@ -1,5 +1,6 @@
 #include "service/auth/Keychain.h"
 
+#include "service/DeleteLater.h"
 #include "service/auth/KeychainError.h"
 
 #include <QSettings>
@@ -13,10 +14,6 @@
 namespace quelm {
 
 namespace {
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 template <typename JobT> using JobPtr = std::unique_ptr<JobT, DeleteLater>;
 

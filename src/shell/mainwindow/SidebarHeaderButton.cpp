@@ -10,11 +10,11 @@
 namespace quelm {
 
 namespace {
-constexpr int kPadH = 12;
-constexpr int kPadV = 8;
-constexpr int kSpacing = 10;
-constexpr int kIcon = 14;
-constexpr qreal kRadius = 8;
+constexpr int kHeaderPadH = 12;
+constexpr int kHeaderPadV = 8;
+constexpr int kHeaderSpacing = 10;
+constexpr int kHeaderIcon = 14;
+constexpr qreal kHeaderRadius = 8;
 } // namespace
 
 SidebarHeaderButton::SidebarHeaderButton(const QString& symbol, const QString& text, QWidget* parent)
@@ -26,23 +26,23 @@ SidebarHeaderButton::SidebarHeaderButton(const QString& symbol, const QString& t
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_icon = Icons::pixmap(m_symbol, kIcon, Style::primary());
+    m_icon = Icons::pixmap(m_symbol, kHeaderIcon, Style::primary());
 }
 
 QSize SidebarHeaderButton::sizeHint() const {
     const QFontMetrics fm(font());
-    return {kPadH * 2 + kIcon + kSpacing + fm.horizontalAdvance(text()),
-            kPadV * 2 + qMax(kIcon, fm.height())};
+    return {kHeaderPadH * 2 + kHeaderIcon + kHeaderSpacing + fm.horizontalAdvance(text()),
+            kHeaderPadV * 2 + qMax(kHeaderIcon, fm.height())};
 }
 
 QSize SidebarHeaderButton::minimumSizeHint() const {
-    return {kPadH * 2 + kIcon, sizeHint().height()};
+    return {kHeaderPadH * 2 + kHeaderIcon, sizeHint().height()};
 }
 
 void SidebarHeaderButton::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
-        m_icon = Icons::pixmap(m_symbol, kIcon, Style::primary());
+        m_icon = Icons::pixmap(m_symbol, kHeaderIcon, Style::primary());
     }
 }
 
@@ -50,18 +50,19 @@ void SidebarHeaderButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    plate.addRoundedRect(QRectF(rect()), kHeaderRadius, kHeaderRadius);
     const qreal opacity = isDown() ? 0.12 : (underMouse() ? 0.08 : 0.05);
     p.fillPath(plate, Style::primary(opacity));
     if (hasFocus()) {
         p.setPen(QPen(Style::accentColor(), 1.5));
         p.drawPath(plate);
     }
-    const int iconY = (height() - kIcon) / 2;
-    p.drawPixmap(QRect(kPadH, iconY, kIcon, kIcon), m_icon);
+    const int iconY = (height() - kHeaderIcon) / 2;
+    p.drawPixmap(QRect(kHeaderPadH, iconY, kHeaderIcon, kHeaderIcon), m_icon);
     p.setPen(Style::primary());
     p.setFont(font());
-    const QRect textRect(kPadH + kIcon + kSpacing, 0, width() - kPadH * 2 - kIcon - kSpacing, height());
+    const QRect textRect(kHeaderPadH + kHeaderIcon + kHeaderSpacing, 0,
+                         width() - kHeaderPadH * 2 - kHeaderIcon - kHeaderSpacing, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <utility>
+
 namespace quelm {
 
 namespace {
@@ -18,7 +20,9 @@ SpotlightController::SpotlightController(const ScreenRegistry& screens, QObject*
     , m_screens(screens) {}
 
 SpotlightController::~SpotlightController() {
-    delete m_panel;
+    // Out of m_panel before it goes: this controller filters the panel's events while the panel
+    // is destroyed, and must not take the half-destroyed widget for a panel then.
+    delete std::exchange(m_panel, nullptr).data();
 }
 
 double SpotlightController::storedWidth() {

@@ -15,7 +15,7 @@
 namespace quelm {
 
 namespace {
-constexpr qreal kRadius = 16;
+constexpr qreal kPanelRadius = 16;
 }
 
 SpotlightPanel::SpotlightPanel(QWidget* content, QWidget* parent)
@@ -100,7 +100,7 @@ void SpotlightPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kRadius, kRadius);
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kPanelRadius, kPanelRadius);
     p.fillPath(plate, palette().color(QPalette::Window));
     p.setPen(QPen(Style::primary(0.1), 0.5));
     p.drawPath(plate);

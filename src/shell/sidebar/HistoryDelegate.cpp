@@ -15,9 +15,9 @@
 namespace quelm {
 
 namespace {
-constexpr int kPadH = 10;
+constexpr int kHistoryPadH = 10;
 constexpr int kMore = 22;
-constexpr qreal kRadius = 8;
+constexpr qreal kHistoryRadius = 8;
 
 void drawTitle(QPainter* p, const QRect& rect, const QString& title, const QString& query,
                const QColor& color) {
@@ -83,7 +83,7 @@ HistoryDelegate::HistoryDelegate(QObject* parent)
     : QStyledItemDelegate(parent) {}
 
 QRect HistoryDelegate::moreActionsRect(const QRect& rowRect) {
-    return {rowRect.right() - kPadH - kMore + 4, rowRect.top() + (rowRect.height() - kMore) / 2, kMore,
+    return {rowRect.right() - kHistoryPadH - kMore + 4, rowRect.top() + (rowRect.height() - kMore) / 2, kMore,
             kMore};
 }
 
@@ -96,7 +96,8 @@ void HistoryDelegate::paintHeader(QPainter* painter, const QRect& rect, const QS
     painter->setFont(Style::font(11, QFont::DemiBold));
     painter->setPen(Style::secondary());
     // The header sits at the bottom of its slot; the space above separates the groups.
-    painter->drawText(rect.adjusted(kPadH, 0, -kPadH, -2), Qt::AlignLeft | Qt::AlignBottom, label);
+    painter->drawText(rect.adjusted(kHistoryPadH, 0, -kHistoryPadH, -2), Qt::AlignLeft | Qt::AlignBottom,
+                      label);
     painter->restore();
 }
 
@@ -127,12 +128,12 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setRenderHint(QPainter::Antialiasing);
     if (active || hovering) {
         QPainterPath plate;
-        plate.addRoundedRect(plateRect, kRadius, kRadius);
+        plate.addRoundedRect(plateRect, kHistoryRadius, kHistoryRadius);
         painter->fillPath(plate, Style::primary(active ? 0.08 : 0.04));
     }
     const QRect more = moreActionsRect(rect);
-    const QRect titleRect(rect.left() + kPadH, rect.top(), more.left() - 4 - rect.left() - kPadH,
-                          rect.height());
+    const QRect titleRect(rect.left() + kHistoryPadH, rect.top(),
+                          more.left() - 4 - rect.left() - kHistoryPadH, rect.height());
     drawTitle(painter, titleRect, title, index.data(HistoryModel::QueryRole).toString(),
               Style::primary(active ? 1.0 : 0.82));
     if (active || hovering) {

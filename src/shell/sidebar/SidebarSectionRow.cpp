@@ -10,11 +10,11 @@
 namespace quelm {
 
 namespace {
-constexpr int kPadH = 10;
-constexpr int kPadV = 7;
+constexpr int kRowPadH = 10;
+constexpr int kRowPadV = 7;
 constexpr int kIconFrame = 18;
-constexpr int kIcon = 13;
-constexpr int kSpacing = 10;
+constexpr int kRowIcon = 13;
+constexpr int kRowSpacing = 10;
 } // namespace
 
 SidebarSectionRow::SidebarSectionRow(AppState::Section section, QWidget* parent)
@@ -60,8 +60,8 @@ void SidebarSectionRow::setSelected(bool selected) {
 }
 
 QSize SidebarSectionRow::sizeHint() const {
-    return {kPadH * 2 + kIconFrame + kSpacing + fontMetrics().horizontalAdvance(text()),
-            kPadV * 2 + qMax(kIconFrame, fontMetrics().height())};
+    return {kRowPadH * 2 + kIconFrame + kRowSpacing + fontMetrics().horizontalAdvance(text()),
+            kRowPadV * 2 + qMax(kIconFrame, fontMetrics().height())};
 }
 
 void SidebarSectionRow::paintEvent(QPaintEvent*) {
@@ -72,12 +72,13 @@ void SidebarSectionRow::paintEvent(QPaintEvent*) {
         plate.addRoundedRect(QRectF(rect()), 8, 8);
         p.fillPath(plate, Style::primary(0.08));
     }
-    const QRect iconRect(kPadH + (kIconFrame - kIcon) / 2, (height() - kIcon) / 2, kIcon, kIcon);
-    p.drawPixmap(iconRect, Icons::pixmap(symbol(m_section), kIcon, Style::secondary()));
+    const QRect iconRect(kRowPadH + (kIconFrame - kRowIcon) / 2, (height() - kRowIcon) / 2, kRowIcon,
+                         kRowIcon);
+    p.drawPixmap(iconRect, Icons::pixmap(symbol(m_section), kRowIcon, Style::secondary()));
     p.setPen(Style::primary(m_selected ? 1.0 : 0.82));
     p.setFont(font());
-    const QRect textRect(kPadH + kIconFrame + kSpacing, 0, width() - 2 * kPadH - kIconFrame - kSpacing,
-                         height());
+    const QRect textRect(kRowPadH + kIconFrame + kRowSpacing, 0,
+                         width() - 2 * kRowPadH - kIconFrame - kRowSpacing, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 }

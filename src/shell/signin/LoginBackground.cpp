@@ -13,31 +13,31 @@ namespace quelm {
 namespace {
 
 // The scene's own coordinates; any target shows the part of it that fills the target.
-constexpr int kWidth = 1600;
-constexpr int kHeight = 1100;
+constexpr int kArtWidth = 1600;
+constexpr int kArtHeight = 1100;
 
 // A ridge line: a few sines of decreasing wavelength, so every layer has its own profile.
 QPainterPath ridge(qreal baseline, qreal amplitude, qreal phase, qreal roughness) {
     QPainterPath path;
-    path.moveTo(0, kHeight);
-    for (int x = 0; x <= kWidth; x += 8) {
-        const qreal t = qreal(x) / kWidth;
+    path.moveTo(0, kArtHeight);
+    for (int x = 0; x <= kArtWidth; x += 8) {
+        const qreal t = qreal(x) / kArtWidth;
         const qreal y = baseline - amplitude * (0.55 * std::sin(t * 5.1 + phase) +
                                                 0.3 * std::sin(t * 11.7 + phase * 1.7) +
                                                 roughness * std::sin(t * 31.0 + phase * 2.3) +
                                                 0.5 * roughness * std::sin(t * 67.0 + phase * 0.7));
         path.lineTo(x, y);
     }
-    path.lineTo(kWidth, kHeight);
+    path.lineTo(kArtWidth, kArtHeight);
     path.closeSubpath();
     return path;
 }
 
 void drawScene(QPainter& p) {
-    const QRectF scene(0, 0, kWidth, kHeight);
+    const QRectF scene(0, 0, kArtWidth, kArtHeight);
 
     // Sky: night blue at the top, violet, then a warm band at the horizon.
-    QLinearGradient sky(0, 0, 0, kHeight * 0.72);
+    QLinearGradient sky(0, 0, 0, kArtHeight * 0.72);
     sky.setColorAt(0.0, QColor(0x0d, 0x12, 0x2e));
     sky.setColorAt(0.35, QColor(0x2a, 0x24, 0x5c));
     sky.setColorAt(0.62, QColor(0x7a, 0x3d, 0x78));
@@ -48,18 +48,18 @@ void drawScene(QPainter& p) {
     // A few faint stars in the upper sky, always the same ones.
     QRandomGenerator stars(20240305);
     for (int i = 0; i < 140; ++i) {
-        const qreal x = stars.bounded(kWidth);
-        const qreal y = stars.bounded(int(kHeight * 0.38));
+        const qreal x = stars.bounded(kArtWidth);
+        const qreal y = stars.bounded(int(kArtHeight * 0.38));
         const qreal r = 0.6 + stars.bounded(1.0);
-        const int alpha = 60 + stars.bounded(120) - int(y / (kHeight * 0.38) * 60);
+        const int alpha = 60 + stars.bounded(120) - int(y / (kArtHeight * 0.38) * 60);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, qMax(alpha, 20)));
         p.drawEllipse(QPointF(x, y), r, r);
     }
 
     // The sun's glow just above the far ridge.
-    const QPointF sun(kWidth * 0.62, kHeight * 0.64);
-    QRadialGradient glow(sun, kHeight * 0.55);
+    const QPointF sun(kArtWidth * 0.62, kArtHeight * 0.64);
+    QRadialGradient glow(sun, kArtHeight * 0.55);
     glow.setColorAt(0.0, QColor(255, 214, 150, 200));
     glow.setColorAt(0.12, QColor(255, 170, 110, 110));
     glow.setColorAt(0.5, QColor(230, 120, 120, 30));
@@ -74,15 +74,15 @@ void drawScene(QPainter& p) {
         QColor color;
     };
     const Layer layers[] = {
-        {kHeight * 0.66, 70, 0.4, 0.10, QColor(0x9c, 0x5a, 0x7e)},
-        {kHeight * 0.71, 90, 2.1, 0.14, QColor(0x6e, 0x3c, 0x6a)},
-        {kHeight * 0.78, 110, 4.0, 0.18, QColor(0x45, 0x27, 0x52)},
-        {kHeight * 0.86, 120, 5.3, 0.22, QColor(0x26, 0x17, 0x36)},
-        {kHeight * 0.95, 110, 1.2, 0.26, QColor(0x12, 0x0b, 0x1e)},
+        {kArtHeight * 0.66, 70, 0.4, 0.10, QColor(0x9c, 0x5a, 0x7e)},
+        {kArtHeight * 0.71, 90, 2.1, 0.14, QColor(0x6e, 0x3c, 0x6a)},
+        {kArtHeight * 0.78, 110, 4.0, 0.18, QColor(0x45, 0x27, 0x52)},
+        {kArtHeight * 0.86, 120, 5.3, 0.22, QColor(0x26, 0x17, 0x36)},
+        {kArtHeight * 0.95, 110, 1.2, 0.26, QColor(0x12, 0x0b, 0x1e)},
     };
     for (const Layer& layer : layers) {
         const QPainterPath path = ridge(layer.baseline, layer.amplitude, layer.phase, layer.roughness);
-        QLinearGradient shade(0, layer.baseline - layer.amplitude, 0, kHeight);
+        QLinearGradient shade(0, layer.baseline - layer.amplitude, 0, kArtHeight);
         shade.setColorAt(0.0, layer.color);
         shade.setColorAt(1.0, layer.color.darker(160));
         p.fillPath(path, shade);
@@ -94,7 +94,7 @@ void drawScene(QPainter& p) {
         // The band cut out of the ridge as a shape of its own: a clip path is rasterised over
         // the whole ridge again at every paint, however little of it is being painted.
         QPainterPath band;
-        band.addRect(QRectF(0, layer.baseline - 10, kWidth, 90));
+        band.addRect(QRectF(0, layer.baseline - 10, kArtWidth, 90));
         p.fillPath(path.intersected(band), haze);
     }
 }
@@ -102,10 +102,10 @@ void drawScene(QPainter& p) {
 } // namespace
 
 void drawLoginBackground(QPainter& painter, const QSizeF& size) {
-    const qreal scale = qMax(size.width() / kWidth, size.height() / kHeight);
+    const qreal scale = qMax(size.width() / kArtWidth, size.height() / kArtHeight);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate((size.width() - kWidth * scale) / 2, (size.height() - kHeight * scale) / 2);
+    painter.translate((size.width() - kArtWidth * scale) / 2, (size.height() - kArtHeight * scale) / 2);
     painter.scale(scale, scale);
     drawScene(painter);
     painter.restore();

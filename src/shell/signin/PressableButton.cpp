@@ -11,10 +11,10 @@ namespace quelm {
 
 namespace {
 constexpr int kMaxWidth = 360;
-constexpr int kHeight = 52;
-constexpr qreal kRadius = 16;
+constexpr int kButtonHeight = 52;
+constexpr qreal kButtonRadius = 16;
 constexpr int kGlyphSize = 20;
-constexpr int kSpacing = 10;
+constexpr int kButtonSpacing = 10;
 constexpr int kPressMs = 150;
 } // namespace
 
@@ -27,7 +27,7 @@ PressableButton::PressableButton(const QPixmap& glyph, const QString& text, QWid
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setMaximumWidth(kMaxWidth);
-    setFixedHeight(kHeight);
+    setFixedHeight(kButtonHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -40,12 +40,12 @@ PressableButton::PressableButton(const QPixmap& glyph, const QString& text, QWid
 }
 
 QSize PressableButton::sizeHint() const {
-    return {kMaxWidth, kHeight};
+    return {kMaxWidth, kButtonHeight};
 }
 
 QSize PressableButton::minimumSizeHint() const {
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    return {kGlyphSize + kSpacing + textWidth + 2 * 16, kHeight};
+    return {kGlyphSize + kButtonSpacing + textWidth + 2 * 16, kButtonHeight};
 }
 
 void PressableButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -101,7 +101,7 @@ void PressableButton::paintEvent(QPaintEvent*) {
     // A thin frosted slab: a light veil over whatever lies behind, and a hairline inside its edge.
     const QRectF slab = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(slab, kRadius, kRadius);
+    shape.addRoundedRect(slab, kButtonRadius, kButtonRadius);
     const bool hovered = underMouse() && isEnabled();
     p.fillPath(shape, QColor(255, 255, 255, hovered ? 52 : 40));
     QPen border(QColor(255, 255, 255, hasFocus() ? 150 : 77));
@@ -112,13 +112,13 @@ void PressableButton::paintEvent(QPaintEvent*) {
     // Glyph and title, centred together.
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(text());
-    const int total = kGlyphSize + kSpacing + textWidth;
+    const int total = kGlyphSize + kButtonSpacing + textWidth;
     const qreal x = (width() - total) / 2.0;
     const qreal glyphY = (height() - kGlyphSize) / 2.0;
     p.drawPixmap(QRectF(x, glyphY, kGlyphSize, kGlyphSize), m_glyph, QRectF(m_glyph.rect()));
     p.setFont(font());
     p.setPen(Qt::white);
-    p.drawText(QRectF(x + kGlyphSize + kSpacing, 0, textWidth + 2, height()),
+    p.drawText(QRectF(x + kGlyphSize + kButtonSpacing, 0, textWidth + 2, height()),
                Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

@@ -13,17 +13,6 @@
 
 namespace quelm {
 
-namespace {
-
-// Until the first state arrives the screen shows the spinner, never an empty form.
-AsyncContentView::State spinnerFirst() {
-    AsyncContentView::State s;
-    s.isLoading = true;
-    return s;
-}
-
-} // namespace
-
 WorkspaceAuditView::WorkspaceAuditView(AppState& state, QString slug, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
@@ -36,7 +25,8 @@ WorkspaceAuditView::WorkspaceAuditView(AppState& state, QString slug, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Audit log"), this));
-    m_content = new AsyncContentView(spinnerFirst(), [this, delegate](QWidget* parent) {
+    // Until the first state arrives the screen shows the spinner, never an empty form.
+    m_content = new AsyncContentView(AsyncContentView::State::loading(), [this, delegate](QWidget* parent) {
         m_list = new QListView(parent);
         m_list->setObjectName(QStringLiteral("auditList"));
         m_list->setModel(m_model);

@@ -22,13 +22,6 @@ namespace quelm {
 
 namespace {
 
-// Until the first state arrives the screen shows the spinner, never an empty form.
-AsyncContentView::State spinnerFirst() {
-    AsyncContentView::State s;
-    s.isLoading = true;
-    return s;
-}
-
 std::optional<QString> slugOf(const ProfileStore& profile) {
     const std::optional<UserProfile> p = profile.profile();
     if (!p || !p->currentWorkspace) {
@@ -48,7 +41,8 @@ WorkspaceHomeView::WorkspaceHomeView(AppState& state, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Workspace"), this));
 
-    m_content = new AsyncContentView(spinnerFirst(), [this](QWidget* parent) {
+    // Until the first state arrives the screen shows the spinner, never an empty form.
+    m_content = new AsyncContentView(AsyncContentView::State::loading(), [this](QWidget* parent) {
         auto* form = new GroupedForm(parent);
         fill(form);
         return form;

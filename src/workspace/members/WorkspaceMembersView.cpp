@@ -23,13 +23,6 @@ namespace quelm {
 
 namespace {
 
-// Until the first state arrives the screen shows the spinner, never an empty form.
-AsyncContentView::State spinnerFirst() {
-    AsyncContentView::State s;
-    s.isLoading = true;
-    return s;
-}
-
 // The invitation outlives the screen; it touches the screen only while it exists.
 QCoro::Task<void> runInvite(WorkspaceStore* store, QPointer<WorkspaceMembersView> view, QString slug,
                             QString email, QString role,
@@ -74,8 +67,9 @@ WorkspaceMembersView::WorkspaceMembersView(AppState& state, QString slug, QStrin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Members"), this));
-    m_content =
-        new AsyncContentView(spinnerFirst(), [this](QWidget* parent) { return buildContent(parent); });
+    // Until the first state arrives the screen shows the spinner, never an empty form.
+    m_content = new AsyncContentView(AsyncContentView::State::loading(),
+                                     [this](QWidget* parent) { return buildContent(parent); });
     layout->addWidget(m_content, 1);
 
     WorkspaceStore* store = m_state.workspace();

@@ -23,13 +23,6 @@ namespace quelm {
 
 namespace {
 
-// Until the first state arrives the screen shows the spinner, never an empty form.
-AsyncContentView::State spinnerFirst() {
-    AsyncContentView::State s;
-    s.isLoading = true;
-    return s;
-}
-
 QLabel* plain(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -62,7 +55,8 @@ ProfileView::ProfileView(AppState& state, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Profile"), this));
 
-    m_content = new AsyncContentView(spinnerFirst(), [this](QWidget* parent) {
+    // Until the first state arrives the screen shows the spinner, never an empty form.
+    m_content = new AsyncContentView(AsyncContentView::State::loading(), [this](QWidget* parent) {
         auto* form = new GroupedForm(parent);
         fill(form);
         return form;
