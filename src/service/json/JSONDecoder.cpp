@@ -36,7 +36,8 @@ QJsonArray JSONDecoder::parseArray(const QByteArray& data) {
 }
 
 QString JSONDecoder::convertFromSnakeCase(const QString& key) {
-    if (key.isEmpty()) {
+    // Most keys have no underscore at all: they stay as they are, without building a copy.
+    if (!key.contains(QLatin1Char('_'))) {
         return key;
     }
     qsizetype first = 0;
