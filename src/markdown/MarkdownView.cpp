@@ -89,6 +89,7 @@ QByteArray resolvedShape(cmark_node* node) {
 struct LineSpan {
     int start = 0;
     int end = 0;
+    bool continuesParagraph = false;
 };
 
 // The lines each top-level node was parsed from. cmark-gfm's tables misreport theirs: when a
@@ -115,6 +116,7 @@ std::vector<LineSpan> topLevelLines(cmark_node* document) {
         if (rows > 0 && header > spans[i].start) {
             if (i > 0 && spans[i - 1].start <= 0) {
                 spans[i - 1] = {spans[i].start, header - 1};
+                spans[i].continuesParagraph = true;
             }
             spans[i].start = header;
         }
@@ -203,7 +205,10 @@ void MarkdownView::setMarkdown(const QString& raw) {
     const bool incremental = grows && !m_wholeText;
     // The last block grows; the one before it may still change too: a table whose next
     // row is only "|" so far looks finished until the row is complete.
-    const qsizetype keep = incremental ? std::max<qsizetype>(0, m_blocks.size() - 2) : 0;
+    qsizetype keep = incremental ? std::max<qsizetype>(0, m_blocks.size() - 2) : 0;
+    while (keep > 0 && m_blocks[keep].continuesParagraph) {
+        --keep;
+    }
     const qsizetype parseFrom = incremental ? m_blocks[keep].offset : 0;
     const int lineBase = incremental ? m_blocks[keep].startLine - 1 : 0;
     m_text = text;
@@ -247,6 +252,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
             f.block.source = part.mid(from, std::max<qsizetype>(0, to - from));
             f.block.offset = parseFrom + from;
             f.block.startLine = lineBase + start;
+            f.block.continuesParagraph = spans[index].continuesParagraph;
             fresh.push_back(f);
         }
     }
@@ -275,6 +281,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
         }
         old.offset = now.offset;
         old.startLine = now.startLine;
+        old.continuesParagraph = now.continuesParagraph;
     }
     if (first == total && m_blocks.size() == total) {
         return;

@@ -77,6 +77,11 @@ private slots:
         QTest::newRow("paragraph lines above a table, then text")
             << "# T\n\nSome\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\nmore\n\nlast"
             << QStringList{"# T\n\nSome\n| a | b |\n", "# T\n\nSome\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\nmo"};
+        // On its own, the header line would start other blocks (indented code, a list).
+        QTest::newRow("indented table header under a paragraph")
+            << "a\n    b\n|-|\n\nc\n\nd" << QStringList{"a\n    b\n|-|\n\nc\n\n"};
+        QTest::newRow("table header numbered like a list")
+            << "a\n2. b\n|-|\n\nc\n\nd" << QStringList{"a\n2. b\n|-|\n\nc\n\n"};
         // A footnote's reference was built before its definition had arrived.
         QTest::newRow("footnote label before its colon")
             << "Text[^1].\n\n[^1]: A note" << QStringList{"Text[^1].\n\n[^1]"};
