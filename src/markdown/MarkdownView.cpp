@@ -50,39 +50,52 @@ bool linksAcrossBlocks(const QString& text, qsizetype from) {
     return text.indexOf(QLatin1String("[^"), from) >= 0 || definition.match(text, from).hasMatch();
 }
 
-// What a block's rendering takes from the rest of the text: which brackets became links, with
-// which destinations and titles, and which became footnote references, with their numbers. In a
-// text whose blocks refer to each other, a block whose source did not change is built again when
-// this did (a definition arrived, or its destination was still streaming in).
-QByteArray resolvedShape(cmark_node* node) {
-    QByteArray out;
+// What a block was parsed into, as a hash: the kinds of its nodes with their text, code,
+// destinations and titles, heading levels, list looseness and footnote reference numbers. Blocks
+// are kept when their source did not change, but that alone can miss a difference: the parser
+// misreports some lines (an HTML block's closing line is left out of it), and in a text whose
+// blocks refer to each other a block's links and footnotes change with definitions elsewhere
+// (one arrived, or its destination was still streaming in).
+size_t parsedShape(cmark_node* node) {
+    size_t h = 0;
+    auto add = [&h](const char* text) { h = qHash(QByteArrayView(text ? text : ""), h); };
     cmark_iter* iter = cmark_iter_new(node);
     for (cmark_event_type ev = cmark_iter_next(iter); ev != CMARK_EVENT_DONE; ev = cmark_iter_next(iter)) {
         if (ev != CMARK_EVENT_ENTER) {
             continue;
         }
         cmark_node* n = cmark_iter_get_node(iter);
-        out += QByteArray::number(cmark_node_get_type(n));
-        switch (cmark_node_get_type(n)) {
+        const auto type = cmark_node_get_type(n);
+        h = qHash(int(type), h);
+        switch (type) {
         case CMARK_NODE_LINK:
         case CMARK_NODE_IMAGE:
-            out += '\x1f';
-            out += cmark_node_get_url(n);
-            out += '\x1f';
-            out += cmark_node_get_title(n);
+            add(cmark_node_get_url(n));
+            add(cmark_node_get_title(n));
             break;
-        case CMARK_NODE_FOOTNOTE_REFERENCE:
+        case CMARK_NODE_HEADING:
+            h = qHash(cmark_node_get_heading_level(n), h);
+            break;
+        case CMARK_NODE_LIST:
+            h = qHash(cmark_node_get_list_tight(n), h);
+            break;
+        case CMARK_NODE_CODE_BLOCK:
+            add(cmark_node_get_fence_info(n));
+            add(cmark_node_get_literal(n));
+            break;
         case CMARK_NODE_TEXT:
-            out += '\x1f';
-            out += cmark_node_get_literal(n);
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_FOOTNOTE_REFERENCE:
+            add(cmark_node_get_literal(n));
             break;
         default:
             break;
         }
-        out += '\x1e';
     }
     cmark_iter_free(iter);
-    return out;
+    return h;
 }
 
 // Lines of a top-level block, 1-based and inclusive, as far as the parser tells them.
@@ -92,7 +105,7 @@ struct LineSpan {
     bool continuesParagraph = false;
 };
 
-// The lines each top-level node was parsed from. cmark-gfm's tables misreport theirs: when a
+// The lines each top-level node was parsed from. cmark-gfm misreports some. Its tables: when a
 // delimiter row takes the last line of a paragraph as the table's header, the lines left over
 // become a new paragraph without any position, and the table (its header row too) keeps the
 // paragraph's first line. The header is the line right above the delimiter row, and every row
@@ -101,7 +114,15 @@ struct LineSpan {
 std::vector<LineSpan> topLevelLines(cmark_node* document) {
     std::vector<LineSpan> spans;
     for (cmark_node* n = cmark_node_first_child(document); n; n = cmark_node_next(n)) {
-        spans.push_back({cmark_node_get_start_line(n), cmark_node_get_end_line(n)});
+        LineSpan span{cmark_node_get_start_line(n), cmark_node_get_end_line(n)};
+        if (cmark_node_get_type(n) == CMARK_NODE_HTML_BLOCK && span.start > 0) {
+            // Closed by its end condition, it is reported to end on the line before that one;
+            // its text holds every line.
+            const QByteArrayView literal(cmark_node_get_literal(n));
+            const int lines = int(literal.count('\n')) + (literal.endsWith('\n') ? 0 : 1);
+            span.end = std::max(span.end, span.start + lines - 1);
+        }
+        spans.push_back(span);
     }
     size_t i = 0;
     for (cmark_node* n = cmark_node_first_child(document); n; n = cmark_node_next(n), ++i) {
@@ -261,8 +282,8 @@ void MarkdownView::setMarkdown(const QString& raw) {
     std::vector<int> footnoteNumbers(fresh.size(), 0);
     for (size_t i = 0; i < fresh.size(); ++i) {
         Fresh& f = fresh[i];
-        if (m_wholeText && f.node) {
-            f.block.kind += QString::fromUtf8(resolvedShape(f.node));
+        if (f.node) {
+            f.block.kind += QLatin1Char('#') + QString::number(parsedShape(f.node), 16);
         }
         if (f.node && cmark_node_get_type(f.node) == CMARK_NODE_FOOTNOTE_DEFINITION) {
             footnoteNumbers[i] = ++footnotes;

@@ -82,6 +82,9 @@ private slots:
             << "a\n    b\n|-|\n\nc\n\nd" << QStringList{"a\n    b\n|-|\n\nc\n\n"};
         QTest::newRow("table header numbered like a list")
             << "a\n2. b\n|-|\n\nc\n\nd" << QStringList{"a\n2. b\n|-|\n\nc\n\n"};
+        // The line that closes an HTML block grows after the block's end condition is met.
+        QTest::newRow("HTML block's closing line grows")
+            << "<pre>\n</pre> more" << QStringList{"<pre>\n</pre>"};
         // A footnote's reference was built before its definition had arrived.
         QTest::newRow("footnote label before its colon")
             << "Text[^1].\n\n[^1]: A note" << QStringList{"Text[^1].\n\n[^1]"};
