@@ -42,12 +42,23 @@ QString normalizedNewlines(const QString& text) {
 }
 
 // Footnotes and link reference definitions tie blocks together across the text, so a text
-// using them is always parsed as a whole. A definition may stand inside a quote or a list item
-// and its label may run over lines; erring towards "yes" only costs a whole parse.
+// using them is always parsed as a whole. Whether the text from `from` on (what is new in it)
+// brings one in. A definition may stand inside a quote or a list item and its label may run
+// over lines; erring towards "yes" only costs a whole parse.
 bool linksAcrossBlocks(const QString& text, qsizetype from) {
     static const QRegularExpression definition(
         QStringLiteral("(?m)^[ \\t]*(?:(?:>|[-+*]|\\d{1,9}[.)])[ \\t]*)*\\[[^\\]]{1,999}\\]:"));
-    return text.indexOf(QLatin1String("[^"), from) >= 0 || definition.match(text, from).hasMatch();
+    // The bracket may be the last character that was already there.
+    const qsizetype edge = std::max<qsizetype>(0, from - 1);
+    if (text.indexOf(QLatin1String("[^"), edge) >= 0) {
+        return true;
+    }
+    if (text.indexOf(QLatin1String("]:"), edge) < 0) {
+        return false;
+    }
+    // A label ending in the new text began at most 999 characters before it, on some line.
+    const qsizetype lineFrom = from > 1024 ? text.lastIndexOf(QLatin1Char('\n'), from - 1024) + 1 : 0;
+    return definition.match(text, lineFrom).hasMatch();
 }
 
 // What a block was parsed into, as a hash: the kinds of its nodes with their text, code,
@@ -215,13 +226,8 @@ void MarkdownView::setMarkdown(const QString& raw) {
     }
     const bool grows = !m_blocks.isEmpty() && text.startsWith(m_text);
     if (!m_wholeText || !grows) {
-        // Only the new end can introduce a cross-reference when the text grows: from the line
-        // where a definition's label ending in the new text could have begun.
-        qsizetype from = 0;
-        if (grows && m_text.size() > 1024) {
-            from = text.lastIndexOf(QLatin1Char('\n'), m_text.size() - 1024) + 1;
-        }
-        m_wholeText = (grows && m_wholeText) || linksAcrossBlocks(text, from);
+        // Only the new end can introduce a cross-reference when the text grows.
+        m_wholeText = linksAcrossBlocks(text, grows ? m_text.size() : 0);
     }
     const bool incremental = grows && !m_wholeText;
     // The last block grows; the one before it may still change too: a table whose next
