@@ -134,6 +134,10 @@ void MarkdownParser::setBudgetMs(int ms) {
     g_budgetMs = ms;
 }
 
+int MarkdownParser::abandonedStillRunning() {
+    return g_abandoned.load();
+}
+
 void MarkdownParser::setWorkerHookForTesting(std::function<void()> hook) {
     workerHook() = std::move(hook);
 }

@@ -32,6 +32,9 @@ public:
     static void setBudgetMs(int ms);
     // Tests: runs on the worker before each threaded parse (to stand in for a slow input).
     static void setWorkerHookForTesting(std::function<void()> hook);
+    // Parses the GUI stopped waiting for that still run; while any does, larger texts show as
+    // they are.
+    static int abandonedStillRunning();
 };
 
 } // namespace quelm

@@ -68,6 +68,13 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
         line(QStringLiteral("isStreaming ") +
              (m_state.isStreaming() ? QStringLiteral("true") : QStringLiteral("false")));
     });
+    // How much of the answer has arrived, as it grows: tests pace a scripted answer by it.
+    connect(&m_state, &AppState::messageChanged, this, [this](int index, const QUuid&) {
+        const ChatMessage& message = m_state.messages().at(index);
+        if (m_state.isStreaming() && message.isAssistant()) {
+            line(QStringLiteral("streamed ") + QString::number(message.text().size()));
+        }
+    });
     connect(&m_state, &AppState::selectedSectionChanged, this,
             [this] { line(QStringLiteral("section ") + AppState::rawValue(m_state.selectedSection())); });
     connect(&m_state, &AppState::messageAppended, this, [this](int index) {

@@ -376,7 +376,11 @@ private slots:
         QWidget other;
         other.show();
         QApplication::setActiveWindow(&other);
+        // Activations the window system still holds and lists asked for earlier would count
+        // as this activation's.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), other.windowHandle());
         f->settle();
+        waitForRequestsSent(devService());
         devService().clearLog();
         QApplication::setActiveWindow(f->view.get());
         QTRY_COMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(1));

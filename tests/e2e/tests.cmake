@@ -13,3 +13,5 @@ if(QUELM_XVFB_RUN)
 endif()
 # Starts the app ten times, some under strace, and in the sanitizer build under AddressSanitizer.
 set(QUELM_TEST_TIMEOUT_tst_faults_e2e 900)
+# Waits for 20,000 users compressed by the service, which takes long on a busy machine.
+set(QUELM_TEST_TIMEOUT_tst_admin_e2e 600)

@@ -77,7 +77,7 @@ private slots:
                  qPrintable(s.output()));
         QVERIFY2(requested(s, "/v1/admin/users"), qPrintable(s.output()));
         // All 20,000 users take a while; the list takes the focus only once it is shown.
-        QVERIFY2(QTest::qWaitFor([&] { return s.tabTo(QStringLiteral("adminUsersList"), 20); }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return s.tabTo(QStringLiteral("adminUsersList"), 20); }, 180000),
                  qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-users.png"));
         QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));

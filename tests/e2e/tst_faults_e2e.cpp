@@ -1,5 +1,6 @@
 #include "support/AppSession.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -53,19 +54,33 @@ private slots:
         broken.headers = {{"x-conversation-id", "conv_dropped_answer"}};
         broken.chunks = {frame(R"({"type":"start"})"), frame(R"({"type":"text-start","id":"t1"})"),
                          frame(R"({"type":"text-delta","id":"t1","delta":"Partial answer "})"),
-                         frame(R"({"type":"text-delta","id":"t1","delta":"before the drop"})")};
+                         frame(R"({"type":"text-delta","id":"t1","delta":"before the drop"})"),
+                         "data: {\"type\":\"text-del"};
         broken.dropConnection = true;
+        // The answer arrives piece by piece, each once the app has shown the one before: a close
+        // that comes in one read with the text makes the network stack take the cut answer for
+        // a whole one.
+        auto pieces = std::make_shared<dev::Gate>();
+        broken.chunkGate = pieces;
         broken.times = 1;
         m_session.service().script("POST", "/v1/chat", broken);
 
         QVERIFY(ask("What breaks first?"));
+        pieces->release(3);
+        QVERIFY2(m_session.waitForLine("[StateTrace] streamed 15"), qPrintable(m_session.output()));
+        pieces->release();
+        QVERIFY2(m_session.waitForLine("[StateTrace] streamed 30"), qPrintable(m_session.output()));
+        pieces->open();
         const QString error = waitForLineStarting("[StateTrace] lastError ", "[StateTrace] lastError none");
+        if (error != QStringLiteral("[StateTrace] lastError The network connection was lost.")) {
+            qWarning().noquote() << m_session.output() << requestLog();
+        }
         QCOMPARE(error, QStringLiteral("[StateTrace] lastError The network connection was lost."));
-        QVERIFY2(m_session.waitForLine("[StateTrace] answer Partial answer before the drop"),
-                 qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForLine("[StateTrace] answer Partial answer before the drop"));
         QVERIFY(m_session.waitForLine("[StateTrace] isStreaming false"));
         QVERIFY(m_session.screenshot("fault-dropped-answer.png"));
 
+        const size_t asked = m_session.service().requests("POST", "/v1/chat").size();
         QVERIFY(press("retryButton"));
         QVERIFY2(
             !waitForLineStarting("[StateTrace] answer Here is a short answer about **What breaks first?**")
@@ -74,7 +89,7 @@ private slots:
         QVERIFY(m_session.waitForLine("[StateTrace] isStreaming false"));
         QCOMPARE(waitForLineStarting("[StateTrace] lastError "),
                  QStringLiteral("[StateTrace] lastError none"));
-        QCOMPARE(m_session.service().requests("POST", "/v1/chat").size(), size_t(2));
+        QCOMPARE(m_session.service().requests("POST", "/v1/chat").size(), asked + 1);
         // The retried answer finished, so the cache now holds this conversation.
         QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains("conv_dropped_answer"); }, 30000));
         QVERIFY(m_session.screenshot("fault-retried-answer.png"));
@@ -336,6 +351,15 @@ private:
             },
             30000);
         return found;
+    }
+
+    // What the service was asked, for failure messages.
+    QString requestLog() {
+        QString log = QStringLiteral("requests:\n");
+        for (const auto& request : m_session.service().requests()) {
+            log += QString::fromStdString(request.method + " " + request.target) + '\n';
+        }
+        return log;
     }
 
     QString cachePath() {

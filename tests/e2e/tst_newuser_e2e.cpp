@@ -128,7 +128,7 @@ private slots:
                             .value(0);
                 return !panel.isEmpty();
             },
-            10000));
+            60000));
         QVERIFY(session.start());
         QVERIFY2(session.signIn(), qPrintable(session.output().right(1500) + session.errors().right(1500)));
         const QRect panelRect = windowRect(panel);

@@ -291,7 +291,9 @@ private slots:
         MarkdownParser::setBudgetMs(budget);
         QCOMPARE(view.blockCount(), 1);
         QCOMPARE(view.pieceText(0, 0), QStringLiteral("# Slow\n\n**bold**"));
-        // The next change parses again.
+        // The next change parses again, once the parse given up on is over: until then it holds
+        // the parser, and later cases would see plain text too.
+        QTRY_COMPARE(MarkdownParser::abandonedStillRunning(), 0);
         view.setMarkdown(QStringLiteral("# Slow\n\n**bold** done"));
         QCOMPARE(view.blockCount(), 2);
     }
