@@ -23,6 +23,7 @@
 #include <cmark-gfm.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,37 +42,127 @@ QString normalizedNewlines(const QString& text) {
 }
 
 // Footnotes and link reference definitions tie blocks together across the text, so a text
-// using them is always parsed as a whole.
+// using them is always parsed as a whole. Whether the text from `from` on (what is new in it)
+// brings one in. A definition may stand inside a quote or a list item and its label may run
+// over lines; erring towards "yes" only costs a whole parse.
 bool linksAcrossBlocks(const QString& text, qsizetype from) {
-    static const QRegularExpression definition(QStringLiteral("(?m)^ {0,3}\\[[^\\]\\n]+\\]:"));
-    return text.indexOf(QLatin1String("[^"), from) >= 0 || definition.match(text, from).hasMatch();
-}
-
-// cmark-gfm's tables reach back: a delimiter row turns the line above it into the table's header
-// and can change the paragraph before that too, further back than the blocks a growing text parses
-// again. Whether the lines from `from` on hold something that may become one ("|", ":", "-" and
-// blanks only, with a "-").
-bool mayCompleteTable(const QString& text, qsizetype from) {
-    static const QRegularExpression delimiterRow(
-        QStringLiteral("(?m)^[ \\t]*[|:][ \\t|:-]*-[ \\t|:-]*$|(?m)^[ \\t]*-[ \\t-]*[|:][ \\t|:-]*$"));
-    const qsizetype lineStart = from > 0 ? text.lastIndexOf(QLatin1Char('\n'), from - 1) + 1 : 0;
-    return delimiterRow.match(text, lineStart).hasMatch();
-}
-
-// In a text whose blocks refer to each other, what every block's rendering depends on: the
-// references and definitions, in order. When it changes every block is built again. A link
-// definition counts with everything up to the next blank line (its destination and title may
-// follow on later lines): a link built while its destination was still streaming in must be
-// built again once the destination is complete.
-QString crossReferences(const QString& text) {
-    static const QRegularExpression refs(QStringLiteral(
-        "\\[\\^[^\\]\\s]+\\]|(?m)^ {0,3}\\[[^\\]\\n]+\\]:[^\\n]*(?:\\n(?![ \\t]*(?:\\n|$))[^\\n]*)*"));
-    QString out;
-    auto it = refs.globalMatch(text);
-    while (it.hasNext()) {
-        out += it.next().captured(0);
+    static const QRegularExpression definition(
+        QStringLiteral("(?m)^[ \\t]*(?:(?:>|[-+*]|\\d{1,9}[.)])[ \\t]*)*\\[[^\\]]{1,999}\\]:"));
+    // The bracket may be the last character that was already there.
+    const qsizetype edge = std::max<qsizetype>(0, from - 1);
+    if (text.indexOf(QLatin1String("[^"), edge) >= 0) {
+        return true;
     }
-    return out;
+    if (text.indexOf(QLatin1String("]:"), edge) < 0) {
+        return false;
+    }
+    // A label ending in the new text began at most 999 characters before it, on some line.
+    const qsizetype lineFrom = from > 1024 ? text.lastIndexOf(QLatin1Char('\n'), from - 1024) + 1 : 0;
+    return definition.match(text, lineFrom).hasMatch();
+}
+
+// What a block was parsed into, as a hash: the kinds of its nodes with their text, code,
+// destinations and titles, heading levels, list looseness and footnote reference numbers. Blocks
+// are kept when their source did not change, but that alone can miss a difference: the parser
+// misreports some lines (an HTML block's closing line is left out of it), and in a text whose
+// blocks refer to each other a block's links and footnotes change with definitions elsewhere
+// (one arrived, or its destination was still streaming in).
+size_t parsedShape(cmark_node* node) {
+    size_t h = 0;
+    auto add = [&h](const char* text) { h = qHash(QByteArrayView(text ? text : ""), h); };
+    cmark_iter* iter = cmark_iter_new(node);
+    for (cmark_event_type ev = cmark_iter_next(iter); ev != CMARK_EVENT_DONE; ev = cmark_iter_next(iter)) {
+        if (ev != CMARK_EVENT_ENTER) {
+            continue;
+        }
+        cmark_node* n = cmark_iter_get_node(iter);
+        const auto type = cmark_node_get_type(n);
+        h = qHash(int(type), h);
+        switch (type) {
+        case CMARK_NODE_LINK:
+        case CMARK_NODE_IMAGE:
+            add(cmark_node_get_url(n));
+            add(cmark_node_get_title(n));
+            break;
+        case CMARK_NODE_HEADING:
+            h = qHash(cmark_node_get_heading_level(n), h);
+            break;
+        case CMARK_NODE_LIST:
+            h = qHash(cmark_node_get_list_tight(n), h);
+            break;
+        case CMARK_NODE_CODE_BLOCK:
+            add(cmark_node_get_fence_info(n));
+            add(cmark_node_get_literal(n));
+            break;
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_FOOTNOTE_REFERENCE:
+            add(cmark_node_get_literal(n));
+            break;
+        default:
+            break;
+        }
+    }
+    cmark_iter_free(iter);
+    return h;
+}
+
+// Lines of a top-level block, 1-based and inclusive, as far as the parser tells them.
+struct LineSpan {
+    int start = 0;
+    int end = 0;
+    bool continuesParagraph = false;
+};
+
+// The lines each top-level node was parsed from. cmark-gfm misreports some. Its tables: when a
+// delimiter row takes the last line of a paragraph as the table's header, the lines left over
+// become a new paragraph without any position, and the table (its header row too) keeps the
+// paragraph's first line. The header is the line right above the delimiter row, and every row
+// after it is one line, so the table's own first line follows from its last. A growing text is
+// parsed again from a block's first line, so these must be right.
+std::vector<LineSpan> topLevelLines(cmark_node* document) {
+    std::vector<LineSpan> spans;
+    for (cmark_node* n = cmark_node_first_child(document); n; n = cmark_node_next(n)) {
+        LineSpan span{cmark_node_get_start_line(n), cmark_node_get_end_line(n)};
+        if (cmark_node_get_type(n) == CMARK_NODE_HTML_BLOCK && span.start > 0) {
+            // Closed by its end condition, it is reported to end on the line before that one;
+            // its text holds every line.
+            const QByteArrayView literal(cmark_node_get_literal(n));
+            const int lines = int(literal.count('\n')) + (literal.endsWith('\n') ? 0 : 1);
+            span.end = std::max(span.end, span.start + lines - 1);
+        }
+        spans.push_back(span);
+    }
+    size_t i = 0;
+    for (cmark_node* n = cmark_node_first_child(document); n; n = cmark_node_next(n), ++i) {
+        if (std::strcmp(cmark_node_get_type_string(n), "table") != 0) {
+            continue;
+        }
+        int rows = 0;
+        for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
+            ++rows;
+        }
+        const int header = spans[i].end - rows;
+        if (rows > 0 && header > spans[i].start) {
+            if (i > 0 && spans[i - 1].start <= 0) {
+                spans[i - 1] = {spans[i].start, header - 1};
+                spans[i].continuesParagraph = true;
+            }
+            spans[i].start = header;
+        }
+    }
+    // Anything else without a position: from the end of the block before.
+    int previousEnd = 0;
+    for (LineSpan& span : spans) {
+        if (span.start <= 0) {
+            span.start = previousEnd + 1;
+        }
+        span.end = std::max(span.start, span.end);
+        previousEnd = std::max(previousEnd, span.end);
+    }
+    return spans;
 }
 
 // Whether a block shows (part of) the item. Blocks use items in order, so the search stops at
@@ -139,13 +230,15 @@ void MarkdownView::setMarkdown(const QString& raw) {
     const bool grows = !m_blocks.isEmpty() && text.startsWith(m_text);
     if (!m_wholeText || !grows) {
         // Only the new end can introduce a cross-reference when the text grows.
-        const qsizetype from = grows ? std::max<qsizetype>(0, m_text.size() - 64) : 0;
-        m_wholeText = (grows && m_wholeText) || linksAcrossBlocks(text, from);
+        m_wholeText = linksAcrossBlocks(text, grows ? m_text.size() : 0);
     }
-    const bool incremental = grows && !m_wholeText && !mayCompleteTable(text, m_text.size());
+    const bool incremental = grows && !m_wholeText;
     // The last block grows; the one before it may still change too: a table whose next
     // row is only "|" so far looks finished until the row is complete.
-    const qsizetype keep = incremental ? std::max<qsizetype>(0, m_blocks.size() - 2) : 0;
+    qsizetype keep = incremental ? std::max<qsizetype>(0, m_blocks.size() - 2) : 0;
+    while (keep > 0 && m_blocks[keep].continuesParagraph) {
+        --keep;
+    }
     const qsizetype parseFrom = incremental ? m_blocks[keep].offset : 0;
     const int lineBase = incremental ? m_blocks[keep].startLine - 1 : 0;
     m_text = text;
@@ -176,27 +269,31 @@ void MarkdownView::setMarkdown(const QString& raw) {
             return line >= 1 && size_t(line) <= lineStarts.size() ? lineStarts[size_t(line - 1)]
                                                                   : part.size();
         };
-        for (cmark_node* n = cmark_node_first_child(tree.get()); n; n = cmark_node_next(n)) {
+        const std::vector<LineSpan> spans = topLevelLines(tree.get());
+        size_t index = 0;
+        for (cmark_node* n = cmark_node_first_child(tree.get()); n; n = cmark_node_next(n), ++index) {
             Fresh f;
             f.node = n;
-            const int start = std::max(1, cmark_node_get_start_line(n));
-            const int end = std::max(start, cmark_node_get_end_line(n));
+            const int start = spans[index].start;
+            const int end = spans[index].end;
             const qsizetype from = lineOffset(start);
             const qsizetype to = lineOffset(end + 1);
             f.block.kind = kindOf(n);
             f.block.source = part.mid(from, std::max<qsizetype>(0, to - from));
             f.block.offset = parseFrom + from;
             f.block.startLine = lineBase + start;
+            f.block.continuesParagraph = spans[index].continuesParagraph;
             fresh.push_back(f);
         }
     }
 
-    const QString context = m_wholeText ? crossReferences(text) : QString();
     int footnotes = 0;
     std::vector<int> footnoteNumbers(fresh.size(), 0);
     for (size_t i = 0; i < fresh.size(); ++i) {
         Fresh& f = fresh[i];
-        f.block.kind += context;
+        if (f.node) {
+            f.block.kind += QLatin1Char('#') + QString::number(parsedShape(f.node), 16);
+        }
         if (f.node && cmark_node_get_type(f.node) == CMARK_NODE_FOOTNOTE_DEFINITION) {
             footnoteNumbers[i] = ++footnotes;
             f.block.kind += QStringLiteral("#%1").arg(footnotes);
@@ -214,6 +311,7 @@ void MarkdownView::setMarkdown(const QString& raw) {
         }
         old.offset = now.offset;
         old.startLine = now.startLine;
+        old.continuesParagraph = now.continuesParagraph;
     }
     if (first == total && m_blocks.size() == total) {
         return;

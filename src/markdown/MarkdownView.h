@@ -84,6 +84,9 @@ private:
         QString source;
         qsizetype offset = 0; // where the block starts in the text
         int startLine = 1;    // 1-based line of that start
+        // A table whose header line was the last line of the paragraph before it: the text is
+        // never parsed again from its first line alone (that line may read differently there).
+        bool continuesParagraph = false;
         std::vector<PieceRef> pieces;
         // Where the block began: its first item, and when that is text, the position in the
         // run's document and the formats of the document's last block before the block was

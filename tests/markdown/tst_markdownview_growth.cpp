@@ -72,6 +72,27 @@ private slots:
         // a growing text parses again.
         QTest::newRow("table delimiter row under a paragraph")
             << "#\na\nb\nc\n|---|---|" << QStringList{"#\na\nb\n", "#\na\nb\nc\n|--"};
+        // The paragraph lines left above a table's header, then more text: parsed again from where
+        // the table really begins, not from the paragraph's first line.
+        QTest::newRow("paragraph lines above a table, then text")
+            << "# T\n\nSome\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\nmore\n\nlast"
+            << QStringList{"# T\n\nSome\n| a | b |\n", "# T\n\nSome\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\nmo"};
+        // On its own, the header line would start other blocks (indented code, a list).
+        QTest::newRow("indented table header under a paragraph")
+            << "a\n    b\n|-|\n\nc\n\nd" << QStringList{"a\n    b\n|-|\n\nc\n\n"};
+        QTest::newRow("table header numbered like a list")
+            << "a\n2. b\n|-|\n\nc\n\nd" << QStringList{"a\n2. b\n|-|\n\nc\n\n"};
+        // The line that closes an HTML block grows after the block's end condition is met.
+        QTest::newRow("HTML block's closing line grows")
+            << "<pre>\n</pre> more" << QStringList{"<pre>\n</pre>"};
+        // A footnote's reference was built before its definition had arrived.
+        QTest::newRow("footnote label before its colon")
+            << "Text[^1].\n\n[^1]: A note" << QStringList{"Text[^1].\n\n[^1]"};
+        QTest::newRow("footnote reference in a quote's lazy line")
+            << "> q\nA[^1]: b\n\nT[^0].\n\n[^1]: A note." << QStringList{"> q\nA[^1]: b\n\nT[^0].\n\n[^1]"};
+        // A definition inside a container still defines a link for the whole text.
+        QTest::newRow("link definition in a quote")
+            << "See [d].\n\nmore\n\n> [d]: https://example.com" << QStringList{"See [d].\n\nmore\n\n> [d"};
     }
     void prefixThenWholeEndsLikeWhole() {
         QFETCH(QString, text);
