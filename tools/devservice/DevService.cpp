@@ -231,7 +231,16 @@ int DevService::start(int port) {
         std::lock_guard<std::mutex> lock(m_holdMutex);
         m_stopped = false;
     }
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    m_listenEnded = false;
+    m_thread = std::thread([this] {
+        m_server->listen_after_bind();
+        m_listenEnded = true;
+    });
+    // Until its loop runs, the server ignores stop(), and a stop that came too early would
+    // leave the thread waiting for a connection forever.
+    while (!m_server->is_running() && !m_listenEnded) {
+        std::this_thread::yield();
+    }
     if (!m_stateFile.empty()) {
         saveState();
     }

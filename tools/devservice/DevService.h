@@ -3,6 +3,7 @@
 #include "devservice/DevState.h"
 #include "devservice/Gate.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -126,6 +127,8 @@ private:
     std::string m_stateFile;
     int m_savedPort = 0;
     std::thread m_thread;
+    // Set once the listening thread has left its loop.
+    std::atomic<bool> m_listenEnded{false};
     int m_port = 0;
 
     mutable std::mutex m_logMutex;
