@@ -42,6 +42,8 @@ private slots:
                                     [&](const ConversationSummary& c) { return c.id == *conversationID; }));
         }
 
+        // The cache is written off the GUI thread; the next start reads what is on disk.
+        session.waitForCacheWrites();
         auto restarted = session.makeState();
         runTask(restarted->bootstrap());
         QCOMPARE(restarted->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
