@@ -85,7 +85,8 @@ private slots:
         TestScreens screens;
         QuelmApp app(screens.registry, session.makeState());
         app.start();
-        QTRY_VERIFY(app.updater());
+        // The fallback is two seconds of wall-clock time: room for a slow (sanitizer) build.
+        QTRY_VERIFY_WITH_TIMEOUT(app.updater(), 15000);
         QCOMPARE(app.mainWindow()->contentView()->page(), ContentView::Page::Loading);
     }
 
