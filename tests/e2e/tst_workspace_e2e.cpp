@@ -16,23 +16,10 @@ class TestWorkspaceEndToEnd : public QObject {
     Q_OBJECT
     AppSession m_session;
 
-    // Presses the named control from the keyboard.
-    bool press(const QString& name) {
-        if (!m_session.tabTo(name)) {
-            return false;
-        }
-        m_session.key(QStringLiteral("space"));
-        return true;
-    }
-
 private slots:
     void initTestCase() {
-        QString why;
-        if (!m_session.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
-        QVERIFY(m_session.start());
-        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+        QUELM_SKIP_UNLESS_USABLE(m_session);
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
     }
 
     void cleanupTestCase() { m_session.stop(); }
@@ -44,36 +31,28 @@ private slots:
         QVERIFY(m_session.screenshot("profile.png"));
 
         m_session.service().clearLog();
-        QVERIFY2(press(QStringLiteral("switchButton")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("switchButton")), qPrintable(m_session.output()));
         QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace side-project"),
                  qPrintable(m_session.output()));
         // The conversation list is fetched again for the new workspace.
-        QVERIFY(
-            QTest::qWaitFor([&] { return !m_session.service().requests("GET", "/v1/conversations").empty(); },
-                            test::patience(20000)));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/conversations"));
         QVERIFY2(m_session.waitForLine("[StateTrace] conversations 2"), qPrintable(m_session.output()));
-        QVERIFY(
-            QTest::qWaitFor([&] { return !m_session.service().requests("GET", "/v1/me/profile").empty(); },
-                            test::patience(20000)));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/me/profile"));
         QVERIFY(m_session.screenshot("profile-switched.png"));
 
         // And back, so the user owns the workspace whose screens come next.
-        QVERIFY2(press(QStringLiteral("switchButton")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("switchButton")), qPrintable(m_session.output()));
         QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(m_session.output()));
     }
 
     void inviteFromTheMembersScreen() {
-        QVERIFY2(press(QStringLiteral("sectionRow_workspace")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("sectionRow_workspace")), qPrintable(m_session.output()));
         QVERIFY2(m_session.waitForLine("[StateTrace] section workspace"), qPrintable(m_session.output()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme").empty(); },
-            test::patience(20000)));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/workspaces/acme"));
         QVERIFY(m_session.screenshot("workspace-home.png"));
 
-        QVERIFY2(press(QStringLiteral("membersLink")), qPrintable(m_session.output()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme/members").empty(); },
-            test::patience(20000)));
+        QVERIFY2(m_session.press(QStringLiteral("membersLink")), qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/workspaces/acme/members"));
         QVERIFY2(m_session.tabTo(QStringLiteral("inviteEmail")), qPrintable(m_session.output()));
         m_session.type(QStringLiteral("ines@example.com"));
         m_session.key(QStringLiteral("Return"));
@@ -90,21 +69,17 @@ private slots:
         };
         QVERIFY2(QTest::qWaitFor(invited, test::patience(20000)), qPrintable(m_session.output()));
         // The lists are fetched again after the invitation.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return m_session.service().requests("GET", "/v1/workspaces/acme/invites").size() >= 2; },
-            test::patience(20000)));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/workspaces/acme/invites", 2));
         QVERIFY(m_session.screenshot("workspace-members.png"));
     }
 
     void theOtherWorkspaceScreens() {
-        QVERIFY2(press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
-        QVERIFY2(press(QStringLiteral("auditLink")), qPrintable(m_session.output()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return !m_session.service().requests("GET", "/v1/workspaces/acme/audit").empty(); },
-            test::patience(20000)));
+        QVERIFY2(m_session.press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("auditLink")), qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/workspaces/acme/audit"));
         QVERIFY(m_session.screenshot("workspace-audit.png"));
-        QVERIFY2(press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
-        QVERIFY2(press(QStringLiteral("manageLink")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("manageLink")), qPrintable(m_session.output()));
         QVERIFY2(m_session.tabTo(QStringLiteral("confirmName")), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("workspace-manage.png"));
     }
