@@ -1,9 +1,9 @@
 // The agent settings, integrations and marketplace screens and the chat header's model picker
 // in the real binary: one action on each (a model from the header and from the Agent tab, a
-// skill switched, an integration disconnected, a bundle installed), checked against what the
-// development service received, with a screenshot of each screen on the way. Controls are
-// reached with the keyboard where they take the focus and clicked where the app's state trace
-// says they are drawn.
+// skill switched and one deleted, an integration disconnected, a bundle installed and one
+// uninstalled), checked against what the development service received, with a screenshot of
+// each screen on the way. Controls are reached with the keyboard where they take the focus and
+// clicked where the app's state trace says they are drawn.
 
 #include "agentsettings/marketplace/MarketplaceItemDelegate.h"
 #include "agentsettings/quelmsettings/LibraryDelegate.h"
@@ -28,6 +28,12 @@ class TestAgentEndToEnd : public QObject {
 
     QJsonValue agentValue(const QString& key) {
         return m_session.service().withState([&](dev::DevState& s) { return s.extras["agent"].value(key); });
+    }
+
+    // Waits until no request of the library or the marketplace runs, after which their rows take
+    // clicks again.
+    bool idle(const QString& store) {
+        return m_session.waitForLatest(QStringLiteral("[StateTrace] %1Busy 0").arg(store));
     }
 
     QString workspaceModel() {
@@ -123,6 +129,37 @@ private slots:
         QVERIFY(m_session.screenshot("agent-library-toggled.png"));
     }
 
+    void deleteASkill() {
+        QVERIFY2(idle(QStringLiteral("library")), qPrintable(m_session.output()));
+        const QJsonArray before = agentValue(QStringLiteral("skills")).toArray();
+        m_session.service().clearLog();
+        const QRect row = m_session.firstRow(QStringLiteral("libraryList"));
+        QVERIFY2(row.isValid(), qPrintable(m_session.output()));
+
+        const QPoint at = LibraryDelegate::deleteRect(row).center();
+        m_session.click(m_session.mainWindow(), at.x(), at.y());
+        // Exactly one skill is gone, and the service was asked for it by name.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return agentValue(QStringLiteral("skills")).toArray().size() == before.size() - 1; },
+                test::patience(20000)),
+            qPrintable(m_session.output()));
+        const QJsonArray after = agentValue(QStringLiteral("skills")).toArray();
+        QString gone;
+        for (const QJsonValue& skill : before) {
+            if (!after.contains(skill)) {
+                gone = skill.toObject().value("id").toString();
+            }
+        }
+        QVERIFY(!gone.isEmpty());
+        QVERIFY2(m_session.waitForRequest("DELETE", "/v1/settings/skills/" + gone.toStdString()),
+                 qPrintable(gone));
+        // The list is fetched again and shown without it.
+        QVERIFY(m_session.waitForRequest("GET", "/v1/settings/skills"));
+        QVERIFY2(idle(QStringLiteral("library")), qPrintable(m_session.output()));
+        QVERIFY(m_session.screenshot("agent-library-deleted.png"));
+    }
+
     void disconnectAnIntegration() {
         m_session.service().clearLog();
         QVERIFY2(openSection(QStringLiteral("integrations")), qPrintable(m_session.output()));
@@ -170,6 +207,31 @@ private slots:
                                   test::patience(20000));
         QVERIFY(m_session.waitForRequest("GET", "/v1/marketplace/catalog", 2));
         QVERIFY(m_session.screenshot("agent-marketplace-installed.png"));
+    }
+
+    void uninstallABundle() {
+        QVERIFY2(idle(QStringLiteral("marketplace")), qPrintable(m_session.output()));
+        m_session.service().clearLog();
+        const QRect first = m_session.firstRow(QStringLiteral("marketplaceList"));
+        QVERIFY2(first.isValid(), qPrintable(m_session.output()));
+
+        // The first bundle of the catalog came installed.
+        const QPoint at = MarketplaceItemDelegate::buttonRect(first, true).center();
+        m_session.click(m_session.mainWindow(), at.x(), at.y());
+        QVERIFY2(m_session.waitForRequest("DELETE", "/v1/marketplace/installed/sales-kit"),
+                 qPrintable(m_session.output()));
+        const auto installed = [&] {
+            for (const QJsonValue& entry : agentValue(QStringLiteral("catalog")).toArray()) {
+                if (entry.toObject().value("id") == QLatin1String("sales-kit")) {
+                    return entry.toObject().contains("installed");
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!installed(), test::patience(20000));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/marketplace/catalog"));
+        QVERIFY2(idle(QStringLiteral("marketplace")), qPrintable(m_session.output()));
+        QVERIFY(m_session.screenshot("agent-marketplace-uninstalled.png"));
     }
 };
 

@@ -188,6 +188,11 @@ QString AppSession::latestLine(const QString& prefix, const QString& except, int
     return found;
 }
 
+bool AppSession::waitForLatest(const QString& line, int timeoutMs) {
+    const QString prefix = line.left(line.lastIndexOf(' ') + 1);
+    return QTest::qWaitFor([&] { return latestLine(prefix, {}, 0) == line; }, patience(timeoutMs));
+}
+
 bool AppSession::waitForLine(const QString& line, int timeoutMs) {
     return QTest::qWaitFor(
         [&] {
@@ -242,6 +247,9 @@ QString AppSession::activateMainWindow() const {
     const QString main = mainWindow();
     if (!main.isEmpty()) {
         run("xdotool", {"windowactivate", "--sync", main});
+        // Activation goes through the window manager; without one the window takes the keyboard
+        // only when given it directly.
+        run("xdotool", {"windowfocus", "--sync", main});
     }
     return main;
 }
@@ -335,6 +343,11 @@ bool AppSession::clickButton(const QString& name) {
 
 QRect AppSession::firstRow(const QString& list) {
     const QStringList r = placeOf(QStringLiteral("row"), list, 4);
+    return r.isEmpty() ? QRect() : QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+}
+
+QRect AppSession::item(const QString& list, const QString& text) {
+    const QStringList r = placeOf(QStringLiteral("item"), list + ' ' + text, 4);
     return r.isEmpty() ? QRect() : QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
 }
 

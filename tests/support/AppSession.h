@@ -61,6 +61,9 @@ public:
     // The latest trace line that starts with prefix (other than `except`), once there is one;
     // empty if none came.
     QString latestLine(const QString& prefix, const QString& except = QString(), int timeoutMs = 30000);
+    // Waits until the line is the latest of its kind (the lines that differ from it only after
+    // its last space), for a state the app has been in before.
+    bool waitForLatest(const QString& line, int timeoutMs = 30000);
     // What the current start printed so far.
     QString output();
     QString errors();
@@ -94,6 +97,9 @@ public:
     // The first row of a list the state trace reports ("[StateTrace] row"), in the window's
     // coordinates, once the screen has settled; invalid if it never came.
     QRect firstRow(const QString& list);
+    // A row of a list the state trace reports row by row ("[StateTrace] item"), found by its
+    // text, in the window's coordinates, once the screen has settled; invalid if it is not shown.
+    QRect item(const QString& list, const QString& text);
     // Types a question into the main window's composer, sends it and waits for it to be shown.
     bool ask(const QString& question);
     // The window's frame in screen coordinates, from the window manager's point of view.
