@@ -1,5 +1,7 @@
 #include "shell/StateTrace.h"
 
+#include "agentsettings/store/MarketplaceStore.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
 #include "workspace/store/ProfileStore.h"
@@ -103,6 +105,21 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
              (answer ? (*answer ? QStringLiteral("true") : QStringLiteral("false"))
                      : QStringLiteral("unknown")));
     });
+    // How many library items and bundles have a request in flight: their rows take no clicks meanwhile.
+    connect(m_state.quelmSettings(), &QuelmSettingsStore::libraryBusyChanged, this, [this] {
+        const QuelmSettingsStore* store = m_state.quelmSettings();
+        qsizetype busy = 0;
+        for (const LibrarySkill& skill : store->skills().value_or(QList<LibrarySkill>())) {
+            busy += store->isLibraryItemBusy(QuelmSettingsStore::LibraryKind::Skills, skill.id) ? 1 : 0;
+        }
+        for (const LibrarySubagent& agent : store->subagents().value_or(QList<LibrarySubagent>())) {
+            busy += store->isLibraryItemBusy(QuelmSettingsStore::LibraryKind::Subagents, agent.id) ? 1 : 0;
+        }
+        line(QStringLiteral("libraryBusy ") + QString::number(busy));
+    });
+    connect(m_state.marketplace(), &MarketplaceStore::busyChanged, this, [this] {
+        line(QStringLiteral("marketplaceBusy ") + QString::number(m_state.marketplace()->busy().size()));
+    });
     // Which named control has the keyboard focus, so a test can walk the screens with Tab.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -170,10 +187,19 @@ void StateTrace::reportButton(QWidget* widget) {
 
 void StateTrace::reportRow(QWidget* viewport) {
     // The controls of these rows are painted by their delegates: a test finds them from the row.
-    static const QStringList lists{QStringLiteral("libraryList"), QStringLiteral("marketplaceList")};
+    static const QStringList lists{QStringLiteral("libraryList"), QStringLiteral("marketplaceList"),
+                                   QStringLiteral("auditList")};
+    // Rows of several kinds and sizes: each one wholly shown, by its text.
+    static const QStringList itemLists{QStringLiteral("membersList")};
     auto* view = qobject_cast<QAbstractItemView*>(viewport->parentWidget());
-    if (!view || view->viewport() != viewport || !lists.contains(view->objectName()) || !view->model() ||
-        view->model()->rowCount() == 0) {
+    if (!view || view->viewport() != viewport || !view->model() || view->model()->rowCount() == 0) {
+        return;
+    }
+    if (itemLists.contains(view->objectName())) {
+        reportItems(view);
+        return;
+    }
+    if (!lists.contains(view->objectName())) {
         return;
     }
     const QRect row = view->visualRect(view->model()->index(0, 0));
@@ -187,6 +213,30 @@ void StateTrace::reportRow(QWidget* viewport) {
                  .arg(place.y())
                  .arg(place.width())
                  .arg(place.height()));
+    }
+}
+
+void StateTrace::reportItems(QAbstractItemView* view) {
+    const QWidget* viewport = view->viewport();
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        const QRect rect = view->visualRect(index);
+        if (!viewport->rect().contains(rect)) {
+            continue;
+        }
+        const QString text = index.data().toString();
+        const QRect place(viewport->mapTo(viewport->window(), rect.topLeft()), rect.size());
+        const QString key = view->objectName() + QLatin1Char(' ') + text;
+        const auto known = m_rowPlaces.constFind(key);
+        if (known == m_rowPlaces.cend() || *known != place) {
+            m_rowPlaces.insert(key, place);
+            line(QStringLiteral("item %1 %2 %3 %4 %5")
+                     .arg(key)
+                     .arg(place.x())
+                     .arg(place.y())
+                     .arg(place.width())
+                     .arg(place.height()));
+        }
     }
 }
 

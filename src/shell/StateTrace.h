@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace quelm {
@@ -20,7 +21,7 @@ class ContentView;
 // are printed as the user reads them, so a scan of this output for secrets also covers what
 // the screen shows. The buttons a test presses report where they are drawn, in their
 // window's coordinates, and so do the first rows of the lists whose rows draw their own
-// controls (the rows there are all one size).
+// controls (the rows there are all one size), or each shown row with its text where they are not.
 // Also what each watched window has painted: the page and how many messages are open, once
 // per change, after the paint that first showed it (the start-up benchmark times these).
 class StateTrace : public QObject {
@@ -39,6 +40,7 @@ private:
     void reportPainted();
     void reportButton(QWidget* widget);
     void reportRow(QWidget* viewport);
+    void reportItems(QAbstractItemView* view);
 
     AppState& m_state;
     QString m_workspace;

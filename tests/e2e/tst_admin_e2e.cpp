@@ -18,14 +18,6 @@ using quelm::test::AppSession;
 
 namespace {
 
-bool press(AppSession& session, const QString& name) {
-    if (!session.tabTo(name)) {
-        return false;
-    }
-    session.key(QStringLiteral("space"));
-    return true;
-}
-
 // Focuses the list, moves to the row whose text starts with the given words by typing them, and
 // opens it with Return.
 bool choose(AppSession& session, const QString& list, const QString& rowStart) {
@@ -35,11 +27,6 @@ bool choose(AppSession& session, const QString& list, const QString& rowStart) {
     session.type(rowStart);
     session.key(QStringLiteral("Return"));
     return true;
-}
-
-bool requested(AppSession& session, const char* path) {
-    return QTest::qWaitFor([&] { return !session.service().requests("GET", path).empty(); },
-                           test::patience(20000));
 }
 
 } // namespace
@@ -61,57 +48,49 @@ private slots:
     void administratorOpensEveryScreen() {
         m_session = std::make_unique<AppSession>();
         AppSession& s = *m_session;
-        QString why;
-        if (!s.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
-        QVERIFY(s.start());
-        QVERIFY2(s.signIn(), qPrintable(s.output() + s.errors()));
+        QUELM_SKIP_UNLESS_USABLE(s);
+        QVERIFY2(s.startSignedIn(), qPrintable(s.log()));
         QVERIFY2(s.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(s.output()));
 
-        QVERIFY2(press(s, QStringLiteral("sectionRow_admin")), qPrintable(s.output()));
+        QVERIFY2(s.press(QStringLiteral("sectionRow_admin")), qPrintable(s.output()));
         QVERIFY2(s.waitForLine("[StateTrace] section admin"), qPrintable(s.output()));
-        QVERIFY(requested(s, "/v1/admin/overview"));
+        QVERIFY(s.waitForRequest("GET", "/v1/admin/overview"));
         QVERIFY(s.screenshot("admin-overview.png"));
 
         QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All u")),
                  qPrintable(s.output()));
-        QVERIFY2(requested(s, "/v1/admin/users"), qPrintable(s.output()));
+        QVERIFY2(s.waitForRequest("GET", "/v1/admin/users"), qPrintable(s.output()));
         // All 20,000 users take a while; the list takes the focus only once it is shown.
         QVERIFY2(QTest::qWaitFor([&] { return s.tabTo(QStringLiteral("adminUsersList"), 20); },
                                  test::patience(180000)),
                  qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-users.png"));
-        QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));
+        QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
 
         QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All w")),
                  qPrintable(s.output()));
-        QVERIFY2(requested(s, "/v1/admin/workspaces"), qPrintable(s.output()));
+        QVERIFY2(s.waitForRequest("GET", "/v1/admin/workspaces"), qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-workspaces.png"));
 
         QVERIFY2(choose(s, QStringLiteral("adminWorkspacesList"), QStringLiteral("Acme")),
                  qPrintable(s.output()));
-        QVERIFY2(requested(s, "/v1/admin/workspaces/acme"), qPrintable(s.output()));
+        QVERIFY2(s.waitForRequest("GET", "/v1/admin/workspaces/acme"), qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-workspace-detail.png"));
-        QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));
-        QVERIFY2(press(s, QStringLiteral("navigationBack")), qPrintable(s.output()));
+        QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
+        QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
 
         QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("Bundle")),
                  qPrintable(s.output()));
-        QVERIFY2(requested(s, "/v1/admin/catalog"), qPrintable(s.output()));
+        QVERIFY2(s.waitForRequest("GET", "/v1/admin/catalog"), qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-catalog.png"));
     }
 
     void plainMemberIsNotOffered() {
         m_session = std::make_unique<AppSession>();
         AppSession& s = *m_session;
-        QString why;
-        if (!s.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
+        QUELM_SKIP_UNLESS_USABLE(s);
         s.service().withState([](dev::DevState& state) { dev::admin::usePlainUser(state); });
-        QVERIFY(s.start());
-        QVERIFY2(s.signIn(), qPrintable(s.output() + s.errors()));
+        QVERIFY2(s.startSignedIn(), qPrintable(s.log()));
         // The footer is rebuilt once the service has answered whether this user may administer.
         QVERIFY2(s.waitForLine("[StateTrace] superAdmin false"), qPrintable(s.output()));
 

@@ -1,9 +1,9 @@
 // The agent settings, integrations and marketplace screens and the chat header's model picker
 // in the real binary: one action on each (a model from the header and from the Agent tab, a
-// skill switched, an integration disconnected, a bundle installed), checked against what the
-// development service received, with a screenshot of each screen on the way. Controls are
-// reached with the keyboard where they take the focus and clicked where the app's state trace
-// says they are drawn.
+// skill switched and one deleted, an integration disconnected, a bundle installed and one
+// uninstalled), checked against what the development service received, with a screenshot of
+// each screen on the way. Controls are reached with the keyboard where they take the focus and
+// clicked where the app's state trace says they are drawn.
 
 #include "agentsettings/marketplace/MarketplaceItemDelegate.h"
 #include "agentsettings/quelmsettings/LibraryDelegate.h"
@@ -21,62 +21,19 @@ class TestAgentEndToEnd : public QObject {
     Q_OBJECT
     AppSession m_session;
 
-    // The rest of the latest trace line that starts with prefix, once there is one; empty if none came.
-    QString latest(const QString& prefix) {
-        QString found;
-        [[maybe_unused]] const bool seen = QTest::qWaitFor(
-            [&] {
-                const QStringList lines = m_session.output().split('\n');
-                for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-                    if (it->startsWith(prefix)) {
-                        found = it->mid(prefix.size());
-                        return true;
-                    }
-                }
-                return false;
-            },
-            test::patience(20000));
-        return found;
-    }
-
-    QString mainWindow() { return m_session.window(QStringLiteral("^quelm$")); }
-
-    // Clicks a widget where the app last drew it, once the screen has settled.
-    bool clickButton(const QString& name) {
-        if (!m_session.screenshot(QStringLiteral("before-") + name + QStringLiteral(".png"))) {
-            return false;
-        }
-        const QStringList place = latest(QStringLiteral("[StateTrace] button ") + name + ' ').split(' ');
-        const QString window = mainWindow();
-        if (place.size() != 2 || window.isEmpty()) {
-            return false;
-        }
-        m_session.click(window, place[0].toInt(), place[1].toInt());
-        return true;
-    }
-
-    // The first row of the named list, in the window's coordinates, once the screen has settled.
-    QRect firstRow(const QString& list) {
-        if (latest(QStringLiteral("[StateTrace] row ") + list + ' ').isEmpty() ||
-            !m_session.screenshot(QStringLiteral("before-") + list + QStringLiteral(".png"))) {
-            return {};
-        }
-        const QStringList r = latest(QStringLiteral("[StateTrace] row ") + list + ' ').split(' ');
-        return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
-    }
-
     bool openSection(const QString& raw) {
-        return clickButton(QStringLiteral("sectionRow_") + raw) &&
+        return m_session.clickButton(QStringLiteral("sectionRow_") + raw) &&
                m_session.waitForLine(QStringLiteral("[StateTrace] section ") + raw);
-    }
-
-    bool requested(const std::string& method, const std::string& path) {
-        return QTest::qWaitFor([&] { return !m_session.service().requests(method, path).empty(); },
-                               test::patience(20000));
     }
 
     QJsonValue agentValue(const QString& key) {
         return m_session.service().withState([&](dev::DevState& s) { return s.extras["agent"].value(key); });
+    }
+
+    // Waits until no request of the library or the marketplace runs, after which their rows take
+    // clicks again.
+    bool idle(const QString& store) {
+        return m_session.waitForLatest(QStringLiteral("[StateTrace] %1Busy 0").arg(store));
     }
 
     QString workspaceModel() {
@@ -85,43 +42,40 @@ class TestAgentEndToEnd : public QObject {
 
 private slots:
     void initTestCase() {
-        QString why;
-        if (!m_session.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
-        QVERIFY(m_session.start());
-        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+        QUELM_SKIP_UNLESS_USABLE(m_session);
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
         QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(m_session.output()));
     }
 
     void cleanupTestCase() { m_session.stop(); }
 
     void modelFromTheChatHeader() {
-        QVERIFY(requested("GET", "/v1/settings"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/settings"));
         m_session.service().clearLog();
-        QVERIFY2(clickButton(QStringLiteral("modelPicker")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.clickButton(QStringLiteral("modelPicker")), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("agent-chat-model-menu.png"));
         // The first option of the menu (a menu opened by the mouse has none active yet), a model
         // of the workspace's own engine.
         m_session.key(QStringLiteral("Down"));
         m_session.key(QStringLiteral("Return"));
-        QVERIFY2(requested("PATCH", "/v1/admin/workspaces/acme"), qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForRequest("PATCH", "/v1/admin/workspaces/acme"),
+                 qPrintable(m_session.output()));
         QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-fable-5"), test::patience(20000));
         // The header follows the settings fetched after the change.
-        QVERIFY(requested("GET", "/v1/settings"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/settings"));
         QVERIFY(m_session.screenshot("agent-chat.png"));
     }
 
     void modelFromTheAgentTab() {
         m_session.service().clearLog();
         QVERIFY2(openSection(QStringLiteral("quelmSettings")), qPrintable(m_session.output()));
-        QVERIFY(requested("GET", "/v1/agent/config"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/agent/config"));
         QVERIFY(m_session.screenshot("agent-agent.png"));
         // The picker's next model after the current one; section headers take no choice.
         QVERIFY2(m_session.tabTo(QStringLiteral("modelPicker")), qPrintable(m_session.output()));
         m_session.key(QStringLiteral("Down"));
         QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-opus-4-8"), test::patience(20000));
-        QVERIFY(requested("PATCH", "/v1/admin/workspaces/acme"));
+        QVERIFY(m_session.waitForRequest("PATCH", "/v1/admin/workspaces/acme"));
         // The form is rebuilt around the choice; the keyboard stays on it.
         QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("agentSettingsForm"),
                                   test::patience(20000));
@@ -133,9 +87,9 @@ private slots:
         QVERIFY2(m_session.tabTo(QStringLiteral("quelmSettingsTabs")), qPrintable(m_session.output()));
         // Past the Library tab, which loads on the way.
         m_session.key(QStringLiteral("Right"));
-        QVERIFY(requested("GET", "/v1/settings/skills"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/settings/skills"));
         m_session.key(QStringLiteral("Right"));
-        QVERIFY(requested("GET", "/v1/quelm/tools"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/quelm/tools"));
         QVERIFY(m_session.screenshot("agent-tools.png"));
     }
 
@@ -145,13 +99,13 @@ private slots:
         m_session.service().clearLog();
         // The tab bar keeps the focus from the Tools tab.
         m_session.key(QStringLiteral("Left"));
-        QVERIFY(requested("GET", "/v1/settings/skills"));
-        const QRect row = firstRow(QStringLiteral("libraryList"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/settings/skills"));
+        const QRect row = m_session.firstRow(QStringLiteral("libraryList"));
         QVERIFY2(row.isValid(), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("agent-library.png"));
 
         const QPoint at = LibraryDelegate::switchRect(row).center();
-        m_session.click(mainWindow(), at.x(), at.y());
+        m_session.click(m_session.mainWindow(), at.x(), at.y());
         // Exactly one skill changed its flag, and the service was asked for it by name.
         const auto flipped = [&]() -> QString {
             const QJsonArray after = agentValue(QStringLiteral("skills")).toArray();
@@ -170,19 +124,52 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return !flipped().isEmpty(); }, test::patience(20000)),
                  qPrintable(m_session.output()));
         const QString id = flipped();
-        QVERIFY2(requested("PATCH", "/v1/settings/skills/" + id.toStdString()), qPrintable(id));
+        QVERIFY2(m_session.waitForRequest("PATCH", "/v1/settings/skills/" + id.toStdString()),
+                 qPrintable(id));
         QVERIFY(m_session.screenshot("agent-library-toggled.png"));
+    }
+
+    void deleteASkill() {
+        QVERIFY2(idle(QStringLiteral("library")), qPrintable(m_session.output()));
+        const QJsonArray before = agentValue(QStringLiteral("skills")).toArray();
+        m_session.service().clearLog();
+        const QRect row = m_session.firstRow(QStringLiteral("libraryList"));
+        QVERIFY2(row.isValid(), qPrintable(m_session.output()));
+
+        const QPoint at = LibraryDelegate::deleteRect(row).center();
+        m_session.click(m_session.mainWindow(), at.x(), at.y());
+        // Exactly one skill is gone, and the service was asked for it by name.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return agentValue(QStringLiteral("skills")).toArray().size() == before.size() - 1; },
+                test::patience(20000)),
+            qPrintable(m_session.output()));
+        const QJsonArray after = agentValue(QStringLiteral("skills")).toArray();
+        QString gone;
+        for (const QJsonValue& skill : before) {
+            if (!after.contains(skill)) {
+                gone = skill.toObject().value("id").toString();
+            }
+        }
+        QVERIFY(!gone.isEmpty());
+        QVERIFY2(m_session.waitForRequest("DELETE", "/v1/settings/skills/" + gone.toStdString()),
+                 qPrintable(gone));
+        // The list is fetched again and shown without it.
+        QVERIFY(m_session.waitForRequest("GET", "/v1/settings/skills"));
+        QVERIFY2(idle(QStringLiteral("library")), qPrintable(m_session.output()));
+        QVERIFY(m_session.screenshot("agent-library-deleted.png"));
     }
 
     void disconnectAnIntegration() {
         m_session.service().clearLog();
         QVERIFY2(openSection(QStringLiteral("integrations")), qPrintable(m_session.output()));
-        QVERIFY(requested("GET", "/v1/integrations/google/status"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/integrations/google/status"));
         QVERIFY(m_session.screenshot("agent-integrations.png"));
         // The first connected provider in the list.
         QVERIFY2(m_session.tabTo(QStringLiteral("disconnectButton")), qPrintable(m_session.output()));
         m_session.key(QStringLiteral("space"));
-        QVERIFY2(requested("DELETE", "/v1/integrations/google/status"), qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForRequest("DELETE", "/v1/integrations/google/status"),
+                 qPrintable(m_session.output()));
         QTRY_VERIFY_WITH_TIMEOUT(!agentValue(QStringLiteral("integrations"))
                                       .toObject()
                                       .value("google")
@@ -191,9 +178,7 @@ private slots:
                                       .toBool(),
                                  test::patience(20000));
         // The provider's status is fetched again and its section redrawn.
-        QVERIFY(QTest::qWaitFor(
-            [&] { return m_session.service().requests("GET", "/v1/integrations/google/status").size() >= 2; },
-            test::patience(20000)));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/integrations/google/status", 2));
         // The keyboard stays on the screen rather than landing somewhere in the sidebar.
         QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("integrationsForm"),
                                   test::patience(20000));
@@ -203,16 +188,16 @@ private slots:
     void installABundle() {
         m_session.service().clearLog();
         QVERIFY2(openSection(QStringLiteral("marketplace")), qPrintable(m_session.output()));
-        QVERIFY(requested("GET", "/v1/marketplace/catalog"));
-        const QRect first = firstRow(QStringLiteral("marketplaceList"));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/marketplace/catalog"));
+        const QRect first = m_session.firstRow(QStringLiteral("marketplaceList"));
         QVERIFY2(first.isValid(), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("agent-marketplace.png"));
 
         // The second bundle of the catalog is the first one not installed.
         const QPoint at =
             MarketplaceItemDelegate::buttonRect(first.translated(0, first.height()), false).center();
-        m_session.click(mainWindow(), at.x(), at.y());
-        QVERIFY2(requested("POST", "/v1/marketplace/install"), qPrintable(m_session.output()));
+        m_session.click(m_session.mainWindow(), at.x(), at.y());
+        QVERIFY2(m_session.waitForRequest("POST", "/v1/marketplace/install"), qPrintable(m_session.output()));
         // The request is logged when it arrives, its body once it has been read.
         const auto installBody = [&] {
             const auto installs = m_session.service().requests("POST", "/v1/marketplace/install");
@@ -220,10 +205,33 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(installBody(), QByteArray(R"({"catalogId":"hr-onboarding"})"),
                                   test::patience(20000));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return m_session.service().requests("GET", "/v1/marketplace/catalog").size() >= 2; },
-            test::patience(20000)));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/marketplace/catalog", 2));
         QVERIFY(m_session.screenshot("agent-marketplace-installed.png"));
+    }
+
+    void uninstallABundle() {
+        QVERIFY2(idle(QStringLiteral("marketplace")), qPrintable(m_session.output()));
+        m_session.service().clearLog();
+        const QRect first = m_session.firstRow(QStringLiteral("marketplaceList"));
+        QVERIFY2(first.isValid(), qPrintable(m_session.output()));
+
+        // The first bundle of the catalog came installed.
+        const QPoint at = MarketplaceItemDelegate::buttonRect(first, true).center();
+        m_session.click(m_session.mainWindow(), at.x(), at.y());
+        QVERIFY2(m_session.waitForRequest("DELETE", "/v1/marketplace/installed/sales-kit"),
+                 qPrintable(m_session.output()));
+        const auto installed = [&] {
+            for (const QJsonValue& entry : agentValue(QStringLiteral("catalog")).toArray()) {
+                if (entry.toObject().value("id") == QLatin1String("sales-kit")) {
+                    return entry.toObject().contains("installed");
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!installed(), test::patience(20000));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/marketplace/catalog"));
+        QVERIFY2(idle(QStringLiteral("marketplace")), qPrintable(m_session.output()));
+        QVERIFY(m_session.screenshot("agent-marketplace-uninstalled.png"));
     }
 };
 

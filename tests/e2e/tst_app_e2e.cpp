@@ -12,18 +12,14 @@ class TestAppEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QString why;
-        if (!m_session.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
+        QUELM_SKIP_UNLESS_USABLE(m_session);
         // Conversations from today back to last month, so the history shows every group.
         m_session.service().withState(
             [](dev::DevState& s) { dev::addDemoHistory(s, QDateTime::currentDateTime()); });
     }
 
     void signsInThroughTheBrowser() {
-        QVERIFY(m_session.start());
-        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
         QVERIFY(m_session.browser().callbackAnswered());
         QCOMPARE(m_session.browser().callbackStatus(), 200);
         QVERIFY(m_session.screenshot("main-window.png"));
@@ -32,13 +28,10 @@ private slots:
         QCOMPARE(service.requests("POST", "/auth/oauth2/token").size(), size_t(1));
         QVERIFY(!service.requests("GET", "/v1/me").empty());
         // Nothing secret on the console: no authorization code, no token.
-        const QString console = m_session.output() + m_session.errors();
+        const QString console = m_session.log();
         QVERIFY(!console.contains("code_"));
-        const auto secrets = m_session.issuedSecrets();
-        QVERIFY(!secrets.empty());
-        for (const std::string& secret : secrets) {
-            QVERIFY(!console.contains(QString::fromStdString(secret)));
-        }
+        QVERIFY(!m_session.issuedSecrets().empty());
+        QVERIFY(!m_session.leakedSecret(console.toUtf8()));
     }
 
     void secondStartHandsOverItsLink() {
@@ -64,9 +57,7 @@ private slots:
         if (!running()) {
             QSKIP("the first instance is not running");
         }
-        const QString window = m_session.window("^quelm$");
-        QVERIFY2(!window.isEmpty(), "no main window");
-        test::AppSession::run("xdotool", {"windowactivate", "--sync", window});
+        QVERIFY2(!m_session.activateMainWindow().isEmpty(), "no main window");
         QVERIFY(m_session.screenshot("sidebar-history.png"));
 
         m_session.key("ctrl+k");

@@ -29,25 +29,13 @@ class TestFaultsEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        QString why;
-        if (!m_session.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
+        QUELM_SKIP_UNLESS_USABLE(m_session);
         QVERIFY(m_scratch.isValid());
-    }
-
-    void cleanupTestCase() {
-        keepOutput();
-        if (m_bus) {
-            m_bus->kill();
-            m_bus->waitForFinished(5000);
-        }
     }
 
     // The partial answer stays with a clear error; Retry asks again and the answer comes whole.
     void connectionDropsMidAnswer() {
-        QVERIFY(start());
-        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
 
         dev::ScriptedResponse broken;
         broken.contentType = "text/event-stream";
@@ -65,13 +53,13 @@ private slots:
         broken.times = 1;
         m_session.service().script("POST", "/v1/chat", broken);
 
-        QVERIFY(ask("What breaks first?"));
+        QVERIFY(m_session.ask("What breaks first?"));
         pieces->release(3);
         QVERIFY2(m_session.waitForLine("[StateTrace] streamed 15"), qPrintable(m_session.output()));
         pieces->release();
         QVERIFY2(m_session.waitForLine("[StateTrace] streamed 30"), qPrintable(m_session.output()));
         pieces->open();
-        const QString error = waitForLineStarting("[StateTrace] lastError ", "[StateTrace] lastError none");
+        const QString error = m_session.latestLine("[StateTrace] lastError ", "[StateTrace] lastError none");
         if (error != QStringLiteral("[StateTrace] lastError The network connection was lost.")) {
             qWarning().noquote() << m_session.output() << requestLog();
         }
@@ -81,13 +69,13 @@ private slots:
         QVERIFY(m_session.screenshot("fault-dropped-answer.png"));
 
         const size_t asked = m_session.service().requests("POST", "/v1/chat").size();
-        QVERIFY(press("retryButton"));
+        QVERIFY(m_session.clickButton("retryButton"));
         QVERIFY2(
-            !waitForLineStarting("[StateTrace] answer Here is a short answer about **What breaks first?**")
+            !m_session.latestLine("[StateTrace] answer Here is a short answer about **What breaks first?**")
                  .isEmpty(),
             qPrintable(m_session.output()));
         QVERIFY(m_session.waitForLine("[StateTrace] isStreaming false"));
-        QCOMPARE(waitForLineStarting("[StateTrace] lastError "),
+        QCOMPARE(m_session.latestLine("[StateTrace] lastError "),
                  QStringLiteral("[StateTrace] lastError none"));
         QCOMPARE(m_session.service().requests("POST", "/v1/chat").size(), asked + 1);
         // The retried answer finished, so the cache now holds this conversation.
@@ -119,7 +107,7 @@ private slots:
             QJsonDocument::fromJson(before).object().value("conversationID").toString();
         QVERIFY(!conversationID.isEmpty());
 
-        QVERIFY(start());
+        QVERIFY(m_session.start());
         QVERIFY2(m_session.waitForLine("[StateTrace] main page shell"), qPrintable(m_session.output()));
         QVERIFY(m_session.waitForLine("[StateTrace] conversationID " + conversationID));
 
@@ -144,7 +132,7 @@ private slots:
         }
 
         const QString question = QString("Which copy survives %1?").arg(m_traces);
-        QVERIFY(ask(question));
+        QVERIFY(m_session.ask(question));
         const QString dataDir = QFileInfo(cachePath()).absolutePath();
         if (tracer) {
             // Held inside the call that touches the cache; nothing else in the data folder calls it.
@@ -182,7 +170,7 @@ private slots:
             QCOMPARE(after, before);
         }
         // The next start shows that conversation.
-        QVERIFY(start());
+        QVERIFY(m_session.start());
         QVERIFY2(m_session.waitForLine("[StateTrace] conversationID " + conversationID),
                  qPrintable(m_session.output()));
         QVERIFY(m_session.waitForLine("[StateTrace] main page shell"));
@@ -195,15 +183,15 @@ private slots:
         const int port = service.port();
         service.stop();
 
-        QVERIFY(start());
+        QVERIFY(m_session.start());
         QVERIFY2(m_session.waitForLine("[StateTrace] authStatus error"), qPrintable(m_session.output()));
-        const QString error = waitForLineStarting("[StateTrace] authError ");
+        const QString error = m_session.latestLine("[StateTrace] authError ");
         QCOMPARE(error, QStringLiteral("[StateTrace] authError Could not connect to the server."));
         QVERIFY(m_session.screenshot("fault-service-down.png"));
 
         QCOMPARE(service.start(port), port);
         service.clearLog();
-        QVERIFY(press("tryAgainButton"));
+        QVERIFY(m_session.clickButton("tryAgainButton"));
         QVERIFY2(m_session.waitForLine("[StateTrace] authStatus loggedIn"), qPrintable(m_session.output()));
         QVERIFY(m_session.waitForLine("[StateTrace] main page shell"));
         // Signed in with the kept token: one refresh, no browser.
@@ -216,49 +204,23 @@ private slots:
 
     // Sign-in works for the session and says it will not be remembered; the next start asks again.
     void signsInWithoutASecretService() {
-        // A session bus of its own that nothing on it answers for the Secret Service.
-        const QString config = m_scratch.filePath("bus.conf");
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=" +
-                   m_scratch.path().toUtf8() +
-                   "</listen><auth>EXTERNAL</auth>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        m_bus = std::make_unique<QProcess>();
-        m_bus->start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
-        QVERIFY(m_bus->waitForStarted(10000));
-        QByteArray address;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                address += m_bus->readAllStandardOutput();
-                return address.contains('\n');
-            },
-            test::patience(10000)));
+        QVERIFY(m_session.useBusWithoutSecretService());
+        const auto restore = qScopeGuard([&] { m_session.useDesktopBus(); });
 
-        QProcessEnvironment& environment = m_session.environment();
-        const QString sessionBus = environment.value("DBUS_SESSION_BUS_ADDRESS");
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(address.trimmed()));
-        const auto restore = qScopeGuard([&] { environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus); });
-
-        QVERIFY(start());
-        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
         QVERIFY2(m_session.waitForLine("[StateTrace] lastError Your sign-in could not be saved to the system "
                                        "keychain; you will need to sign in again next time."),
                  qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("fault-no-secret-service.png"));
 
-        QVERIFY(start());
+        QVERIFY(m_session.start());
         QVERIFY2(m_session.waitForLine("[StateTrace] main page login"), qPrintable(m_session.output()));
         m_session.stop();
     }
 
     // Runs last: everything the app printed in every start above, and every file it wrote.
     void noSecretInOutputOrFiles() {
-        keepOutput();
+        m_session.stop();
         const std::vector<std::string> secrets = m_session.issuedSecrets();
         const auto count = [&](const char* prefix) {
             return std::count_if(secrets.begin(), secrets.end(),
@@ -270,7 +232,7 @@ private slots:
         QVERIFY(count("rt_") >= 3);
         QVERIFY(secrets.size() > size_t(count("code_") + count("at_") + count("rt_")));
 
-        std::vector<std::pair<QString, QByteArray>> written{{"output", m_allOutput.toUtf8()}};
+        std::vector<std::pair<QString, QByteArray>> written{{"output", m_session.allOutput().toUtf8()}};
         const QString home = m_session.homePath();
         QDirIterator files(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -287,73 +249,15 @@ private slots:
         QVERIFY(std::any_of(written.begin(), written.end(),
                             [](const auto& w) { return w.first.endsWith("last-conversation.json"); }));
         for (const auto& [where, bytes] : written) {
-            for (const std::string& secret : secrets) {
-                QVERIFY2(!bytes.contains(QByteArray::fromStdString(secret)),
-                         qPrintable(QString("a secret issued by the service (%1…) is in %2")
-                                        .arg(QString::fromStdString(secret.substr(0, 5)), where)));
-            }
+            const std::optional<std::string> secret = m_session.leakedSecret(bytes);
+            QVERIFY2(!secret,
+                     qPrintable(QString("a secret issued by the service (%1…) is in %2")
+                                    .arg(QString::fromStdString(secret.value_or("").substr(0, 5)), where)));
         }
     }
 
 private:
     static std::string frame(const char* json) { return std::string("data: ") + json + "\n\n"; }
-
-    bool start() {
-        keepOutput();
-        return m_session.start();
-    }
-
-    // What the app printed so far, kept across starts for the secret scan.
-    void keepOutput() {
-        m_session.stop();
-        m_allOutput += m_session.output() + m_session.errors();
-    }
-
-    // Types a question into the main window's composer and sends it.
-    bool ask(const QString& question) {
-        const QString window = m_session.window("^quelm$");
-        if (window.isEmpty()) {
-            return false;
-        }
-        test::AppSession::run("xdotool", {"windowactivate", "--sync", window});
-        m_session.type(question);
-        m_session.key("Return");
-        return m_session.waitForLine("[StateTrace] appended user " + question);
-    }
-
-    // Clicks a button where the app last drew it, once the window has settled.
-    bool press(const QString& name) {
-        const QString prefix = "[StateTrace] button " + name + " ";
-        if (waitForLineStarting(prefix).isEmpty() || !m_session.screenshot("before-" + name + ".png")) {
-            return false;
-        }
-        const QStringList place = waitForLineStarting(prefix).mid(prefix.size()).split(' ');
-        const QString window = m_session.window("^quelm$");
-        if (place.size() != 2 || window.isEmpty()) {
-            return false;
-        }
-        m_session.click(window, place[0].toInt(), place[1].toInt());
-        return true;
-    }
-
-    // The latest trace line starting with prefix (other than `except`), once there is one.
-    QString waitForLineStarting(const QString& prefix, const QString& except = QString()) {
-        QString found;
-        // An empty answer says it never came.
-        [[maybe_unused]] const bool seen = QTest::qWaitFor(
-            [&] {
-                const QStringList lines = m_session.output().split('\n');
-                for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-                    if (it->startsWith(prefix) && *it != except) {
-                        found = *it;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            test::patience(30000));
-        return found;
-    }
 
     // What the service was asked, for failure messages.
     QString requestLog() {
@@ -378,8 +282,6 @@ private:
 
     test::AppSession m_session;
     QTemporaryDir m_scratch;
-    std::unique_ptr<QProcess> m_bus;
-    QString m_allOutput;
     int m_traces = 0;
 };
 

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -15,25 +14,6 @@ using namespace quelm;
 using namespace quelm::test;
 
 namespace {
-
-int shellValue(const QString& text, const QString& key) {
-    const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(key),
-                                QRegularExpression::MultilineOption);
-    return re.match(text).captured(1).toInt();
-}
-
-// A window's frame as the X server has it, in screen coordinates.
-QRect windowRect(const QString& window) {
-    const QString geometry = AppSession::run("xdotool", {"getwindowgeometry", "--shell", window});
-    return {shellValue(geometry, "X"), shellValue(geometry, "Y"), shellValue(geometry, "WIDTH"),
-            shellValue(geometry, "HEIGHT")};
-}
-
-QRect screenRect() {
-    const QString size = AppSession::run("xdotool", {"getdisplaygeometry"}).trimmed();
-    const QStringList parts = size.split(' ');
-    return parts.size() == 2 ? QRect(0, 0, parts[0].toInt(), parts[1].toInt()) : QRect();
-}
 
 // A helper program of the desktop (window manager, tray), ended with the test.
 class DesktopProgram {
@@ -70,16 +50,12 @@ private slots:
     // against a restarted service on the same address shows the signed-in window at once.
     void restartStaysSignedIn() {
         AppSession session;
-        QString why;
-        if (!session.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
+        QUELM_SKIP_UNLESS_USABLE(session);
         const QString stateFile = QDir(session.homePath()).filePath("devservice-state.json");
         session.service().keepStateIn(stateFile.toStdString());
         const int port = session.service().port();
 
-        QVERIFY(session.start());
-        QVERIFY(session.signIn());
+        QVERIFY(session.startSignedIn());
         // A link longer than the bubble is wide: it wraps inside the bubble.
         // No hyphen or slash for a long stretch: it can only break inside the word.
         const QString link = QStringLiteral("https://example.org/releases/") +
@@ -109,10 +85,7 @@ private slots:
     // entirely on the screen (its send button included).
     void compactWindowOnScreen() {
         AppSession session;
-        QString why;
-        if (!session.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
+        QUELM_SKIP_UNLESS_USABLE(session);
         DesktopProgram windowManager(QStringLiteral("openbox"));
         DesktopProgram tray(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
                                                        "request", "--height", "24", "--SetDockType", "true"});
@@ -129,13 +102,13 @@ private slots:
                 return !panel.isEmpty();
             },
             patience(60000)));
-        QVERIFY(session.start());
-        QVERIFY2(session.signIn(), qPrintable(session.output().right(1500) + session.errors().right(1500)));
-        const QRect panelRect = windowRect(panel);
+        QVERIFY2(session.startSignedIn(),
+                 qPrintable(session.output().right(1500) + session.errors().right(1500)));
+        const QRect panelRect = AppSession::windowRect(panel);
         QVERIFY(!panelRect.isEmpty());
         session.click(panel, panelRect.width() - 12, panelRect.height() / 2);
 
-        const QRect screen = screenRect();
+        const QRect screen = AppSession::screenRect();
         QRect compact;
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -143,7 +116,7 @@ private slots:
                     AppSession::run("xdotool", {"search", "--onlyvisible", "--name", "^quelm$"})
                         .split('\n', Qt::SkipEmptyParts);
                 for (const QString& window : windows) {
-                    const QRect rect = windowRect(window);
+                    const QRect rect = AppSession::windowRect(window);
                     // The compact window sits right under the panel; the main window does not.
                     if (rect.top() < panelRect.bottom() + 40 && rect.width() < 700) {
                         compact = rect;

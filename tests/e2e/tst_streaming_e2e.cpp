@@ -15,23 +15,14 @@ using namespace quelm;
 class TestStreamingEndToEnd : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        QString why;
-        if (!m_session.usable(&why)) {
-            QSKIP(qPrintable(why));
-        }
-    }
-
     void streamsScrollsAndResizes() {
-        QVERIFY(m_session.start());
-        QVERIFY2(m_session.signIn(), qPrintable(m_session.output() + m_session.errors()));
-        const QString window = m_session.window("^quelm$");
+        QUELM_SKIP_UNLESS_USABLE(m_session);
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
+        const QString window = m_session.activateMainWindow();
         QVERIFY2(!window.isEmpty(), "no main window");
-        test::AppSession::run("xdotool", {"windowactivate", "--sync", window});
 
         // A first answer in full, so that the second one grows below it and moves it up.
-        m_session.type("How do sync conflicts work?");
-        m_session.key("Return");
+        QVERIFY(m_session.ask("How do sync conflicts work?"));
         QVERIFY2(m_session.waitForLine("[StateTrace] isStreaming false"), qPrintable(m_session.output()));
 
         auto frames = std::make_shared<dev::Gate>();
@@ -39,10 +30,7 @@ private slots:
             s.chatFrameGate = frames;
             return 0;
         });
-        m_session.type("And which copy wins?");
-        m_session.key("Return");
-        QVERIFY2(m_session.waitForLine("[StateTrace] appended user And which copy wins?"),
-                 qPrintable(m_session.output()));
+        QVERIFY2(m_session.ask("And which copy wins?"), qPrintable(m_session.output()));
         const auto release = [&](int count) {
             const int before = frames->arrivals() - frames->waiting();
             frames->release(count);

@@ -16,7 +16,8 @@ namespace quelm::test {
 namespace {
 
 int shellValue(const QString& text, const QString& key) {
-    const QRegularExpression re(QStringLiteral("^%1=(\\d+)$").arg(key), QRegularExpression::MultilineOption);
+    const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(key),
+                                QRegularExpression::MultilineOption);
     return re.match(text).captured(1).toInt();
 }
 
@@ -76,6 +77,10 @@ AppSession::AppSession()
 AppSession::~AppSession() {
     stop();
     m_service->stop();
+    if (m_bus) {
+        m_bus->kill();
+        m_bus->waitForFinished(5000);
+    }
 }
 
 bool AppSession::usable(QString* why) const {
@@ -96,6 +101,7 @@ bool AppSession::usable(QString* why) const {
 
 bool AppSession::start(const QStringList& arguments) {
     stop();
+    m_earlierOutput += m_output + m_errors;
     m_output.clear();
     m_errors.clear();
     m_app = std::make_unique<QProcess>();
@@ -154,6 +160,39 @@ QString AppSession::errors() {
     return m_errors;
 }
 
+QString AppSession::allOutput() {
+    collect();
+    return m_earlierOutput + m_output + m_errors;
+}
+
+bool AppSession::waitForRequest(const std::string& method, const std::string& path, size_t count) {
+    return QTest::qWaitFor([&] { return m_service->requests(method, path).size() >= count; },
+                           patience(20000));
+}
+
+QString AppSession::latestLine(const QString& prefix, const QString& except, int timeoutMs) {
+    QString found;
+    // An empty answer says it never came.
+    [[maybe_unused]] const bool seen = QTest::qWaitFor(
+        [&] {
+            const QStringList lines = output().split('\n');
+            for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+                if (it->startsWith(prefix) && *it != except) {
+                    found = *it;
+                    return true;
+                }
+            }
+            return false;
+        },
+        patience(timeoutMs));
+    return found;
+}
+
+bool AppSession::waitForLatest(const QString& line, int timeoutMs) {
+    const QString prefix = line.left(line.lastIndexOf(' ') + 1);
+    return QTest::qWaitFor([&] { return latestLine(prefix, {}, 0) == line; }, patience(timeoutMs));
+}
+
 bool AppSession::waitForLine(const QString& line, int timeoutMs) {
     return QTest::qWaitFor(
         [&] {
@@ -204,6 +243,26 @@ QString AppSession::window(const QString& titlePattern) const {
         .value(0);
 }
 
+QString AppSession::activateMainWindow() const {
+    const QString main = mainWindow();
+    if (!main.isEmpty()) {
+        run("xdotool", {"windowactivate", "--sync", main});
+        // Activation goes through the window manager; without one the window takes the keyboard
+        // only when given it directly.
+        run("xdotool", {"windowfocus", "--sync", main});
+    }
+    return main;
+}
+
+bool AppSession::ask(const QString& question) {
+    if (activateMainWindow().isEmpty()) {
+        return false;
+    }
+    type(question);
+    key("Return");
+    return waitForLine("[StateTrace] appended user " + question);
+}
+
 void AppSession::key(const QString& keys) const {
     run("xdotool", {"key", "--clearmodifiers", keys});
 }
@@ -252,9 +311,55 @@ bool AppSession::tabTo(const QString& name, int maxSteps) {
     return focused() == name;
 }
 
-QSize AppSession::windowSize(const QString& window) const {
+bool AppSession::press(const QString& name) {
+    if (!tabTo(name)) {
+        return false;
+    }
+    key(QStringLiteral("space"));
+    return true;
+}
+
+// The numbers after "[StateTrace] <kind> <name> " in the latest such line, once the screen has
+// settled; empty if the line never came.
+QStringList AppSession::placeOf(const QString& kind, const QString& name, int fields) {
+    const QString prefix = QStringLiteral("[StateTrace] %1 %2 ").arg(kind, name);
+    const QString picture = QStringLiteral("before-%1.png").arg(QString(name).replace(' ', '-'));
+    if (latestLine(prefix).isEmpty() || !screenshot(picture)) {
+        return {};
+    }
+    const QStringList place = latestLine(prefix).mid(prefix.size()).split(' ');
+    return place.size() == fields ? place : QStringList();
+}
+
+bool AppSession::clickButton(const QString& name) {
+    const QStringList place = placeOf(QStringLiteral("button"), name, 2);
+    const QString main = mainWindow();
+    if (place.isEmpty() || main.isEmpty()) {
+        return false;
+    }
+    click(main, place[0].toInt(), place[1].toInt());
+    return true;
+}
+
+QRect AppSession::firstRow(const QString& list) {
+    const QStringList r = placeOf(QStringLiteral("row"), list, 4);
+    return r.isEmpty() ? QRect() : QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+}
+
+QRect AppSession::item(const QString& list, const QString& text) {
+    const QStringList r = placeOf(QStringLiteral("item"), list + ' ' + text, 4);
+    return r.isEmpty() ? QRect() : QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+}
+
+QRect AppSession::windowRect(const QString& window) {
     const QString geometry = run("xdotool", {"getwindowgeometry", "--shell", window});
-    return {shellValue(geometry, "WIDTH"), shellValue(geometry, "HEIGHT")};
+    return {shellValue(geometry, "X"), shellValue(geometry, "Y"), shellValue(geometry, "WIDTH"),
+            shellValue(geometry, "HEIGHT")};
+}
+
+QRect AppSession::screenRect() {
+    const QStringList parts = run("xdotool", {"getdisplaygeometry"}).trimmed().split(' ');
+    return parts.size() == 2 ? QRect(0, 0, parts[0].toInt(), parts[1].toInt()) : QRect();
 }
 
 bool AppSession::screenshot(const QString& name) const {
@@ -285,6 +390,59 @@ std::vector<std::string> AppSession::issuedSecrets() {
         }
     }
     return all;
+}
+
+std::optional<std::string> AppSession::leakedSecret(const QByteArray& bytes) {
+    for (const std::string& secret : issuedSecrets()) {
+        if (bytes.contains(QByteArray::fromStdString(secret))) {
+            return secret;
+        }
+    }
+    return std::nullopt;
+}
+
+bool AppSession::useBusWithoutSecretService() {
+    if (!m_bus) {
+        // Its socket lies outside the app's home, which tests search for what the app wrote.
+        m_busDir = std::make_unique<QTemporaryDir>();
+        const QString config = m_busDir->filePath("bus.conf");
+        QFile file(config);
+        if (!m_busDir->isValid() || !file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=" +
+                   m_busDir->path().toUtf8() +
+                   "</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        m_bus = std::make_unique<QProcess>();
+        m_bus->start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
+        if (!m_bus->waitForStarted(10000)) {
+            return false;
+        }
+        QByteArray address;
+        if (!QTest::qWaitFor(
+                [&] {
+                    address += m_bus->readAllStandardOutput();
+                    return address.contains('\n');
+                },
+                patience(10000))) {
+            return false;
+        }
+        m_privateBus = QString::fromUtf8(address.trimmed());
+        m_desktopBus = m_env.value("DBUS_SESSION_BUS_ADDRESS");
+    }
+    m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_privateBus);
+    return true;
+}
+
+void AppSession::useDesktopBus() {
+    if (m_bus) {
+        m_env.insert("DBUS_SESSION_BUS_ADDRESS", m_desktopBus);
+    }
 }
 
 QString AppSession::run(const QString& program, const QStringList& arguments) {

@@ -5,15 +5,26 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quelm::test {
+
+// Skips the calling test function when the session cannot run the app here.
+#define QUELM_SKIP_UNLESS_USABLE(session)                                                                    \
+    do {                                                                                                     \
+        QString whyNotUsable;                                                                                \
+        if (!(session).usable(&whyNotUsable)) {                                                              \
+            QSKIP(qPrintable(whyNotUsable));                                                                 \
+        }                                                                                                    \
+    } while (false)
 
 // The limit for a wait on the app: the given one, times QUELM_TEST_PATIENCE when that is set (the
 // sanitizer suite sets it: there the app and the in-process service run several times slower).
@@ -43,13 +54,32 @@ public:
     // From the sign-in screen: presses Continue, completes the sign-in in the browser and waits
     // for the signed-in main window.
     bool signIn();
+    // A fresh start signed in through the browser.
+    bool startSignedIn(const QStringList& arguments = {}) { return start(arguments) && signIn(); }
 
     bool waitForLine(const QString& line, int timeoutMs = 30000);
+    // The latest trace line that starts with prefix (other than `except`), once there is one;
+    // empty if none came.
+    QString latestLine(const QString& prefix, const QString& except = QString(), int timeoutMs = 30000);
+    // Waits until the line is the latest of its kind (the lines that differ from it only after
+    // its last space), for a state the app has been in before.
+    bool waitForLatest(const QString& line, int timeoutMs = 30000);
+    // What the current start printed so far.
     QString output();
     QString errors();
+    // Both, for a failure message.
+    QString log() { return output() + errors(); }
+    // Everything every start of this session printed, on either channel, the current one included.
+    QString allOutput();
+
+    // Waits until the development service has been asked at least `count` times.
+    bool waitForRequest(const std::string& method, const std::string& path, size_t count = 1);
 
     // The first visible window whose title matches, waiting for it to appear; empty if none.
     QString window(const QString& titlePattern) const;
+    QString mainWindow() const { return window(QStringLiteral("^quelm$")); }
+    // Raises the main window and gives it the keyboard; its id, empty if there is none.
+    QString activateMainWindow() const;
     void key(const QString& keys) const;
     void type(const QString& text) const;
     void click(const QString& window, int x, int y) const;
@@ -59,8 +89,23 @@ public:
     bool tab();
     // Walks the focus chain with Tab until the named control has the focus.
     bool tabTo(const QString& name, int maxSteps = 60);
-    // The window's size from the window manager's point of view.
-    QSize windowSize(const QString& window) const;
+    // Presses the named control from the keyboard.
+    bool press(const QString& name);
+    // Clicks a control the state trace reports ("[StateTrace] button") where the app last drew
+    // it, once the screen has settled.
+    bool clickButton(const QString& name);
+    // The first row of a list the state trace reports ("[StateTrace] row"), in the window's
+    // coordinates, once the screen has settled; invalid if it never came.
+    QRect firstRow(const QString& list);
+    // A row of a list the state trace reports row by row ("[StateTrace] item"), found by its
+    // text, in the window's coordinates, once the screen has settled; invalid if it is not shown.
+    QRect item(const QString& list, const QString& text);
+    // Types a question into the main window's composer, sends it and waits for it to be shown.
+    bool ask(const QString& question);
+    // The window's frame in screen coordinates, from the window manager's point of view.
+    static QRect windowRect(const QString& window);
+    QSize windowSize(const QString& window) const { return windowRect(window).size(); }
+    static QRect screenRect();
     // Saves the screen once it has stopped changing (entrances and fades finished) into the
     // artifacts folder; true when the file was written.
     bool screenshot(const QString& name) const;
@@ -69,12 +114,20 @@ public:
     // Every token and authorization code the development service issued so far (also those
     // since retired) and every PKCE verifier it was shown.
     std::vector<std::string> issuedSecrets();
+    // The first of those secrets that the bytes hold, if any.
+    std::optional<std::string> leakedSecret(const QByteArray& bytes);
+
+    // Runs the next starts on a session bus of their own on which nothing answers for the
+    // Secret Service, until useDesktopBus(); false if no bus could be started.
+    bool useBusWithoutSecretService();
+    void useDesktopBus();
 
     static QString run(const QString& program, const QStringList& arguments);
 
 private:
     void collect();
     void keepSanitizerReport();
+    QStringList placeOf(const QString& kind, const QString& name, int fields);
     int focusLines();
 
     QString m_binary;
@@ -88,6 +141,12 @@ private:
     std::unique_ptr<QProcess> m_app;
     QString m_output;
     QString m_errors;
+    // What the starts before the current one printed.
+    QString m_earlierOutput;
+    std::unique_ptr<QTemporaryDir> m_busDir;
+    std::unique_ptr<QProcess> m_bus;
+    QString m_privateBus;
+    QString m_desktopBus;
 };
 
 } // namespace quelm::test
