@@ -195,7 +195,7 @@ qsizetype JSONReader::chunkCount(qsizetype size) {
     return qBound(qsizetype(1), size / 256, threads * 4);
 }
 
-void JSONReader::decodeInChunks(qsizetype size,
+void JSONReader::decodeInChunks(qsizetype size, qsizetype count,
                                 const std::function<void(qsizetype, qsizetype, qsizetype)>& decodeChunk) {
     struct Chunk {
         qsizetype index;
@@ -203,7 +203,6 @@ void JSONReader::decodeInChunks(qsizetype size,
         qsizetype end;
         std::exception_ptr error;
     };
-    const qsizetype count = chunkCount(size);
     std::vector<Chunk> chunks;
     chunks.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {

@@ -68,13 +68,14 @@ public:
             return result;
         }
         std::vector<QList<T>> parts(chunkCount(items.size()));
-        decodeInChunks(items.size(), [&](qsizetype chunk, qsizetype begin, qsizetype end) {
-            QList<T>& part = parts[chunk];
-            part.reserve(end - begin);
-            for (qsizetype i = begin; i < end; ++i) {
-                part.append(T::decode(elementReader(field, items, i)));
-            }
-        });
+        decodeInChunks(items.size(), qsizetype(parts.size()),
+                       [&](qsizetype chunk, qsizetype begin, qsizetype end) {
+                           QList<T>& part = parts[chunk];
+                           part.reserve(end - begin);
+                           for (qsizetype i = begin; i < end; ++i) {
+                               part.append(T::decode(elementReader(field, items, i)));
+                           }
+                       });
         for (QList<T>& part : parts) {
             result.append(std::move(part));
         }
@@ -93,10 +94,9 @@ public:
 private:
     static constexpr qsizetype kChunkedListSize = 2048;
     static qsizetype chunkCount(qsizetype size);
-    // Calls decodeChunk(chunk, begin, end) for each of chunkCount(size) consecutive ranges of
-    // [0, size), on pool threads and this one, and rethrows the exception of the first range
-    // that threw.
-    static void decodeInChunks(qsizetype size,
+    // Calls decodeChunk(chunk, begin, end) for each of `count` consecutive ranges of [0, size),
+    // on pool threads and this one, and rethrows the exception of the first range that threw.
+    static void decodeInChunks(qsizetype size, qsizetype count,
                                const std::function<void(qsizetype, qsizetype, qsizetype)>& decodeChunk);
 
     JSONReader elementReader(const QString& field, const QJsonArray& items, qsizetype index) const;
