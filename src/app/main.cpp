@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "shell/ShellResources.h"
 #include "shell/SingleInstance.h"
+#include "ui/AppStyle.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setStyle(new quelm::AppStyle);
     QApplication::setOrganizationName(QStringLiteral("quelm"));
     QApplication::setApplicationName(QStringLiteral("quelm"));
     QApplication::setApplicationDisplayName(QStringLiteral("quelm"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "markdown/MarkdownBlockBuilder.h"
+#include "markdown/MarkdownIncrementalParser.h"
 
 #include <QList>
 #include <QHash>
@@ -20,11 +21,10 @@ class MediaLoader;
 // document holds the headings, paragraphs, lists, quotes, tables and rules of the run), a code
 // block widget per fenced code block and an image widget per block image.
 //
-// When the text grows at its end (an answer streaming in) only the last two top-level blocks
-// are parsed again, and of those only the ones that changed are rebuilt: the tail of the run's
-// document is removed from where they began and built again, in one edit, so the document lays
-// out just that range. Blocks before them keep their text, widgets and layout. Any other change
-// parses the whole text and rebuilds from the first block that differs.
+// The incremental parser tells which top-level blocks are built again when the text changes (an
+// answer streaming in: only its last ones). The tail of the run's document is removed from where
+// the first of them began and built again, in one edit, so the document lays out just that range.
+// Blocks before them keep their text, widgets and layout.
 //
 // Heights follow the width: the column is laid out at the width it gets; each text run keeps its
 // height per width and is measured again when the width or its content changes.
@@ -36,7 +36,7 @@ public:
     ~MarkdownView() override;
 
     void setMarkdown(const QString& text);
-    QString markdown() const { return m_text; }
+    QString markdown() const { return m_parser.text(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -79,14 +79,8 @@ private:
         int from = 0;
         int to = 0;
     };
+    // What a top-level block was built into; the parser keeps what it was parsed from.
     struct Block {
-        QString kind;
-        QString source;
-        qsizetype offset = 0; // where the block starts in the text
-        int startLine = 1;    // 1-based line of that start
-        // A table whose header line was the last line of the paragraph before it: the text is
-        // never parsed again from its first line alone (that line may read differently there).
-        bool continuesParagraph = false;
         std::vector<PieceRef> pieces;
         // Where the block began: its first item, and when that is text, the position in the
         // run's document and the formats of the document's last block before the block was
@@ -113,15 +107,14 @@ private:
 
     MediaLoader& m_media;
     MarkdownSelectionSpan* m_selection;
-    QString m_text;
-    QList<Block> m_blocks;
+    MarkdownIncrementalParser m_parser;
+    QList<Block> m_blocks; // one per block of the parser
     std::vector<Item> m_items;
     // Widgets of removed items, taken again by the rebuild that removed them.
     QHash<QWidget*, int> m_changedRuns; // text runs the rebuild wrote into, from which position
     std::vector<QWidget*> m_spareText;
     std::vector<QWidget*> m_spareCode;
     std::vector<QWidget*> m_spareImages;
-    bool m_wholeText = false; // footnotes or link definitions: blocks depend on each other
     int m_buildCount = 0;
 };
 

@@ -23,11 +23,18 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
 
 namespace quelm {
+
+namespace {
+
+constexpr int kDeferredStartMaxDelayMs = 2000;
+
+} // namespace
 
 QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> state, QObject* parent)
     : QObject(parent)
@@ -38,9 +45,7 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     , m_delegate(new AppDelegate(this))
     , m_commands(new MenuCommands(*m_state, m_screens, *m_sidebarCollapsed, this))
     , m_searchPalette(new SearchPaletteController(this))
-    , m_quickAsk(new SpotlightController(m_screens, this))
-    , m_updater(new UpdaterViewModel(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
-                                     QStringLiteral("quelm"), this)) {
+    , m_quickAsk(new SpotlightController(m_screens, this)) {
     initShellResources();
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);
@@ -50,6 +55,31 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     connect(m_commands->quit(), &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_commands->search(), &QAction::triggered, m_searchPalette, &SearchPaletteController::show);
     connect(m_commands->toggleQuickAsk(), &QAction::triggered, m_quickAsk, &SpotlightController::toggle);
+}
+
+void QuelmApp::watchFirstPage() {
+    if (m_deferredStarted || m_firstPage || !m_mainWindow) {
+        return;
+    }
+    const ContentView* content = m_mainWindow->contentView();
+    if (content->page() != ContentView::Page::Loading && content->currentPage()) {
+        m_firstPage = content->currentPage();
+        m_firstPage->installEventFilter(this);
+    }
+}
+
+void QuelmApp::startDeferred() {
+    if (std::exchange(m_deferredStarted, true)) {
+        return;
+    }
+    if (m_firstPage) {
+        m_firstPage->removeEventFilter(this);
+        m_firstPage = nullptr;
+    }
+    // Connecting to the buses starts Qt's D-Bus thread and waits for the session bus's greeting;
+    // the menu item stays disabled until the probe answers in any case.
+    m_updater = new UpdaterViewModel(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
+                                     QStringLiteral("quelm"), this);
     QAction* checkForUpdates = m_commands->checkForUpdates();
     connect(checkForUpdates, &QAction::triggered, m_updater, &UpdaterViewModel::checkForUpdates);
     connect(m_updater, &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates,
@@ -85,6 +115,11 @@ void QuelmApp::showMainWindow() {
             m_trace->watch(m_mainWindow->contentView(), QStringLiteral("main"));
         }
         m_mainWindow->installEventFilter(this);
+        // What the first screen does not need waits until it has been painted: the spinner does
+        // not count, it shows only while the start-up decides; should it stay up, a moment later.
+        connect(m_mainWindow->contentView(), &ContentView::pageChanged, this, &QuelmApp::watchFirstPage);
+        watchFirstPage();
+        QTimer::singleShot(kDeferredStartMaxDelayMs, this, &QuelmApp::startDeferred);
     }
     m_mainWindow->show();
     m_mainWindow->raise();
@@ -107,6 +142,10 @@ void QuelmApp::activateApplication() {
 }
 
 bool QuelmApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_firstPage) {
+        // On the next turn: the rest of the window is painted and flushed by then.
+        QTimer::singleShot(0, this, &QuelmApp::startDeferred);
+    }
     if (watched == m_mainWindow && event->type() == QEvent::Show && !event->spontaneous()) {
         wireUp();
     }

@@ -57,7 +57,8 @@ public:
     SearchPaletteController& searchPalette() const { return *m_searchPalette; }
     SpotlightController& quickAsk() const { return *m_quickAsk; }
     GlobalHotKey& hotKey() const { return *m_hotKey; }
-    UpdaterViewModel& updater() const { return *m_updater; }
+    // Made once the main window has painted its first screen (nullptr until then).
+    UpdaterViewModel* updater() const { return m_updater; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +68,10 @@ private:
     void activateApplication();
     // Each showing of the main window hands the state to the panels and registers the hot key.
     void wireUp();
+    // Watches the main window's first page other than the spinner for its first paint.
+    void watchFirstPage();
+    // Starts what can wait until the first screen has been painted; once.
+    void startDeferred();
 
     const ScreenRegistry& m_screens;
     std::unique_ptr<AppState> m_state;
@@ -76,7 +81,9 @@ private:
     MenuCommands* m_commands;
     SearchPaletteController* m_searchPalette;
     SpotlightController* m_quickAsk;
-    UpdaterViewModel* m_updater;
+    UpdaterViewModel* m_updater = nullptr;
+    QPointer<QWidget> m_firstPage;
+    bool m_deferredStarted = false;
     StateTrace* m_trace = nullptr;
     QPointer<MacRoot> m_mainWindow;
     QPointer<SettingsView> m_settings;

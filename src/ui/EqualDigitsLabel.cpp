@@ -1,10 +1,13 @@
 #include "ui/EqualDigitsLabel.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quelm {
@@ -52,6 +55,29 @@ void EqualDigitsLabel::layOut(QTextLayout& layout) const {
     layout.endLayout();
 }
 
+QRectF EqualDigitsLabel::extent(const QTextLayout& layout) {
+    if (layout.lineCount() == 0) {
+        return {};
+    }
+    const QTextLine line = layout.lineAt(0);
+    QRectF box(0, 0, line.naturalTextWidth(), line.height());
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    for (const QGlyphRun& run : runs) {
+        const QRawFont font = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QRectF ink = font.boundingRect(glyphs.at(i));
+            if (!ink.isEmpty()) {
+                box |= ink.translated(positions.at(i));
+            }
+        }
+    }
+    // Whole pixels outward: antialiasing spills into the pixel an edge of the ink falls in.
+    return QRectF(QPointF(std::floor(box.left()), std::floor(box.top())),
+                  QPointF(std::ceil(box.right()), std::ceil(box.bottom())));
+}
+
 qreal EqualDigitsLabel::textWidth() const {
     QTextLayout layout;
     layOut(layout);
@@ -59,9 +85,14 @@ qreal EqualDigitsLabel::textWidth() const {
 }
 
 QSize EqualDigitsLabel::sizeHint() const {
+    QTextLayout layout;
+    layOut(layout);
+    const QSizeF ink = extent(layout).size();
     QSize hint = QLabel::sizeHint();
     const QMargins margins = contentsMargins();
-    hint.setWidth(int(std::ceil(textWidth())) + margins.left() + margins.right() + 2 * margin());
+    hint.setWidth(int(std::ceil(ink.width())) + margins.left() + margins.right() + 2 * margin());
+    hint.setHeight(std::max(hint.height(),
+                            int(std::ceil(ink.height())) + margins.top() + margins.bottom() + 2 * margin()));
     return hint;
 }
 
@@ -75,20 +106,21 @@ void EqualDigitsLabel::paintEvent(QPaintEvent*) {
     if (layout.lineCount() == 0) {
         return;
     }
-    const QTextLine line = layout.lineAt(0);
+    // The ink, not only the advance, is what gets aligned in the area.
+    const QRectF box = extent(layout);
     const QRectF area = QRectF(contentsRect()).adjusted(margin(), margin(), -margin(), -margin());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    qreal x = area.left();
+    qreal x = area.left() - box.left();
     if (align & Qt::AlignRight) {
-        x = area.right() - line.naturalTextWidth();
+        x = area.right() - box.right();
     } else if (align & Qt::AlignHCenter) {
-        x = area.center().x() - line.naturalTextWidth() / 2;
+        x = area.center().x() - box.center().x();
     }
-    qreal y = area.top();
+    qreal y = area.top() - box.top();
     if (align & Qt::AlignBottom) {
-        y = area.bottom() - line.height();
+        y = area.bottom() - box.bottom();
     } else if (align & Qt::AlignVCenter) {
-        y = area.center().y() - line.height() / 2;
+        y = area.center().y() - box.center().y();
     }
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));

@@ -26,6 +26,10 @@ protected:
 
 private:
     void layOut(QTextLayout& layout) const;
+    // What the laid-out line covers from its origin: its advance and height, and every glyph's
+    // ink, which may reach past them (the hook of a "J" before its advance, a descender below
+    // the line). The label sizes itself to this and paints all of it inside its bounds.
+    static QRectF extent(const QTextLayout& layout);
 };
 
 } // namespace quelm

@@ -2,6 +2,7 @@
 
 #include "ui/FormSection.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -14,19 +15,33 @@ GroupedForm::GroupedForm(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget;
     m_layout = new QVBoxLayout(m_content);
-    m_layout->setContentsMargins(20, 12, 20, 20);
-    m_layout->setSpacing(18);
+    setColumnLayout(QMargins(20, 12, 20, 20), 18);
     m_layout->addStretch(1);
     setWidget(m_content);
 }
 
+void GroupedForm::setColumnLayout(const QMargins& margins, int spacing) {
+    m_layout->setContentsMargins(margins);
+    m_layout->setSpacing(spacing);
+}
+
 FormSection* GroupedForm::addSection(const QString& header, const QString& footer) {
     auto* section = new FormSection(header, footer, m_content);
-    m_layout->insertWidget(m_layout->count() - 1, section);
+    addWidget(section);
     return section;
 }
 
+void GroupedForm::addWidget(QWidget* widget) {
+    m_layout->insertWidget(m_layout->count() - 1, widget);
+}
+
 void GroupedForm::clear() {
+    // A control that has the focus goes with its section. Left to Qt, the focus would pass from
+    // one discarded control to the next, scrolling to each, and end up outside the screen; the
+    // form holds it instead, and the place stays where it was.
+    if (m_content->isAncestorOf(QApplication::focusWidget())) {
+        setFocus(Qt::OtherFocusReason);
+    }
     while (m_layout->count() > 1) {
         QLayoutItem* item = m_layout->takeAt(0);
         if (QWidget* w = item->widget()) {

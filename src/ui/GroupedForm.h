@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QScrollArea>
 #include <QString>
 
@@ -15,7 +16,12 @@ class GroupedForm : public QScrollArea {
 public:
     explicit GroupedForm(QWidget* parent = nullptr);
 
+    void setColumnLayout(const QMargins& margins, int spacing);
+    // What the sections are built on.
+    QWidget* page() const { return m_content; }
+
     FormSection* addSection(const QString& header = QString(), const QString& footer = QString());
+    void addWidget(QWidget* widget);
     // Drops every section (the content is rebuilt from the state).
     void clear();
 

@@ -6,19 +6,17 @@
 #include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
-#include "ui/DiscardWidget.h"
 #include "ui/FormSection.h"
+#include "ui/GroupedForm.h"
 #include "ui/Icons.h"
 #include "ui/StatusBadge.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -114,46 +112,28 @@ void IntegrationsView::updateContainer() {
 }
 
 QWidget* IntegrationsView::buildForm(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("integrationsForm"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    m_formColumn = new QVBoxLayout(page);
-    m_formColumn->setContentsMargins(24, 16, 24, 16);
-    m_formColumn->setSpacing(14);
-    scroll->setWidget(page);
+    m_form = new GroupedForm(parent);
+    m_form->setObjectName(QStringLiteral("integrationsForm"));
+    m_form->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_form->setColumnLayout(QMargins(24, 16, 24, 16), 14);
     rebuildForm();
-    return scroll;
+    return m_form;
 }
 
 void IntegrationsView::rebuildForm() {
-    if (!m_formColumn) {
+    if (!m_form) {
         return;
     }
-    QWidget* page = m_formColumn->parentWidget();
-    // A Disconnect button that has the focus goes with its section. Left to Qt, the focus would
-    // pass from one discarded control to the next, scrolling the area to each, and end up
-    // outside the screen; the scroll area holds it instead, and the place stays where it was.
-    if (page->isAncestorOf(QApplication::focusWidget())) {
-        for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
-            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                scroll->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
-    }
-    while (QLayoutItem* item = m_formColumn->takeAt(0)) {
-        discardWidget(item->widget());
-        delete item;
-    }
+    // A Disconnect button that has the focus goes with its section.
+    m_form->clear();
+    QWidget* page = m_form->page();
     if (const auto error = m_store->actionError()) {
         auto* section = new FormSection(QString(), page);
         auto* row = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *error, Style::red(),
                                     screentext::callout(), section);
         row->setObjectName(QStringLiteral("actionErrorRow"));
         section->addRow(row);
-        m_formColumn->addWidget(section);
+        m_form->addWidget(section);
     }
     const IntegrationStatuses statuses = m_store->integrations();
     QPointer<QuelmSettingsStore> store(m_store);
@@ -203,9 +183,8 @@ void IntegrationsView::rebuildForm() {
             Style::setTextColor(hint, Style::secondary());
             section->addRow(hint);
         }
-        m_formColumn->addWidget(section);
+        m_form->addWidget(section);
     }
-    m_formColumn->addStretch(1);
 }
 
 } // namespace quelm

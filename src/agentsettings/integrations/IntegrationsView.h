@@ -8,12 +8,11 @@
 
 #include <optional>
 
-class QVBoxLayout;
-
 namespace quelm {
 
 class AppState;
 class AsyncContentView;
+class GroupedForm;
 class QuelmSettingsStore;
 
 // The user's connections to the ten outside services: whether each is connected, which
@@ -38,7 +37,7 @@ private:
     QuelmSettingsStore* m_store;
     AsyncContentView* m_container;
     // Inside the content while it is shown (guarded: the content goes before this screen does).
-    QPointer<QVBoxLayout> m_formColumn;
+    QPointer<GroupedForm> m_form;
 };
 
 } // namespace quelm

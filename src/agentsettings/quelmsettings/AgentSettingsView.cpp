@@ -6,16 +6,14 @@
 #include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
-#include "ui/DiscardWidget.h"
 #include "ui/FormSection.h"
+#include "ui/GroupedForm.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -107,40 +105,24 @@ void AgentSettingsView::updateContainer() {
 }
 
 QWidget* AgentSettingsView::buildForm(QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("agentSettingsForm"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    m_formColumn = new QVBoxLayout(page);
-    m_formColumn->setContentsMargins(24, 16, 24, 16);
-    m_formColumn->setSpacing(20);
-    scroll->setWidget(page);
-    // The column is rebuilt whenever what it shows changes; its page lives as long as the scroll area.
+    m_form = new GroupedForm(parent);
+    m_form->setObjectName(QStringLiteral("agentSettingsForm"));
+    // A model name wider than the narrowest window scrolls rather than being cut.
+    m_form->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_form->setColumnLayout(QMargins(24, 16, 24, 16), 20);
+    // The column is rebuilt whenever what it shows changes; its page lives as long as the form.
     rebuildForm();
-    return scroll;
+    return m_form;
 }
 
 void AgentSettingsView::rebuildForm() {
-    if (!m_formColumn) {
+    if (!m_form) {
         return;
     }
-    // The picker that has the focus is rebuilt with the rest (a choice rebuilds the form); the
-    // scroll area holds the focus meanwhile, or Qt would hand it on to the sidebar.
-    if (m_formColumn->parentWidget()->isAncestorOf(QApplication::focusWidget())) {
-        for (QWidget* w = m_formColumn->parentWidget()->parentWidget(); w; w = w->parentWidget()) {
-            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                scroll->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
-    }
-    while (QLayoutItem* item = m_formColumn->takeAt(0)) {
-        discardWidget(item->widget());
-        delete item;
-    }
+    // The picker that has the focus is rebuilt with the rest (a choice rebuilds the form).
+    m_form->clear();
     m_picker = nullptr;
-    QWidget* page = m_formColumn->parentWidget();
+    QWidget* page = m_form->page();
     const bool editable = isModelEditable();
     const auto key = selectionKey();
 
@@ -199,7 +181,7 @@ void AgentSettingsView::rebuildForm() {
         row->setObjectName(QStringLiteral("actionErrorRow"));
         base->addRow(row);
     }
-    m_formColumn->addWidget(base);
+    m_form->addWidget(base);
 
     if (const auto config = m_store->agentConfig()) {
         auto* limits = new FormSection(tr("Limits"), page);
@@ -214,9 +196,8 @@ void AgentSettingsView::rebuildForm() {
                 limits->addLabeledRow(title, QString::number(*value));
             }
         }
-        m_formColumn->addWidget(limits);
+        m_form->addWidget(limits);
     }
-    m_formColumn->addStretch(1);
 }
 
 void AgentSettingsView::choose(int index) {

@@ -7,12 +7,12 @@
 
 class QComboBox;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace quelm {
 
 class AppState;
 class AsyncContentView;
+class GroupedForm;
 class QuelmSettingsStore;
 
 // The Agent tab: the agent's base model, which administrators of the current workspace may
@@ -42,7 +42,7 @@ private:
     AsyncContentView* m_container;
     // Inside the content while it is shown. Guarded pointers, never a handler on the content's
     // destruction: that also runs while this screen itself is being destroyed.
-    QPointer<QVBoxLayout> m_formColumn;
+    QPointer<GroupedForm> m_form;
     QPointer<QComboBox> m_picker;
 };
 

@@ -1,0 +1,98 @@
+#include "appstate/AppStateHarness.h"
+#include "shell/ContentView.h"
+#include "shell/MenuCommands.h"
+#include "shell/QuelmApp.h"
+#include "shell/updater/UpdaterViewModel.h"
+#include "support/TestScreens.h"
+#include "ui/Motion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace quelm;
+using namespace quelm::test;
+
+namespace {
+
+// Notes whether the application had made its updater when a widget of `page` was first painted.
+class FirstPaintProbe : public QObject {
+public:
+    FirstPaintProbe(const QuelmApp& app, ContentView::Page page)
+        : m_app(app)
+        , m_page(page) {
+        qApp->installEventFilter(this);
+    }
+
+    std::optional<bool> updaterAtFirstPaint;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !updaterAtFirstPaint && m_app.mainWindow()) {
+            const ContentView* content = m_app.mainWindow()->contentView();
+            const QWidget* page = content->currentPage();
+            if (content->page() == m_page && page &&
+                (watched == page || page->isAncestorOf(static_cast<QWidget*>(watched)))) {
+                updaterAtFirstPaint = m_app.updater() != nullptr;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QuelmApp& m_app;
+    ContentView::Page m_page;
+};
+
+} // namespace
+
+// What the first screen does not need starts once that screen has been painted.
+class TestDeferredStart : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        devService();
+        Motion::setScale(0);
+        QVERIFY(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    }
+    void init() { resetService(); }
+
+    // Signed out: the updater is made after the sign-in screen's first paint, and the menu
+    // item is wired to it (disabled until the update service is known to be there).
+    void updaterAfterTheSignInScreen() {
+        Session session;
+        TestScreens screens;
+        QuelmApp app(screens.registry, session.makeState());
+        FirstPaintProbe probe(app, ContentView::Page::Login);
+        app.start();
+        QVERIFY(!app.updater());
+        QTRY_VERIFY(app.updater());
+        QCOMPARE(probe.updaterAtFirstPaint, std::optional<bool>(false));
+        QCOMPARE(app.commands().checkForUpdates()->isEnabled(), app.updater()->canCheckForUpdates());
+    }
+
+    // The spinner staying up (the service does not answer the start-up sign-in) does not keep
+    // the updater back for long.
+    void updaterWhileTheSpinnerStays() {
+        Session session;
+        session.storeSession();
+        auto slow = plainAnswer(200, "");
+        slow.stall = true;
+        slow.times = 1;
+        devService().script("GET", "/v1/me", slow);
+        TestScreens screens;
+        QuelmApp app(screens.registry, session.makeState());
+        app.start();
+        // The fallback is two seconds of wall-clock time: room for a slow (sanitizer) build.
+        QTRY_VERIFY_WITH_TIMEOUT(app.updater(), 15000);
+        QCOMPARE(app.mainWindow()->contentView()->page(), ContentView::Page::Loading);
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+QTEST_MAIN(TestDeferredStart)
+#include "tst_deferredstart.moc"
