@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace quelm;
+using namespace Qt::Literals::StringLiterals;
 
 class TestJsonCoders : public QObject {
     Q_OBJECT
@@ -60,6 +61,8 @@ private slots:
                                         << "userId";
         QTest::newRow("mixed words re-cased") << "url_VALUE_x"
                                               << "urlValueX";
+        QTest::newRow("non-ASCII words re-cased") << u"ÉTÉ_über"_s
+                                                  << u"étéÜber"_s;
         QTest::newRow("leading and trailing kept") << "_private_key_"
                                                    << "_privateKey_";
         QTest::newRow("leading only, no inner") << "__x"

@@ -29,52 +29,48 @@ template <typename T> QCoro::Task<T> AdminStore::fetchInBackground(QString path,
     co_return value;
 }
 
-QCoro::Task<void> AdminStore::loadUsers(CancelToken cancel) {
-    const quint64 request = ++m_usersAsked;
+template <typename Response, typename Item>
+QCoro::Task<void> AdminStore::loadLongList(LongList<Item>& list, QString path, QList<Item> Response::*items,
+                                           void (AdminStore::*changed)(), CancelToken cancel) {
+    const quint64 request = ++list.asked;
     return runLoad(
-        [this, cancel] {
-            return fetchInBackground<AdminUsersResponse>(QStringLiteral("/v1/admin/users"), cancel);
-        },
-        [this, request](AdminUsersResponse value) { placeUsers(request, std::move(value.users)); });
-}
-
-QCoro::Task<void> AdminStore::takeUsersAnswer(QByteArray body) {
-    const quint64 request = ++m_usersAsked;
-    const Ticket t = ticket();
-    QPointer<AdminStore> self(this);
-    AdminUsersResponse value = co_await decodeInBackground<AdminUsersResponse>(std::move(body));
-    if (self && isCurrent(t)) {
-        placeUsers(request, std::move(value.users));
-    }
-}
-
-void AdminStore::placeUsers(quint64 request, QList<AdminUser> users) {
-    if (request < m_usersPlaced) {
-        return;
-    }
-    m_usersPlaced = request;
-    m_users = std::move(users);
-    emit usersChanged();
-}
-
-QCoro::Task<void> AdminStore::loadWorkspaces(CancelToken cancel) {
-    const quint64 request = ++m_workspacesAsked;
-    return runLoad(
-        [this, cancel] {
-            return fetchInBackground<AdminWorkspacesResponse>(QStringLiteral("/v1/admin/workspaces"), cancel);
-        },
-        [this, request](AdminWorkspacesResponse value) {
-            placeWorkspaces(request, std::move(value.workspaces));
+        [this, path = std::move(path), cancel] { return fetchInBackground<Response>(path, cancel); },
+        [this, &list, items, changed, request](Response value) {
+            placeLongList(list, request, std::move(value.*items), changed);
         });
 }
 
-void AdminStore::placeWorkspaces(quint64 request, QList<AdminWorkspace> workspaces) {
-    if (request < m_workspacesPlaced) {
+template <typename Item>
+void AdminStore::placeLongList(LongList<Item>& list, quint64 request, QList<Item> items,
+                               void (AdminStore::*changed)()) {
+    if (request < list.placed) {
         return;
     }
-    m_workspacesPlaced = request;
-    m_workspaces = std::move(workspaces);
-    emit workspacesChanged();
+    list.placed = request;
+    list.items = std::move(items);
+    emit(this->*changed)();
+}
+
+QCoro::Task<void> AdminStore::loadUsers(CancelToken cancel) {
+    return loadLongList(m_users, QStringLiteral("/v1/admin/users"), &AdminUsersResponse::users,
+                        &AdminStore::usersChanged, std::move(cancel));
+}
+
+QCoro::Task<void> AdminStore::takeUsersAnswer(QByteArray body) {
+    const quint64 request = ++m_users.asked;
+    const Ticket t = ticket();
+    QPointer<AdminStore> self(this);
+    QCoro::Task<AdminUsersResponse> decoding = decodeInBackground<AdminUsersResponse>(std::move(body));
+    AdminUsersResponse value = co_await decoding;
+    if (self && isCurrent(t)) {
+        placeLongList(m_users, request, std::move(value.users), &AdminStore::usersChanged);
+    }
+}
+
+QCoro::Task<void> AdminStore::loadWorkspaces(CancelToken cancel) {
+    return loadLongList(m_workspaces, QStringLiteral("/v1/admin/workspaces"),
+                        &AdminWorkspacesResponse::workspaces, &AdminStore::workspacesChanged,
+                        std::move(cancel));
 }
 
 QCoro::Task<void> AdminStore::loadCatalog(CancelToken cancel) {
@@ -160,9 +156,9 @@ void AdminStore::reset() {
     ++m_detailRequest;
     m_overview.reset();
     emit overviewChanged();
-    m_users.reset();
+    m_users.items.reset();
     emit usersChanged();
-    m_workspaces.reset();
+    m_workspaces.items.reset();
     emit workspacesChanged();
     m_detailSlug.reset();
     setWorkspaceDetail(std::nullopt);

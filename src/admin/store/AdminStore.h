@@ -36,8 +36,8 @@ public:
     explicit AdminStore(APIClient* api, QObject* parent = nullptr);
 
     const std::optional<AdminOverview>& overview() const { return m_overview; }
-    const std::optional<QList<AdminUser>>& users() const { return m_users; }
-    const std::optional<QList<AdminWorkspace>>& workspaces() const { return m_workspaces; }
+    const std::optional<QList<AdminUser>>& users() const { return m_users.items; }
+    const std::optional<QList<AdminWorkspace>>& workspaces() const { return m_workspaces.items; }
     const std::optional<AdminWorkspaceDetail>& workspaceDetail() const { return m_workspaceDetail; }
     // The slug of the detail asked for last: the one workspaceDetail belongs to once it is there.
     const std::optional<QString>& workspaceDetailSlug() const { return m_detailSlug; }
@@ -75,10 +75,24 @@ signals:
     void busyChanged();
 
 private:
+    // A long list and its loads, numbered as they start: the number of the answer in place tells
+    // an older answer, which may finish decoding later, from a newer one.
+    template <typename Item> struct LongList {
+        std::optional<QList<Item>> items;
+        quint64 asked = 0;
+        quint64 placed = 0;
+    };
+
     // GET path, decoded on a worker thread.
     template <typename T> QCoro::Task<T> fetchInBackground(QString path, CancelToken cancel);
-    void placeUsers(quint64 request, QList<AdminUser> users);
-    void placeWorkspaces(quint64 request, QList<AdminWorkspace> workspaces);
+    // Loads the list at path, answered as Response whose member `items` holds it, decoded on a
+    // worker thread; `changed` tells of a new list in place.
+    template <typename Response, typename Item>
+    QCoro::Task<void> loadLongList(LongList<Item>& list, QString path, QList<Item> Response::*items,
+                                   void (AdminStore::*changed)(), CancelToken cancel);
+    template <typename Item>
+    void placeLongList(LongList<Item>& list, quint64 request, QList<Item> items,
+                       void (AdminStore::*changed)());
     QCoro::Task<AdminWorkspaceDetail> fetchWorkspaceDetail(const QString& slug, CancelToken cancel);
     QCoro::Task<QByteArray> sendCatalogDeletion(const QString& id);
     QCoro::Task<void> runCatalogDeletion(QString id);
@@ -86,14 +100,8 @@ private:
     void setBusy(const QString& id, bool busy);
 
     std::optional<AdminOverview> m_overview;
-    std::optional<QList<AdminUser>> m_users;
-    std::optional<QList<AdminWorkspace>> m_workspaces;
-    // Each long list's loads are numbered as they start; the number of the answer in place
-    // tells an older answer, which may finish decoding later, from a newer one.
-    quint64 m_usersAsked = 0;
-    quint64 m_usersPlaced = 0;
-    quint64 m_workspacesAsked = 0;
-    quint64 m_workspacesPlaced = 0;
+    LongList<AdminUser> m_users;
+    LongList<AdminWorkspace> m_workspaces;
     std::optional<AdminWorkspaceDetail> m_workspaceDetail;
     std::optional<QString> m_detailSlug;
     quint64 m_detailRequest = 0; // bumped by every detail load and by reset

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace quelm {
 
 JSONDecoder::JSONDecoder(KeyStrategy strategy)
@@ -50,6 +52,35 @@ QString JSONDecoder::convertFromSnakeCase(const QString& key) {
     qsizetype last = key.size() - 1;
     while (last > first && key.at(last) == QLatin1Char('_')) {
         --last;
+    }
+    // An ASCII key is converted in one pass, without the words as separate strings; a key with
+    // other characters takes the general path below, whose case mapping is Unicode's.
+    const bool ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        if (!QStringView(key).sliced(first, last - first + 1).contains(QLatin1Char('_'))) {
+            return key;
+        }
+        QString out;
+        out.reserve(key.size());
+        out.append(QStringView(key).first(first));
+        bool wordStart = false; // the first word is all lower case
+        for (qsizetype i = first; i <= last; ++i) {
+            const char c = char(key.at(i).unicode());
+            if (c == '_') {
+                wordStart = true;
+                continue;
+            }
+            const bool upper = c >= 'A' && c <= 'Z';
+            const bool lower = c >= 'a' && c <= 'z';
+            if (wordStart) {
+                out.append(QLatin1Char(lower ? char(c - 'a' + 'A') : c));
+                wordStart = false;
+            } else {
+                out.append(QLatin1Char(upper ? char(c - 'A' + 'a') : c));
+            }
+        }
+        out.append(QStringView(key).sliced(last + 1));
+        return out;
     }
     const QString core = key.mid(first, last - first + 1);
     const QStringList words = core.split(QLatin1Char('_'), Qt::SkipEmptyParts);

@@ -3,6 +3,13 @@
 #include "service/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
 namespace quelm {
 
 JSONReader::JSONReader(const QJsonObject& object, JsonKeyStrategy strategy, QString codingPath)
@@ -10,15 +17,30 @@ JSONReader::JSONReader(const QJsonObject& object, JsonKeyStrategy strategy, QStr
     , m_strategy(strategy)
     , m_path(std::move(codingPath)) {
     if (m_strategy == JsonKeyStrategy::ConvertFromSnakeCase) {
+        m_converted.reserve(object.size());
         for (auto it = object.begin(); it != object.end(); ++it) {
-            m_converted.insert(JSONDecoder::convertFromSnakeCase(it.key()), it.value());
+            m_converted.append({JSONDecoder::convertFromSnakeCase(it.key()), it.value()});
         }
     }
 }
 
+QString JSONReader::codingPath() const {
+    if (m_index < 0) {
+        return m_path;
+    }
+    const QString name = QStringLiteral("%1[%2]").arg(m_listField).arg(m_index);
+    return m_path.isEmpty() ? name : m_path + QLatin1Char('.') + name;
+}
+
 QJsonValue JSONReader::value(const QString& field) const {
     if (m_strategy == JsonKeyStrategy::ConvertFromSnakeCase) {
-        return m_converted.value(field, QJsonValue(QJsonValue::Undefined));
+        // Two keys may convert to one field name ("user_id" and "userId"): the later one counts.
+        for (auto it = m_converted.crbegin(); it != m_converted.crend(); ++it) {
+            if (it->first == field) {
+                return it->second;
+            }
+        }
+        return QJsonValue(QJsonValue::Undefined);
     }
     return m_object.value(field);
 }
@@ -29,7 +51,8 @@ bool JSONReader::has(const QString& field) const {
 }
 
 void JSONReader::fail(const QString& field, const QString& problem) const {
-    const QString where = m_path.isEmpty() ? field : m_path + QLatin1Char('.') + field;
+    const QString path = codingPath();
+    const QString where = path.isEmpty() ? field : path + QLatin1Char('.') + field;
     throw DecodingError(where + QStringLiteral(": ") + problem);
 }
 
@@ -123,7 +146,8 @@ JSONReader JSONReader::object(const QString& field) const {
     if (!v.isObject()) {
         fail(field, QStringLiteral("expected an object"));
     }
-    const QString path = m_path.isEmpty() ? field : m_path + QLatin1Char('.') + field;
+    const QString base = codingPath();
+    const QString path = base.isEmpty() ? field : base + QLatin1Char('.') + field;
     return JSONReader(v.toObject(), m_strategy, path);
 }
 
@@ -155,13 +179,58 @@ std::optional<QList<QString>> JSONReader::optionalStringList(const QString& fiel
 }
 
 JSONReader JSONReader::elementReader(const QString& field, const QJsonArray& items, qsizetype index) const {
-    const QString name = QStringLiteral("%1[%2]").arg(field).arg(index);
     const QJsonValue element = items.at(index);
     if (!element.isObject()) {
-        fail(name, QStringLiteral("expected an object"));
+        fail(QStringLiteral("%1[%2]").arg(field).arg(index), QStringLiteral("expected an object"));
     }
-    const QString path = m_path.isEmpty() ? name : m_path + QLatin1Char('.') + name;
-    return JSONReader(element.toObject(), m_strategy, path);
+    JSONReader reader(element.toObject(), m_strategy, codingPath());
+    reader.m_listField = field;
+    reader.m_index = index;
+    return reader;
+}
+
+qsizetype JSONReader::chunkCount(qsizetype size) {
+    // A few chunks per thread even out threads that start late or run slower.
+    const qsizetype threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    return qBound(qsizetype(1), size / 256, threads * 4);
+}
+
+void JSONReader::decodeInChunks(qsizetype size, qsizetype count,
+                                const std::function<void(qsizetype, qsizetype, qsizetype)>& decodeChunk) {
+    struct Chunk {
+        qsizetype index;
+        qsizetype begin;
+        qsizetype end;
+        std::exception_ptr error;
+    };
+    std::vector<Chunk> chunks;
+    chunks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        chunks.push_back({i, size * i / count, size * (i + 1) / count, nullptr});
+    }
+    // Once a chunk has failed, the chunks after it need not run: their outcome no longer counts.
+    std::atomic<qsizetype> firstFailed(count);
+    // blockingMap has this thread take part, so it finishes even when the pool has no thread to
+    // spare (as when this runs on one of the pool's threads).
+    QtConcurrent::blockingMap(chunks, [&](Chunk& chunk) {
+        if (chunk.index > firstFailed.load(std::memory_order_relaxed)) {
+            return;
+        }
+        try {
+            decodeChunk(chunk.index, chunk.begin, chunk.end);
+        } catch (...) {
+            // Caught here: out of blockingMap it would come back as QUnhandledException.
+            chunk.error = std::current_exception();
+            qsizetype failed = firstFailed.load();
+            while (chunk.index < failed && !firstFailed.compare_exchange_weak(failed, chunk.index)) {
+            }
+        }
+    });
+    for (const Chunk& chunk : chunks) {
+        if (chunk.error) {
+            std::rethrow_exception(chunk.error);
+        }
+    }
 }
 
 } // namespace quelm
