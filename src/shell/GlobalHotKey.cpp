@@ -121,7 +121,10 @@ void GlobalHotKey::unregister() {
             for (const auto& [code, mask] : std::as_const(m_grabs)) {
                 xcb_ungrab_key(connection, code, root, mask);
             }
-            xcb_flush(connection);
+            // Waits until the server has done it, as the grabs do: once this returns, another
+            // program asking for the combination gets it (unwaited, its request could still be
+            // served before ours).
+            std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         }
         if (QCoreApplication::instance()) {
             QCoreApplication::instance()->removeNativeEventFilter(this);
