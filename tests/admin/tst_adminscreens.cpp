@@ -20,6 +20,7 @@
 #include "ui/NavigationStack.h"
 #include "ui/UnavailableView.h"
 #include "workspace/store/ProfileStore.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -95,12 +96,7 @@ struct Fixture {
 class TestAdminScreens : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() {
         resetService();
         devService().withState([](dev::DevState& s) {

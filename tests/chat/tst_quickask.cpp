@@ -11,6 +11,7 @@
 #include "ui/Motion.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QJsonArray>
 #include <QSettings>
@@ -52,12 +53,7 @@ struct Fixture {
 class TestQuickAsk : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() {
         resetService();
         QSettings().remove(QStringLiteral("spotlight.width"));

@@ -14,6 +14,7 @@
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QMenuBar>
 #include <QSettings>
@@ -53,12 +54,7 @@ void stallNextMe() {
 class TestAppRoots : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() {
         resetService();
         m_browser = std::make_unique<TestBrowser>();

@@ -5,6 +5,7 @@
 #include "shell/updater/UpdaterViewModel.h"
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,12 +52,7 @@ private:
 class TestDeferredStart : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() { resetService(); }
 
     // Signed out: the updater is made after the sign-in screen's first paint, and the menu

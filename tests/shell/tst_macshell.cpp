@@ -10,6 +10,7 @@
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
 #include "workspace/store/ProfileStore.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QAbstractButton>
 #include <QSettings>
@@ -30,12 +31,7 @@ bool insideNavigationStack(QWidget* widget) {
 class TestMacShell : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() { resetService(); }
 
     // Chat shows the chat screen itself; any other section a fresh navigation stack

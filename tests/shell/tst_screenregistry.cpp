@@ -11,6 +11,7 @@
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QAction>
 #include <QSettings>
@@ -32,12 +33,7 @@ QWidget* makeProfileScreen(AppState&, QWidget* parent) {
 class TestScreenRegistry : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() { resetService(); }
 
     void offered_data() {

@@ -6,6 +6,7 @@
 #include "shell/panels/SearchPaletteView.h"
 #include "shell/panels/SpotlightPanel.h"
 #include "ui/Motion.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -48,12 +49,7 @@ struct Fixture {
 class TestSearchPalette : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() {
         resetService();
         Motion::setScale(0);

@@ -11,6 +11,7 @@
 #include "shell/sidebar/HistoryModel.h"
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "ui/Motion.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -81,12 +82,7 @@ struct Fixture {
 class TestSidebarNav : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() { resetService(); }
 
     // Groups in order; a click opens the conversation and selects the chat section, and the

@@ -14,6 +14,7 @@
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "ui/WindowPlacement.h"
+#include "support/ScreenTestSetup.h"
 
 #include <QAction>
 #include <QScreen>
@@ -51,12 +52,7 @@ class TestWindowPlacement : public QObject {
     };
 
 private slots:
-    void initTestCase() {
-        devService();
-        Motion::setScale(0);
-        QVERIFY(m_settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
-    }
+    void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() {
         resetService();
         QSettings(PersistedFlag::organization(), PersistedFlag::application()).remove(MacRoot::geometryKey());

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "appstate/AppStateHarness.h"
+#include "ui/Motion.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace quelm::test {
+
+// What the screen tests start with: the development service running, animations off (the states
+// they end in are what is checked), and the settings in the test's own temporary folder.
+inline bool startScreenTests(const QTemporaryDir& settingsDir) {
+    devService();
+    Motion::setScale(0);
+    if (!settingsDir.isValid()) {
+        return false;
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    return true;
+}
+
+} // namespace quelm::test
