@@ -3,6 +3,7 @@
 #include "service/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -11,6 +12,21 @@
 #include <exception>
 
 namespace quelm {
+
+namespace {
+
+// Its own pool, not the global one: Qt's raster painting hands large fills to the global pool
+// and waits for them, so a long list decoding there would hold up the GUI thread's painting.
+QThreadPool& listDecodePool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(QThread::idealThreadCount());
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
 
 JSONReader::JSONReader(const QJsonObject& object, JsonKeyStrategy strategy, QString codingPath)
     : m_object(object)
@@ -191,7 +207,7 @@ JSONReader JSONReader::elementReader(const QString& field, const QJsonArray& ite
 
 qsizetype JSONReader::chunkCount(qsizetype size) {
     // A few chunks per thread even out threads that start late or run slower.
-    const qsizetype threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    const qsizetype threads = qMax(1, listDecodePool().maxThreadCount());
     return qBound(qsizetype(1), size / 256, threads * 4);
 }
 
@@ -212,7 +228,7 @@ void JSONReader::decodeInChunks(qsizetype size, qsizetype count,
     std::atomic<qsizetype> firstFailed(count);
     // blockingMap has this thread take part, so it finishes even when the pool has no thread to
     // spare (as when this runs on one of the pool's threads).
-    QtConcurrent::blockingMap(chunks, [&](Chunk& chunk) {
+    QtConcurrent::blockingMap(&listDecodePool(), chunks, [&](Chunk& chunk) {
         if (chunk.index > firstFailed.load(std::memory_order_relaxed)) {
             return;
         }
