@@ -15,6 +15,7 @@
 #include "service/HTTP.h"
 #include "service/auth/MemoryTokenStore.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,6 +27,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -73,6 +75,24 @@ inline void settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// Lets the screen's animations of a set length end (the list's fade-in when the first
+// conversation of a run opens): their frames belong to opening, not to what is measured next.
+inline void settleAnimations(QObject* root) {
+    const auto running = [root] {
+        const auto animations = root->findChildren<QAbstractAnimation*>();
+        return std::any_of(animations.begin(), animations.end(), [](const QAbstractAnimation* a) {
+            return a->state() == QAbstractAnimation::Running && a->totalDuration() >= 0;
+        });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    settle();
+    while (running() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    settle();
 }
 
 inline QJsonObject textPart(const QString& text) {

@@ -94,7 +94,7 @@ void streamAnswers(benchmark::State& bm, const QString& name, int deltas, int pa
         bm.PauseTiming();
         runTask(bench.state->openConversation(ids[next]));
         next = 1 - next;
-        settle();
+        settleAnimations(bench.view.get());
         if (scrolled) {
             scrollThroughTranscript(bench);
         }

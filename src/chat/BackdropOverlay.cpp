@@ -18,8 +18,8 @@ BackdropOverlay::BackdropOverlay(QWidget* target, QWidget* parent)
     raise();
 }
 
-void BackdropOverlay::paintBackdrop(QPainter& painter, const QRect& area) const {
-    ChatView::paintBackdropBehind(this, painter, area);
+void BackdropOverlay::paintBackdrop(QPainter& painter, const QRect& area, const QRegion& exposed) const {
+    ChatView::paintBackdropBehind(this, painter, area, exposed);
 }
 
 void BackdropOverlay::followTarget() {

@@ -20,7 +20,8 @@ protected:
     QWidget* target() const { return m_target; }
     // Paints the screen's background behind `area` (in this widget's coordinates) with the
     // area's top left at the painter's origin; the window colour when not on a chat screen.
-    void paintBackdrop(QPainter& painter, const QRect& area) const;
+    // `exposed`: what the paint event asks for, when that is less than `area`.
+    void paintBackdrop(QPainter& painter, const QRect& area, const QRegion& exposed = {}) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The part of the target it lies over, from the target's geometry (all of it unless
     // overridden); followed whenever the target moves or is resized.

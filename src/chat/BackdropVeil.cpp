@@ -33,7 +33,7 @@ void BackdropVeil::paintEvent(QPaintEvent* event) {
     p.setOpacity(m_opacity);
     const QRect area = event->rect();
     p.translate(area.topLeft());
-    paintBackdrop(p, area);
+    paintBackdrop(p, area, event->region());
 }
 
 } // namespace quelm

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QtMath>
+
 #include <cmath>
 
 namespace quelm {
@@ -598,37 +600,74 @@ void ChatView::changeEvent(QEvent* event) {
     }
 }
 
-void ChatView::paintBackdrop(QPainter& painter, const QRect& area) {
+void ChatView::paintBackdrop(QPainter& painter, const QRect& area, const QRegion& exposed) {
     painter.save();
     painter.translate(-area.topLeft());
-    painter.fillRect(area, palette().color(QPalette::Window));
-    // A faint tint of the accent colour fading out from the corner: 8 % opacity up to 60 px,
-    // nothing from 520 px. A gradient, filled as it is painted: an image of it would have to be
-    // computed pixel by pixel before the screen's first paint.
     const QRect tint(width() - kTintRadius, 0, kTintRadius, kTintRadius);
     const QRect shown = tint.intersected(area);
+    const QColor window = palette().color(QPalette::Window);
+    // One rectangle at a time: under a clip of several rectangles (the tint's staircase) Qt
+    // fills and blends span by span, handing long runs to other threads and waiting for them;
+    // under one rectangle it fills and copies whole rows.
+    const QRegion asked = exposed.isEmpty() ? QRegion(area) : exposed.intersected(area);
+    for (const QRect& part : asked.subtracted(shown)) {
+        painter.save();
+        painter.setClipRect(part, Qt::IntersectClip);
+        painter.fillRect(part, window);
+        painter.restore();
+    }
     if (!shown.isEmpty()) {
-        QColor inner = Style::accentColor();
-        inner.setAlphaF(0.08);
-        QColor outer = inner;
-        outer.setAlpha(0);
-        QRadialGradient gradient(QPointF(width() - 0.5, 0.5), kTintRadius);
-        gradient.setColorAt(0, inner);
-        gradient.setColorAt(60.0 / kTintRadius, inner);
-        gradient.setColorAt(1, outer);
-        painter.fillRect(shown, gradient);
+        const QImage& corner = tintImage(painter.device()->devicePixelRatioF());
+        for (const QRect& part : asked.intersected(shown)) {
+            painter.save();
+            painter.setClipRect(part, Qt::IntersectClip);
+            painter.drawImage(tint.topLeft(), corner);
+            painter.restore();
+        }
     }
     painter.restore();
 }
 
-void ChatView::paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area) {
+const QImage& ChatView::tintImage(qreal dpr) {
+    const QColor window = palette().color(QPalette::Window);
+    const QColor accent = Style::accentColor();
+    if (!m_tintImage.isNull() && m_tintImage.devicePixelRatio() == dpr && m_tintWindow == window &&
+        m_tintAccent == accent) {
+        return m_tintImage;
+    }
+    const int side = qCeil(kTintRadius * dpr);
+    QImage image(side, side, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(window);
+    // A faint tint of the accent colour fading out from the corner: 8 % opacity up to 60 px,
+    // nothing from 520 px.
+    QColor inner = accent;
+    inner.setAlphaF(0.08);
+    QColor outer = inner;
+    outer.setAlpha(0);
+    QRadialGradient gradient(QPointF(kTintRadius - 0.5, 0.5), kTintRadius);
+    gradient.setColorAt(0, inner);
+    gradient.setColorAt(60.0 / kTintRadius, inner);
+    gradient.setColorAt(1, outer);
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, kTintRadius, kTintRadius), gradient);
+    p.end();
+    m_tintImage = image;
+    m_tintWindow = window;
+    m_tintAccent = accent;
+    return m_tintImage;
+}
+
+void ChatView::paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area,
+                                   const QRegion& exposed) {
     ChatView* screen = screenOf(widget);
     if (!screen) {
         painter.fillRect(QRect(QPoint(0, 0), area.size()), widget->palette().color(QPalette::Window));
         return;
     }
     // The backdrop of the same place of the screen (its tint depends on where it is).
-    screen->paintBackdrop(painter, QRect(widget->mapTo(screen, area.topLeft()), area.size()));
+    const QPoint offset = widget->mapTo(screen, QPoint(0, 0));
+    screen->paintBackdrop(painter, area.translated(offset), exposed.translated(offset));
 }
 
 std::optional<QColor> ChatView::plainBackdropBehind(const QWidget* widget, const QRect& area) {
@@ -656,7 +695,7 @@ QRegion ChatView::tintRegion() const {
 void ChatView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.translate(event->rect().topLeft());
-    paintBackdrop(p, event->rect());
+    paintBackdrop(p, event->rect(), event->region());
 }
 
 } // namespace quelm

@@ -55,11 +55,13 @@ public:
     bool stickToBottom() const;
 
     // The screen's background (window colour and the accent tint) over `area`, in this
-    // widget's coordinates, drawn with `area`'s top-left at the painter's origin.
-    void paintBackdrop(QPainter& painter, const QRect& area);
+    // widget's coordinates, drawn with `area`'s top-left at the painter's origin. `exposed`, in
+    // the same coordinates, is what the paint event asks for when that is less than `area`.
+    void paintBackdrop(QPainter& painter, const QRect& area, const QRegion& exposed = {});
     // The same for `area` of `widget`, in its coordinates: the background of the chat screen
     // it is on, or the window colour when it is on none.
-    static void paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area);
+    static void paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area,
+                                    const QRegion& exposed = {});
     // The colour of the backdrop behind `area` of `widget` when it is one plain colour there
     // (away from the tint), none otherwise.
     static std::optional<QColor> plainBackdropBehind(const QWidget* widget, const QRect& area);
@@ -133,6 +135,13 @@ private:
     QShortcut* m_stopShortcut = nullptr;
 
     std::optional<QUuid> m_lastMessageID;
+    // The tinted corner over the window colour, drawn once: copied into place on every
+    // repaint instead of filling a gradient (the corner is repainted whenever the list scrolls).
+    const QImage& tintImage(qreal dpr);
+    QImage m_tintImage;
+    QColor m_tintWindow;
+    QColor m_tintAccent;
+
     bool m_emptyMode = true;
     bool m_wasActive = false;
     bool m_appeared = false;

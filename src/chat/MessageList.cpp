@@ -582,7 +582,7 @@ void MessageList::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
     painter.translate(area.topLeft());
-    ChatView::paintBackdropBehind(viewport(), painter, area);
+    ChatView::paintBackdropBehind(viewport(), painter, area, event->region());
 }
 
 void MessageList::findScreen() {

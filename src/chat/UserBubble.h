@@ -2,6 +2,8 @@
 
 #include "markdown/MarkdownTextView.h"
 
+#include <QImage>
+
 namespace quelm {
 
 // The user's text in a rounded bubble: verbatim, selectable, as wide as the text needs up to
@@ -22,7 +24,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The bubble's shape, filled and outlined once per size and colour, then copied under the
+    // text: the bubble is repainted whenever the list scrolls it through the screen's tint.
+    // None for a bubble too large to keep (its shape is then painted each time).
+    const QImage* shape(qreal dpr);
+    void paintShape(QPainter& painter) const;
+    static constexpr qint64 kMaxShapePixels = 1024 * 1024;
+
     QString m_text;
+    QImage m_shape;
+    QColor m_shapeFill;
 };
 
 } // namespace quelm
