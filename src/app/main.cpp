@@ -1,3 +1,4 @@
+#include "app/FontConfigWarmUp.h"
 #include "app/Program.h"
 #include "shell/ShellResources.h"
 #include "shell/SingleInstance.h"
@@ -10,6 +11,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    quelm::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setStyle(new quelm::AppStyle);
     QApplication::setOrganizationName(QStringLiteral("quelm"));
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<quelm::Program> program;
 
     QObject::connect(&instance, &quelm::SingleInstance::becamePrimary, &app, [&] {
+        fonts.wait();
         program = std::make_unique<quelm::Program>();
         program->app().start(links);
     });
