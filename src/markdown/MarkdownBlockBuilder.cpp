@@ -4,7 +4,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +13,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quelm {
@@ -487,7 +487,9 @@ void MarkdownBlockBuilder::codeBlock(cmark_node* node) {
     }
     piece.code = code;
     const QString info = nodeText(cmark_node_get_fence_info(node)).trimmed();
-    piece.language = info.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+    // The first word names the language; what follows it (a title, options) does not.
+    const auto space = std::find_if(info.cbegin(), info.cend(), [](QChar c) { return c.isSpace(); });
+    piece.language = info.first(space - info.cbegin());
     emitPiece(std::move(piece));
 }
 

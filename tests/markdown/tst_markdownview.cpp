@@ -102,6 +102,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("paragraph") << "Hello *there*" << QStringList{"text"};
         QTest::newRow("fenced code") << "```rust\nfn x() {}\n```" << QStringList{"code:rust"};
+        QTest::newRow("fence info of several words")
+            << "```python\ttitle=\"x.py\" linenos\nx = 1\n```" << QStringList{"code:python"};
         QTest::newRow("block image") << "![alt](media:a.png)" << QStringList{"image:media:a.png"};
         QTest::newRow("image inside a line stays text")
             << "See ![alt](media:a.png) here" << QStringList{"text"};
