@@ -190,7 +190,8 @@ void StateTrace::reportRow(QWidget* viewport) {
     static const QStringList lists{QStringLiteral("libraryList"), QStringLiteral("marketplaceList"),
                                    QStringLiteral("auditList")};
     // Rows of several kinds and sizes: each one wholly shown, by its text.
-    static const QStringList itemLists{QStringLiteral("membersList")};
+    static const QStringList itemLists{QStringLiteral("membersList"), QStringLiteral("adminOverviewList"),
+                                       QStringLiteral("adminWorkspacesList")};
     auto* view = qobject_cast<QAbstractItemView*>(viewport->parentWidget());
     if (!view || view->viewport() != viewport || !view->model() || view->model()->rowCount() == 0) {
         return;
@@ -218,10 +219,17 @@ void StateTrace::reportRow(QWidget* viewport) {
 
 void StateTrace::reportItems(QAbstractItemView* view) {
     const QWidget* viewport = view->viewport();
-    for (int row = 0; row < view->model()->rowCount(); ++row) {
+    // From the first row shown: a list may hold thousands.
+    const QModelIndex top = view->indexAt(QPoint(1, 1));
+    for (int row = top.isValid() ? top.row() : 0; row < view->model()->rowCount(); ++row) {
         const QModelIndex index = view->model()->index(row, 0);
-        const QRect rect = view->visualRect(index);
-        if (!viewport->rect().contains(rect)) {
+        // A row counts when it is shown from top to bottom; sideways, only the part within the list.
+        const QRect rect =
+            view->visualRect(index).intersected(QRect(0, -0x3fffffff, viewport->width(), 0x7fffffff));
+        if (rect.top() >= viewport->height()) {
+            break;
+        }
+        if (rect.isEmpty() || rect.top() < 0 || rect.bottom() >= viewport->height()) {
             continue;
         }
         const QString text = index.data().toString();

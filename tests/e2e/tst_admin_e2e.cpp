@@ -2,8 +2,9 @@
 // every console screen from the sidebar footer's admin row (overview, users, workspaces, one
 // workspace's detail, the bundle catalogue) and leaves a screenshot of each; signed in as a
 // plain member it checks that the footer does not offer the console at all. Controls are reached
-// with the keyboard: the state trace names the focused control, and a list row is chosen by
-// typing the start of its text, as a user would.
+// with the keyboard (the state trace names the focused control); a list row is clicked where the
+// state trace reports it. Typing the start of a row's text would depend on the keys arriving
+// within the list's type-ahead interval, which a loaded machine does not keep.
 
 #include "devservice/AdminFixtures.h"
 #include "support/AppSession.h"
@@ -18,14 +19,13 @@ using quelm::test::AppSession;
 
 namespace {
 
-// Focuses the list, moves to the row whose text starts with the given words by typing them, and
-// opens it with Return.
-bool choose(AppSession& session, const QString& list, const QString& rowStart) {
-    if (!session.tabTo(list)) {
+// Opens the list's row with this text by clicking it once the screen has settled.
+bool choose(AppSession& session, const QString& list, const QString& rowText) {
+    const QRect row = session.item(list, rowText);
+    if (!row.isValid()) {
         return false;
     }
-    session.type(rowStart);
-    session.key(QStringLiteral("Return"));
+    session.click(session.mainWindow(), row.center().x(), row.center().y());
     return true;
 }
 
@@ -57,7 +57,7 @@ private slots:
         QVERIFY(s.waitForRequest("GET", "/v1/admin/overview"));
         QVERIFY(s.screenshot("admin-overview.png"));
 
-        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All u")),
+        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All users")),
                  qPrintable(s.output()));
         QVERIFY2(s.waitForRequest("GET", "/v1/admin/users"), qPrintable(s.output()));
         // All 20,000 users take a while; the list takes the focus only once it is shown.
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(s.screenshot("admin-users.png"));
         QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
 
-        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All w")),
+        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All workspaces")),
                  qPrintable(s.output()));
         QVERIFY2(s.waitForRequest("GET", "/v1/admin/workspaces"), qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-workspaces.png"));
@@ -79,7 +79,7 @@ private slots:
         QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
         QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
 
-        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("Bundle")),
+        QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("Bundle catalog")),
                  qPrintable(s.output()));
         QVERIFY2(s.waitForRequest("GET", "/v1/admin/catalog"), qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-catalog.png"));
