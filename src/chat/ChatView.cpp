@@ -25,17 +25,12 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRadialGradient>
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <QtMath>
-
-#include <cmath>
 
 namespace quelm {
 
@@ -44,7 +39,6 @@ namespace {
 constexpr int kModeFadeMs = 280;
 constexpr int kRowFadeMs = 200;
 constexpr int kTitleCharacters = 60;
-constexpr int kTintRadius = 520;
 
 // A row whose content is at most maxWidth wide, centred in the width it gets.
 QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidget* parent) {
@@ -601,61 +595,7 @@ void ChatView::changeEvent(QEvent* event) {
 }
 
 void ChatView::paintBackdrop(QPainter& painter, const QRect& area, const QRegion& exposed) {
-    painter.save();
-    painter.translate(-area.topLeft());
-    const QRect tint(width() - kTintRadius, 0, kTintRadius, kTintRadius);
-    const QRect shown = tint.intersected(area);
-    const QColor window = palette().color(QPalette::Window);
-    // One rectangle at a time: under a clip of several rectangles (the tint's staircase) Qt
-    // fills and blends span by span, handing long runs to other threads and waiting for them;
-    // under one rectangle it fills and copies whole rows.
-    const QRegion asked = exposed.isEmpty() ? QRegion(area) : exposed.intersected(area);
-    for (const QRect& part : asked.subtracted(shown)) {
-        painter.save();
-        painter.setClipRect(part, Qt::IntersectClip);
-        painter.fillRect(part, window);
-        painter.restore();
-    }
-    if (!shown.isEmpty()) {
-        const QImage& corner = tintImage(painter.device()->devicePixelRatioF());
-        for (const QRect& part : asked.intersected(shown)) {
-            painter.save();
-            painter.setClipRect(part, Qt::IntersectClip);
-            painter.drawImage(tint.topLeft(), corner);
-            painter.restore();
-        }
-    }
-    painter.restore();
-}
-
-const QImage& ChatView::tintImage(qreal dpr) {
-    const QColor window = palette().color(QPalette::Window);
-    const QColor accent = Style::accentColor();
-    if (!m_tintImage.isNull() && m_tintImage.devicePixelRatio() == dpr && m_tintWindow == window &&
-        m_tintAccent == accent) {
-        return m_tintImage;
-    }
-    const int side = qCeil(kTintRadius * dpr);
-    QImage image(side, side, QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    image.fill(window);
-    // A faint tint of the accent colour fading out from the corner: 8 % opacity up to 60 px,
-    // nothing from 520 px.
-    QColor inner = accent;
-    inner.setAlphaF(0.08);
-    QColor outer = inner;
-    outer.setAlpha(0);
-    QRadialGradient gradient(QPointF(kTintRadius - 0.5, 0.5), kTintRadius);
-    gradient.setColorAt(0, inner);
-    gradient.setColorAt(60.0 / kTintRadius, inner);
-    gradient.setColorAt(1, outer);
-    QPainter p(&image);
-    p.fillRect(QRect(0, 0, kTintRadius, kTintRadius), gradient);
-    p.end();
-    m_tintImage = image;
-    m_tintWindow = window;
-    m_tintAccent = accent;
-    return m_tintImage;
+    m_backdrop.paint(painter, area, exposed, width(), palette().color(QPalette::Window));
 }
 
 void ChatView::paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area,
@@ -682,14 +622,7 @@ std::optional<QColor> ChatView::plainBackdropBehind(const QWidget* widget, const
 }
 
 QRegion ChatView::tintRegion() const {
-    // The quarter disc the gradient reaches, in bands as wide as the disc at their top edge.
-    constexpr int band = 32;
-    QRegion region;
-    for (int y = 0; y < kTintRadius; y += band) {
-        const int reach = int(std::ceil(std::sqrt(double(kTintRadius) * kTintRadius - double(y) * y))) + 1;
-        region += QRect(width() - reach, y, reach, std::min(band, kTintRadius - y));
-    }
-    return region;
+    return ChatBackdrop::tintRegion(width());
 }
 
 void ChatView::paintEvent(QPaintEvent* event) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "chat/ChatBackdrop.h"
 #include "chat/ChatServices.h"
 #include "conversation/ChatMessage.h"
 #include "service/records/ConversationSummary.h"
 
-#include <QImage>
 #include <QUuid>
 #include <QWidget>
 
@@ -135,12 +135,7 @@ private:
     QShortcut* m_stopShortcut = nullptr;
 
     std::optional<QUuid> m_lastMessageID;
-    // The tinted corner over the window colour, drawn once: copied into place on every
-    // repaint instead of filling a gradient (the corner is repainted whenever the list scrolls).
-    const QImage& tintImage(qreal dpr);
-    QImage m_tintImage;
-    QColor m_tintWindow;
-    QColor m_tintAccent;
+    ChatBackdrop m_backdrop;
 
     bool m_emptyMode = true;
     bool m_wasActive = false;
