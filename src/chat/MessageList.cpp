@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -340,7 +341,10 @@ void MessageList::relayout() {
     }
 
     const int viewportHeight = viewport()->height();
-    const int overscan = std::max(200, viewportHeight / 2);
+    // Rows around the viewport are built ahead of a scroll; until the list has first been
+    // painted only what it shows is, so that the first picture is not kept waiting for rows
+    // nobody sees yet.
+    const int overscan = m_overscan ? std::max(200, viewportHeight / 2) : 0;
     int first = 0;
     int last = -1;
     // Every row that may be built: the last pass's range and whatever this one passes over.
@@ -576,6 +580,14 @@ void MessageList::updateJumpButton() {
 // ---------------------------------------------------------------- events
 
 void MessageList::paintEvent(QPaintEvent* event) {
+    if (!m_overscan && !m_overscanPending) {
+        // On the next turn: the rest of the window is painted and flushed by then.
+        m_overscanPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_overscan = true;
+            relayout();
+        });
+    }
     if (!m_screen) {
         return;
     }

@@ -152,6 +152,8 @@ private:
     bool m_inLayout = false;
     bool m_layoutAgain = false;
     bool m_relayoutPending = false;
+    bool m_overscan = false; // rows beyond the viewport are built once the list has been painted
+    bool m_overscanPending = false;
     bool m_programmaticScroll = false;
     QVariantAnimation* m_scrollAnimation = nullptr;
     int m_scrollStart = 0;

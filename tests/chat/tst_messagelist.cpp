@@ -46,8 +46,8 @@ class TestMessageList : public QObject {
     int m_built = 0;
 
     // `count` rows of `height`, estimated at `estimate`; `exceptions` maps rows to other heights,
-    // estimated right.
-    void makeList(int count, int height, int estimate, const QMap<int, int>& exceptions = {}) {
+    // estimated right. makeList also waits until the list has been shown and has settled.
+    void showList(int count, int height, int estimate, const QMap<int, int>& exceptions = {}) {
         m_heights = QList<int>(count, height);
         for (auto it = exceptions.begin(); it != exceptions.end(); ++it) {
             m_heights[it.key()] = it.value();
@@ -62,8 +62,24 @@ class TestMessageList : public QObject {
             [estimate, exceptions](int index, int) { return exceptions.value(index, estimate); });
         m_list->resetRows(count);
         m_list->show();
+    }
+
+    void makeList(int count, int height, int estimate, const QMap<int, int>& exceptions = {}) {
+        showList(count, height, estimate, exceptions);
         QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
         settle();
+    }
+
+    // Built rows that lie wholly outside the viewport.
+    int builtOutsideViewport() const {
+        int outside = 0;
+        for (int i = 0; i < m_list->rowCount(); ++i) {
+            const QWidget* row = m_list->rowWidget(i);
+            if (row && row->isVisible() && !row->geometry().intersects(m_list->viewport()->rect())) {
+                ++outside;
+            }
+        }
+        return outside;
     }
 
     void settle() {
@@ -105,6 +121,19 @@ private slots:
         const QRect last = lastRow()->geometry();
         QCOMPARE(m_list->viewport()->height() - (last.y() + last.height()),
                  MessageList::rowSpacing + MessageList::anchorHeight);
+    }
+
+    // The first picture waits only for the rows it shows; the rows just above, built ahead of a
+    // scroll, follow once it has been painted.
+    void rowsBeyondTheViewportWaitForTheFirstPaint() {
+        showList(1000, 60, 60);
+        QVERIFY(lastRow() != nullptr);
+        QVERIFY(lastRow()->isVisible());
+        QCOMPARE(builtOutsideViewport(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        QTRY_VERIFY(builtOutsideViewport() > 0);
+        QVERIFY(atBottom());
+        QVERIFY2(m_list->builtRowCount() < 40, qPrintable(QString::number(m_list->builtRowCount())));
     }
 
     // Estimates that turn out wrong still end at the real bottom, and measured heights are
