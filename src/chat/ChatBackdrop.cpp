@@ -4,8 +4,10 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quelm {
@@ -13,6 +15,7 @@ namespace quelm {
 namespace {
 
 constexpr int kTintRadius = 520;
+constexpr int kBandPixels = 64;
 
 // One rectangle at a time: under a clip of several rectangles (the tint's staircase) Qt fills
 // and blends span by span, handing long runs to other threads and waiting for them; under one
@@ -38,24 +41,23 @@ void ChatBackdrop::paint(QPainter& painter, const QRect& area, const QRegion& ex
     paintByRectangle(painter, asked.subtracted(shown),
                      [&](const QRect& part) { painter.fillRect(part, window); });
     if (!shown.isEmpty()) {
-        const QImage& corner = tintImage(painter.device()->devicePixelRatioF(), window);
-        paintByRectangle(painter, asked.intersected(shown),
-                         [&](const QRect&) { painter.drawImage(tint.topLeft(), corner); });
+        const Key key{painter.device()->devicePixelRatioF(), window, Style::accentColor()};
+        if (const QImage* corner = cornerImage(key)) {
+            paintByRectangle(painter, asked.intersected(shown),
+                             [&](const QRect&) { painter.drawImage(tint.topLeft(), *corner); });
+        } else {
+            // The same picture, filled in place until the kept one is ready.
+            painter.translate(tint.topLeft());
+            paintByRectangle(painter, asked.intersected(shown).translated(-tint.topLeft()),
+                             [&](const QRect& part) { paintCorner(painter, part, key); });
+        }
     }
     painter.restore();
 }
 
-const QImage& ChatBackdrop::tintImage(qreal dpr, const QColor& window) {
-    const QColor accent = Style::accentColor();
-    if (!m_tint.isNull() && m_tint.devicePixelRatio() == dpr && m_window == window && m_accent == accent) {
-        return m_tint;
-    }
-    const int side = qCeil(kTintRadius * dpr);
-    QImage image(side, side, QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    image.fill(window);
+void ChatBackdrop::paintCorner(QPainter& painter, const QRect& part, const Key& key) {
     // 8 % of the accent colour up to 60 px from the corner, nothing from 520 px.
-    QColor inner = accent;
+    QColor inner = key.accent;
     inner.setAlphaF(0.08);
     QColor outer = inner;
     outer.setAlpha(0);
@@ -63,13 +65,47 @@ const QImage& ChatBackdrop::tintImage(qreal dpr, const QColor& window) {
     gradient.setColorAt(0, inner);
     gradient.setColorAt(60.0 / kTintRadius, inner);
     gradient.setColorAt(1, outer);
-    QPainter p(&image);
-    p.fillRect(QRect(0, 0, kTintRadius, kTintRadius), gradient);
-    p.end();
-    m_tint = image;
-    m_window = window;
-    m_accent = accent;
-    return m_tint;
+    painter.fillRect(part, key.window);
+    // In bands: Qt spreads a fill of 96 pixel rows or more over a pool of threads, which the first
+    // such fill starts, one thread per core, in the middle of the screen's first paint.
+    const int band = std::max(1, qFloor(kBandPixels / key.dpr));
+    for (int y = part.top(); y <= part.bottom(); y += band) {
+        painter.fillRect(QRect(part.left(), y, part.width(), std::min(band, part.bottom() + 1 - y)),
+                         gradient);
+    }
+}
+
+const QImage* ChatBackdrop::cornerImage(const Key& key) {
+    if (!m_corner.isNull() && m_cornerKey == key) {
+        return &m_corner;
+    }
+    m_corner = QImage();
+    if (m_drawing.isValid() && m_drawingKey == key) {
+        if (!m_drawing.isFinished()) {
+            return nullptr;
+        }
+        m_corner = m_drawing.result();
+        m_cornerKey = key;
+        m_drawing = {};
+        return &m_corner;
+    }
+    // Drawn on a worker: a megabyte of fresh memory filled with a gradient would hold up the
+    // paint that asks for it first, the screen's first.
+    m_drawingKey = key;
+    m_drawing = QtConcurrent::run([key] {
+        const int side = qCeil(kTintRadius * key.dpr);
+        QImage image(side, side, QImage::Format_RGB32);
+        image.setDevicePixelRatio(key.dpr);
+        QPainter p(&image);
+        paintCorner(p, QRect(0, 0, kTintRadius, kTintRadius), key);
+        p.end();
+        return image;
+    });
+    return nullptr;
+}
+
+bool ChatBackdrop::keepsCorner() const {
+    return !m_corner.isNull();
 }
 
 QRegion ChatBackdrop::tintRegion(int width) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QRegion>
 
@@ -22,12 +23,24 @@ public:
     // of it that does not look the same when shifted.
     static QRegion tintRegion(int width);
 
-private:
-    const QImage& tintImage(qreal dpr, const QColor& window);
+    // Whether the corner is copied from its kept image (it is drawn on a worker after the first
+    // paint that needs it; until then it is filled in place).
+    bool keepsCorner() const;
 
-    QImage m_tint;
-    QColor m_window;
-    QColor m_accent;
+private:
+    struct Key {
+        qreal dpr = 0;
+        QColor window;
+        QColor accent;
+        bool operator==(const Key&) const = default;
+    };
+    static void paintCorner(QPainter& painter, const QRect& part, const Key& key);
+    const QImage* cornerImage(const Key& key);
+
+    QImage m_corner;
+    Key m_cornerKey;
+    QFuture<QImage> m_drawing;
+    Key m_drawingKey;
 };
 
 } // namespace quelm

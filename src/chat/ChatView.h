@@ -68,6 +68,7 @@ public:
     // Where the backdrop is not the plain window colour (the tint), in this widget's
     // coordinates: the only part of it that does not look the same when shifted.
     QRegion tintRegion() const;
+    const ChatBackdrop& backdrop() const { return m_backdrop; }
 
     void requestHistorySearchFocus();
     void startNewConversation();

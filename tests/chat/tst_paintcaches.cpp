@@ -80,6 +80,9 @@ private slots:
         PaletteGuard guard;
         ChatViewFixture f;
         const QImage before = corner(*f.view);
+        // The first paint fills the corner in place; the kept image, drawn meanwhile, looks the same.
+        QTRY_VERIFY((corner(*f.view), f.view->backdrop().keepsCorner()));
+        QCOMPARE(corner(*f.view), before);
 
         changeColour(role);
         f.view->setPalette(QApplication::palette());
