@@ -2,8 +2,10 @@
 // one after the other (bare, quelm, bare, quelm, …) and timed from the start of the process to
 // the state trace's "painted" lines, with the peak resident memory of each process.
 //
-//   build/bench/startup_time [--runs N] [--app PATH]   offscreen (QT_QPA_PLATFORM when set);
-//                                                      --app: another quelm binary, e.g. an older build
+//   build/bench/startup_time [--runs N] [--app PATH] [--trace]
+//                         offscreen (QT_QPA_PLATFORM when set); --app: another quelm binary, e.g. an
+//                         older build; --trace: every line the app prints, with its time since exec,
+//                         to standard error
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/startup_time
 //
 // It runs in a private D-Bus session with a throw-away keyring (it restarts itself through
@@ -56,6 +58,8 @@ struct Run {
     double peakMiB = 0;
     double cpuMs = 0; // user + system, up to the last line (the process ends right after it)
 };
+
+bool traceLines = false;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -133,6 +137,9 @@ std::optional<Run> launch(const std::vector<std::string>& argv, const Environmen
             buffer.erase(0, nl + 1);
             // One line may stand for several marks: the first paint can be the sign-in screen.
             const double at = msSince(start);
+            if (traceLines) {
+                std::fprintf(stderr, "%7.1f %s\n", at, line.c_str());
+            }
             while (run.marksMs.size() < marks.size() && line.rfind(marks[run.marksMs.size()], 0) == 0) {
                 run.marksMs.push_back(at);
             }
@@ -233,11 +240,15 @@ bool storeRefreshToken(const QString& token) {
 int main(int argc, char** argv) {
     int runs = 15;
     std::string appBinary = QUELM_APP_BINARY;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::max(1, std::atoi(argv[i + 1]));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--trace") == 0) {
+            traceLines = true;
+        } else if (i + 1 == argc) {
+            break;
+        } else if (std::strcmp(argv[i], "--runs") == 0) {
+            runs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--app") == 0) {
-            appBinary = argv[i + 1];
+            appBinary = argv[++i];
         }
     }
     if (!std::getenv("QUELM_SECRET_SESSION_DIR")) {
