@@ -83,7 +83,33 @@ void MessageRow::buildUser() {
     view->addWidget(m_bubble, 0, Qt::AlignTop);
     column->addWidget(m_viewLine);
 
-    // The inline edit box, in place of the first line while editing.
+    // Second line: version switcher and the timestamp that shows under the pointer.
+    m_metaLine = new QWidget(this);
+    m_metaLayout = new QHBoxLayout(m_metaLine);
+    m_metaLayout->setContentsMargins(0, 0, 4, 0);
+    m_metaLayout->setSpacing(8);
+    m_metaLayout->addStretch(1);
+    m_timestamp = new TimestampLabel(m_services.ticker, m_message.createdAt, m_metaLine);
+    // Faded by its colour: an opacity effect would render it off screen on every repaint of
+    // the row although it is practically invisible.
+    m_timestamp->setContentOpacity(kRowHiddenOpacity);
+    m_timestampFade = new QVariantAnimation(this);
+    m_timestampFade->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_timestampFade, &QVariantAnimation::valueChanged, m_timestamp,
+            [this](const QVariant& v) { m_timestamp->setContentOpacity(v.toReal()); });
+    m_metaLayout->addWidget(m_timestamp);
+    column->addWidget(m_metaLine);
+
+    updateUser();
+    updateEditMode();
+}
+
+// The inline edit box, in place of the first line while editing. Made on the first edit: most
+// questions are never edited, and a text editor with its buttons is most of a question's row.
+void MessageRow::ensureEditBox() {
+    if (m_editBox) {
+        return;
+    }
     m_editBox = new QWidget(this);
     m_editBox->setObjectName(QStringLiteral("editBox"));
     auto* editOuter = new QHBoxLayout(m_editBox);
@@ -113,33 +139,16 @@ void MessageRow::buildUser() {
     buttons->addWidget(m_editSend);
     editColumn->addLayout(buttons);
     editOuter->addLayout(editColumn, 1);
-    column->addWidget(m_editBox);
+    // In place of the first line, which it replaces while editing.
+    static_cast<QBoxLayout*>(layout())->insertWidget(1, m_editBox);
     connect(m_editCancel, &QAbstractButton::clicked, this, &MessageRow::cancelEdit);
     connect(m_editSend, &QAbstractButton::clicked, this, &MessageRow::commitEdit);
     connect(m_editField, &QTextEdit::textChanged, this, [this] {
         m_editBuffer = m_editField->toPlainText();
         updateEditSendEnabled();
     });
-
-    // Second line: version switcher and the timestamp that shows under the pointer.
-    m_metaLine = new QWidget(this);
-    m_metaLayout = new QHBoxLayout(m_metaLine);
-    m_metaLayout->setContentsMargins(0, 0, 4, 0);
-    m_metaLayout->setSpacing(8);
-    m_metaLayout->addStretch(1);
-    m_timestamp = new TimestampLabel(m_services.ticker, m_message.createdAt, m_metaLine);
-    // Faded by its colour: an opacity effect would render it off screen on every repaint of
-    // the row although it is practically invisible.
-    m_timestamp->setContentOpacity(kRowHiddenOpacity);
-    m_timestampFade = new QVariantAnimation(this);
-    m_timestampFade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_timestampFade, &QVariantAnimation::valueChanged, m_timestamp,
-            [this](const QVariant& v) { m_timestamp->setContentOpacity(v.toReal()); });
-    m_metaLayout->addWidget(m_timestamp);
-    column->addWidget(m_metaLine);
-
-    updateUser();
-    updateEditMode();
+    m_editBox->hide();
+    updateEditSendEnabled();
 }
 
 void MessageRow::updateUser() {
@@ -167,13 +176,18 @@ void MessageRow::updateUser() {
 
 void MessageRow::updateEditMode() {
     const bool editing = isEditing();
+    if (editing) {
+        ensureEditBox();
+    }
     if (editing && !m_wasEditing) {
         m_editField->setPlainTextIfChanged(m_editBuffer);
     }
     m_wasEditing = editing;
     m_viewLine->setVisible(!editing);
     m_metaLine->setVisible(!editing);
-    m_editBox->setVisible(editing);
+    if (m_editBox) {
+        m_editBox->setVisible(editing);
+    }
     if (editing) {
         m_editField->setFocus(Qt::OtherFocusReason);
     }
@@ -182,7 +196,9 @@ void MessageRow::updateEditMode() {
 void MessageRow::updateEditSendEnabled() {
     // Sending while an answer streams would be refused by the engine after the box has
     // closed, losing the text: the button waits for the answer to end instead.
-    m_editSend->setEnabled(!m_editBuffer.trimmed().isEmpty() && !m_isStreaming);
+    if (m_editSend) {
+        m_editSend->setEnabled(!m_editBuffer.trimmed().isEmpty() && !m_isStreaming);
+    }
 }
 
 void MessageRow::beginEdit() {
@@ -190,6 +206,7 @@ void MessageRow::beginEdit() {
         return;
     }
     m_editBuffer = m_message.text();
+    ensureEditBox();
     m_editField->setPlainTextIfChanged(m_editBuffer);
     m_wasEditing = true; // the field already holds the buffer
     m_editing.setEditingID(m_message.id);
@@ -203,7 +220,7 @@ void MessageRow::cancelEdit() {
 }
 
 void MessageRow::commitEdit() {
-    if (!isEditing() || !m_editSend->isEnabled()) {
+    if (!isEditing() || !m_editSend || !m_editSend->isEnabled()) {
         return;
     }
     const QString text = m_editBuffer;

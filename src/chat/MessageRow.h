@@ -67,6 +67,7 @@ public:
     UserBubbleHoverEdit* pencil() const { return m_pencil; }
     BranchNavigator* branchNavigator() const { return m_navigator; }
     TimestampLabel* timestamp() const { return m_timestamp; }
+    // The edit box's parts; none until the row's question is first edited.
     AutoGrowTextEdit* editField() const { return m_editField; }
     TextButton* editSendButton() const { return m_editSend; }
     TextButton* editCancelButton() const { return m_editCancel; }
@@ -81,6 +82,7 @@ protected:
 
 private:
     void buildUser();
+    void ensureEditBox();
     void buildAssistant();
     void updateUser();
     void updateAssistant();
