@@ -22,6 +22,7 @@ public:
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             return;
         }
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(program, arguments);
         m_started = m_process.waitForStarted(5000);
     }
@@ -35,6 +36,14 @@ public:
         }
     }
     bool started() const { return m_started; }
+    // Whether it still runs, and what it printed: for a failure's message.
+    QString describe() {
+        const QString output = QString::fromLocal8Bit(m_process.readAll()).right(1500);
+        if (m_process.state() == QProcess::NotRunning) {
+            return QStringLiteral("exited with %1: %2").arg(m_process.exitCode()).arg(output);
+        }
+        return QStringLiteral("running: %1").arg(output);
+    }
 
 private:
     QProcess m_process;
@@ -94,14 +103,19 @@ private slots:
         }
         // The panel is up once the window manager runs: the app's windows are managed from the start.
         QString panel;
-        QVERIFY(QTest::qWaitFor(
+        const bool panelShown = QTest::qWaitFor(
             [&] {
                 panel = AppSession::run("xdotool", {"search", "--onlyvisible", "--class", "trayer"})
                             .split('\n', Qt::SkipEmptyParts)
                             .value(0);
                 return !panel.isEmpty();
             },
-            patience(60000)));
+            patience(60000));
+        QVERIFY2(panelShown,
+                 qPrintable(QStringLiteral("trayer %1; its windows, shown or not: %2; openbox %3")
+                                .arg(tray.describe(),
+                                     AppSession::run("xdotool", {"search", "--class", "trayer"}).simplified(),
+                                     windowManager.describe())));
         QVERIFY2(session.startSignedIn(),
                  qPrintable(session.output().right(1500) + session.errors().right(1500)));
         const QRect panelRect = AppSession::windowRect(panel);
