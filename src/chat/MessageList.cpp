@@ -3,13 +3,13 @@
 #include "chat/BackdropVeil.h"
 #include "chat/ChatView.h"
 #include "chat/JumpToLatestButton.h"
+#include "chat/ListDragWatcher.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -18,7 +18,6 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quelm {
 
@@ -57,13 +56,12 @@ MessageList::MessageList(QWidget* parent)
 
     m_jump = new JumpToLatestButton(this);
     connect(m_jump, &QAbstractButton::clicked, this, &MessageList::jumpToLatest);
+
+    m_drag = new ListDragWatcher(viewport(), dragThreshold, this);
+    connect(m_drag, &ListDragWatcher::dragged, this, &MessageList::onDragChanged);
 }
 
-MessageList::~MessageList() {
-    if (m_filtering) {
-        qApp->removeEventFilter(this);
-    }
-}
+MessageList::~MessageList() = default;
 
 // ---------------------------------------------------------------- data
 
@@ -648,64 +646,16 @@ bool MessageList::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-bool MessageList::isInList(QObject* object) const {
-    if (!object || !object->isWidgetType()) {
-        return false;
-    }
-    auto* widget = static_cast<QWidget*>(object);
-    return widget == viewport() || viewport()->isAncestorOf(widget);
-}
-
-bool MessageList::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (isInList(watched)) {
-            m_pressInList = true;
-            m_pressPos = static_cast<QMouseEvent*>(event)->globalPosition();
-        }
-        break;
-    case QEvent::MouseMove:
-        if (m_pressInList && isInList(watched)) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->buttons() == Qt::NoButton) {
-                m_pressInList = false;
-                break;
-            }
-            const QPointF d = mouse->globalPosition() - m_pressPos;
-            if (std::hypot(d.x(), d.y()) >= dragThreshold) {
-                onDragChanged();
-            }
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (isInList(watched)) {
-            m_pressInList = false;
-        }
-        break;
-    default:
-        break;
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
-}
-
 void MessageList::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     findScreen();
-    if (!m_filtering) {
-        // Rows and their text take the mouse themselves; the drag is seen on its way to them.
-        qApp->installEventFilter(this);
-        m_filtering = true;
-    }
+    m_drag->setActive(true);
     relayout();
 }
 
 void MessageList::hideEvent(QHideEvent* event) {
     QAbstractScrollArea::hideEvent(event);
-    if (m_filtering) {
-        qApp->removeEventFilter(this);
-        m_filtering = false;
-    }
-    m_pressInList = false;
+    m_drag->setActive(false);
 }
 
 } // namespace quelm

@@ -13,6 +13,7 @@ namespace quelm {
 
 class ChatView;
 class JumpToLatestButton;
+class ListDragWatcher;
 
 // The scrolled column of message rows, at most Style::chatColumnWidth wide. Rows are built
 // lazily: only those near the viewport exist; the others are represented by their cached (or
@@ -95,7 +96,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -131,7 +131,6 @@ private:
     void animateInsert(int index);
     void fadeOutGhost(QWidget* widget);
     void onUserScrollAction();
-    bool isInList(QObject* object) const;
     void findScreen();
 
     RowFactory m_factory;
@@ -158,10 +157,7 @@ private:
     QVariantAnimation* m_scrollAnimation = nullptr;
     int m_scrollStart = 0;
 
-    bool m_filtering = false;
-    bool m_pressInList = false;
-    QPointF m_pressPos;
-
+    ListDragWatcher* m_drag = nullptr;
     JumpToLatestButton* m_jump = nullptr;
     // The chat screen it is on, whose backdrop it draws; none elsewhere.
     const ChatView* m_screen = nullptr;
