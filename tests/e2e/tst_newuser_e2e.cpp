@@ -50,6 +50,13 @@ private:
     bool m_started = false;
 };
 
+// Whether a window manager has taken the screen: it is the one to publish the current desktop.
+bool windowManagerAnswers() {
+    QProcess query;
+    query.start(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")});
+    return query.waitForFinished(10000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0;
+}
+
 } // namespace
 
 class TestNewUserE2E : public QObject {
@@ -95,12 +102,19 @@ private slots:
     void compactWindowOnScreen() {
         AppSession session;
         QUELM_SKIP_UNLESS_USABLE(session);
-        DesktopProgram windowManager(QStringLiteral("openbox"));
-        DesktopProgram tray(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
-                                                       "request", "--height", "24", "--SetDockType", "true"});
-        if (!windowManager.started() || !tray.started()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
             QSKIP("needs openbox and trayer (scripts/setup installs them)");
         }
+        DesktopProgram windowManager(QStringLiteral("openbox"));
+        QVERIFY(windowManager.started());
+        // A window mapped while openbox is still taking over the screen (some 20-40 ms after
+        // it starts) is never shown: the panel starts once openbox answers for the desktops.
+        QVERIFY2(QTest::qWaitFor([] { return windowManagerAnswers(); }, patience(30000)),
+                 qPrintable(QStringLiteral("openbox %1").arg(windowManager.describe())));
+        DesktopProgram tray(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
+                                                       "request", "--height", "24", "--SetDockType", "true"});
+        QVERIFY(tray.started());
         // The panel is up once the window manager runs: the app's windows are managed from the start.
         QString panel;
         const bool panelShown = QTest::qWaitFor(
