@@ -15,7 +15,7 @@
 
 namespace quelm {
 
-Program::Program()
+Program::Program(QWidget* frame)
     // Media requests of rendered answers carry the current access token; reading it at request
     // time means a refreshed token is used at once and no view ever holds one.
     : m_media([this]() -> std::optional<QString> {
@@ -23,6 +23,7 @@ Program::Program()
     }) {
     registerScreens();
     m_app = std::make_unique<QuelmApp>(m_screens, std::make_unique<AppState>(std::make_shared<CacheQueue>()));
+    m_app->setMainFrame(frame);
 }
 
 Program::~Program() {

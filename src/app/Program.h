@@ -16,7 +16,8 @@ namespace quelm {
 // whose screens use them.
 class Program {
 public:
-    Program();
+    // frame: the window the main window fills (the launcher's), or none for a window of its own.
+    explicit Program(QWidget* frame = nullptr);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;

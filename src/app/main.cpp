@@ -1,53 +1,79 @@
+// The launcher: the least that shows the main window, so that it appears at once; the
+// application itself is a module loaded meanwhile (see AppModuleLoader), which fills the
+// window once it has been painted.
+
+#include "app/AppModuleLoader.h"
 #include "app/FontConfigWarmUp.h"
-#include "app/Program.h"
-#include "shell/ShellResources.h"
+#include "app/LaunchFrame.h"
 #include "shell/SingleInstance.h"
-#include "ui/AppStyle.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether an instance listens on the single-instance socket. A socket file alone may be left
+// over from an instance that did not end cleanly.
+bool instanceListens(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (name.isEmpty() || std::size_t(name.size()) >= sizeof(address.sun_path)) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool listens =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 || errno == EAGAIN;
+    close(fd);
+    return listens;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     quelm::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
-    QApplication::setStyle(new quelm::AppStyle);
     QApplication::setOrganizationName(QStringLiteral("quelm"));
     QApplication::setApplicationName(QStringLiteral("quelm"));
     QApplication::setApplicationDisplayName(QStringLiteral("quelm"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quelm"));
-    QApplication::setWindowIcon(quelm::appIcon());
-    quelm::installTranslations(QLocale());
 
-    const QList<QUrl> links = quelm::SingleInstance::linksFromArguments(QCoreApplication::arguments());
-    quelm::SingleInstance instance;
-    std::unique_ptr<quelm::Program> program;
-
-    QObject::connect(&instance, &quelm::SingleInstance::becamePrimary, &app, [&] {
+    quelm::AppModuleLoader module;
+    quelm::LaunchFrame frame;
+    std::unique_ptr<QObject> application;
+    const auto startApplication = [&] {
         fonts.wait();
-        program = std::make_unique<quelm::Program>();
-        program->app().start(links);
-    });
-    QObject::connect(&instance, &quelm::SingleInstance::linksReceived, &app,
-                     [&](const QList<QUrl>& received) {
-                         if (program) {
-                             program->app().openLinks(received);
-                         }
-                     });
-    QObject::connect(&instance, &quelm::SingleInstance::forwarded, &app, [] {
-        std::fputs("quelm is already running; handed over to it.\n", stderr);
-        QCoreApplication::exit(0);
-    });
-    QObject::connect(&instance, &quelm::SingleInstance::failed, &app, [](const QString& reason) {
-        std::fprintf(stderr, "quelm: cannot start: %s\n", qPrintable(reason));
-        QCoreApplication::exit(1);
-    });
-    // Inside the event loop, so that an early answer can end it.
-    QTimer::singleShot(0, &instance, [&] { instance.start(links); });
-
+        QString error;
+        application.reset(module.start(&frame, &error));
+        if (!application) {
+            std::fprintf(stderr, "quelm: cannot start: %s\n", qPrintable(error));
+            QCoreApplication::exit(1);
+        }
+    };
+    // With another instance listening this start most likely hands its links over and ends: no
+    // window then, unless the application decides to show one.
+    if (instanceListens(quelm::SingleInstance::defaultServerName())) {
+        // Inside the event loop, so that a failure can end it.
+        QTimer::singleShot(0, &app, startApplication);
+    } else {
+        frame.setOnFirstPaint(startApplication);
+        frame.show();
+    }
     const int code = app.exec();
-    program.reset();
+    application.reset();
     return code;
 }

@@ -109,8 +109,8 @@ void QuelmApp::openLinks(const QList<QUrl>& links) {
 
 void QuelmApp::showMainWindow() {
     if (!m_mainWindow) {
-        m_mainWindow =
-            new MacRoot(*m_state, m_screens, *m_hotKey, *m_delegate, *m_commands, *m_sidebarCollapsed);
+        m_mainWindow = new MacRoot(*m_state, m_screens, *m_hotKey, *m_delegate, *m_commands,
+                                   *m_sidebarCollapsed, m_mainFrame);
         if (m_trace) {
             m_trace->watch(m_mainWindow->contentView(), QStringLiteral("main"));
         }
@@ -122,22 +122,24 @@ void QuelmApp::showMainWindow() {
         QTimer::singleShot(kDeferredStartMaxDelayMs, this, &QuelmApp::startDeferred);
     }
     m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    QWidget* window = m_mainWindow->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void QuelmApp::showSettings() {
     if (!m_settings) {
         m_settings = new SettingsView(*m_state, m_screens, [this] { activateApplication(); });
     }
-    m_settings->showCentredOn(m_mainWindow);
+    m_settings->showCentredOn(m_mainWindow ? m_mainWindow->window() : nullptr);
 }
 
 void QuelmApp::activateApplication() {
     // Brings the application forward without opening a window that is closed.
     if (m_mainWindow && m_mainWindow->isVisible()) {
-        m_mainWindow->raise();
-        m_mainWindow->activateWindow();
+        m_mainWindow->window()->raise();
+        m_mainWindow->window()->activateWindow();
     }
 }
 

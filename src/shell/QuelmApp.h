@@ -44,6 +44,9 @@ public:
     // Links from a later start of the program: followed, and the main window comes forward.
     void openLinks(const QList<QUrl>& links);
 
+    // The window the main window fills (see MacRoot): set before the main window is first shown.
+    void setMainFrame(QWidget* frame) { m_mainFrame = frame; }
+
     void showMainWindow();
     void showSettings();
 
@@ -86,6 +89,7 @@ private:
     bool m_deferredStarted = false;
     StateTrace* m_trace = nullptr;
     QPointer<MacRoot> m_mainWindow;
+    QPointer<QWidget> m_mainFrame;
     QPointer<SettingsView> m_settings;
     QPointer<MenuBarWindow> m_menuBarWindow;
     QSystemTrayIcon* m_tray = nullptr;

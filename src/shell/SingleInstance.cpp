@@ -55,16 +55,6 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-QString SingleInstance::defaultServerName() {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) {
-        dir = QDir::tempPath();
-        return dir + QStringLiteral("/quelm-instance-") +
-               qEnvironmentVariable("USER", QStringLiteral("user"));
-    }
-    return dir + QStringLiteral("/quelm-instance");
-}
-
 QList<QUrl> SingleInstance::linksFromArguments(const QStringList& arguments) {
     QList<QUrl> links;
     for (qsizetype i = 1; i < arguments.size(); ++i) {

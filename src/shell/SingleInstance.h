@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDir>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 
@@ -22,7 +24,15 @@ public:
     ~SingleInstance() override;
 
     // The per-user socket: in the runtime folder (private to the user) when there is one.
-    static QString defaultServerName();
+    // Inline: the launcher looks for it before the application is loaded.
+    static QString defaultServerName() {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (dir.isEmpty()) {
+            return QDir::tempPath() + QStringLiteral("/quelm-instance-") +
+                   qEnvironmentVariable("USER", QStringLiteral("user"));
+        }
+        return dir + QStringLiteral("/quelm-instance");
+    }
 
     // The links of a command line that this program opens (scheme "quelm"); the rest is ignored.
     static QList<QUrl> linksFromArguments(const QStringList& arguments);

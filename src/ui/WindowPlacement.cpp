@@ -1,6 +1,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -100,6 +101,28 @@ bool WindowPlacement::isReachable(const QRect& frame, const QList<QRect>& screen
         return shared.width() >= std::min(kReachableWidth, frame.width()) &&
                shared.height() >= std::min(kReachableHeight, frame.height());
     });
+}
+
+QString WindowPlacement::mainWindowKey() {
+    return QStringLiteral("mainWindow/geometry");
+}
+
+void WindowPlacement::restoreMainWindow(QWidget* window, const QByteArray& saved) {
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.append(screen->availableGeometry());
+    }
+    if (!saved.isEmpty() && window->restoreGeometry(saved) && isReachable(window->frameGeometry(), screens)) {
+        return;
+    }
+    window->resize(980, 700);
+    if (saved.isEmpty()) {
+        return;
+    }
+    window->setWindowState(Qt::WindowNoState);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        window->move(centredOn(screen->availableGeometry(), window->size(), screen->availableGeometry()));
+    }
 }
 
 void WindowPlacement::setMinimumSize(QWidget* widget, const QSize& wanted) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,6 +29,14 @@ public:
     static QSize boundedMinimum(const QSize& wanted, const QSize& available, const QSize& frame);
     // Whether enough of a saved frame lies on one of the screens to be grabbed and moved.
     static bool isReachable(const QRect& frame, const QList<QRect>& screens);
+
+    // Where the main window's place is kept between runs: a window geometry as Qt saves it.
+    static QString mainWindowKey();
+    // Puts the main window `window` back where it was left (`saved`, from mainWindowKey()), or
+    // at its default size: a place on a screen that has since gone (a monitor unplugged) would
+    // open it where nobody can reach it, so then it is centred on the primary screen. With
+    // nothing saved (a first start) the window manager places it.
+    static void restoreMainWindow(QWidget* window, const QByteArray& saved);
 
     // Gives `widget` the minimum size `wanted`, or less where its window's screen is smaller,
     // and keeps it so as the window moves between screens.

@@ -23,6 +23,12 @@ private slots:
         QVERIFY(m_session.browser().callbackAnswered());
         QCOMPARE(m_session.browser().callbackStatus(), 200);
         QVERIFY(m_session.screenshot("main-window.png"));
+        // The window is painted before the application is at work.
+        const QString output = m_session.output();
+        QVERIFY2(output.indexOf("[StateTrace] main painted frame") >= 0 &&
+                     output.indexOf("[StateTrace] main painted frame") <
+                         output.indexOf("[StateTrace] authStatus bootstrapping"),
+                 qPrintable(output.left(1500)));
 
         dev::DevService& service = m_session.service();
         QCOMPARE(service.requests("POST", "/auth/oauth2/token").size(), size_t(1));
@@ -45,6 +51,8 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAllStandardError().contains("already running"));
+        // It showed no window on its way.
+        QVERIFY(!second.readAllStandardOutput().contains("painted"));
 
         QVERIFY2(m_session.waitForLine("[StateTrace] inputDraft hello"), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("main-window-link.png"));

@@ -40,9 +40,9 @@ class TestWindowPlacement : public QObject {
 
     // The main window as the app builds it.
     struct MainWindow {
-        explicit MainWindow(AppState& state)
+        explicit MainWindow(AppState& state, QWidget* frame = nullptr)
             : commands(state, screens.registry, flag)
-            , window(state, screens.registry, hotKey, delegate, commands, flag) {}
+            , window(state, screens.registry, hotKey, delegate, commands, flag, frame) {}
         PersistedFlag flag{QStringLiteral("quelm.sidebar.collapsed")};
         TestScreens screens;
         MenuCommands commands;
@@ -169,6 +169,39 @@ private slots:
             .setValue(MacRoot::geometryKey(), elsewhere.saveGeometry());
         MainWindow third(*state);
         QVERIFY(WindowPlacement::isReachable(third.window.frameGeometry(), screenAreas()));
+    }
+
+    // Started by the launcher, the main window fills the frame the launcher placed and showed:
+    // the frame is the window that is titled, saved and reopened where it was left.
+    void mainWindowInTheLaunchersFrame() {
+        Session session;
+        auto state = session.makeState();
+        bootstrapSignedIn(session, *state);
+        QWidget placed;
+        placed.setGeometry(60, 50, 760, 560);
+        QSettings(PersistedFlag::organization(), PersistedFlag::application())
+            .setValue(MacRoot::geometryKey(), placed.saveGeometry());
+        {
+            QWidget frame;
+            WindowPlacement::restoreMainWindow(
+                &frame, QSettings(PersistedFlag::organization(), PersistedFlag::application())
+                            .value(MacRoot::geometryKey())
+                            .toByteArray());
+            QCOMPARE(frame.geometry(), QRect(60, 50, 760, 560));
+            frame.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&frame));
+            MainWindow main(*state, &frame);
+            main.window.show();
+            QVERIFY(!main.window.isWindow());
+            QCOMPARE(main.window.window(), &frame);
+            QCOMPARE(frame.windowTitle(), QStringLiteral("quelm"));
+            QCOMPARE(frame.geometry(), QRect(60, 50, 760, 560));
+            QTRY_COMPARE(main.window.geometry(), frame.rect());
+            frame.setGeometry(90, 70, 700, 520);
+            frame.close();
+        }
+        MainWindow reopened(*state);
+        QCOMPARE(reopened.window.geometry(), QRect(90, 70, 700, 520));
     }
 
     // The compact window is placed once it has its final size (the chat screen's minimum

@@ -9,11 +9,10 @@
 #include "shell/PersistedFlag.h"
 #include "ui/WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace quelm {
 
@@ -34,14 +33,22 @@ QPalette darkMenuPalette(const QPalette& base) {
 } // namespace
 
 MacRoot::MacRoot(AppState& state, const ScreenRegistry& screens, GlobalHotKey& hotKey, AppDelegate& delegate,
-                 const MenuCommands& commands, PersistedFlag& sidebarCollapsed, QWidget* parent)
-    : QMainWindow(parent)
+                 const MenuCommands& commands, PersistedFlag& sidebarCollapsed, QWidget* frame)
+    : QMainWindow(frame)
     , m_state(state)
     , m_hotKey(hotKey)
     , m_delegate(delegate)
     , m_bootstrap(new BootstrapTask(state, this)) {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QStringLiteral("quelm"));
+    if (frame) {
+        setWindowFlags(Qt::Widget);
+        if (!frame->layout()) {
+            auto* layout = new QVBoxLayout(frame);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        frame->layout()->addWidget(this);
+    }
+    window()->setWindowTitle(QStringLiteral("quelm"));
     commands.populate(menuBar());
     m_content = new ContentView(state, screens, &sidebarCollapsed, this);
     setCentralWidget(m_content);
@@ -62,36 +69,23 @@ MacRoot::~MacRoot() {
 }
 
 QString MacRoot::geometryKey() {
-    return QStringLiteral("mainWindow/geometry");
+    return WindowPlacement::mainWindowKey();
 }
 
 void MacRoot::restoreFrame() {
-    const QByteArray saved = QSettings(PersistedFlag::organization(), PersistedFlag::application())
-                                 .value(geometryKey())
-                                 .toByteArray();
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        screens.append(screen->availableGeometry());
-    }
-    // A place on a screen that has since gone (a monitor unplugged) would open the window where
-    // nobody can reach it: the default size on the primary screen instead.
-    if (!saved.isEmpty() && restoreGeometry(saved) &&
-        WindowPlacement::isReachable(frameGeometry(), screens)) {
+    // Inside the launcher's frame, the frame has been placed before this window existed.
+    if (!isWindow()) {
         return;
     }
-    resize(980, 700);
-    if (saved.isEmpty()) {
-        return; // first start: the window manager places it
-    }
-    setWindowState(Qt::WindowNoState);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(WindowPlacement::centredOn(screen->availableGeometry(), size(), screen->availableGeometry()));
-    }
+    WindowPlacement::restoreMainWindow(this,
+                                       QSettings(PersistedFlag::organization(), PersistedFlag::application())
+                                           .value(geometryKey())
+                                           .toByteArray());
 }
 
 void MacRoot::saveFrame() const {
     QSettings(PersistedFlag::organization(), PersistedFlag::application())
-        .setValue(geometryKey(), saveGeometry());
+        .setValue(geometryKey(), window()->saveGeometry());
 }
 
 void MacRoot::showEvent(QShowEvent* event) {

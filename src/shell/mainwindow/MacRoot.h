@@ -1,4 +1,5 @@
-// The main window's root: the application's top-level window, with the File, View and Window menus.
+// The main window's root: the application's main window (or what fills the launcher's frame), with the File,
+// View and Window menus.
 #pragma once
 
 #include <QMainWindow>
@@ -17,12 +18,14 @@ class ScreenRegistry;
 // The main window: the root view by sign-in state under the application's menu bar.
 // Each time it is shown it starts the start-up sign-in (only the first start does the
 // work; a start-up cancelled elsewhere starts again here) and hands the state to the
-// application delegate.
+// application delegate. Given a `frame` (the launcher's window, shown before the application
+// was loaded), it fills that window instead of being one: what concerns the window (its
+// title, place, showing and raising) then goes to window().
 class MacRoot : public QMainWindow {
     Q_OBJECT
 public:
     MacRoot(AppState& state, const ScreenRegistry& screens, GlobalHotKey& hotKey, AppDelegate& delegate,
-            const MenuCommands& commands, PersistedFlag& sidebarCollapsed, QWidget* parent = nullptr);
+            const MenuCommands& commands, PersistedFlag& sidebarCollapsed, QWidget* frame = nullptr);
     ~MacRoot() override;
 
     ContentView* contentView() const { return m_content; }

@@ -1,0 +1,68 @@
+#include "app/AppModuleLoader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <dlfcn.h>
+
+namespace quelm {
+
+namespace {
+
+// Installed below the program's prefix; when run from the build tree, from there.
+QString modulePath() {
+    const QStringList folders{QCoreApplication::applicationDirPath() +
+                                  QStringLiteral("/../" QUELM_MODULE_DIR),
+                              QStringLiteral(QUELM_BUILD_MODULE_DIR)};
+    for (const QString& folder : folders) {
+        const QString path = folder + QStringLiteral("/quelm_app.so");
+        if (QFileInfo::exists(path)) {
+            return path;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+AppModuleLoader::AppModuleLoader()
+    : m_path(modulePath()) {
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("quelm_app.so was not found");
+        return;
+    }
+    m_thread = std::thread([this, path = m_path.toLocal8Bit()] {
+        m_handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle) {
+            m_error = QString::fromLocal8Bit(dlerror());
+        }
+    });
+}
+
+AppModuleLoader::~AppModuleLoader() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    // The module stays mapped: objects of its classes may be destroyed as late as the
+    // application object.
+}
+
+QObject* AppModuleLoader::start(QWidget* frame, QString* error) {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    if (m_handle) {
+        using Entry = QObject* (*)(QWidget*);
+        if (const auto entry = reinterpret_cast<Entry>(dlsym(m_handle, "quelmStartApplication"))) {
+            return entry(frame);
+        }
+        m_error = QString::fromLocal8Bit(dlerror());
+    }
+    if (error) {
+        *error = m_error;
+    }
+    return nullptr;
+}
+
+} // namespace quelm

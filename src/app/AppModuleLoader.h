@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <thread>
+
+class QObject;
+class QWidget;
+
+namespace quelm {
+
+// Loads the application module (everything but the launcher: the screens, the network, the
+// keychain, Markdown) on a thread of its own, so that mapping its libraries overlaps with the
+// launcher showing the window. Made after the application object: Qt loads its platform
+// plugin while that is made, and the dynamic loader does one load at a time.
+class AppModuleLoader {
+public:
+    AppModuleLoader();
+    ~AppModuleLoader();
+    AppModuleLoader(const AppModuleLoader&) = delete;
+    AppModuleLoader& operator=(const AppModuleLoader&) = delete;
+
+    // Waits for the load and starts the application in `frame`: the object to delete before
+    // the application object, or nullptr with the reason in `error`.
+    QObject* start(QWidget* frame, QString* error);
+
+private:
+    std::thread m_thread;
+    void* m_handle = nullptr;
+    QString m_path;
+    QString m_error;
+};
+
+} // namespace quelm
