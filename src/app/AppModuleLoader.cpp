@@ -1,33 +1,13 @@
 #include "app/AppModuleLoader.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QStringList>
+#include "ui/ModuleFiles.h"
 
 #include <dlfcn.h>
 
 namespace quelm {
 
-namespace {
-
-// Installed below the program's prefix; when run from the build tree, from there.
-QString modulePath() {
-    const QStringList folders{QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/../" QUELM_MODULE_DIR),
-                              QStringLiteral(QUELM_BUILD_MODULE_DIR)};
-    for (const QString& folder : folders) {
-        const QString path = folder + QStringLiteral("/quelm_app.so");
-        if (QFileInfo::exists(path)) {
-            return path;
-        }
-    }
-    return QString();
-}
-
-} // namespace
-
 AppModuleLoader::AppModuleLoader()
-    : m_path(modulePath()) {
+    : m_path(ModuleFiles::find(QStringLiteral("quelm_app.so"))) {
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("quelm_app.so was not found");
         return;

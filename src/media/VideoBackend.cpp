@@ -1,10 +1,9 @@
 #include "media/VideoBackend.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include "ui/ModuleFiles.h"
+
 #include <QLibrary>
 #include <QPluginLoader>
-#include <QStringList>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -12,28 +11,10 @@
 
 namespace quelm {
 
-namespace {
-
-// Installed below the program's prefix; when run from the build tree, from there.
-QString modulePath() {
-    const QStringList folders{QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/../" QUELM_MODULE_DIR),
-                              QStringLiteral(QUELM_BUILD_MODULE_DIR)};
-    for (const QString& folder : folders) {
-        const QString path = folder + QStringLiteral("/quelm_videomodule.so");
-        if (QFileInfo::exists(path)) {
-            return path;
-        }
-    }
-    return QString();
-}
-
-} // namespace
-
 void preloadVideoBackend() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const QString path = modulePath();
+        const QString path = ModuleFiles::find(QStringLiteral("quelm_videomodule.so"));
         if (path.isEmpty()) {
             return;
         }
@@ -45,7 +26,7 @@ void preloadVideoBackend() {
 
 VideoBackend* videoBackend() {
     static VideoBackend* const backend = []() -> VideoBackend* {
-        const QString path = modulePath();
+        const QString path = ModuleFiles::find(QStringLiteral("quelm_videomodule.so"));
         QString failure = QStringLiteral("quelm_videomodule.so was not found");
         if (!path.isEmpty()) {
             QPluginLoader loader(path);
