@@ -142,6 +142,8 @@ public:
     // expired session. Cancelling leaves the stored session alone and lets the next call
     // try again.
     QCoro::Task<void> bootstrap(CancelToken cancel = CancelToken());
+    // The start-up sign-in will end signed out without waiting for anything.
+    bool startsSignedOut() const { return m_session->startsSignedOut(); }
     // The interactive sign-in through the browser.
     QCoro::Task<void> signIn();
     // "Try again" of the error screen: the start-up sign-in again when it was the one that

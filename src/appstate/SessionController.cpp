@@ -64,6 +64,10 @@ QCoro::Task<void> SessionController::bootstrap(CancelToken cancel) {
     }
 }
 
+bool SessionController::startsSignedOut() const {
+    return m_auth->tokenStore().knownEmpty(AuthClient::refreshTokenAccount());
+}
+
 QCoro::Task<SessionController::StartupResult> SessionController::startupSignIn(CancelToken cancel) {
     QPointer<SessionController> self(this);
     std::optional<QString> stored;

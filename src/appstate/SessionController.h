@@ -54,6 +54,8 @@ public:
     std::optional<QString> signedInUserID() const;
 
     QCoro::Task<void> bootstrap(CancelToken cancel);
+    // The start-up sign-in will find no stored token without asking the keychain.
+    bool startsSignedOut() const;
     QCoro::Task<void> signIn();
     QCoro::Task<void> retrySignIn();
     QCoro::Task<void> signOut();

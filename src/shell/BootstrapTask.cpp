@@ -24,10 +24,17 @@ void BootstrapTask::start() {
     cancel();
     CancelToken token;
     m_token = token;
+    AppState* state = &m_state;
+    if (state->startsSignedOut()) {
+        // Nothing stored to ask the keychain for: the start-up is over before the window's first
+        // paint, which is then the sign-in screen rather than a spinner gone a moment later.
+        auto task = state->bootstrap(token);
+        Q_UNUSED(task);
+        return;
+    }
     // Started on the next turn, like every task; a start cancelled before then (the window
     // hid at once, or this window started again) never begins, so it cannot take the
     // start-up's one-time flag from the start that replaced it.
-    AppState* state = &m_state;
     QTimer::singleShot(0, this, [state, token] {
         if (!token.isCancelled()) {
             auto task = state->bootstrap(token);

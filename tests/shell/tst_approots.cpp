@@ -129,6 +129,40 @@ private slots:
         QVERIFY(menuBar.showsChat());
     }
 
+    // When the store knows it holds no token, the start-up is decided as the window shows, so its
+    // first paint is the sign-in screen; a spinner only when there is something to wait for.
+    void firstPageBeforeAnyPaint_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("keychainFails");
+        QTest::addColumn<ContentView::Page>("firstPage");
+        QTest::addColumn<ContentView::Page>("settledPage");
+        QTest::newRow("nothing stored")
+            << false << false << ContentView::Page::Login << ContentView::Page::Login;
+        QTest::newRow("a token stored")
+            << true << false << ContentView::Page::Loading << ContentView::Page::Shell;
+        QTest::newRow("keychain cannot be read")
+            << false << true << ContentView::Page::Loading << ContentView::Page::Login;
+    }
+    void firstPageBeforeAnyPaint() {
+        QFETCH(bool, stored);
+        QFETCH(bool, keychainFails);
+        QFETCH(ContentView::Page, firstPage);
+        QFETCH(ContentView::Page, settledPage);
+        Session session;
+        if (stored) {
+            session.storeSession();
+        }
+        if (keychainFails) {
+            session.tokens->failWith(MemoryTokenStore::Operation::Read, 2);
+        }
+        auto state = session.makeState();
+        BothRoots roots(*state);
+        roots.main.show();
+        QCOMPARE(roots.main.contentView()->page(), firstPage);
+        QTRY_COMPARE(roots.main.contentView()->page(), settledPage);
+        QTRY_VERIFY(state->didBootstrap());
+    }
+
     // The window that began the start-up sign-in hides while it waits (the compact window
     // loses the focus, the main window closes); the other root, still showing, starts it
     // again instead of waiting on it for ever.

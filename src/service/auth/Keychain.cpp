@@ -68,6 +68,11 @@ QString Keychain::serviceName() {
     return QStringLiteral("org.quelm.Quelm");
 }
 
+bool Keychain::knownEmpty(const QString& account) const {
+    const std::optional<QStringList> known = storedAccounts();
+    return known && !known->contains(account);
+}
+
 QCoro::Task<std::optional<QString>> Keychain::read(QString account) {
     const std::optional<QStringList> known = storedAccounts();
     if (known && !known->contains(account)) {

@@ -14,6 +14,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString account) override;
     QCoro::Task<void> save(QString account, QString value) override;
     QCoro::Task<void> remove(QString account) override;
+    bool knownEmpty(const QString& account) const override;
 };
 
 } // namespace quelm

@@ -21,6 +21,11 @@ QCoro::Task<std::optional<QString>> MemoryTokenStore::read(QString account) {
     co_return value(account);
 }
 
+bool MemoryTokenStore::knownEmpty(const QString& account) const {
+    // A scripted failure is the store's answer to come.
+    return !m_items.contains(account) && !m_failures.contains(Operation::Read);
+}
+
 QCoro::Task<void> MemoryTokenStore::save(QString account, QString value) {
     throwIfScripted(Operation::Save);
     m_items.insert(account, value);

@@ -15,6 +15,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString account) override;
     QCoro::Task<void> save(QString account, QString value) override;
     QCoro::Task<void> remove(QString account) override;
+    bool knownEmpty(const QString& account) const override;
 
     // The next `times` calls of `operation` throw KeychainError(status); -1: every call.
     void failWith(Operation operation, int status, int times = 1);

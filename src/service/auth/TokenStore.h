@@ -20,6 +20,9 @@ public:
     virtual QCoro::Task<void> save(QString account, QString value) = 0;
     // Removing an item that does not exist is not a failure.
     virtual QCoro::Task<void> remove(QString account) = 0;
+    // True when the store knows without asking that it holds nothing for `account`; then
+    // read() gives nullopt at once. False when it cannot tell.
+    virtual bool knownEmpty(const QString& /*account*/) const { return false; }
 };
 
 } // namespace quelm
