@@ -288,8 +288,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> bare{QUELM_BARE_WINDOW};
     std::printf("platform %s, %d runs of each, medians\n", std::getenv("QT_QPA_PLATFORM"), runs);
 
-    // Not signed in: the first window is the spinner, then the sign-in screen. A first start
-    // goes before the measured ones, as for every case here.
+    // Not signed in: the first window is the launcher's frame, then the sign-in screen. A first
+    // start goes before the measured ones, as for every case here.
     {
         const Environment env = homeEnvironment(base, root.filePath("signed-out"));
         const std::vector<std::string> marks{"[StateTrace] main painted ", "[StateTrace] main painted login"};
