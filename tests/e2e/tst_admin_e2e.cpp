@@ -65,7 +65,7 @@ private slots:
                                  test::patience(180000)),
                  qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-users.png"));
-        QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
+        QVERIFY2(s.pressAway(QStringLiteral("navigationBack")), qPrintable(s.output()));
 
         QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("All workspaces")),
                  qPrintable(s.output()));
@@ -77,7 +77,7 @@ private slots:
         QVERIFY2(s.waitForRequest("GET", "/v1/admin/workspaces/acme"), qPrintable(s.output()));
         QVERIFY(s.screenshot("admin-workspace-detail.png"));
         QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
-        QVERIFY2(s.press(QStringLiteral("navigationBack")), qPrintable(s.output()));
+        QVERIFY2(s.pressAway(QStringLiteral("navigationBack")), qPrintable(s.output()));
 
         QVERIFY2(choose(s, QStringLiteral("adminOverviewList"), QStringLiteral("Bundle catalog")),
                  qPrintable(s.output()));

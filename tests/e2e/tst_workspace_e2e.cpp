@@ -162,7 +162,7 @@ private slots:
 
     void theAuditLog() {
         m_session.service().clearLog();
-        QVERIFY2(m_session.press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.pressAway(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
         QVERIFY2(m_session.press(QStringLiteral("auditLink")), qPrintable(m_session.output()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/workspaces/acme/audit"));
         // The entries are shown.
@@ -171,7 +171,7 @@ private slots:
     }
 
     void deleteTheWorkspace() {
-        QVERIFY2(m_session.press(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.pressAway(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
         QVERIFY2(m_session.press(QStringLiteral("manageLink")), qPrintable(m_session.output()));
         QVERIFY2(m_session.tabTo(QStringLiteral("confirmName")), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("workspace-manage.png"));

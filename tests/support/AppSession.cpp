@@ -319,6 +319,10 @@ bool AppSession::press(const QString& name) {
     return true;
 }
 
+bool AppSession::pressAway(const QString& name) {
+    return press(name) && QTest::qWaitFor([&] { return focused() != name; }, patience(20000));
+}
+
 // The numbers after "[StateTrace] <kind> <name> " in the latest such line, once the screen has
 // settled; empty if the line never came.
 QStringList AppSession::placeOf(const QString& kind, const QString& name, int fields) {
