@@ -172,7 +172,8 @@ private slots:
 
     void deleteTheWorkspace() {
         QVERIFY2(m_session.pressAway(QStringLiteral("navigationBack")), qPrintable(m_session.output()));
-        QVERIFY2(m_session.press(QStringLiteral("manageLink")), qPrintable(m_session.output()));
+        // The link hides under the screen it opens: the form is walked from there.
+        QVERIFY2(m_session.pressAway(QStringLiteral("manageLink")), qPrintable(m_session.output()));
         QVERIFY2(m_session.tabTo(QStringLiteral("confirmName")), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("workspace-manage.png"));
         m_session.type(QStringLiteral("Acme"));

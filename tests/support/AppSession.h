@@ -92,8 +92,9 @@ public:
     // Presses the named control from the keyboard.
     bool press(const QString& name);
     // Presses a control that takes the focus away from itself (the back button, which hides
-    // on the first screen) and waits until it has: a Tab sent before the app has handled the
-    // press would be counted by the focus line of the press and go on to the control after.
+    // on the first screen; a link to a screen pushed over it) and waits until it has: a Tab
+    // sent before the app has handled the press would be counted by the focus line of the
+    // press and go on to the control after.
     bool pressAway(const QString& name);
     // Clicks a control the state trace reports ("[StateTrace] button") where the app last drew
     // it, once the screen has settled.
