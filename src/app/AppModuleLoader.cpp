@@ -6,13 +6,13 @@
 
 namespace quelm {
 
-AppModuleLoader::AppModuleLoader()
-    : m_path(ModuleFiles::find(QStringLiteral("quelm_app.so"))) {
-    if (m_path.isEmpty()) {
+AppModuleLoader::AppModuleLoader() {
+    const QString path = ModuleFiles::find(QStringLiteral("quelm_app.so"));
+    if (path.isEmpty()) {
         m_error = QStringLiteral("quelm_app.so was not found");
         return;
     }
-    m_thread = std::thread([this, path = m_path.toLocal8Bit()] {
+    m_thread = std::thread([this, path = path.toLocal8Bit()] {
         m_handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) {
             m_error = QString::fromLocal8Bit(dlerror());

@@ -27,7 +27,6 @@ public:
 private:
     std::thread m_thread;
     void* m_handle = nullptr;
-    QString m_path;
     QString m_error;
 };
 

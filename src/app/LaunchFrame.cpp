@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QSettings>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -17,9 +16,6 @@ LaunchFrame::LaunchFrame(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QStringLiteral("quelm"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     WindowPlacement::restoreMainWindow(
         this, QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName())
                   .value(WindowPlacement::mainWindowKey())

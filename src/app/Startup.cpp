@@ -14,15 +14,14 @@ namespace quelm {
 
 Startup::Startup(QWidget* frame, QObject* parent)
     : QObject(parent)
-    , m_frame(frame)
     , m_instance(new SingleInstance(QString(), this)) {
     QApplication::setStyle(new AppStyle);
     QApplication::setWindowIcon(appIcon());
     installTranslations(QLocale());
 
     const QList<QUrl> links = SingleInstance::linksFromArguments(QCoreApplication::arguments());
-    connect(m_instance, &SingleInstance::becamePrimary, this, [this, links] {
-        m_program = std::make_unique<Program>(m_frame);
+    connect(m_instance, &SingleInstance::becamePrimary, this, [this, frame, links] {
+        m_program = std::make_unique<Program>(frame);
         m_program->app().start(links);
     });
     connect(m_instance, &SingleInstance::linksReceived, this, [this](const QList<QUrl>& received) {
@@ -42,10 +41,9 @@ Startup::Startup(QWidget* frame, QObject* parent)
     QTimer::singleShot(0, m_instance, [this, links] { m_instance->start(links); });
 }
 
-Startup::~Startup() {
-    // The program's windows go before the instance's socket, as when the process ends.
-    m_program.reset();
-}
+// The program (a member) goes before the instance's socket (a child): its windows close first,
+// as when the process ends.
+Startup::~Startup() = default;
 
 } // namespace quelm
 

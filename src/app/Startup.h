@@ -22,7 +22,6 @@ public:
     ~Startup() override;
 
 private:
-    QWidget* m_frame;
     SingleInstance* m_instance;
     std::unique_ptr<Program> m_program;
 };

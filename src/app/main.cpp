@@ -8,9 +8,8 @@
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
-#include <QTimer>
-
 #include <QFile>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
