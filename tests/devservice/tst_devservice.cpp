@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -25,6 +26,36 @@ std::pair<int, std::string> refresh(int port, const std::string& token) {
     }
     const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
     return {result->status, body.value("refresh_token").toString().toStdString()};
+}
+
+// A request with the access token `token`; the answer, or nothing when the service is unreachable.
+httplib::Result call(int port, const std::string& token, const std::string& method, const std::string& path,
+                     const std::string& body = {}) {
+    httplib::Client client("127.0.0.1", port);
+    const httplib::Headers headers{{"Authorization", "Bearer " + token}, {"Accept-Encoding", "gzip, deflate, br"}};
+    if (method == "DELETE") {
+        return client.Delete(path.c_str(), headers);
+    }
+    if (method == "PATCH") {
+        return client.Patch(path.c_str(), headers, body, "application/json");
+    }
+    return client.Get(path.c_str(), headers);
+}
+
+QJsonObject jsonOf(const httplib::Result& result) {
+    return result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object() : QJsonObject();
+}
+
+QStringList conversationIDs(int port, const std::string& token) {
+    QStringList ids;
+    const auto result = call(port, token, "GET", "/v1/conversations?limit=100");
+    const QJsonDocument doc = result ? QJsonDocument::fromJson(QByteArray::fromStdString(result->body))
+                                     : QJsonDocument();
+    const QJsonArray rows = doc.isArray() ? doc.array() : doc.object().value("conversations").toArray();
+    for (const QJsonValue& row : rows) {
+        ids.append(row.toObject().value("id").toString());
+    }
+    return ids;
 }
 
 int revoke(int port, const std::string& token) {
@@ -82,6 +113,84 @@ private slots:
         QCOMPARE(refresh(port, revoked).first, 400);
         QCOMPARE(refresh(port, current).first, 200);
         QCOMPARE(refresh(port, current).first, 400); // still once only
+    }
+
+    // The demo keeps what the user changed across a restart, unless it is asked to start afresh
+    // or was saved for another user.
+    void theDemoKeepsItsChanges_data() {
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("ownerAfterRestart");
+        QTest::addColumn<bool>("deletionKept");
+        using Kept = dev::DevService::KeptState;
+        QTest::newRow("same user") << int(Kept::SignInsAndData) << "admin" << true;
+        QTest::newRow("fresh") << int(Kept::SignInsAndFreshData) << "admin" << false;
+        QTest::newRow("another user") << int(Kept::SignInsAndData) << "plain" << false;
+        QTest::newRow("sign-ins only") << int(Kept::SignIns) << "admin" << false;
+    }
+    void theDemoKeepsItsChanges() {
+        QFETCH(int, kept);
+        QFETCH(QString, ownerAfterRestart);
+        QFETCH(bool, deletionKept);
+        using Kept = dev::DevService::KeptState;
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("state.json").toStdString();
+        QString deleted;
+        int before = 0;
+        {
+            dev::DevService service;
+            QVERIFY(!service.keepStateIn(path, Kept::SignInsAndData, "admin"));
+            const int port = service.start();
+            const std::string token = service.issueTokens().first;
+            const QStringList ids = conversationIDs(port, token);
+            QVERIFY(ids.size() > 1);
+            before = int(ids.size());
+            deleted = ids.first();
+            const auto removed = call(port, token, "DELETE", "/v1/conversations/" + deleted.toStdString());
+            QVERIFY(removed && removed->status / 100 == 2);
+            service.stop();
+        }
+        dev::DevService restarted;
+        QCOMPARE(restarted.keepStateIn(path, Kept(kept), ownerAfterRestart.toStdString()), deletionKept);
+        const int port = restarted.start();
+        const std::string token = restarted.issueTokens().first;
+        const QStringList ids = conversationIDs(port, token);
+        QCOMPARE(ids.contains(deleted), !deletionKept);
+        QCOMPARE(int(ids.size()), deletionKept ? before - 1 : before);
+    }
+
+    // Answers go out uncompressed even to a client that accepts compression: on the loopback
+    // interface compressing costs far more time than it saves.
+    void answersAreNotCompressed() {
+        dev::DevService service;
+        const int port = service.start();
+        const std::string token = service.issueTokens().first;
+        const auto result = call(port, token, "GET", "/v1/conversations?limit=100");
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+        QVERIFY(!result->has_header("Content-Encoding"));
+        QVERIFY(!conversationIDs(port, token).isEmpty());
+        // The request log still shows what the client sent.
+        QVERIFY(service.requests("GET", "/v1/conversations").front().hasHeader("Accept-Encoding"));
+    }
+
+    // The profile reports the Google connection the integrations routes hold, before and after
+    // a disconnect, so the profile and the integrations screens never disagree.
+    void theProfileAgreesWithTheIntegrations() {
+        dev::DevService service;
+        const int port = service.start();
+        const std::string token = service.issueTokens().first;
+        for (int round = 0; round < 2; ++round) {
+            const bool connected =
+                jsonOf(call(port, token, "GET", "/v1/integrations/google/status")).value("connected").toBool();
+            const bool profileSays = jsonOf(call(port, token, "GET", "/v1/me/profile"))
+                                         .value("integrations")
+                                         .toObject()
+                                         .value("google_connected")
+                                         .toBool();
+            QCOMPARE(profileSays, connected);
+            QCOMPARE(connected, round == 0); // the demo starts connected
+            QVERIFY(call(port, token, "DELETE", "/v1/integrations/google/status"));
+        }
     }
 
     // A damaged file is an empty one, and the next exchange writes a good one.

@@ -95,6 +95,10 @@ void DevService::installCore() {
             std::lock_guard<std::mutex> lock(m_logMutex);
             m_log.push_back(std::move(entry));
         }
+        // Compressing an answer for a client on the same machine costs far more than it saves
+        // (a 20,000-user list took seconds to brotli-compress); without this header the library
+        // answers uncompressed. The request is the server's own mutable object.
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
         std::optional<ScriptedResponse> script;
         {
             std::lock_guard<std::mutex> lock(m_scriptMutex);
@@ -120,7 +124,8 @@ void DevService::installCore() {
     // Bodies are read after pre-routing; they join their log entry before the answer is written,
     // so a client that has its answer always finds the body logged.
     m_server->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        if (!m_stateFile.empty() && req.path.rfind("/auth/oauth2/", 0) == 0) {
+        const bool mayChangeData = req.method != "GET" && req.method != "HEAD" && req.path.rfind("/v1/", 0) == 0;
+        if (!m_stateFile.empty() && (req.path.rfind("/auth/oauth2/", 0) == 0 || (m_keepData && mayChangeData))) {
             saveState();
         }
         if (req.body.empty()) {
@@ -247,11 +252,13 @@ int DevService::start(int port) {
     return m_port;
 }
 
-void DevService::keepStateIn(const std::string& path) {
+bool DevService::keepStateIn(const std::string& path, KeptState kept, const std::string& dataOwner) {
     m_stateFile = path;
+    m_keepData = kept != KeptState::SignIns;
+    m_dataOwner = dataOwner;
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        return;
+        return false;
     }
     const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
     m_savedPort = std::clamp(saved.value(QStringLiteral("port")).toInt(), 0, 65535);
@@ -261,6 +268,13 @@ void DevService::keepStateIn(const std::string& path) {
             m_state.refreshTokens.insert(token.toString().toStdString());
         }
     }
+    const QJsonObject data = saved.value(QStringLiteral("data")).toObject();
+    if (kept != KeptState::SignInsAndData || data.isEmpty() ||
+        data.value(QStringLiteral("owner")).toString().toStdString() != dataOwner) {
+        return false;
+    }
+    restoreData(m_state, data);
+    return true;
 }
 
 void DevService::saveState() {
@@ -269,7 +283,12 @@ void DevService::saveState() {
     for (const std::string& token : m_state.refreshTokens) {
         tokens.append(QString::fromStdString(token));
     }
-    const QJsonObject saved{{QStringLiteral("port"), m_port}, {QStringLiteral("refreshTokens"), tokens}};
+    QJsonObject saved{{QStringLiteral("port"), m_port}, {QStringLiteral("refreshTokens"), tokens}};
+    if (m_keepData) {
+        QJsonObject data = savedData(m_state);
+        data.insert(QStringLiteral("owner"), QString::fromStdString(m_dataOwner));
+        saved.insert(QStringLiteral("data"), data);
+    }
     QSaveFile file(QString::fromStdString(m_stateFile));
     if (!file.open(QIODevice::WriteOnly)) {
         return;

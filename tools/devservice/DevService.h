@@ -98,11 +98,22 @@ public:
     // Sends 401 with a JSON error body when the request is not authorized; returns false then.
     bool requireAuthorization(const httplib::Request& request, httplib::Response& response);
 
-    // Keeps the refresh tokens still valid and the port in the file at `path`, written after
-    // every exchange at the token endpoints, so a restarted service honours the sign-in an
-    // earlier run issued. Reads what the file holds now; a missing or unreadable file is an
-    // empty one.
-    void keepStateIn(const std::string& path);
+    // What a state file keeps besides the port.
+    enum class KeptState {
+        // The refresh tokens still valid, so a restarted service honours an earlier sign-in.
+        SignIns,
+        // Those and the demo's data (identity, conversations, workspaces, agent settings), so
+        // what the user changed in the demo is still there after a restart.
+        SignInsAndData,
+        // As SignInsAndData, but the data saved by an earlier run is discarded: a fresh demo.
+        SignInsAndFreshData,
+    };
+    // Keeps the state in the file at `path`, written after every exchange at the token endpoints
+    // and, when data is kept, after every request that may change it. Reads what the file holds
+    // now; a missing or unreadable file is an empty one. Saved data is restored only when it was
+    // saved for the same `dataOwner` (the demo's user); returns whether it was.
+    bool keepStateIn(const std::string& path, KeptState kept = KeptState::SignIns,
+                     const std::string& dataOwner = {});
     // The port the state file recorded, 0 when none.
     int savedPort() const { return m_savedPort; }
 
@@ -125,6 +136,8 @@ private:
 
     std::unique_ptr<httplib::Server> m_server;
     std::string m_stateFile;
+    bool m_keepData = false;
+    std::string m_dataOwner;
     int m_savedPort = 0;
     std::thread m_thread;
     // Set once the listening thread has left its loop.
@@ -162,5 +175,8 @@ void loadDemoState(DevState& state);
 void loadDemoWorkspaces(DevState& state);
 // More conversations dated relative to now, so the demo's history shows every date group.
 void addDemoHistory(DevState& state, const QDateTime& now);
+// The demo's data as the state file keeps it (identity, conversations, route areas), and back.
+QJsonObject savedData(const DevState& state);
+void restoreData(DevState& state, const QJsonObject& data);
 
 } // namespace quelm::dev

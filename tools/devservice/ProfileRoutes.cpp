@@ -1,3 +1,4 @@
+#include "devservice/AgentState.h"
 #include "devservice/DevService.h"
 
 #include <httplib.h>
@@ -11,8 +12,17 @@ namespace quelm::dev {
 
 namespace {
 
-// The profile follows the signed-in identity, so a workspace switch shows in it.
-QJsonObject profileFromMe(const QJsonObject& me) {
+// The profile follows the signed-in identity, so a workspace switch shows in it, and reports
+// the Google connection the integrations routes hold, so the two screens agree.
+QJsonObject profileOf(DevState& state) {
+    const QJsonObject& me = state.me;
+    const bool googleConnected = agentState(state)
+                                     .value("integrations")
+                                     .toObject()
+                                     .value("google")
+                                     .toObject()
+                                     .value("connected")
+                                     .toBool();
     const QJsonObject user = me.value("user").toObject();
     const QString currentId = me.value("workspace_id").toString();
     QJsonArray memberships;
@@ -42,7 +52,7 @@ QJsonObject profileFromMe(const QJsonObject& me) {
              {"updated_at", "2025-01-15T12:00:00Z"},
          }},
         {"memberships", memberships},
-        {"integrations", QJsonObject{{"google_connected", false}}},
+        {"integrations", QJsonObject{{"google_connected", googleConnected}}},
     };
     if (currentWorkspace) {
         profile.insert("current_workspace", *currentWorkspace);
@@ -58,7 +68,7 @@ void registerProfileRoutes(DevService& service) {
         if (!service.requireAuthorization(req, res)) {
             return;
         }
-        const QJsonObject profile = service.withState([](DevState& s) { return profileFromMe(s.me); });
+        const QJsonObject profile = service.withState([](DevState& s) { return profileOf(s); });
         res.set_content(QJsonDocument(profile).toJson(QJsonDocument::Compact).toStdString(),
                         "application/json");
     });

@@ -1,0 +1,61 @@
+#include "devservice/DevService.h"
+
+#include <QJsonArray>
+
+namespace quelm::dev {
+
+namespace {
+
+QJsonValue optionalText(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+std::optional<QString> optionalText(const QJsonValue& value) {
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+} // namespace
+
+QJsonObject savedData(const DevState& state) {
+    QJsonArray conversations;
+    for (const DevConversation& c : state.conversations) {
+        conversations.append(QJsonObject{
+            {"id", c.id},
+            {"channel", c.channel},
+            {"title", optionalText(c.title)},
+            {"summary", optionalText(c.summary)},
+            {"createdAt", c.createdAt},
+            {"messages", c.messages},
+            {"workspaceId", optionalText(c.workspaceId)},
+        });
+    }
+    QJsonObject extras;
+    for (const auto& [area, value] : state.extras) {
+        extras.insert(QString::fromStdString(area), value);
+    }
+    return QJsonObject{{"me", state.me}, {"conversations", conversations}, {"extras", extras}};
+}
+
+void restoreData(DevState& state, const QJsonObject& data) {
+    state.me = data.value("me").toObject();
+    state.conversations.clear();
+    for (const QJsonValue& entry : data.value("conversations").toArray()) {
+        const QJsonObject o = entry.toObject();
+        DevConversation c;
+        c.id = o.value("id").toString();
+        c.channel = o.value("channel").toString(c.channel);
+        c.title = optionalText(o.value("title"));
+        c.summary = optionalText(o.value("summary"));
+        c.createdAt = o.value("createdAt").toString();
+        c.messages = o.value("messages").toArray();
+        c.workspaceId = optionalText(o.value("workspaceId"));
+        state.conversations.push_back(std::move(c));
+    }
+    state.extras.clear();
+    const QJsonObject extras = data.value("extras").toObject();
+    for (auto it = extras.begin(); it != extras.end(); ++it) {
+        state.extras[it.key().toStdString()] = it.value().toObject();
+    }
+}
+
+} // namespace quelm::dev
