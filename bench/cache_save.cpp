@@ -130,11 +130,19 @@ void answerSizes(benchmark::internal::Benchmark* b) {
     b->Arg(1)->Arg(5)->Arg(20)->ArgName("answerKB")->Unit(benchmark::kMillisecond);
 }
 
+// The GUI-thread rows clock well under a millisecond per iteration but wait for the worker's
+// whole save (up to a few hundred milliseconds) off the clock; left to reach the library's
+// minimum measured time they would run for minutes. A fixed count keeps the run short.
+void guiThreadRows(benchmark::internal::Benchmark* b) {
+    answerSizes(b);
+    b->UseManualTime()->Iterations(40);
+}
+
 BENCHMARK(BM_SaveInPlace)->Apply(answerSizes)->UseRealTime();
 BENCHMARK(BM_LoadInPlace)->Apply(answerSizes)->UseRealTime();
-BENCHMARK(BM_GuiThreadAtAnswerEnd)->Apply(answerSizes)->UseManualTime();
-BENCHMARK(BM_GuiThreadAtOpen)->Apply(answerSizes)->UseManualTime();
-BENCHMARK(BM_GuiThreadAtStartup)->Apply(answerSizes)->UseManualTime();
+BENCHMARK(BM_GuiThreadAtAnswerEnd)->Apply(guiThreadRows);
+BENCHMARK(BM_GuiThreadAtOpen)->Apply(guiThreadRows);
+BENCHMARK(BM_GuiThreadAtStartup)->Apply(guiThreadRows);
 
 } // namespace
 
