@@ -1,6 +1,9 @@
 #include "shell/GlobalHotKey.h"
 
+#include "shell/PortalShortcuts.h"
+
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -57,14 +60,47 @@ void sayInactiveOnce() {
     static bool said = false;
     if (!said) {
         said = true;
-        std::fputs("quelm: no X11 display here; the global hot key is not available.\n", stderr);
+        std::fputs("quelm: neither the desktop portal's global shortcuts nor an X11 display is here; the "
+                   "global hot key is not available.\n",
+                   stderr);
     }
+}
+
+// The portal's notation for a key combination, e.g. "CTRL+SHIFT+space".
+QString portalTrigger(QKeyCombination combination) {
+    QStringList parts;
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    if (modifiers & Qt::ControlModifier) {
+        parts << QStringLiteral("CTRL");
+    }
+    if (modifiers & Qt::AltModifier) {
+        parts << QStringLiteral("ALT");
+    }
+    if (modifiers & Qt::ShiftModifier) {
+        parts << QStringLiteral("SHIFT");
+    }
+    if (modifiers & Qt::MetaModifier) {
+        parts << QStringLiteral("LOGO");
+    }
+    const Qt::Key key = combination.key();
+    if (key == Qt::Key_Space) {
+        parts << QStringLiteral("space");
+    } else if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        parts << QString(QChar(char16_t('a' + (key - Qt::Key_A))));
+    } else {
+        parts << QKeySequence(key).toString(QKeySequence::PortableText);
+    }
+    return parts.join(QLatin1Char('+'));
 }
 
 } // namespace
 
 GlobalHotKey::GlobalHotKey(QObject* parent)
     : QObject(parent) {}
+
+GlobalHotKey::GlobalHotKey(std::function<QDBusConnection()> portalBus, QObject* parent)
+    : QObject(parent)
+    , m_portalBus(std::move(portalBus)) {}
 
 GlobalHotKey::~GlobalHotKey() {
     unregister();
@@ -74,6 +110,52 @@ bool GlobalHotKey::registerHotKey(QKeyCombination combination, Handler handler) 
     unregister();
     m_registered = true;
     m_handler = std::move(handler);
+    m_combination = combination;
+    // An X server grab serves an X11 session at once; under Wayland it would fire only while one
+    // of our windows has the keyboard, so there the portal comes first.
+    const bool waylandSession = !x11Connection() || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    if (m_portalBus && waylandSession && !m_portal) {
+        m_portal = new PortalShortcuts(m_portalBus(), this);
+        connect(m_portal, &PortalShortcuts::available, this, &GlobalHotKey::onPortalAvailable);
+        connect(m_portal, &PortalShortcuts::bound, this, &GlobalHotKey::onPortalBound);
+        connect(m_portal, &PortalShortcuts::activated, this, [this] {
+            if (m_handler) {
+                QMetaObject::invokeMethod(this, [handler = m_handler] { handler(); }, Qt::QueuedConnection);
+            }
+        });
+    }
+    if (m_portal && waylandSession) {
+        ++m_pendingProbes;
+        m_portal->probe();
+        return true;
+    }
+    return grab(combination);
+}
+
+bool GlobalHotKey::usesPortal() const {
+    return m_portal && m_portal->isBound();
+}
+
+void GlobalHotKey::onPortalAvailable(bool offered) {
+    if (--m_pendingProbes > 0 || !m_registered) {
+        return;
+    }
+    if (offered) {
+        m_portal->bind(QStringLiteral("quick-ask"), tr("Show or hide the quick-ask panel"),
+                       portalTrigger(m_combination));
+    } else {
+        grab(m_combination);
+    }
+}
+
+void GlobalHotKey::onPortalBound(bool ok) {
+    // Declined or failed: the X11 grab is the next best, where there is an X server.
+    if (!ok && m_registered) {
+        grab(m_combination);
+    }
+}
+
+bool GlobalHotKey::grab(QKeyCombination combination) {
     xcb_connection_t* connection = x11Connection();
     if (!connection) {
         sayInactiveOnce();
@@ -115,6 +197,9 @@ bool GlobalHotKey::registerHotKey(QKeyCombination combination, Handler handler) 
 }
 
 void GlobalHotKey::unregister() {
+    if (m_portal) {
+        m_portal->close();
+    }
     if (!m_grabs.isEmpty()) {
         if (xcb_connection_t* connection = x11Connection()) {
             const xcb_window_t root = rootWindow(connection);

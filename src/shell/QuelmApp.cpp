@@ -17,6 +17,7 @@
 #include "shell/updater/UpdaterViewModel.h"
 #include "ui/Icons.h"
 
+#include <QDBusConnection>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -40,7 +41,7 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     : QObject(parent)
     , m_screens(screens)
     , m_state(std::move(state))
-    , m_hotKey(new GlobalHotKey(this))
+    , m_hotKey(new GlobalHotKey([] { return QDBusConnection::sessionBus(); }, this))
     , m_sidebarCollapsed(new PersistedFlag(QStringLiteral("quelm.sidebar.collapsed"), this))
     , m_delegate(new AppDelegate(this))
     , m_commands(new MenuCommands(*m_state, m_screens, *m_sidebarCollapsed, this))

@@ -9,3 +9,8 @@ find_program(QUELM_DBUS_RUN_SESSION dbus-run-session)
 if(QUELM_DBUS_RUN_SESSION)
   set(QUELM_TEST_WRAPPER_tst_updater ${QUELM_DBUS_RUN_SESSION} --)
 endif()
+
+# The global hot key through a fake desktop portal on a bus of its own.
+if(QUELM_DBUS_RUN_SESSION)
+  set(QUELM_TEST_WRAPPER_tst_portalshortcuts ${QUELM_DBUS_RUN_SESSION} --)
+endif()
