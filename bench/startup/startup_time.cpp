@@ -10,9 +10,12 @@
 //
 // It runs in a private D-Bus session with a throw-away keyring (it restarts itself through
 // tests/support/with-secret-service) and serves the app from the development service in-process.
-// Reported: exec → first window painted and exec → sign-in screen painted as multiples of the
-// bare window, the peak memory at the sign-in screen as a multiple of the bare window's, and a
-// signed-in start whose last conversation has 1,000 messages as a multiple of one with none.
+// Reported: exec → first window painted as a multiple of the bare window; exec → sign-in screen
+// painted and the peak memory there as multiples of the reference sign-in window (Qt Widgets
+// alone, the same picture, texts and button: build/bench/reference_signin) and, for comparison
+// with earlier rounds, of the bare window; and a signed-in start whose last conversation has
+// 1,000 messages as a multiple of one with none. Signed out, the three programs are started in
+// turn (bare, quelm, reference, …).
 // Multiples are medians of the pairs' ratios, so a machine that slows down over the run shifts
 // both sides of a pair alike.
 
@@ -210,7 +213,7 @@ struct Series {
 void report(const char* what, const char* unit, const Series& s, const char* nameA, const char* nameB,
             double goal) {
     const double ratio = s.ratio();
-    std::printf("%-40s %s %8.1f %s  %s %8.1f %s  ratio %.2fx  (goal <= %.1fx%s)\n", what, nameA, median(s.a),
+    std::printf("%-40s %s %8.1f %s  %s %8.1f %s  ratio %.2fx  (goal <= %.2fx%s)\n", what, nameA, median(s.a),
                 unit, nameB, median(s.b), unit, ratio, goal, ratio <= goal ? "" : ", missed");
 }
 
@@ -286,6 +289,7 @@ int main(int argc, char** argv) {
     const std::string errorLog = root.filePath("stderr.log").toStdString();
     const std::vector<std::string> quelm{appBinary};
     const std::vector<std::string> bare{QUELM_BARE_WINDOW};
+    const std::vector<std::string> reference{QUELM_REFERENCE_SIGNIN};
     std::printf("platform %s, %d runs of each, medians\n", std::getenv("QT_QPA_PLATFORM"), runs);
 
     // Not signed in: the first window is the launcher's frame, then the sign-in screen. A first
@@ -293,25 +297,34 @@ int main(int argc, char** argv) {
     {
         const Environment env = homeEnvironment(base, root.filePath("signed-out"));
         const std::vector<std::string> marks{"[StateTrace] main painted ", "[StateTrace] main painted login"};
-        if (!launch(quelm, env, marks, errorLog) || !launch(bare, env, {"painted"}, errorLog)) {
+        if (!launch(quelm, env, marks, errorLog) || !launch(bare, env, {"painted"}, errorLog) ||
+            !launch(reference, env, {"painted"}, errorLog)) {
             return 1;
         }
-        Series firstWindow, signIn, memory, cpu;
+        Series firstWindow, signIn, memory, cpu, refSignIn, refMemory, refCpu;
         for (int i = 0; i < runs; ++i) {
             const auto a = launch(bare, env, {"painted"}, errorLog);
             const auto b = launch(quelm, env, marks, errorLog);
-            if (!a || !b) {
+            const auto c = launch(reference, env, {"painted"}, errorLog);
+            if (!a || !b || !c) {
                 return 1;
             }
             firstWindow.add(a->marksMs[0], b->marksMs[0]);
             signIn.add(a->marksMs[0], b->marksMs[1]);
             memory.add(a->peakMiB, b->peakMiB);
             cpu.add(a->cpuMs, b->cpuMs);
+            refSignIn.add(c->marksMs[0], b->marksMs[1]);
+            refMemory.add(c->peakMiB, b->peakMiB);
+            refCpu.add(c->cpuMs, b->cpuMs);
         }
         report("exec -> first window painted", "ms ", firstWindow, "bare", "quelm", 1.1);
+        report("exec -> sign-in screen painted", "ms ", refSignIn, "ref ", "quelm", 1.2);
+        report("peak RSS at the sign-in screen", "MiB", refMemory, "ref ", "quelm", 1.15);
+        // Less sensitive than wall-clock time to other work on the machine.
+        report("CPU time to the sign-in screen", "ms ", refCpu, "ref ", "quelm", 1.2);
+        std::printf("against the bare window:\n");
         report("exec -> sign-in screen painted", "ms ", signIn, "bare", "quelm", 1.3);
         report("peak RSS at the sign-in screen", "MiB", memory, "bare", "quelm", 1.3);
-        // Less sensitive than wall-clock time to other work on the machine.
         report("CPU time to the sign-in screen", "ms ", cpu, "bare", "quelm", 1.3);
     }
 

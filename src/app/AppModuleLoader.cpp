@@ -13,7 +13,9 @@ AppModuleLoader::AppModuleLoader() {
         return;
     }
     m_thread = std::thread([this, path = path.toLocal8Bit()] {
-        m_handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        // Lazily bound: resolving every function the program could call up front (about 9,000
+        // symbolic relocations) is time the first screen waits for, and most are never called.
+        m_handle = dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!m_handle) {
             m_error = QString::fromLocal8Bit(dlerror());
         }
