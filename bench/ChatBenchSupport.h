@@ -19,10 +19,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -41,15 +43,66 @@ inline double threadSeconds() {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-inline QApplication& application() {
+// Times every event the GUI thread handles at the top level of its event loop: the longest one
+// is how long the window could not repaint (what a user sees as a stall).
+class EventTimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        // Other threads' events (the network's) come through here too; only the GUI thread's
+        // keep the window from repainting.
+        if (m_depth > 0 || QThread::currentThread() != thread()) {
+            return QApplication::notify(receiver, event);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ns = timer.nsecsElapsed();
+        longestEventNs = std::max(longestEventNs, ns);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE") && ns > 40000000) {
+            qWarning("long event %lld ms type %d receiver %s", ns / 1000000, int(event->type()),
+                     receiver->metaObject()->className());
+        }
+        if (afterEvent) {
+            afterEvent(ns);
+        }
+        return handled;
+    }
+
+    qint64 longestEventNs = 0;
+    // Called with each top-level event's duration, once it has been handled.
+    std::function<void(qint64)> afterEvent;
+
+private:
+    int m_depth = 0;
+};
+
+inline EventTimingApplication& application() {
     static int argc = 1;
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    static QApplication* app = new QApplication(argc, argv);
+    static EventTimingApplication* app = new EventTimingApplication(argc, argv);
     return *app;
+}
+
+// The process's resident memory now, in MiB.
+inline double residentMiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        }
+    }
+    return 0;
 }
 
 // Runs the event loop until the task has ended (benchmarks only: product code never waits

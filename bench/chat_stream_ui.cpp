@@ -9,8 +9,19 @@
 // streams (second argument 1: the transcript was first scrolled to its top and back, so its
 // earlier rows have been built and measured once).
 //
+// BM_PacedMarkdownAnswer streams a realistic answer the same way: 10 KB of Markdown (headings, a
+// link, a nested list, a table and code blocks) in 20-character deltas, one per 15 ms frame, with
+// 30, 1,000 or 5,000 messages open; goal: at most 1 ms of GUI time per delta (gui_ms_per_delta),
+// the same with 5,000 messages as with 30.
+//
+// BM_LongAnswerFullSpeed streams a 5 MB answer of the same kind (512-character deltas) as fast as
+// the service sends it and reports the longest single event the GUI thread handled while it
+// streamed and from its end until everything settled (goal: 100 ms at most, so the window never
+// stops repainting for longer), the GUI thread's CPU time and the resident memory afterwards.
+//
 // Run: build/bench/chat_stream_ui
 
+#include "BenchAnswer.h"
 #include "ChatBenchSupport.h"
 
 #include "chat/MessageList.h"
@@ -27,6 +38,8 @@ namespace {
 constexpr int kDeltas = 2000;
 constexpr int kPacedDeltas = 400;
 constexpr int kPaceMs = 15;
+constexpr int kMarkdownDelta = 20;
+constexpr int kLongAnswerDelta = 512;
 
 std::string frameLine(const QJsonObject& frame) {
     return "data: " + QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
@@ -56,6 +69,24 @@ void scriptAnswer(dev::DevService& service, int deltas = kDeltas, int pauseMs = 
     service.script("POST", "/v1/chat", answer);
 }
 
+// The text in deltas of `deltaChars` characters, `pauseMs` apart (0: as fast as the service can).
+// Returns the number of deltas.
+int scriptText(dev::DevService& service, const QString& text, int deltaChars, int pauseMs) {
+    dev::ScriptedResponse answer;
+    answer.contentType = "text/event-stream";
+    answer.headers.push_back({"x-conversation-id", "bench-conversation"});
+    int deltas = 0;
+    for (qsizetype at = 0; at < text.size(); at += deltaChars, ++deltas) {
+        answer.chunks.push_back(
+            frameLine(QJsonObject{{"type", "text-delta"}, {"delta", text.mid(at, deltaChars)}}));
+    }
+    answer.chunks.push_back(frameLine(QJsonObject{{"type", "finish"}}));
+    answer.chunkPauseMs = pauseMs;
+    answer.times = 1;
+    service.script("POST", "/v1/chat", answer);
+    return deltas;
+}
+
 // Scrolls the open transcript to its top a screen at a time, then back to its end.
 void scrollThroughTranscript(ChatBench& bench) {
     MessageList* list = bench.view->messageList();
@@ -76,10 +107,12 @@ void scrollThroughTranscript(ChatBench& bench) {
     settleAndDelete();
 }
 
-// Streams an answer of `deltas` deltas, `pauseMs` apart, into each of the benchmark's iterations,
-// alternating between two conversations of bm.range(0) messages so that every answer starts on a
-// freshly opened transcript. scrolled: the transcript is first scrolled to its top and back.
-void streamAnswers(benchmark::State& bm, const QString& name, int deltas, int pauseMs, bool scrolled) {
+// Streams the answer `script` puts on the service (returning its number of deltas) into each of
+// the benchmark's iterations, alternating between two conversations of bm.range(0) messages so
+// that every answer starts on a freshly opened transcript. scrolled: the transcript is first
+// scrolled to its top and back. Returns the GUI thread's CPU time per delta, in seconds.
+double streamAnswers(benchmark::State& bm, const QString& name, const std::function<int()>& script,
+                     bool scrolled) {
     const int messages = static_cast<int>(bm.range(0));
     const QString ids[] = {name + QStringLiteral("-a-%1").arg(messages),
                            name + QStringLiteral("-b-%1").arg(messages)};
@@ -98,7 +131,7 @@ void streamAnswers(benchmark::State& bm, const QString& name, int deltas, int pa
         if (scrolled) {
             scrollThroughTranscript(bench);
         }
-        scriptAnswer(*bench.service, deltas, pauseMs);
+        const int deltas = script();
         bench.state->setInputDraft(QStringLiteral("Explain the conflict rules"));
         bm.ResumeTiming();
 
@@ -115,16 +148,80 @@ void streamAnswers(benchmark::State& bm, const QString& name, int deltas, int pa
             break;
         }
     }
-    bm.counters["gui_us_per_delta"] = totalDeltas ? totalCpu / totalDeltas * 1e6 : 0;
     bm.counters["rows_built"] = bench.view->messageList()->builtRowCount();
+    return totalDeltas ? totalCpu / totalDeltas : 0;
 }
 
 void BM_StreamIntoTranscript(benchmark::State& bm) {
-    streamAnswers(bm, QStringLiteral("bench"), kDeltas, 1, false);
+    const double perDelta = streamAnswers(
+        bm, QStringLiteral("bench"),
+        [&] {
+            scriptAnswer(sharedService(), kDeltas, 1);
+            return kDeltas;
+        },
+        false);
+    bm.counters["gui_us_per_delta"] = perDelta * 1e6;
 }
 
 void BM_StreamPaced(benchmark::State& bm) {
-    streamAnswers(bm, QStringLiteral("paced"), kPacedDeltas, kPaceMs, bm.range(1) != 0);
+    const double perDelta = streamAnswers(
+        bm, QStringLiteral("paced"),
+        [&] {
+            scriptAnswer(sharedService(), kPacedDeltas, kPaceMs);
+            return kPacedDeltas;
+        },
+        bm.range(1) != 0);
+    bm.counters["gui_us_per_delta"] = perDelta * 1e6;
+}
+
+void BM_PacedMarkdownAnswer(benchmark::State& bm) {
+    static const QString text = bench::markdownAnswer(10 * 1024);
+    const double perDelta = streamAnswers(
+        bm, QStringLiteral("markdown"),
+        [&] { return scriptText(sharedService(), text, kMarkdownDelta, kPaceMs); }, false);
+    bm.counters["gui_ms_per_delta"] = perDelta * 1e3;
+}
+
+void BM_LongAnswerFullSpeed(benchmark::State& bm) {
+    const QString text = bench::markdownAnswer(bm.range(0) * 1024 * 1024);
+    const QString id = QStringLiteral("long-answer");
+    ChatBench bench;
+    addConversation(*bench.service, id, 30);
+    bench.showView();
+    runTask(bench.state->openConversation(id));
+    settleAnimations(bench.view.get());
+
+    bool ended = false;
+    qint64 longestStreaming = 0;
+    qint64 longestEnd = 0;
+    QObject::connect(bench.state.get(), &AppState::isStreamingChanged, bench.state.get(),
+                     [&] { ended = ended || !bench.state->isStreaming(); });
+    double cpu = 0;
+    for (auto _ : bm) {
+        scriptText(*bench.service, text, kLongAnswerDelta, 0);
+        bench.state->setInputDraft(QStringLiteral("Write the whole deployment guide"));
+        ended = false;
+        application().afterEvent = [&](qint64 ns) {
+            qint64& longest = ended ? longestEnd : longestStreaming;
+            longest = std::max(longest, ns);
+        };
+        const double cpu0 = threadSeconds();
+        runTask(bench.state->send());
+        settle();
+        cpu = threadSeconds() - cpu0;
+        application().afterEvent = nullptr;
+        bm.SetIterationTime(cpu);
+        const auto& messages = bench.state->messages();
+        if (messages.size() != 32 || messages.last().text().size() != text.size()) {
+            bm.SkipWithError("the answer did not arrive whole");
+            break;
+        }
+    }
+    bm.counters["longest_event_streaming_ms"] = longestStreaming / 1e6;
+    bm.counters["longest_event_at_end_ms"] = longestEnd / 1e6;
+    bm.counters["gui_cpu_s"] = cpu;
+    bm.counters["rss_mib"] = residentMiB();
+    bm.counters["answer_mib"] = text.toUtf8().size() / 1048576.0;
 }
 
 } // namespace
@@ -136,6 +233,16 @@ BENCHMARK(BM_StreamPaced)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+BENCHMARK(BM_PacedMarkdownAnswer)
+    ->Arg(30)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+BENCHMARK(BM_LongAnswerFullSpeed)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_StreamIntoTranscript)
     ->Arg(30)

@@ -1,9 +1,14 @@
-// Opening a long conversation on the chat screen: 1,000 stored messages (prose, lists, code
-// blocks, tool calls) are fetched and put on a shown ChatView (offscreen). Reported: the time
-// from the new transcript arriving in the state until the bottom screen is laid out (the
-// fetch itself is not counted), and how many rows were built: only those near the end.
+// Opening a long conversation on the chat screen, as the user does it: from the open request
+// through the fetch from the development service (in-process, over loopback), the decoding, the
+// rows and the layout to the message list's first paint of the new transcript, with 1,000 or
+// 5,000 stored messages (prose, lists, code blocks, tool calls) on a shown ChatView (offscreen).
 // BM_OpenConversationLongAnswer does the same with a conversation whose last answer is the
 // 100 KB answer of the Markdown benchmark.
+//
+// Reported: the wall-clock time of an open, the GUI thread's CPU time over it (gui_cpu_ms; goal
+// at 5,000 messages: 50 ms), the longest single event the GUI thread handled meanwhile
+// (longest_event_ms; goal: one 16 ms frame, so the window never misses more than a frame) and
+// how many rows were built: only those near the end.
 //
 // Run: build/bench/open_conversation
 
@@ -19,36 +24,72 @@ using namespace quelm::bench;
 
 namespace {
 
+// Notes the first paint of the message list once a new transcript has arrived.
+class PaintWatcher : public QObject {
+public:
+    bool armed = false;
+    bool painted = false;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (armed && event->type() == QEvent::Paint) {
+            painted = true;
+        }
+        return false;
+    }
+};
+
 void openConversation(benchmark::State& bm, const QString& lastAnswer) {
     const int messages = static_cast<int>(bm.range(0));
     const QString prefix = lastAnswer.isEmpty() ? QStringLiteral("open") : QStringLiteral("open-long");
+    const QString ids[] = {QStringLiteral("%1-a-%2").arg(prefix).arg(messages),
+                           QStringLiteral("%1-b-%2").arg(prefix).arg(messages)};
     ChatBench bench;
-    addConversation(*bench.service, QStringLiteral("%1-a-%2").arg(prefix).arg(messages), messages,
-                    lastAnswer);
-    addConversation(*bench.service, QStringLiteral("%1-b-%2").arg(prefix).arg(messages), messages,
-                    lastAnswer);
-    // Connected before the screen exists, so it runs before the screen's own handler.
-    QElapsedTimer sinceTranscript;
-    QObject::connect(bench.state.get(), &AppState::transcriptReset, bench.state.get(),
-                     [&sinceTranscript] { sinceTranscript.start(); });
+    addConversation(*bench.service, ids[0], messages, lastAnswer);
+    addConversation(*bench.service, ids[1], messages, lastAnswer);
     bench.showView();
-    bool useA = true;
+    PaintWatcher watcher;
+    bench.view->messageList()->viewport()->installEventFilter(&watcher);
+    QObject::connect(bench.state.get(), &AppState::transcriptReset, &watcher,
+                     [&watcher] { watcher.armed = true; });
+    int next = 0;
     int built = 0;
+    qint64 longestNs = 0;
+    double totalCpu = 0;
+    int opens = 0;
     for (auto _ : bm) {
-        runTask(bench.state->openConversation(useA ? QStringLiteral("%1-a-%2").arg(prefix).arg(messages)
-                                                   : QStringLiteral("%1-b-%2").arg(prefix).arg(messages)));
-        settle();
-        const double seconds = sinceTranscript.nsecsElapsed() / 1e9;
-        bm.SetIterationTime(seconds);
-        useA = !useA;
-        built = bench.view->messageList()->builtRowCount();
-        if (bench.state->messages().size() != messages || !bench.view->messageList()->isShowingEnd()) {
+        watcher.armed = false;
+        watcher.painted = false;
+        qint64 longest = 0;
+        application().afterEvent = [&longest](qint64 ns) { longest = std::max(longest, ns); };
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu0 = threadSeconds();
+        runTask(bench.state->openConversation(ids[next]));
+        while (!watcher.painted && wall.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        const double cpu = threadSeconds() - cpu0;
+        bm.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        application().afterEvent = nullptr;
+        next = 1 - next;
+        if (bench.state->messages().size() != messages || !watcher.painted ||
+            !bench.view->messageList()->isShowingEnd()) {
             bm.SkipWithError("the conversation did not open at its end");
             break;
         }
+        built = bench.view->messageList()->builtRowCount();
+        longestNs = std::max(longestNs, longest);
+        totalCpu += cpu;
+        ++opens;
+        // What follows the first paint (the overscan's rows) belongs to this open, not the next.
+        bm.PauseTiming();
+        settleAnimations(bench.view.get());
+        bm.ResumeTiming();
     }
     bm.counters["rows_built"] = built;
     bm.counters["messages"] = messages;
+    bm.counters["gui_cpu_ms"] = opens ? totalCpu / opens * 1e3 : 0;
+    bm.counters["longest_event_ms"] = longestNs / 1e6;
 }
 
 void BM_OpenConversation(benchmark::State& bm) {
@@ -61,7 +102,12 @@ void BM_OpenConversationLongAnswer(benchmark::State& bm) {
 
 } // namespace
 
-BENCHMARK(BM_OpenConversation)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenConversation)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(BM_OpenConversationLongAnswer)
     ->Arg(1000)
     ->UseManualTime()
