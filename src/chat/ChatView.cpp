@@ -1,5 +1,6 @@
 #include "chat/ChatView.h"
 
+#include "chat/AssistantPartsView.h"
 #include "chat/Composer.h"
 #include "chat/ComposerCard.h"
 #include "chat/EditSession.h"
@@ -39,6 +40,8 @@ namespace {
 constexpr int kModeFadeMs = 280;
 constexpr int kRowFadeMs = 200;
 constexpr int kTitleCharacters = 60;
+// A streamed answer's row takes its text at most this often.
+constexpr int kStreamFrameMs = 16;
 
 // A row whose content is at most maxWidth wide, centred in the width it gets.
 QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidget* parent) {
@@ -142,6 +145,9 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     m_pages->addWidget(m_hero);
 
     m_list = new MessageList(pages);
+    m_streamedFrame.setSingleShot(true);
+    m_streamedFrame.setInterval(kStreamFrameMs);
+    connect(&m_streamedFrame, &QTimer::timeout, this, &ChatView::takeStreamedMessage);
     m_list->setRowFactory([this](int index, QWidget*) { return buildRow(index); });
     m_list->setHeightEstimator([this](int index, int width) { return estimateHeight(index, width); });
     m_list->setKeepAlive([this](QWidget* row) {
@@ -366,6 +372,7 @@ int ChatView::estimateHeight(int index, int width) const {
 }
 
 void ChatView::onAppended(int index) {
+    takeStreamedMessage();
     const int count = static_cast<int>(m_state.messages().size());
     // The previous last row is not the last one any more.
     if (index == count - 1) {
@@ -384,8 +391,19 @@ void ChatView::onChanged(int index, const QUuid& id) {
     }
     if (auto* row = rowAt(index)) {
         if (row->messageID() != id || row->message().role != messages.at(index).role) {
+            takeStreamedMessage();
             m_list->replaceRow(index);
+        } else if (m_state.isStreaming() && index == messages.size() - 1) {
+            // A row that took the message at every delta would still hold its text when the
+            // next delta grows it, and growing a text that is held elsewhere copies all of it:
+            // a long answer would be copied whole once per delta. The row takes the message
+            // once per frame, when it would draw it anyway.
+            m_streamedChange = id;
+            if (!m_streamedFrame.isActive()) {
+                m_streamedFrame.start();
+            }
         } else {
+            takeStreamedMessage();
             row->setMessage(messages.at(index));
             m_list->rowChanged(index);
         }
@@ -393,7 +411,33 @@ void ChatView::onChanged(int index, const QUuid& id) {
     afterTranscriptChange();
 }
 
+void ChatView::takeStreamedMessage() {
+    if (!m_streamedChange) {
+        return;
+    }
+    const QUuid id = *m_streamedChange;
+    m_streamedChange.reset();
+    m_streamedFrame.stop();
+    const auto& messages = m_state.messages();
+    for (int index = static_cast<int>(messages.size()) - 1; index >= 0; --index) {
+        if (messages.at(index).id != id) {
+            continue;
+        }
+        auto* row = rowAt(index);
+        if (row && row->messageID() == id) {
+            row->setMessage(messages.at(index));
+            // This was the frame's wait: the answer is drawn now, not a frame later.
+            if (row->partsView()) {
+                row->partsView()->flush();
+            }
+            m_list->rowChanged(index);
+        }
+        return;
+    }
+}
+
 void ChatView::onRemoved(int index) {
+    takeStreamedMessage();
     m_list->removeRow(index);
     const int count = static_cast<int>(m_state.messages().size());
     if (index >= count) {
@@ -405,6 +449,8 @@ void ChatView::onRemoved(int index) {
 }
 
 void ChatView::onReset() {
+    // The rows are built afresh from the new transcript.
+    m_streamedChange.reset();
     // A new transcript (another conversation, a branch, a restored cache) opens at its end.
     m_list->setStickToBottom(true);
     m_list->resetRows(static_cast<int>(m_state.messages().size()));
@@ -428,6 +474,8 @@ void ChatView::afterTranscriptChange() {
 }
 
 void ChatView::onStreamingChanged() {
+    // The answer's last text first, so that it ends with all of it.
+    takeStreamedMessage();
     const bool streaming = m_state.isStreaming();
     m_list->forEachBuiltRow([streaming](int, QWidget* widget) {
         if (auto* row = qobject_cast<MessageRow*>(widget)) {

@@ -6,6 +6,7 @@
 #include "service/records/ConversationSummary.h"
 
 #include <QUuid>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -86,6 +87,8 @@ public:
     QWidget* promptSuggestionChip() const { return m_chip; }
     QAbstractButton* promptSuggestionButton() const;
     MessageRow* rowAt(int index) const;
+    // Whether the streamed answer's row has yet to take its latest text: it does once a frame.
+    bool hasPendingStreamedText() const { return m_streamedChange.has_value(); }
     MessageRow* rowFor(const QUuid& id) const;
 
 protected:
@@ -104,6 +107,7 @@ private:
     void onRemoved(int index);
     void onReset();
     void onStreamingChanged();
+    void takeStreamedMessage();
     void afterTranscriptChange();
     void resetOnConversationChange();
     void reloadOnActivation();
@@ -136,6 +140,10 @@ private:
     QShortcut* m_stopShortcut = nullptr;
 
     std::optional<QUuid> m_lastMessageID;
+    // The streamed answer whose row has not taken its latest text yet, and the frame at whose
+    // end it does.
+    std::optional<QUuid> m_streamedChange;
+    QTimer m_streamedFrame;
     ChatBackdrop m_backdrop;
 
     bool m_emptyMode = true;

@@ -34,8 +34,9 @@ namespace {
 
 // The error body is read up to the byte that makes it longer than this.
 constexpr qsizetype ErrorBodyLimit = 4096;
-// Bytes taken from the reply per step, so one burst of data does not become one huge copy.
-constexpr qint64 ReadPieceBytes = 256 * 1024;
+// Bytes taken from the reply per step, so one burst of data does not become one huge copy; a
+// backlog is decoded a step per turn of the event loop, so the window repaints in between.
+constexpr qint64 ReadPieceBytes = 64 * 1024;
 
 // Events travel from the producer to the consumer through this queue. The producer pushes
 // and never waits; a waiting consumer is resumed on a later turn of the event loop, so the
@@ -163,6 +164,15 @@ QCoro::AsyncGenerator<ChatStreamEvent> drain(ConsumerLink link, CancelToken canc
         co_await WaitForEvents{&channel};
     }
 }
+
+// Suspends until the event loop has had a turn.
+struct AfterATurn {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
 
 // Suspends until the reply has news: its headers, more body bytes, or its end (an abort
 // included). The coroutine resumes on a later turn of the event loop, never inside the
@@ -354,6 +364,9 @@ private:
                 if (status == LineSplitter::Status::Overflowed) {
                     reply.reset();
                     throw ChatLineTooLongError(splitter.maxLineBytes());
+                }
+                if (reply->bytesAvailable() > 0) {
+                    co_await AfterATurn{};
                 }
                 continue;
             }

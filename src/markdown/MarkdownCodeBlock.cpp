@@ -51,7 +51,10 @@ int MarkdownCodeBlock::captionHeight() const {
     if (m_caption.isEmpty()) {
         return 0;
     }
-    return int(std::ceil(QFontMetricsF(captionFont()).height())) + chatMarkdownTheme().codeSpacing;
+    if (m_captionLineHeight < 0) {
+        m_captionLineHeight = int(std::ceil(QFontMetricsF(captionFont()).height()));
+    }
+    return m_captionLineHeight + chatMarkdownTheme().codeSpacing;
 }
 
 int MarkdownCodeBlock::heightForWidth(int width) const {

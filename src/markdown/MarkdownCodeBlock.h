@@ -35,6 +35,9 @@ private:
     void placeBlock();
 
     QString m_caption;
+    // The caption's line height, measured once: a long answer's column asks every block's
+    // height several times per layout.
+    mutable int m_captionLineHeight = -1;
     ToolCodeBlock* m_block;
 };
 

@@ -157,9 +157,28 @@ std::optional<MarkdownIncrementalParser::Change> MarkdownIncrementalParser::setT
         return std::nullopt;
     }
     const bool grows = !m_blocks.isEmpty() && text.startsWith(m_text);
+    const qsizetype before = m_text.size();
+    m_text = text;
+    return reparse(grows, before);
+}
+
+std::optional<MarkdownIncrementalParser::Change> MarkdownIncrementalParser::appendText(const QString& more) {
+    if (m_blocks.isEmpty()) {
+        return setText(m_text + more);
+    }
+    if (more.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype before = m_text.size();
+    m_text += normalizedNewlines(more);
+    return reparse(true, before);
+}
+
+std::optional<MarkdownIncrementalParser::Change> MarkdownIncrementalParser::reparse(bool grows, qsizetype before) {
+    const QString& text = m_text;
     if (!m_wholeText || !grows) {
         // Only the new end can introduce a cross-reference when the text grows.
-        m_wholeText = linksAcrossBlocks(text, grows ? m_text.size() : 0);
+        m_wholeText = linksAcrossBlocks(text, grows ? before : 0);
     }
     const bool incremental = grows && !m_wholeText;
     // The last block grows; the one before it may still change too: a table whose next
@@ -170,7 +189,6 @@ std::optional<MarkdownIncrementalParser::Change> MarkdownIncrementalParser::setT
     }
     const qsizetype parseFrom = incremental ? m_blocks[keep].offset : 0;
     const int lineBase = incremental ? m_blocks[keep].startLine - 1 : 0;
-    m_text = text;
 
     const QString part = text.mid(parseFrom);
     Change change;

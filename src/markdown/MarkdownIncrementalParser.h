@@ -51,7 +51,11 @@ public:
     // Takes the new text (any line endings) and tells which blocks change: none when it shows as
     // it did.
     std::optional<Change> setText(const QString& text);
-    QString text() const { return m_text; }
+    // The same as setText(text() + more), without copying the text there was: an answer that
+    // streams in grows by its new end only. A piece ending in "\r" ends its line there (the
+    // caller appends only after a line ending it has seen whole).
+    std::optional<Change> appendText(const QString& more);
+    const QString& text() const { return m_text; }
 
     qsizetype blockCount() const { return m_blocks.size(); }
     const Block& block(qsizetype index) const { return m_blocks[index]; }
@@ -68,6 +72,10 @@ public:
     static bool linksAcrossBlocks(const QString& text, qsizetype from);
 
 private:
+    // Parses again what changed once m_text holds the new text; `before`: the length of the text
+    // before, whose start it still holds when it grew.
+    std::optional<Change> reparse(bool grows, qsizetype before);
+
     QString m_text;
     QList<Block> m_blocks;
     bool m_wholeText = false; // footnotes or link definitions: blocks depend on each other

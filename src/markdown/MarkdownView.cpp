@@ -16,6 +16,7 @@
 #include <QTextDocumentFragment>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QSemaphore>
 
 #include <atomic>
@@ -45,6 +46,10 @@ template <typename Blocks> bool isReferenced(const Blocks& blocks, int item) {
     }
     return false;
 }
+
+// How much text one turn of the event loop adds to what is shown: about 10 ms of parsing,
+// building and laying out on this kind of machine.
+constexpr qsizetype kSliceCharacters = 32 * 1024;
 
 // Below this much text, laying the runs out one after the other is as fast.
 constexpr qsizetype kParallelLayoutCharacters = 16 * 1024;
@@ -76,11 +81,45 @@ MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
 MarkdownView::~MarkdownView() = default;
 
 void MarkdownView::setMarkdown(const QString& text) {
-    std::optional<MarkdownIncrementalParser::Change> change = m_parser.setText(text);
+    m_ahead.clear();
+    const QString& shown = m_parser.text();
+    if (m_parser.blockCount() == 0 || text.size() <= shown.size() || !text.startsWith(shown)) {
+        showChange(m_parser.setText(text));
+        return;
+    }
+    // It grows what is shown: the new end goes onto the parser's own copy of the text, so that
+    // what was there is not copied again.
+    qsizetype end = text.size();
+    if (end - shown.size() > kSliceCharacters) {
+        // A slice ending at a line end, so that no block is cut in the middle of a line.
+        end = text.lastIndexOf(QLatin1Char('\n'), shown.size() + kSliceCharacters - 1) + 1;
+        if (end <= shown.size()) {
+            end = shown.size() + kSliceCharacters;
+            if (text.at(end - 1).isHighSurrogate()) {
+                --end;
+            }
+        }
+        m_ahead = text;
+        if (!m_nextSlicePosted) {
+            m_nextSlicePosted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_nextSlicePosted = false;
+                if (!m_ahead.isEmpty()) {
+                    setMarkdown(QString(m_ahead));
+                }
+            });
+        }
+    }
+    showChange(m_parser.appendText(text.mid(shown.size(), end - shown.size())));
+}
+
+void MarkdownView::showChange(std::optional<MarkdownIncrementalParser::Change> change) {
     if (!change) {
         return;
     }
     const qsizetype first = change->first;
+    // Items before the first block built again stay where they are.
+    const int firstItem = first < m_blocks.size() ? m_blocks[first].firstItem : int(m_items.size());
 
     // The document whose tail is replaced changes in one edit: it lays out only that range,
     // once.
@@ -136,7 +175,7 @@ void MarkdownView::setMarkdown(const QString& text) {
         }
     }
     m_changedRuns.clear();
-    contentChanged();
+    contentChanged(std::min(firstItem, int(m_items.size())));
 }
 
 // ---- items --------------------------------------------------------------------------------
@@ -419,14 +458,19 @@ void MarkdownView::layOutRuns(int width) const {
 }
 
 int MarkdownView::heightForWidth(int width) const {
+    if (width == m_heightWidth && isVisible()) {
+        return m_height;
+    }
     layOutRuns(width);
-    // Summed afresh: an item's height can change before its layout request reaches us (an
-    // image that arrived). The text views keep theirs per width, so this stays cheap.
+    // Kept only while shown: a hidden column gets no layout request when an item changes height
+    // (an image that arrived). The text views keep theirs per width.
     const int spacing = chatMarkdownTheme().blockSpacing;
     int height = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         height += (i > 0 ? spacing : 0) + itemHeight(m_items[i], width);
     }
+    m_heightWidth = isVisible() ? width : -1;
+    m_height = height;
     return height;
 }
 
@@ -443,12 +487,13 @@ QSize MarkdownView::minimumSizeHint() const {
     return {40, 0};
 }
 
-void MarkdownView::contentChanged() {
-    layoutItems();
+void MarkdownView::contentChanged(int fromItem) {
+    m_heightWidth = -1;
+    layoutItems(fromItem);
     updateGeometry();
 }
 
-void MarkdownView::layoutItems() {
+void MarkdownView::layoutItems(int fromItem) {
     // Never laid out yet: the items are placed when the column gets its width.
     if (!testAttribute(Qt::WA_Resized)) {
         return;
@@ -456,7 +501,15 @@ void MarkdownView::layoutItems() {
     const int spacing = chatMarkdownTheme().blockSpacing;
     const int w = width();
     int y = 0;
-    for (const Item& item : m_items) {
+    if (fromItem > 0 && fromItem <= int(m_items.size())) {
+        // A long answer's column holds thousands of items; a change at its end places the end.
+        const QRect before = m_items[size_t(fromItem - 1)].widget->geometry();
+        y = before.y() + before.height() + spacing;
+    } else {
+        fromItem = 0;
+    }
+    for (size_t i = size_t(fromItem); i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
         const int height = itemHeight(item, w);
         const QRect geometry(item.indent, y, std::max(1, w - item.indent), height);
         if (item.widget->geometry() != geometry) {
@@ -482,6 +535,7 @@ bool MarkdownView::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // An item's height changed (an image arrived, a code block grew). Items that move are
         // drawn again by Qt; nothing else needs to be.
+        m_heightWidth = -1;
         layoutItems();
         updateGeometry();
         return true;

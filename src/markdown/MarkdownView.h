@@ -35,8 +35,14 @@ public:
     explicit MarkdownView(MediaLoader& media, QWidget* parent = nullptr);
     ~MarkdownView() override;
 
+    // Text that grows what is shown by more than a slice is shown a slice per turn of the
+    // event loop (an answer streaming in faster than it can be laid out): the window keeps
+    // repainting meanwhile.
     void setMarkdown(const QString& text);
+    // What is shown so far.
     QString markdown() const { return m_parser.text(); }
+    // Whether text set is still waiting to be shown.
+    bool isCatchingUp() const { return !m_ahead.isEmpty(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -102,11 +108,22 @@ private:
     QWidget* imageWidget(const MarkdownPiece& piece);
     int itemHeight(const Item& item, int width) const;
     void layOutRuns(int width) const;
-    void contentChanged();
-    void layoutItems();
+    void contentChanged(int fromItem);
+    // Places the items from `fromItem` on; those before it keep their places.
+    void layoutItems(int fromItem = 0);
+
+    void showChange(std::optional<MarkdownIncrementalParser::Change> change);
 
     MediaLoader& m_media;
     MarkdownSelectionSpan* m_selection;
+    // The whole text set while a slice of it is shown; empty once caught up.
+    QString m_ahead;
+    bool m_nextSlicePosted = false;
+    // The column's height at one width while it is shown (a long answer's column holds
+    // thousands of items, and its height is asked for several times per layout). Its items post
+    // a layout request to a shown column when they change height, which forgets it.
+    mutable int m_heightWidth = -1;
+    mutable int m_height = 0;
     MarkdownIncrementalParser m_parser;
     QList<Block> m_blocks; // one per block of the parser
     std::vector<Item> m_items;

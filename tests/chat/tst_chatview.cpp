@@ -188,6 +188,48 @@ private slots:
         QCOMPARE(shownRows(*f->view), QStringLiteral("header hero composer"));
     }
 
+    // A burst of deltas grows the answer's text where it is. A row that took the message at each
+    // delta still held the text when the next delta grew it, so every delta copied the whole
+    // answer: streaming a long answer cost the square of its length.
+    void aBurstOfDeltasGrowsTheAnswerInPlace() {
+        constexpr int deltas = 400;
+        QString expected;
+        std::string burst;
+        for (int i = 0; i < deltas; ++i) {
+            const QString delta = QStringLiteral("word%1 ").arg(i);
+            expected += delta;
+            burst += frame(textDelta(delta));
+        }
+        burst += frame(finishFrame());
+        dev::ScriptedResponse answer;
+        answer.contentType = "text/event-stream";
+        answer.headers.push_back({"x-conversation-id", "conv-new"});
+        answer.chunks.push_back(burst); // one write: the deltas arrive together
+        answer.times = 1;
+        devService().script("POST", "/v1/chat", answer);
+
+        int changes = 0;
+        int moves = 0;
+        const QChar* text = nullptr;
+        connect(f->state.get(), &AppState::messageChanged, f->view.get(), [&](int index) {
+            const QChar* now = f->state->messages().at(index).parts.last().text.constData();
+            moves += text && now != text ? 1 : 0;
+            text = now;
+            ++changes;
+        });
+        f->state->setInputDraft(QStringLiteral("Count to four hundred"));
+        runTask(f->state->send());
+        f->settle();
+
+        QCOMPARE(changes, deltas);
+        // Growing in place moves the text only when its buffer is full, and once per burst that a
+        // row took in between.
+        QVERIFY2(moves < deltas / 4, qPrintable(QStringLiteral("moved %1 times").arg(moves)));
+        // The row ends with all of the answer.
+        QCOMPARE(f->view->rowAt(1)->message().text(), expected);
+        QCOMPARE(f->view->rowAt(1)->message().id, f->state->messages().at(1).id);
+    }
+
     void errorBannerRetryAndDismiss() {
         devService().script("POST", "/v1/chat", plainAnswer(500, "boom", 1));
         f->state->setInputDraft(QStringLiteral("Question"));

@@ -65,7 +65,8 @@ class TestChatViewRepaint : public QObject {
                 return false;
             }
             MessageRow* row = f->view->rowAt(int(messages.size()) - 1);
-            return row && row->partsView() && !row->partsView()->hasPendingUpdate();
+            return row && row->partsView() && !f->view->hasPendingStreamedText() &&
+                   !row->partsView()->hasPendingUpdate();
         });
     }
 

@@ -67,7 +67,8 @@ class TestChatViewScrolling : public QObject {
                 return false;
             }
             MessageRow* row = f->view->rowAt(int(messages.size()) - 1);
-            return row && row->partsView() && !row->partsView()->hasPendingUpdate();
+            return row && row->partsView() && !f->view->hasPendingStreamedText() &&
+                   !row->partsView()->hasPendingUpdate();
         });
         f->settle();
         return shown;

@@ -66,7 +66,9 @@ class TestMessageRow : public QObject {
         Started running = start(f->state->send());
         (void)QTest::qWaitFor(
             [this] {
-                return f->state->messages().size() >= 2 && !f->state->messages().last().parts.isEmpty();
+                // The row takes streamed text once a frame.
+                return f->state->messages().size() >= 2 && !f->state->messages().last().parts.isEmpty() &&
+                       !f->view->hasPendingStreamedText();
             },
             5000);
         f->settle();

@@ -79,6 +79,23 @@ private slots:
         }
         QCOMPARE(sources, rebuilt);
         QCOMPARE(parser.text(), QString(after).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+
+        // A text that grows is handed over by its new end alone: the same blocks are built.
+        if (!after.startsWith(before) || before.contains(QLatin1Char('\r'))) {
+            return;
+        }
+        MarkdownIncrementalParser grown;
+        QVERIFY(grown.setText(before));
+        const auto appended = grown.appendText(after.mid(before.size()));
+        QCOMPARE(appended ? int(appended->first) : -1, first);
+        QStringList appendedSources;
+        if (appended) {
+            for (const MarkdownIncrementalParser::Fresh& fresh : appended->fresh) {
+                appendedSources << fresh.block.source.trimmed();
+            }
+        }
+        QCOMPARE(appendedSources, rebuilt);
+        QCOMPARE(grown.text(), parser.text());
     }
 };
 

@@ -2,12 +2,14 @@
 // before, it must end exactly like a view given the whole text at once: same blocks, pieces
 // shown by the right widgets, same text and formats.
 #include "markdown/MarkdownCodeBlock.h"
+#include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownTextView.h"
 #include "markdown/MarkdownView.h"
 #include "markdown/ToolCodeBlock.h"
 #include "media/MediaLoader.h"
 #include "ui/Motion.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocument>
 
@@ -107,6 +109,30 @@ private slots:
         const QStringList expected = shown(whole);
         QVERIFY(!expected.join(QLatin1Char('\n')).contains(QLatin1String("without its view")));
         QCOMPARE(shown(streamed), expected);
+    }
+
+    // An answer that arrives faster than it can be laid out grows what is shown by a slice per
+    // turn of the event loop, so that the window repaints in between; it still ends like the
+    // whole text.
+    void aLongGrowthIsShownInSlices() {
+        // Parsed whole however busy the machine is (the parser gives up on slow texts).
+        MarkdownParser::setBudgetMs(60 * 60 * 1000);
+        const auto restoreBudget = qScopeGuard([] { MarkdownParser::setBudgetMs(150); });
+        QString text = QStringLiteral("# Notes\n\n");
+        for (int i = 0; text.size() < 100 * 1024; ++i) {
+            text += QStringLiteral("Paragraph %1 with **bold** and a [link](https://example.com/%1).\n\n"
+                                   "- item\n  - nested\n\n```js\nconst x%1 = %1;\n```\n\n")
+                        .arg(i);
+        }
+        MarkdownView whole(m_media);
+        whole.setMarkdown(text);
+        MarkdownView streamed(m_media);
+        streamed.setMarkdown(text.left(100));
+        streamed.setMarkdown(text);
+        QVERIFY(streamed.markdown().size() < text.size() / 2);
+        QVERIFY(text.startsWith(streamed.markdown()));
+        QTRY_COMPARE(streamed.markdown(), text);
+        QCOMPARE(shown(streamed), shown(whole));
     }
 };
 
