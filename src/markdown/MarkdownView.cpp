@@ -118,7 +118,7 @@ void MarkdownView::showChange(std::optional<MarkdownIncrementalParser::Change> c
         return;
     }
     const qsizetype first = change->first;
-    // Items before the first block built again stay where they are.
+    // Items before the first block built again stay where they are (but for a run it writes into).
     const int firstItem = first < m_blocks.size() ? m_blocks[first].firstItem : int(m_items.size());
 
     // The document whose tail is replaced changes in one edit: it lays out only that range,
@@ -166,16 +166,20 @@ void MarkdownView::showChange(std::optional<MarkdownIncrementalParser::Change> c
         qDeleteAll(*spares);
         spares->clear();
     }
-    // Only the runs that changed are measured and drawn again, from where they changed.
-    for (const Item& item : m_items) {
+    // Only the runs that changed are measured and drawn again, from where they changed. A run
+    // before the first block built again may have taken its text.
+    int fromItem = std::min(firstItem, int(m_items.size()));
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
         if (item.kind == MarkdownPiece::Kind::Text) {
             if (auto it = m_changedRuns.constFind(item.widget); it != m_changedRuns.constEnd()) {
                 static_cast<MarkdownTextView*>(item.widget)->contentChanged(*it);
+                fromItem = std::min(fromItem, int(i));
             }
         }
     }
     m_changedRuns.clear();
-    contentChanged(std::min(firstItem, int(m_items.size())));
+    contentChanged(fromItem);
 }
 
 // ---- items --------------------------------------------------------------------------------
@@ -458,19 +462,14 @@ void MarkdownView::layOutRuns(int width) const {
 }
 
 int MarkdownView::heightForWidth(int width) const {
-    if (width == m_heightWidth && isVisible()) {
-        return m_height;
-    }
     layOutRuns(width);
-    // Kept only while shown: a hidden column gets no layout request when an item changes height
-    // (an image that arrived). The text views keep theirs per width.
+    // Summed afresh: an item's height can change before its layout request reaches us (an
+    // image that arrived). The text views keep theirs per width, so this stays cheap.
     const int spacing = chatMarkdownTheme().blockSpacing;
     int height = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
         height += (i > 0 ? spacing : 0) + itemHeight(m_items[i], width);
     }
-    m_heightWidth = isVisible() ? width : -1;
-    m_height = height;
     return height;
 }
 
@@ -488,7 +487,6 @@ QSize MarkdownView::minimumSizeHint() const {
 }
 
 void MarkdownView::contentChanged(int fromItem) {
-    m_heightWidth = -1;
     layoutItems(fromItem);
     updateGeometry();
 }
@@ -535,7 +533,6 @@ bool MarkdownView::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // An item's height changed (an image arrived, a code block grew). Items that move are
         // drawn again by Qt; nothing else needs to be.
-        m_heightWidth = -1;
         layoutItems();
         updateGeometry();
         return true;

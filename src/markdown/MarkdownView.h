@@ -119,11 +119,6 @@ private:
     // The whole text set while a slice of it is shown; empty once caught up.
     QString m_ahead;
     bool m_nextSlicePosted = false;
-    // The column's height at one width while it is shown (a long answer's column holds
-    // thousands of items, and its height is asked for several times per layout). Its items post
-    // a layout request to a shown column when they change height, which forgets it.
-    mutable int m_heightWidth = -1;
-    mutable int m_height = 0;
     MarkdownIncrementalParser m_parser;
     QList<Block> m_blocks; // one per block of the parser
     std::vector<Item> m_items;
