@@ -1,12 +1,13 @@
 // The sidebar's history at 1,000 and 20,000 conversations: building and showing the grouped
 // list, and one keystroke of the search (the filter and regrouping plus the repaint it
-// causes). A keystroke must fit in one 16 ms frame at 20,000 and grow at most linearly.
+// causes), also the one that clears the field. A keystroke must fit in one 16 ms frame at
+// 20,000 and grow at most linearly. The clock reads local time with TZ unset, as on a usual
+// desktop, where every lookup of the system's zone goes to its files.
 #include "shell/sidebar/HistoryDelegate.h"
 #include "shell/sidebar/HistoryListView.h"
 #include "shell/sidebar/HistoryModel.h"
 
 #include <QApplication>
-#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@ using namespace quelm;
 namespace {
 
 QApplication& application() {
+    qunsetenv("TZ");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -27,8 +29,9 @@ QApplication& application() {
     return *app;
 }
 
+// Local time, as the app's own clock.
 QDateTime benchNow() {
-    return QDateTime(QDate(2025, 6, 18), QTime(12, 0), QTimeZone("Europe/Berlin"));
+    return QDateTime(QDate(2025, 6, 18), QTime(12, 0));
 }
 
 // Realistic titles and summaries, newest first, one conversation every few hours.
@@ -89,14 +92,14 @@ void BM_BuildAndShow(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// Alternates between two queries that keep part of the list, as typing and deleting a letter.
-void BM_SearchKeystroke(benchmark::State& state) {
+// Alternates between two queries, as typing and deleting a letter.
+void alternateQueries(benchmark::State& state, const QString& first, const QString& second) {
     application();
     Sidebar sidebar;
     sidebar.model.setConversations(history(int(state.range(0))));
     sidebar.view.show();
     sidebar.paint();
-    const QString queries[] = {QStringLiteral("lis"), QStringLiteral("lisb")};
+    const QString queries[] = {first, second};
     int n = 0;
     for (auto _ : state) {
         sidebar.model.setQuery(queries[n++ % 2]);
@@ -105,10 +108,21 @@ void BM_SearchKeystroke(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// Both queries keep part of the list.
+void BM_SearchKeystroke(benchmark::State& state) {
+    alternateQueries(state, QStringLiteral("lis"), QStringLiteral("lisb"));
+}
+
+// Deleting the only letter brings the whole list back.
+void BM_ClearSearch(benchmark::State& state) {
+    alternateQueries(state, QStringLiteral("l"), QString());
+}
+
 } // namespace
 
-BENCHMARK(BM_BuildAndShow)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_BuildAndShow)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_SearchKeystroke)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ClearSearch)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 int main(int argc, char** argv) {
     application();

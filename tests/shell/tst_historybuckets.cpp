@@ -121,6 +121,48 @@ private slots:
         QCOMPARE(ids(buckets[1].items), QStringList({"old1", "old2"}));
     }
 
+    // The moment each form stands for, and absent for anything but a strict internet date-time.
+    void parsesCreationMoments_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+        };
+        QTest::newRow("Z") << "2025-06-17T09:30:05Z" << utc(2025, 6, 17, 9, 30, 5);
+        QTest::newRow("milliseconds") << "2025-06-17T09:30:05.123Z" << utc(2025, 6, 17, 9, 30, 5, 123);
+        QTest::newRow("one digit") << "2025-06-17T09:30:05.1Z" << utc(2025, 6, 17, 9, 30, 5, 100);
+        QTest::newRow("microseconds, rounded")
+            << "2025-06-17T09:30:05.123567Z" << utc(2025, 6, 17, 9, 30, 5, 124);
+        QTest::newRow("rounded into the next second")
+            << "2025-06-17T09:30:05.9996Z" << utc(2025, 6, 17, 9, 30, 6);
+        QTest::newRow("east of UTC") << "2025-06-17T09:30:00+02:00" << utc(2025, 6, 17, 7, 30, 0);
+        QTest::newRow("west of UTC") << "2025-06-17T23:30:00-05:30" << utc(2025, 6, 18, 5, 0, 0);
+        QTest::newRow("end of the day") << "2025-12-31T24:00:00Z" << utc(2026, 1, 1, 0, 0, 0);
+        QTest::newRow("leap day") << "2024-02-29T12:00:00Z" << utc(2024, 2, 29, 12, 0, 0);
+        const QDateTime none;
+        QTest::newRow("no leap day") << "2025-02-29T12:00:00Z" << none;
+        QTest::newRow("month 13") << "2025-13-01T12:00:00Z" << none;
+        QTest::newRow("hour 25") << "2025-06-17T25:00:00Z" << none;
+        QTest::newRow("past the end of the day") << "2025-06-17T24:00:01Z" << none;
+        QTest::newRow("empty fraction") << "2025-06-17T09:30:05.Z" << none;
+        QTest::newRow("offset without colon") << "2025-06-17T09:30:05+0200" << none;
+        QTest::newRow("offset minutes 60") << "2025-06-17T09:30:05+02:60" << none;
+        QTest::newRow("blank separator") << "2025-06-17 09:30:05Z" << none;
+        QTest::newRow("lower-case z") << "2025-06-17T09:30:05z" << none;
+        QTest::newRow("trailing text") << "2025-06-17T09:30:05Z " << none;
+        QTest::newRow("other digits") << QStringLiteral("2025-06-17T09:30:0\u0665Z") << none;
+        QTest::newRow("bare date") << "2025-06-17" << none;
+    }
+    void parsesCreationMoments() {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> parsed = parseCreatedAt(text);
+        QCOMPARE(parsed.has_value(), expected.isValid());
+        if (parsed) {
+            QCOMPARE(parsed->toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+        }
+    }
+
     void displayTitles_data() {
         QTest::addColumn<std::optional<QString>>("title");
         QTest::addColumn<std::optional<QString>>("summary");

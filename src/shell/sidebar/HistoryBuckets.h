@@ -31,15 +31,12 @@ public:
     // Absent creation dates count as now.
     HistoryGroup group(const std::optional<QDateTime>& created) const;
 
-    // Whole days from created to now, the way a calendar counts them: a day is reached when
-    // the same wall-clock time comes around again, so a short or long day across a daylight
-    // saving change still counts as one.
-    static qint64 wholeDays(const QDateTime& from, const QDateTime& to);
-
 private:
-    QDateTime m_now;
-    QDate m_today;
-    QDate m_yesterday;
+    // Milliseconds since the epoch where each group starts.
+    qint64 m_tomorrowStart;
+    qint64 m_todayStart;
+    qint64 m_yesterdayStart;
+    qint64 m_weekStart; // exclusive
 };
 
 struct HistoryBucket {
