@@ -5,11 +5,11 @@
 #include "ui/Icons.h"
 #include "ui/StatusBadge.h"
 #include "ui/Style.h"
+#include "ui/TextLines.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 
 namespace quelm {
 
@@ -23,25 +23,6 @@ constexpr int kWhatLines = 3;
 
 int textHeight(const QFont& font, int lines = 1) {
     return QFontMetrics(font).lineSpacing() * lines;
-}
-
-QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    for (int i = 0; i < maxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        const bool last = i == maxLines - 1;
-        lines << (last ? QFontMetrics(font).elidedText(text.mid(line.textStart()).simplified(),
-                                                       Qt::ElideRight, width)
-                       : text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
 }
 
 } // namespace
@@ -100,17 +81,19 @@ void MarketplaceItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     }
     painter->setFont(screentext::headline());
     painter->setPen(Style::primary());
-    painter->drawText(QRect(left, y, nameWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(screentext::headline())
-                          .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameWidth));
+    painter->drawText(
+        QRect(left, y, nameWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(screentext::headline())
+            .elidedText(singleLine(index.data(Qt::DisplayRole).toString()), Qt::ElideRight, nameWidth));
     y += lineH + kGap;
 
     painter->setPen(Style::secondary());
     painter->setFont(screentext::subheadline());
-    painter->drawText(
-        QRect(left, y, width, textHeight(screentext::subheadline())), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(screentext::subheadline())
-            .elidedText(index.data(MarketplaceModel::TaglineRole).toString(), Qt::ElideRight, width));
+    painter->drawText(QRect(left, y, width, textHeight(screentext::subheadline())),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(screentext::subheadline())
+                          .elidedText(singleLine(index.data(MarketplaceModel::TaglineRole).toString()),
+                                      Qt::ElideRight, width));
     y += textHeight(screentext::subheadline()) + kGap;
 
     painter->setFont(screentext::callout());

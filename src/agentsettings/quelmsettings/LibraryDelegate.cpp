@@ -4,13 +4,13 @@
 #include "agentsettings/quelmsettings/LibraryModel.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
+#include "ui/TextLines.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QToolTip>
 
 namespace quelm {
@@ -22,28 +22,6 @@ constexpr int kLibraryPadY = 9;
 constexpr int kSwitchW = 36;
 constexpr int kSwitchH = 20;
 constexpr int kDeleteSize = 24;
-
-// Lays out `text` in at most `maxLines` lines of `width`, the last one elided.
-QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines) {
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    for (int i = 0; i < maxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
-        if (i == maxLines - 1) {
-            lines << QFontMetrics(font).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight,
-                                                   width);
-        } else {
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-    }
-    layout.endLayout();
-    return lines;
-}
 
 } // namespace
 
@@ -85,16 +63,16 @@ void LibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(nameFont);
     painter->setPen(Style::primary());
     const QFontMetrics nameMetrics(nameFont);
-    painter->drawText(QRect(row.left() + kLibraryPadX, y, width, nameMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+    painter->drawText(
+        QRect(row.left() + kLibraryPadX, y, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        nameMetrics.elidedText(singleLine(index.data(Qt::DisplayRole).toString()), Qt::ElideRight, width));
     y += nameMetrics.height() + 2;
     const QFont captionFont = screentext::caption();
     painter->setFont(captionFont);
     painter->setPen(Style::secondary());
     const int lineHeight = QFontMetrics(captionFont).lineSpacing();
     for (const QString& line :
-         wrapped(index.data(LibraryModel::DescriptionRole).toString(), captionFont, width, 2)) {
+         wrappedLines(index.data(LibraryModel::DescriptionRole).toString(), captionFont, width, 2)) {
         painter->drawText(QRect(row.left() + kLibraryPadX, y, width, lineHeight),
                           Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineHeight;
