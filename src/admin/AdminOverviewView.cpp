@@ -12,6 +12,8 @@
 #include "ui/RowListView.h"
 #include "workspace/store/ProfileStore.h"
 
+#include <QLocale>
+
 namespace quelm {
 
 namespace {
@@ -19,6 +21,9 @@ namespace {
 const QString kUsersLink = QStringLiteral("users");
 const QString kWorkspacesLink = QStringLiteral("workspaces");
 const QString kCatalogLink = QStringLiteral("catalog");
+// The recent lists are a glance, not a directory (that is "All users"): a service that sends
+// thousands shows the first ones and says so.
+constexpr qsizetype kShownRecent = 100;
 
 } // namespace
 
@@ -85,14 +90,27 @@ void AdminOverviewView::rebuildRows() {
         FormRow::linkRow(tr("Bundle catalog"), QStringLiteral("shippingbox"), kCatalogLink),
         FormRow::headerRow(tr("Recent users")),
     };
-    for (const AdminRecentUser& user : overview->recentUsers) {
-        rows.append(
-            FormRow::valueRow(user.displayName.value_or(user.email), formatTimestamp(user.createdAt), true));
-    }
+    const auto firstOnes = [this, &rows](const auto& list, const auto& row) {
+        const qsizetype shown = qMin(list.size(), kShownRecent);
+        for (qsizetype i = 0; i < shown; ++i) {
+            rows.append(row(list.at(i)));
+        }
+        if (shown < list.size()) {
+            const QLocale locale;
+            rows.append(FormRow::valueRow(
+                QString(),
+                tr("Showing the first %1 of %2").arg(locale.toString(shown), locale.toString(list.size())),
+                true));
+        }
+    };
+    firstOnes(overview->recentUsers, [](const AdminRecentUser& user) {
+        return FormRow::valueRow(user.displayName.value_or(user.email), formatTimestamp(user.createdAt),
+                                 true);
+    });
     rows.append(FormRow::headerRow(tr("Recent workspaces")));
-    for (const AdminRecentWorkspace& workspace : overview->recentWorkspaces) {
-        rows.append(FormRow::valueRow(workspace.name, formatTimestamp(workspace.createdAt), true));
-    }
+    firstOnes(overview->recentWorkspaces, [](const AdminRecentWorkspace& workspace) {
+        return FormRow::valueRow(workspace.name, formatTimestamp(workspace.createdAt), true);
+    });
     m_model->setRows(std::move(rows));
 }
 

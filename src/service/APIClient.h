@@ -3,6 +3,7 @@
 #include "service/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/HTTP.h"
+#include "service/json/DecodeInBackground.h"
 #include "service/json/JSONDecoder.h"
 #include "service/json/JSONEncoder.h"
 #include "service/records/Me.h"
@@ -62,25 +63,30 @@ public:
 
     template <typename T> QCoro::Task<T> get(QString path, CancelToken cancel = CancelToken()) {
         const QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
-        co_return sharedJSONDecoder().decode<T>(body);
+        co_return co_await decoded<T>(body, cancel);
     }
 
     template <typename T> QCoro::Task<QList<T>> getList(QString path, CancelToken cancel = CancelToken()) {
         const QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
-        co_return sharedJSONDecoder().decodeList<T>(body);
+        co_return co_await decodedList<T>(body, cancel);
     }
 
     template <typename T> QCoro::Task<T> fetch(QString path, CancelToken cancel = CancelToken()) {
         const HTTPResponse response =
             co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
-        co_return sharedJSONDecoder().decode<T>(response.body);
+        co_return co_await decoded<T>(response.body, cancel);
     }
 
     template <typename T> QCoro::Task<QList<T>> fetchList(QString path, CancelToken cancel = CancelToken()) {
         const HTTPResponse response =
             co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
-        co_return sharedJSONDecoder().decodeList<T>(response.body);
+        co_return co_await decodedList<T>(response.body, cancel);
     }
+
+    // Answers from this size on are decoded on a worker thread: a service that sends a list of
+    // tens of thousands of records where it was asked for a few would otherwise freeze the
+    // window for as long as the decoding takes. Smaller ones are decoded at once.
+    static constexpr qsizetype kBackgroundDecodeBytes = 256 * 1024;
 
     // GET "/v1/me"; any status, the body must be a Me.
     QCoro::Task<Me> fetchMe(CancelToken cancel = CancelToken());
@@ -105,6 +111,25 @@ public:
     static QString encodePathSegment(const QString& id);
 
 private:
+    template <typename T> static QCoro::Task<T> decoded(QByteArray body, CancelToken cancel) {
+        if (body.size() < kBackgroundDecodeBytes) {
+            co_return sharedJSONDecoder().decode<T>(body);
+        }
+        T value = co_await decodeInBackground<T>(std::move(body));
+        // The asker may have gone while the answer was decoded.
+        cancel.throwIfCancelled();
+        co_return value;
+    }
+
+    template <typename T> static QCoro::Task<QList<T>> decodedList(QByteArray body, CancelToken cancel) {
+        if (body.size() < kBackgroundDecodeBytes) {
+            co_return sharedJSONDecoder().decodeList<T>(body);
+        }
+        QList<T> value = co_await decodeListInBackground<T>(std::move(body));
+        cancel.throwIfCancelled();
+        co_return value;
+    }
+
     QNetworkRequest buildRequest(const QString& path, bool hasBody,
                                  const std::optional<QString>& contentType) const;
     QCoro::Task<void> sendEncoded(QString method, QString path, QByteArray body, CancelToken cancel);

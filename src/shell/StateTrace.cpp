@@ -146,6 +146,7 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
         reportRow(static_cast<QWidget*>(watched));
+        reportNote(static_cast<QWidget*>(watched));
         const auto* widget = static_cast<QWidget*>(watched);
         for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
             const ContentView* view = it.value();
@@ -193,7 +194,11 @@ void StateTrace::reportRow(QWidget* viewport) {
     static const QStringList itemLists{QStringLiteral("membersList"), QStringLiteral("adminOverviewList"),
                                        QStringLiteral("adminWorkspacesList")};
     auto* view = qobject_cast<QAbstractItemView*>(viewport->parentWidget());
-    if (!view || view->viewport() != viewport || !view->model() || view->model()->rowCount() == 0) {
+    if (!view || view->viewport() != viewport || !view->model()) {
+        return;
+    }
+    reportRowCount(view);
+    if (view->model()->rowCount() == 0) {
         return;
     }
     if (itemLists.contains(view->objectName())) {
@@ -245,6 +250,27 @@ void StateTrace::reportItems(QAbstractItemView* view) {
                      .arg(place.width())
                      .arg(place.height()));
         }
+    }
+}
+
+void StateTrace::reportRowCount(QAbstractItemView* view) {
+    if (view->objectName().isEmpty()) {
+        return;
+    }
+    const int count = view->model()->rowCount();
+    const auto known = m_rowCounts.constFind(view->objectName());
+    if (known == m_rowCounts.cend() || *known != count) {
+        m_rowCounts.insert(view->objectName(), count);
+        line(QStringLiteral("rows %1 %2").arg(view->objectName()).arg(count));
+    }
+}
+
+void StateTrace::reportNote(QWidget* widget) {
+    // Notes that say a list shows only its first rows, once per note shown.
+    static const QStringList notes{QStringLiteral("membershipsLimitNote")};
+    if (widget != m_lastNote && notes.contains(widget->objectName())) {
+        m_lastNote = widget;
+        line(QStringLiteral("shown ") + widget->objectName());
     }
 }
 

@@ -23,7 +23,8 @@ class ContentView;
 // window's coordinates, and so do the first rows of the lists whose rows draw their own
 // controls (the rows there are all one size), or each shown row with its text where they are not.
 // Also what each watched window has painted: the page and how many messages are open, once
-// per change, after the paint that first showed it (the start-up benchmark times these).
+// per change, after the paint that first showed it (the start-up benchmark times these), and
+// how many rows each named list held when it was painted, once per change.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +42,15 @@ private:
     void reportButton(QWidget* widget);
     void reportRow(QWidget* viewport);
     void reportItems(QAbstractItemView* view);
+    void reportRowCount(QAbstractItemView* view);
+    void reportNote(QWidget* widget);
 
     AppState& m_state;
     QString m_workspace;
     QHash<QString, QPoint> m_buttonPlaces;
     QHash<QString, QRect> m_rowPlaces;
+    QHash<QString, int> m_rowCounts;
+    QPointer<QWidget> m_lastNote;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;

@@ -23,6 +23,8 @@
 #include "support/ScreenTestSetup.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -173,6 +175,40 @@ private slots:
             QCOMPARE(f.stack->top()->objectName(), opened.at(i));
             f.stack->pop();
         }
+    }
+
+    // Recent lists longer than the overview shows: the first ones and a note under them.
+    void longRecentListsShowTheFirstRows() {
+        QJsonArray users;
+        for (int i = 0; i < 150; ++i) {
+            users.append(
+                QJsonObject{{"id", QString("u%1").arg(i)}, {"email", QString("u%1@example.com").arg(i)}});
+        }
+        const QJsonObject overview{
+            {"totals",
+             QJsonObject{
+                 {"users", 150}, {"workspaces", 1}, {"memberships", 1}, {"workspaces_with_quelm", 0}}},
+            {"trend", QJsonObject{{"users_last_7d", 0},
+                                  {"users_last_30d", 0},
+                                  {"workspaces_last_7d", 0},
+                                  {"workspaces_last_30d", 0}}},
+            {"recent_users", users},
+            {"recent_workspaces",
+             QJsonArray{QJsonObject{{"id", "w1"}, {"slug", "w1"}, {"name", "Only"}, {"member_count", 1}}}},
+        };
+        devService().script(
+            "GET", "/v1/admin/overview",
+            answer(200, QJsonDocument(overview).toJson(QJsonDocument::Compact).toStdString()));
+        Fixture f;
+        auto* screen = f.show<AdminOverviewView>();
+        QTRY_VERIFY(f.store()->overview());
+        const QStringList rows = formRows(screen->model());
+        const qsizetype recent = rows.indexOf("# Recent users");
+        QVERIFY(recent > 0);
+        QCOMPARE(rows.at(recent + 1), QStringLiteral("u0@example.com = —"));
+        QCOMPARE(rows.at(recent + 100), QStringLiteral("u99@example.com = —"));
+        QCOMPARE(rows.mid(recent + 101),
+                 QStringList({" = Showing the first 100 of 150", "# Recent workspaces", "Only = —"}));
     }
 
     // A plain user sees the service's refusal; "Try again" asks again.

@@ -4,7 +4,7 @@
 
 #include "admin/store/AdminStore.h"
 
-#include "admin/store/DecodeInBackground.h"
+#include "service/json/DecodeInBackground.h"
 #include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"

@@ -15,3 +15,5 @@ endif()
 set(QUELM_TEST_TIMEOUT_tst_faults_e2e 900)
 # Waits for 20,000 users compressed by the service, which takes long on a busy machine.
 set(QUELM_TEST_TIMEOUT_tst_admin_e2e 600)
+# Waits for six lists of 100,000 elements compressed by the service.
+set(QUELM_TEST_TIMEOUT_tst_longlists_e2e 900)

@@ -4,14 +4,18 @@
 #include "workspace/profile/ProfileView.h"
 
 #include "appstate/AppStateHarness.h"
+#include "devservice/LongLists.h"
 #include "ui/AsyncContentView.h"
 #include "workspace/store/ProfileStore.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -220,6 +224,39 @@ private slots:
         QTest::mouseClick(view->findChild<QPushButton*>("signOutButton"), Qt::LeftButton);
         QTRY_COMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
         QCOMPARE(m_state->profile()->profile(), std::nullopt);
+    }
+
+    // A service that sends more workspaces than the screen builds rows for: the first ones,
+    // then a note that says how many there are.
+    void longListShowsTheFirstRowsAndSaysSo_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("as many as it shows") << 100 << 100 << QString();
+        QTest::newRow("one more") << 101 << 100 << "Showing the first 100 of 101 workspaces";
+        QTest::newRow("many more") << 250 << 100 << "Showing the first 100 of 250 workspaces";
+    }
+
+    void longListShowsTheFirstRowsAndSaysSo() {
+        QFETCH(int, count);
+        QFETCH(int, rows);
+        QFETCH(QString, note);
+        const auto& routes = dev::longlists::routes();
+        const auto memberships = std::find_if(routes.begin(), routes.end(),
+                                              [](const auto& route) { return route.path == kProfile; });
+        QVERIFY(memberships != routes.end());
+        dev::longlists::answerLong(devService(), *memberships, count);
+        auto view = showView();
+        QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
+        QTRY_VERIFY(m_state->profile()->profile());
+        static const QRegularExpression row(QStringLiteral("^membership:"));
+        QCOMPARE(view->findChildren<QWidget*>(row).size(), rows);
+        auto* label = view->findChild<QLabel*>("membershipsLimitNote");
+        QCOMPARE(label ? label->text() : QString(), note);
+        if (label) {
+            // Under the rows, in their section.
+            QCOMPARE(label->parentWidget(), view->findChild<QWidget*>("membership:ws_1")->parentWidget());
+        }
     }
 };
 

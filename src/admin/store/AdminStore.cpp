@@ -1,7 +1,7 @@
 #include "admin/store/AdminStore.h"
 
 #include "service/APIClient.h"
-#include "admin/store/DecodeInBackground.h"
+#include "service/json/DecodeInBackground.h"
 
 #include <QPointer>
 

@@ -42,6 +42,9 @@ ToolsView::ToolsView(AppState& state, QWidget* parent)
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             // Rows wrap their descriptions: a new width lays them out anew.
             list->setResizeMode(QListView::Adjust);
+            // Rows of their own heights are measured one by one: a long catalogue is laid out a
+            // batch per event, so that the window answers meanwhile.
+            list->setLayoutMode(QListView::Batched);
             list->setModel(m_model);
             list->setItemDelegate(m_delegate);
             return list;

@@ -7,14 +7,9 @@
 namespace quelm {
 
 void AuditLogModel::setEntries(const QList<AuditRow>& entries) {
-    QList<Row> rows;
-    rows.reserve(entries.size());
-    // Captions are built once here, not on every paint: the timestamp formatting is not free.
-    for (const AuditRow& e : entries) {
-        rows.append({e.id, e.action, caption(e)});
-    }
     beginResetModel();
-    m_rows = std::move(rows);
+    m_entries = entries;
+    m_captions = QList<std::optional<QString>>(entries.size());
     endResetModel();
 }
 
@@ -34,23 +29,30 @@ QString AuditLogModel::caption(const AuditRow& row) {
 }
 
 int AuditLogModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_entries.size());
 }
 
 QVariant AuditLogModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size()) {
+    if (!index.isValid() || index.row() >= m_entries.size()) {
         return {};
     }
-    const Row& row = m_rows.at(index.row());
+    const AuditRow& entry = m_entries.at(index.row());
+    const auto captionOf = [&] {
+        std::optional<QString>& caption = m_captions[index.row()];
+        if (!caption) {
+            caption = AuditLogModel::caption(entry);
+        }
+        return *caption;
+    };
     switch (role) {
     case Qt::DisplayRole:
-        return row.action;
+        return entry.action;
     case Qt::AccessibleTextRole:
-        return row.action + QLatin1Char(' ') + row.caption;
+        return entry.action + QLatin1Char(' ') + captionOf();
     case CaptionRole:
-        return row.caption;
+        return captionOf();
     case IdRole:
-        return row.id;
+        return entry.id;
     default:
         return {};
     }

@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <optional>
+
 namespace quelm {
 
 // The audit entries in the order received: the action, and a caption line of who, on what
@@ -25,12 +27,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Row {
-        qint64 id;
-        QString action;
-        QString caption;
-    };
-    QList<Row> m_rows;
+    QList<AuditRow> m_entries;
+    // Captions as first asked for: the timestamp formatting is not free, and a long log only
+    // ever shows a screenful of them.
+    mutable QList<std::optional<QString>> m_captions;
 };
 
 } // namespace quelm

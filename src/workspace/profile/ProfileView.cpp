@@ -16,12 +16,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quelm {
 
 namespace {
+
+// As many workspace rows as the screen builds in a frame or two.
+constexpr qsizetype kShownMemberships = 100;
 
 QLabel* plain(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -147,7 +151,12 @@ void ProfileView::fill(GroupedForm* form) {
 
         FormSection* list = form->addSection(tr("Workspaces"));
         list->setObjectName(QStringLiteral("workspacesSection"));
-        for (const ProfileMembership& m : profile->memberships) {
+        // A row of widgets each: a service that sends thousands would freeze the window, so
+        // the list stops after the first ones and says so.
+        const qsizetype total = profile->memberships.size();
+        const qsizetype shown = qMin(total, kShownMemberships);
+        for (qsizetype i = 0; i < shown; ++i) {
+            const ProfileMembership& m = profile->memberships.at(i);
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("membership:") + m.workspaceId);
             auto* box = new QHBoxLayout(row);
@@ -181,6 +190,17 @@ void ProfileView::fill(GroupedForm* form) {
                 box->addWidget(button);
             }
             list->addRow(row);
+        }
+        if (shown < total) {
+            const QLocale locale;
+            auto* note = plain(tr("Showing the first %1 of %2 workspaces")
+                                   .arg(locale.toString(shown), locale.toString(total)),
+                               list);
+            note->setObjectName(QStringLiteral("membershipsLimitNote"));
+            note->setFont(Style::font(11));
+            note->setWordWrap(true);
+            Style::setTextColor(note, Style::secondary());
+            list->addRow(note);
         }
     }
 

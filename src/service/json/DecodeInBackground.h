@@ -1,0 +1,50 @@
+#pragma once
+
+#include "service/json/JSONDecoder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <utility>
+#include <variant>
+
+namespace quelm {
+
+// Runs `work` on a worker thread and resumes on the awaiting thread with its result, or there
+// throws its error unchanged.
+template <typename R, typename Work> QCoro::Task<R> runInBackground(Work work) {
+    // The error travels as a value: an exception escaping the worker would come back wrapped
+    // in QUnhandledException and lose the description the stores show.
+    using Outcome = std::variant<std::exception_ptr, R>;
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() -> Outcome {
+        try {
+            return Outcome(std::in_place_index<1>, work());
+        } catch (...) {
+            return Outcome(std::in_place_index<0>, std::current_exception());
+        }
+    });
+    Outcome outcome = co_await future;
+    if (outcome.index() == 0) {
+        std::rethrow_exception(std::get<0>(outcome));
+    }
+    co_return std::get<1>(std::move(outcome));
+}
+
+// Decodes an answer with the shared decoder on a worker thread. An answer of tens of
+// thousands of records takes longer to decode than several frames; the GUI thread goes on
+// painting meanwhile.
+template <typename T> QCoro::Task<T> decodeInBackground(QByteArray body) {
+    return runInBackground<T>([body = std::move(body)] { return sharedJSONDecoder().decode<T>(body); });
+}
+
+template <typename T> QCoro::Task<QList<T>> decodeListInBackground(QByteArray body) {
+    return runInBackground<QList<T>>(
+        [body = std::move(body)] { return sharedJSONDecoder().decodeList<T>(body); });
+}
+
+} // namespace quelm
