@@ -106,9 +106,6 @@ void answerLong(DevService& service, const ListRoute& route, int count) {
     const QByteArray answer = result ? QByteArray::fromStdString(result->body) : QByteArray();
     ScriptedResponse response;
     response.body = lengthened(answer, route.lists, count).toStdString();
-    // Sent as it is: the service compresses "application/json" alone, and at its strongest
-    // level a list this long would take it many seconds to.
-    response.contentType = "application/json; charset=utf-8";
     service.script("GET", route.path, response);
 }
 
