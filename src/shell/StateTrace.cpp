@@ -143,10 +143,13 @@ void StateTrace::watch(ContentView* view, const QString& window) {
 }
 
 bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
+    // A note under a long list may be shown below the visible part of its screen, unpainted.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        reportNote(static_cast<QWidget*>(watched));
+    }
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
         reportRow(static_cast<QWidget*>(watched));
-        reportNote(static_cast<QWidget*>(watched));
         const auto* widget = static_cast<QWidget*>(watched);
         for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
             const ContentView* view = it.value();
@@ -266,7 +269,7 @@ void StateTrace::reportRowCount(QAbstractItemView* view) {
 }
 
 void StateTrace::reportNote(QWidget* widget) {
-    // Notes that say a list shows only its first rows, once per note shown.
+    // Notes that say a list shows only its first rows, once per note.
     static const QStringList notes{QStringLiteral("membershipsLimitNote")};
     if (widget != m_lastNote && notes.contains(widget->objectName())) {
         m_lastNote = widget;

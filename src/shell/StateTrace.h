@@ -24,7 +24,8 @@ class ContentView;
 // controls (the rows there are all one size), or each shown row with its text where they are not.
 // Also what each watched window has painted: the page and how many messages are open, once
 // per change, after the paint that first showed it (the start-up benchmark times these), and
-// how many rows each named list held when it was painted, once per change.
+// how many rows each named list held when it was painted, once per change, and the note of a
+// list that shows only its first rows when it is shown.
 class StateTrace : public QObject {
     Q_OBJECT
 public:

@@ -1,9 +1,9 @@
 // Lists of 100,000 elements in the real binary, from a service that ignores the limit it was
 // asked for: the conversations, the profile's workspaces, the audit log, the administration
 // overview, the marketplace and the tools. Each screen shows its list (the state trace reports
-// the rows a list held when painted, or the note of a list that shows only its first rows), and
-// the app still answers: a later Tab moves the focus, and a search typed over the whole history
-// is handled. The clock reads local time with TZ unset, as on a usual desktop.
+// the rows a list held when painted, or that the note of a list that shows only its first rows
+// is shown), and the app still answers: a later Tab moves the focus, and a search typed over the
+// whole history is handled. The clock reads local time with TZ unset, as on a usual desktop.
 
 #include "devservice/LongLists.h"
 #include "support/AppSession.h"
