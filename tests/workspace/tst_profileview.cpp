@@ -97,7 +97,8 @@ private slots:
         QCOMPARE(labelText(*view, "profileName"), QStringLiteral("Ada Lovelace"));
         QCOMPARE(labelText(*view, "profileEmail"), QStringLiteral("ada@example.com"));
         QVERIFY(view->findChild<QWidget*>("currentWorkspaceSection"));
-        QCOMPARE(labelText(*view, "googleStatus"), QStringLiteral("Not connected"));
+        // The demo's Google integration is connected; the profile reports what it holds.
+        QCOMPARE(labelText(*view, "googleStatus"), QStringLiteral("Connected"));
         // The current workspace is marked; the other offers a switch.
         QVERIFY(view->findChild<QWidget*>("membership:ws_1")->findChild<QLabel*>("currentMark"));
         QVERIFY(switchButtonOf(*view, "ws_2"));
