@@ -570,10 +570,7 @@ void ChatView::updateProgress() {
 
 void ChatView::updateChip() {
     const auto suggestion = m_state.promptSuggestion();
-    auto* chip = static_cast<QAbstractButton*>(m_chip);
-    chip->setText(suggestion.value_or(QString()));
-    chip->setToolTip(suggestion.value_or(QString()));
-    chip->updateGeometry();
+    static_cast<PromptSuggestionChip*>(m_chip)->setSuggestion(suggestion.value_or(QString()));
     showRow(m_chipRow, !m_state.isStreaming() && suggestion.has_value());
 }
 

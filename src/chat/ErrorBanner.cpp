@@ -1,6 +1,7 @@
 #include "chat/ErrorBanner.h"
 
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
@@ -83,7 +84,7 @@ void ErrorBanner::setMessage(const QString& message) {
         return;
     }
     m_message = message;
-    m_messageLabel->setToolTip(message);
+    m_messageLabel->setToolTip(PlainText::toolTip(message));
     updateMessageText();
 }
 
@@ -133,8 +134,9 @@ QString ErrorBanner::elideToLines(const QString& text, const QFont& font, int wi
 }
 
 void ErrorBanner::updateMessageText() {
-    const QString shown =
-        elideToLines(m_message, m_messageLabel->font(), m_messageLabel->width(), maxMessageLines);
+    // Only the start of a long message is laid out: a few lines of it are shown anyway.
+    const QString shown = elideToLines(PlainText::bounded(m_message), m_messageLabel->font(),
+                                       m_messageLabel->width(), maxMessageLines);
     if (shown != m_messageLabel->text()) {
         m_messageLabel->setText(shown);
     }

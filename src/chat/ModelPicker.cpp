@@ -4,6 +4,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/ScreenLoad.h"
 #include "ui/Style.h"
 
@@ -103,7 +104,7 @@ void ModelPicker::update() {
     setAccessibleName(menu ? tr("Choose model") : tr("Model"));
     const bool failed = !m_store->settings() && m_store->loadError() && !m_store->isLoading();
     if (failed) {
-        setToolTip(*m_store->loadError());
+        setToolTip(PlainText::toolTip(*m_store->loadError()));
     } else {
         //: Model picker
         setToolTip(menu ? tr("Model") : QString());

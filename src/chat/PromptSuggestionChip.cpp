@@ -1,6 +1,7 @@
 #include "chat/PromptSuggestionChip.h"
 
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QPainter>
@@ -23,9 +24,20 @@ PromptSuggestionChip::PromptSuggestionChip(QWidget* parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
+void PromptSuggestionChip::setSuggestion(const QString& suggestion) {
+    if (suggestion == m_suggestion) {
+        return;
+    }
+    m_suggestion = suggestion;
+    setAccessibleName(PlainText::name(suggestion));
+    setToolTip(PlainText::toolTip(suggestion));
+    updateGeometry();
+    update();
+}
+
 QSize PromptSuggestionChip::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    return {kPadH * 2 + kIcon + kGap + fm.horizontalAdvance(text()) + 1,
+    return {kPadH * 2 + kIcon + kGap + fm.horizontalAdvance(PlainText::name(m_suggestion)) + 1,
             kPadV * 2 + std::max(kIcon, fm.height())};
 }
 
@@ -36,9 +48,7 @@ QSize PromptSuggestionChip::minimumSizeHint() const {
 
 QString PromptSuggestionChip::displayedText() const {
     const int room = width() - kPadH * 2 - kIcon - kGap;
-    QString single = text();
-    single.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(single, Qt::ElideRight, std::max(0, room));
+    return fontMetrics().elidedText(PlainText::name(m_suggestion), Qt::ElideRight, std::max(0, room));
 }
 
 void PromptSuggestionChip::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include "markdown/ChatMarkdownTheme.h"
 #include "markdown/MarkdownBlockBuilder.h"
 #include "markdown/MarkdownTextAccessible.h"
+#include "ui/PlainText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
@@ -363,7 +364,8 @@ bool MarkdownTextView::event(QEvent* event) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), tip, this);
+            // A link's title and address are the answer's text, never markup for the tooltip.
+            QToolTip::showText(help->globalPos(), PlainText::toolTip(tip), this);
         }
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "ui/BreakableText.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QLabel>
@@ -97,7 +98,7 @@ void ErrorView::setMessage(const QString& message) {
     // A word wider than the box (a URL in the error) breaks anywhere rather than being cut off;
     // the room a scroll bar may take is left for it.
     const int room = kMessageWidth - m_messageArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_message->setText(BreakableText::breakWideWords(message, m_message->font(), room));
+    m_message->setText(BreakableText::breakWideWords(PlainText::bounded(message), m_message->font(), room));
     m_messageArea->updateGeometry();
 }
 

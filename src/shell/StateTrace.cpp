@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
@@ -146,6 +148,7 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     // A note under a long list may be shown below the visible part of its screen, unpainted.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         reportNote(static_cast<QWidget*>(watched));
+        reportPopup(static_cast<QWidget*>(watched));
     }
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
@@ -169,12 +172,33 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void StateTrace::reportPopup(QWidget* widget) {
+    // Menus and confirmations a test answers from the keyboard once they are up, and tooltips
+    // with the text they show a reader (the text of their rich document when they are rich).
+    static const QStringList popups{QStringLiteral("rowMenu"), QStringLiteral("deleteConfirmation")};
+    if (popups.contains(widget->objectName())) {
+        line(QStringLiteral("shown ") + widget->objectName());
+    } else if (widget->objectName() == QLatin1String("qtooltip_label")) {
+        if (const auto* label = qobject_cast<QLabel*>(widget)) {
+            QString shown = label->text();
+            if (label->textFormat() == Qt::RichText ||
+                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+                QTextDocument document;
+                document.setHtml(shown);
+                shown = document.toPlainText();
+            }
+            line(QStringLiteral("tooltip ") + shown.simplified());
+        }
+    }
+}
+
 void StateTrace::reportButton(QWidget* widget) {
     // A paint comes after every layout and animation step, so the last line for a button says
     // where it is once the window has settled.
     static const QStringList pressed{QStringLiteral("retryButton"),
                                      QStringLiteral("tryAgainButton"),
                                      QStringLiteral("modelPicker"),
+                                     QStringLiteral("promptSuggestionChip"),
                                      QStringLiteral("sectionRow_quelmSettings"),
                                      QStringLiteral("sectionRow_integrations"),
                                      QStringLiteral("sectionRow_marketplace")};
@@ -192,7 +216,7 @@ void StateTrace::reportButton(QWidget* widget) {
 void StateTrace::reportRow(QWidget* viewport) {
     // The controls of these rows are painted by their delegates: a test finds them from the row.
     static const QStringList lists{QStringLiteral("libraryList"), QStringLiteral("marketplaceList"),
-                                   QStringLiteral("auditList")};
+                                   QStringLiteral("auditList"), QStringLiteral("historyList")};
     // Rows of several kinds and sizes: each one wholly shown, by its text.
     static const QStringList itemLists{QStringLiteral("membersList"), QStringLiteral("adminOverviewList"),
                                        QStringLiteral("adminWorkspacesList")};

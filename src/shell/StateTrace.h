@@ -25,7 +25,8 @@ class ContentView;
 // Also what each watched window has painted: the page and how many messages are open, once
 // per change, after the paint that first showed it (the start-up benchmark times these), and
 // how many rows each named list held when it was painted, once per change, and the note of a
-// list that shows only its first rows when it is shown.
+// list that shows only its first rows when it is shown. Row menus and confirmations say when
+// they are up, tooltips what they show.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ protected:
 
 private:
     void reportPainted();
+    void reportPopup(QWidget* widget);
     void reportButton(QWidget* widget);
     void reportRow(QWidget* viewport);
     void reportItems(QAbstractItemView* view);

@@ -1,6 +1,7 @@
 #include "ui/ActionErrorRow.h"
 
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ ActionErrorRow::ActionErrorRow(const QString& text, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 14, Style::red()));
     box->addWidget(icon, 0, Qt::AlignTop);
-    m_text = new QLabel(text, this);
+    m_text = new QLabel(PlainText::bounded(text), this);
     m_text->setObjectName(QStringLiteral("actionErrorText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -28,7 +29,8 @@ ActionErrorRow::ActionErrorRow(const QString& text, QWidget* parent)
 }
 
 void ActionErrorRow::setText(const QString& text) {
-    m_text->setText(text);
+    // The service's words: only the start of a very long text is laid out.
+    m_text->setText(PlainText::bounded(text));
 }
 
 QString ActionErrorRow::text() const {

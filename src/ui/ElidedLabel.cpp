@@ -1,5 +1,7 @@
 #include "ui/ElidedLabel.h"
 
+#include "ui/PlainText.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -22,12 +24,13 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QString ElidedLabel::displayedText() const {
-    return fontMetrics().elidedText(m_text, m_mode, width());
+    // One line, however many the text has; a very long text is cut before it is measured.
+    return fontMetrics().elidedText(PlainText::name(m_text), m_mode, width());
 }
 
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    return {fm.horizontalAdvance(m_text) + 1, fm.height()};
+    return {fm.horizontalAdvance(PlainText::name(m_text)) + 1, fm.height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

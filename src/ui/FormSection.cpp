@@ -1,5 +1,6 @@
 #include "ui/FormSection.h"
 
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QFrame>
@@ -103,7 +104,8 @@ QWidget* FormSection::addLabeledRow(const QString& title, QWidget* value) {
 }
 
 QLabel* FormSection::addLabeledRow(const QString& title, const QString& value) {
-    auto* label = plainLabel(value, nullptr);
+    // A value is the service's name or address: one line, and a long one cut before layout.
+    auto* label = plainLabel(PlainText::name(value), nullptr);
     label->setObjectName(QStringLiteral("formRowValue"));
     label->setFont(Style::font(13));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

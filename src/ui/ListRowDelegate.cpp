@@ -1,6 +1,7 @@
 #include "ui/ListRowDelegate.h"
 
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QMouseEvent>
@@ -30,7 +31,7 @@ void drawText(QPainter* p, const QRect& rect, const QFont& font, const QColor& c
               Qt::Alignment alignment) {
     p->setFont(font);
     p->setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
+    const QString shown = QFontMetrics(font).elidedText(PlainText::name(text), Qt::ElideRight, rect.width());
     p->drawText(rect, int(alignment | Qt::AlignVCenter | Qt::TextSingleLine), shown);
 }
 
@@ -140,7 +141,7 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QFontMetrics captionMetrics(caption);
         const QString detail = index.data(CaptionDetailRole).toString();
         const int detailWidth = detail.isEmpty() ? 0 : captionMetrics.horizontalAdvance(detail) + 2;
-        const QString lead = index.data(CaptionRole).toString();
+        const QString lead = PlainText::name(index.data(CaptionRole).toString());
         const int leadRoom = qMax(0, second.width() - detailWidth - (detail.isEmpty() ? 0 : kCaptionGap));
         const int leadWidth = qMin(leadRoom, captionMetrics.horizontalAdvance(lead) + 2);
         drawText(p, QRect(second.left(), second.top(), leadWidth, second.height()), caption,

@@ -1,6 +1,7 @@
 #include "ui/SymbolLabel.h"
 
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QFontMetrics>
@@ -21,7 +22,7 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, const QColo
     icon->setPixmap(Icons::pixmap(symbol, px, color));
     icon->setFixedSize(px, px);
     row->addWidget(icon, 0, Qt::AlignTop);
-    m_text = new QLabel(text, this);
+    m_text = new QLabel(PlainText::bounded(text), this);
     m_text->setObjectName(QStringLiteral("symbolLabelText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -36,7 +37,8 @@ QString SymbolLabel::text() const {
 }
 
 void SymbolLabel::setText(const QString& text) {
-    m_text->setText(text);
+    // Often the service's words: only the start of a very long text is laid out.
+    m_text->setText(PlainText::bounded(text));
 }
 
 } // namespace quelm

@@ -1,6 +1,7 @@
 #include "ui/UnavailableView.h"
 
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,8 @@ UnavailableView::UnavailableView(const QString& symbol, const QString& title, co
     outer->addWidget(icon);
     outer->addSpacing(12);
 
-    m_title = new QLabel(title, this);
+    // Either text may be the service's (an error page): only its start is laid out.
+    m_title = new QLabel(PlainText::bounded(title), this);
     m_title->setObjectName(QStringLiteral("unavailableTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(Style::font(20, QFont::Bold));
@@ -32,7 +34,7 @@ UnavailableView::UnavailableView(const QString& symbol, const QString& title, co
     m_title->setWordWrap(true);
     outer->addWidget(m_title);
 
-    m_description = new QLabel(description, this);
+    m_description = new QLabel(PlainText::bounded(description), this);
     m_description->setObjectName(QStringLiteral("unavailableDescription"));
     m_description->setTextFormat(Qt::PlainText);
     m_description->setFont(Style::font(13));

@@ -8,6 +8,7 @@
 #include "devservice/AgentState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"
+#include "ui/PlainText.h"
 #include "ui/StatusBadge.h"
 #include "ui/SymbolLabel.h"
 #include "ui/UnavailableView.h"
@@ -113,6 +114,55 @@ private slots:
         QTRY_VERIFY(!m_state->quelmSettings()->integrations().value(IntegrationProvider::Github).connected);
         QTRY_VERIFY(!section(&view, IntegrationProvider::Github)->findChild<StatusBadge*>()->connected());
         QCOMPARE(devService().requests("DELETE", "/v1/integrations/github/status").size(), 1u);
+    }
+
+    // Account names as the service may send them: a megabyte long, over several lines, or with
+    // bidi overrides. Each shows on one line, cut well before its end, reordering nothing; the
+    // store keeps the name whole.
+    void oddAccountNamesOnOneLine_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start");
+        QString huge = QStringLiteral("ada ");
+        while (huge.size() < 1024 * 1024) {
+            huge += QStringLiteral("lovelace ");
+        }
+        QTest::newRow("1 MB") << huge << QStringLiteral("ada lovelace lovelace");
+        QTest::newRow("line breaks") << QStringLiteral("ada\r\nlovelace\nbyron")
+                                     << QStringLiteral("ada  lovelace byron");
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202Eecalevol\u202C ada \u2067x")
+                                                << QStringLiteral("\u200Becalevol\u200B ada \u200Bx");
+    }
+    void oddAccountNamesOnOneLine() {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        devService().withState([&](dev::DevState& s) {
+            QJsonObject integrations = dev::agentState(s).value("integrations").toObject();
+            QJsonObject github = integrations.value("github").toObject();
+            github.insert("account_login", name);
+            integrations.insert("github", github);
+            dev::agentState(s).insert("integrations", integrations);
+        });
+        signIn();
+        IntegrationsView view(*m_state);
+        view.resize(600, 900);
+        view.show();
+        QTRY_VERIFY(!m_state->quelmSettings()->integrations().isEmpty());
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
+        QCOMPARE(m_state->quelmSettings()
+                     ->integrations()
+                     .value(IntegrationProvider::Github)
+                     .accountLogin.value_or(QString()),
+                 name);
+        const QString text = section(&view, IntegrationProvider::Github)
+                                 ->findChild<QLabel*>(QStringLiteral("accountValue"))
+                                 ->text();
+        QVERIFY2(text.startsWith(start), qPrintable(text.left(80)));
+        QVERIFY(text.size() <= PlainText::maxName);
+        for (const QChar c : text) {
+            QVERIFY(c != QLatin1Char('\n') && c != QLatin1Char('\r'));
+            QVERIFY(c.direction() != QChar::DirRLO && c.direction() != QChar::DirPDF &&
+                    c.direction() != QChar::DirRLI);
+        }
     }
 
     void failedDisconnectShowsTheErrorFirst() {

@@ -3,6 +3,7 @@
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppStateHarness.h"
 #include "devservice/AgentState.h"
+#include "support/UntrustedText.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -95,7 +96,7 @@ private slots:
         QCOMPARE(menu->actions().size(), 13);
         QCOMPARE(checkedItem(menu), checked);
         if (settings.isEmpty()) {
-            QCOMPARE(picker.toolTip(), QStringLiteral("Request failed (HTTP 500): down"));
+            QCOMPARE(shownToolTip(picker.toolTip()), QStringLiteral("Request failed (HTTP 500): down"));
         }
     }
 

@@ -269,6 +269,19 @@ private slots:
                              << "Request failed (HTTP 407): proxy";
         QTest::newRow("non-ASCII and a placeholder kept") << 422 << QByteArray("Caf\xc3\xa9 %1") << "Café %1"
                                                           << "Request failed (HTTP 422): Café %1";
+        // A megabyte of error page: the description starts as it would, the rest is not kept.
+        const QByteArray page = "  <html>" + QByteArray(1024 * 1024, 'x') + "</html>\n";
+        const QString kept =
+            QStringLiteral("<html>") + QString(APIError::maxBodyLength - 7, 'x') + QChar(0x2026);
+        QTest::newRow("1 MB body bounded")
+            << 502 << page << kept << QStringLiteral("Request failed (HTTP 502): ") + kept;
+        // A cut never leaves half of a surrogate pair.
+        const QByteArray emoji =
+            QByteArray(APIError::maxBodyLength - 2, 'y') + QByteArray("\xf0\x9f\x98\x80zz");
+        QTest::newRow("cut before a surrogate pair")
+            << 500 << emoji << QString(APIError::maxBodyLength - 2, 'y') + QChar(0x2026)
+            << QStringLiteral("Request failed (HTTP 500): ") + QString(APIError::maxBodyLength - 2, 'y') +
+                   QChar(0x2026);
     }
     void apiError() {
         QFETCH(int, status);

@@ -5,6 +5,7 @@
 #include "shell/settings/AccountPane.h"
 #include "shell/settings/SettingsView.h"
 #include "support/TestBrowser.h"
+#include "support/UntrustedText.h"
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"
@@ -173,7 +174,8 @@ private slots:
                  QStringLiteral("Signed in"));
         QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("signOutButton"))->text(),
                  QStringLiteral("Sign out"));
-        QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("openProfileButton"))->text(),
+        // Shown with its "&", which marks no mnemonic.
+        QCOMPARE(shownButtonText(window.findChild<QPushButton*>(QStringLiteral("openProfileButton"))->text()),
                  QStringLiteral("Open Profile & Workspaces…"));
     }
 

@@ -211,10 +211,11 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("confirm");
+        // The name is isolated (FSI … PDI): a right-to-left title keeps to its quotes.
         QTest::newRow("titled, cancel")
-            << kReport << "\"Quarterly report outline\" will be permanently removed." << false;
+            << kReport << "\"\u2068Quarterly report outline\u2069\" will be permanently removed." << false;
         QTest::newRow("untitled names this chat")
-            << kUntitled << "\"This chat\" will be permanently removed." << true;
+            << kUntitled << "\"\u2068This chat\u2069\" will be permanently removed." << true;
     }
     void deleteConfirmation() {
         QFETCH(QString, id);

@@ -7,11 +7,24 @@ namespace quelm {
 
 namespace {
 const QString kNoBody = QStringLiteral("<no body>");
+
+QString bounded(QString body) {
+    if (body.size() <= APIError::maxBodyLength) {
+        return body;
+    }
+    qsizetype cut = APIError::maxBodyLength - 1;
+    if (body.at(cut - 1).isHighSurrogate()) {
+        --cut;
+    }
+    body.truncate(cut);
+    body.append(QChar(0x2026));
+    return body;
 }
+} // namespace
 
 APIError::APIError(qint64 status, QString body)
     : m_status(status)
-    , m_body(std::move(body)) {}
+    , m_body(bounded(std::move(body))) {}
 
 APIError APIError::fromResponse(qint64 status, const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

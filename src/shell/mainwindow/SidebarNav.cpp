@@ -9,6 +9,7 @@
 #include "shell/sidebar/HistoryModel.h"
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
 #include "workspace/store/ProfileStore.h"
@@ -305,7 +306,9 @@ void SidebarNav::requestDelete(const ConversationSummary& conversation) {
     box->setText(tr("Delete chat?"));
     const QString name =
         conversation.title && !conversation.title->isEmpty() ? *conversation.title : tr("This chat");
-    box->setInformativeText(tr("\"%1\" will be permanently removed.").arg(name));
+    box->setInformativeText(tr("\"%1\" will be permanently removed.").arg(PlainText::isolatedName(name)));
+    // The title is the user's or the service's text: shown as written, never as markup.
+    PlainText::makePlain(box);
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("confirmDeleteButton"));
     box->addButton(tr("Cancel"), QMessageBox::RejectRole)

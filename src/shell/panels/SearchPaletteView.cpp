@@ -4,6 +4,7 @@
 #include "service/Tasks.h"
 #include "shell/sidebar/HistoryBuckets.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QKeyEvent>
@@ -54,13 +55,14 @@ public:
         p->setFont(titleFont);
         p->setPen(Style::primary());
         p->drawText(QRect(textLeft, y, textWidth, titleH), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, textWidth));
+                    QFontMetrics(titleFont).elidedText(PlainText::name(title), Qt::ElideRight, textWidth));
         if (!summary.isEmpty()) {
             y += titleH + 1;
             p->setFont(summaryFont);
             p->setPen(Style::secondary());
-            p->drawText(QRect(textLeft, y, textWidth, summaryH), Qt::AlignLeft | Qt::AlignVCenter,
-                        QFontMetrics(summaryFont).elidedText(summary, Qt::ElideRight, textWidth));
+            p->drawText(
+                QRect(textLeft, y, textWidth, summaryH), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(summaryFont).elidedText(PlainText::name(summary), Qt::ElideRight, textWidth));
         }
         p->restore();
     }

@@ -3,6 +3,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "shell/ScreenRegistry.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QGroupBox>
@@ -43,7 +44,8 @@ AccountPane::AccountPane(AppState& state, const ScreenRegistry& screens, std::fu
     m_workspace = new QGroupBox(tr("Workspace"), this);
     m_workspace->setObjectName(QStringLiteral("workspaceSection"));
     auto* workspaceLayout = new QVBoxLayout(m_workspace);
-    m_openProfile = new QPushButton(tr("Open Profile & Workspaces…"), m_workspace);
+    // A button reads "&" as the mark of its mnemonic: the title's own "&" is doubled to show.
+    m_openProfile = new QPushButton(PlainText::mnemonicFree(tr("Open Profile & Workspaces…")), m_workspace);
     m_openProfile->setObjectName(QStringLiteral("openProfileButton"));
     connect(m_openProfile, &QPushButton::clicked, this, &AccountPane::openProfile);
     workspaceLayout->addWidget(m_openProfile, 0, Qt::AlignLeft);

@@ -3,6 +3,7 @@
 #include "shell/sidebar/HistoryModel.h"
 #include "ui/HighlightedMatches.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QAbstractItemView>
@@ -19,8 +20,10 @@ constexpr int kHistoryPadH = 10;
 constexpr int kMore = 22;
 constexpr qreal kHistoryRadius = 8;
 
-void drawTitle(QPainter* p, const QRect& rect, const QString& title, const QString& query,
+void drawTitle(QPainter* p, const QRect& rect, const QString& data, const QString& query,
                const QColor& color) {
+    // A prefix of the data, as long: the matches found in it stay on their characters.
+    const QString title = PlainText::name(data);
     const QFont font = Style::font(13);
     const QFontMetrics fm(font);
     const QString shown = fm.elidedText(title, Qt::ElideRight, rect.width());

@@ -1,6 +1,7 @@
 #include "workspace/members/MembersListDelegate.h"
 
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "workspace/WorkspaceRoles.h"
 #include "workspace/members/MembersListModel.h"
@@ -115,13 +116,13 @@ void MembersListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QRect titleRect(text.left(), text.center().y() - titleMetrics.height() - 1, text.width(),
                           titleMetrics.height());
     p->drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom,
-                titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
+                titleMetrics.elidedText(PlainText::name(title), Qt::ElideRight, text.width()));
     p->setFont(Style::font(10));
     p->setPen(Style::secondary());
     const QFontMetrics subMetrics(p->font());
     const QRect subRect(text.left(), text.center().y() + 1, text.width(), subMetrics.height());
     p->drawText(subRect, Qt::AlignLeft | Qt::AlignTop,
-                subMetrics.elidedText(subtitle, Qt::ElideRight, text.width()));
+                subMetrics.elidedText(PlainText::name(subtitle), Qt::ElideRight, text.width()));
     p->restore();
 }
 
