@@ -296,19 +296,19 @@ private slots:
         QVERIFY2(longest <= 2 * PlainText::maxShown, qPrintable(QString::number(longest)));
     }
 
-    // The agent's suggestion is a button: its "&" must not give it an Alt shortcut.
+    // The agent's suggestion is a button: its "&" must not give it an Alt shortcut (a mnemonic
+    // presses the button at once; its click follows later).
     void suggestionMarksNoMnemonic() {
         QWidget window;
         auto* chip = new PromptSuggestionChip(&window);
-        chip->setSuggestion(QStringLiteral("Save & quit"));
-        QSignalSpy clicked(chip, &QAbstractButton::clicked);
+        chip->setSuggestion(QStringLiteral("Q&A summary"));
+        QSignalSpy pressed(chip, &QAbstractButton::pressed);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::keyClick(&window, Qt::Key_Space, Qt::AltModifier);
-        QTest::keyClick(&window, Qt::Key_Q, Qt::AltModifier);
-        QCOMPARE(clicked.count(), 0);
-        QCOMPARE(chip->accessibleName(), QStringLiteral("Save & quit"));
+        QTest::keyClick(&window, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(pressed.count(), 0);
+        QCOMPARE(chip->accessibleName(), QStringLiteral("Q&A summary"));
     }
 };
 
