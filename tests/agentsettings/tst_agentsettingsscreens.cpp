@@ -14,13 +14,17 @@
 #include "ui/SymbolLabel.h"
 #include "ui/UnavailableView.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -68,6 +72,12 @@ void setMe(const QJsonValue& isAdmin, const QString& role, bool withWorkspace) {
             s.me.remove("workspace_id");
         }
     });
+}
+
+// The requests that change the model: the settings (codex) or the workspace's model (claude).
+size_t modelChanges() {
+    return devService().requests("PUT", "/v1/settings").size() +
+           devService().requests("PATCH", "/v1/admin/workspaces/acme").size();
 }
 
 void clickRowPart(QListView* list, int row, QRect (*part)(const QRect&)) {
@@ -236,6 +246,71 @@ private slots:
         QTRY_VERIFY(home.findChild<SymbolLabel*>(QStringLiteral("savedNotice")));
     }
 
+    // Over the closed picker a wheel notch, an arrow key or a typed letter changes nothing and
+    // sends nothing (the arrow keys open the list): the model is the whole workspace's.
+    void strayInputLeavesTheModel_data() {
+        QTest::addColumn<int>("key"); // 0: a wheel notch
+        QTest::addColumn<int>("wheel");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("wheel down") << 0 << -120 << false;
+        QTest::newRow("wheel up") << 0 << 120 << false;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0 << true;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 0 << true;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << true;
+        QTest::newRow("End") << int(Qt::Key_End) << 0 << true;
+        QTest::newRow("a letter") << int(Qt::Key_G) << 0 << false;
+    }
+
+    void strayInputLeavesTheModel() {
+        QFETCH(int, key);
+        QFETCH(int, wheel);
+        QFETCH(bool, opens);
+        signIn();
+        AgentSettingsView view(*m_state);
+        view.resize(600, 500);
+        view.show();
+        QComboBox* picker = nullptr;
+        QTRY_VERIFY((picker = view.findChild<QComboBox*>(QStringLiteral("modelPicker"))) &&
+                    store()->settings());
+        const QString before = picker->currentText();
+        QSignalSpy activated(picker, &QComboBox::activated);
+        devService().clearLog();
+        if (key == 0) {
+            const QPointF at = QRectF(picker->rect()).center();
+            QWheelEvent notch(at, picker->mapToGlobal(at), QPoint(), QPoint(0, wheel), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(picker, &notch);
+        } else {
+            QTest::keyClick(picker, Qt::Key(key));
+        }
+        QCOMPARE(picker->view()->isVisible(), opens);
+        picker->hidePopup();
+        waitForRequestsSent(devService());
+        QCOMPARE(activated.count(), 0);
+        QCOMPARE(picker->currentText(), before);
+        QCOMPARE(modelChanges(), size_t(0));
+    }
+
+    // The keyboard's way to choose: open the list, move in it, confirm.
+    void choiceFromTheOpenList() {
+        signIn();
+        AgentSettingsView view(*m_state);
+        view.resize(600, 500);
+        view.show();
+        QComboBox* picker = nullptr;
+        QTRY_VERIFY((picker = view.findChild<QComboBox*>(QStringLiteral("modelPicker"))) &&
+                    store()->settings());
+        const QString before = picker->currentText();
+        QTest::keyClick(picker, Qt::Key_Space);
+        QTRY_VERIFY(picker->view()->isVisible());
+        QTest::keyClick(picker->view(), Qt::Key_Down);
+        QTest::keyClick(picker->view(), Qt::Key_Return);
+        QTRY_VERIFY(store()->savedNotice());
+        QCOMPARE(modelChanges(), size_t(1));
+        picker = view.findChild<QComboBox*>(QStringLiteral("modelPicker"));
+        QVERIFY(picker->currentText() != before);
+    }
+
     void libraryToggleIsHeldUntilTheListIsBack() {
         signIn();
         LibraryView view(*m_state);
@@ -272,6 +347,52 @@ private slots:
         // Unscripted, the service turns it off.
         clickRowPart(list, 0, &LibraryDelegate::switchRect);
         QTRY_VERIFY(!list->model()->index(0, 0).data(LibraryModel::EnabledRole).toBool());
+    }
+
+    // From the keyboard: Space flips the current row's switch, Delete and Backspace delete it. A
+    // row whose request runs takes no second one; the other rows stay available meanwhile.
+    void libraryRowsFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("Space") << int(Qt::Key_Space) << "PATCH";
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << "DELETE";
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "DELETE";
+    }
+
+    void libraryRowsFromTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(QString, method);
+        signIn();
+        LibraryView view(*m_state);
+        view.resize(600, 700);
+        view.show();
+        QListView* list = nullptr;
+        QTRY_VERIFY((list = view.list()));
+        QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+        const QString first = list->model()->index(0, 0).data(LibraryModel::IdRole).toString();
+        const QString second = list->model()->index(1, 0).data(LibraryModel::IdRole).toString();
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse held;
+        held.gate = gate;
+        held.times = 1;
+        held.body = "{}";
+        devService().script("PATCH", ("/v1/settings/skills/" + first).toStdString(), held);
+        clickRowPart(list, 0, &LibraryDelegate::switchRect);
+        QTRY_COMPARE(gate->arrivals(), 1);
+        devService().clearLog();
+
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key(key));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key(key));
+        const std::string path = ("/v1/settings/skills/" + second).toStdString();
+        QTRY_COMPARE(devService().requests(method.toStdString(), path).size(), 1u);
+        QVERIFY(devService()
+                    .requests(method.toStdString(), ("/v1/settings/skills/" + first).toStdString())
+                    .empty());
+        gate->open();
+        QTRY_VERIFY(!store()->isLibraryItemBusy(QuelmSettingsStore::LibraryKind::Skills, first));
     }
 
     void deleteSubagentFromItsSubtab() {

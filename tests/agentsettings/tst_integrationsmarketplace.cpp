@@ -246,6 +246,37 @@ private slots:
         QTRY_VERIFY(!model->index(0, 0).data(MarketplaceModel::InstalledRole).toBool());
     }
 
+    // From the keyboard: Space or Return presses the current bundle's Install or Uninstall.
+    void marketplaceRowsFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("installed"); // after the press
+        QTest::newRow("Space uninstalls") << int(Qt::Key_Space) << 0 << false;
+        QTest::newRow("Return installs") << int(Qt::Key_Return) << 1 << true;
+    }
+
+    void marketplaceRowsFromTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, row);
+        QFETCH(bool, installed);
+        signIn();
+        MarketplaceCatalogView view(*m_state);
+        view.resize(640, 900);
+        view.show();
+        QTRY_VERIFY(view.list());
+        QListView* list = view.list();
+        QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+        QAbstractItemModel* model = list->model();
+        QCOMPARE(model->index(row, 0).data(MarketplaceModel::InstalledRole).toBool(), !installed);
+        list->setCurrentIndex(model->index(0, 0));
+        for (int i = 0; i < row; ++i) {
+            QTest::keyClick(list, Qt::Key_Down);
+        }
+        QCOMPARE(list->currentIndex().row(), row);
+        QTest::keyClick(list, Qt::Key(key));
+        QTRY_COMPARE(model->index(row, 0).data(MarketplaceModel::InstalledRole).toBool(), installed);
+    }
+
     void marketplaceStates_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");

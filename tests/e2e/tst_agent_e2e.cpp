@@ -71,11 +71,18 @@ private slots:
         QVERIFY2(openSection(QStringLiteral("quelmSettings")), qPrintable(m_session.output()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/agent/config"));
         QVERIFY(m_session.screenshot("agent-agent.png"));
-        // The picker's next model after the current one; section headers take no choice.
+        // Wheel notches over the closed picker change nothing: the model is the whole workspace's.
+        QVERIFY2(m_session.wheelOver(QStringLiteral("modelPicker"), 2), qPrintable(m_session.output()));
+        AppSession::run("xdotool", {"mousemove", "0", "0"});
+        // Down opens the list on the current model, Down moves to the next one (section headers
+        // take no choice), Return chooses it.
         QVERIFY2(m_session.tabTo(QStringLiteral("modelPicker")), qPrintable(m_session.output()));
         m_session.key(QStringLiteral("Down"));
+        m_session.key(QStringLiteral("Down"));
+        m_session.key(QStringLiteral("Return"));
         QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-opus-4-8"), test::patience(20000));
         QVERIFY(m_session.waitForRequest("PATCH", "/v1/admin/workspaces/acme"));
+        QCOMPARE(m_session.service().requests("PATCH", "/v1/admin/workspaces/acme").size(), size_t(1));
         // The form is rebuilt around the choice; the keyboard stays on it.
         QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("agentSettingsForm"),
                                   test::patience(20000));

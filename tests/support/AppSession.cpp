@@ -345,6 +345,21 @@ bool AppSession::clickButton(const QString& name) {
     return true;
 }
 
+bool AppSession::wheelOver(const QString& name, int notches) {
+    const QStringList place = placeOf(QStringLiteral("button"), name, 2);
+    const QString main = mainWindow();
+    if (place.isEmpty() || main.isEmpty()) {
+        return false;
+    }
+    // X11 reports a wheel notch as a click of button 4 (up) or 5 (down).
+    QStringList arguments{"mousemove", "--window", main, place[0], place[1]};
+    for (int i = 0; i < qAbs(notches); ++i) {
+        arguments << "click" << (notches > 0 ? "5" : "4");
+    }
+    run("xdotool", arguments);
+    return true;
+}
+
 QRect AppSession::firstRow(const QString& list) {
     const QStringList r = placeOf(QStringLiteral("row"), list, 4);
     return r.isEmpty() ? QRect() : QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());

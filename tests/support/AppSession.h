@@ -99,6 +99,8 @@ public:
     // Clicks a control the state trace reports ("[StateTrace] button") where the app last drew
     // it, once the screen has settled.
     bool clickButton(const QString& name);
+    // Turns the mouse wheel over such a control: `notches` steps, downwards when positive.
+    bool wheelOver(const QString& name, int notches);
     // The first row of a list the state trace reports ("[StateTrace] row"), in the window's
     // coordinates, once the screen has settled; invalid if it never came.
     QRect firstRow(const QString& list);

@@ -12,6 +12,7 @@
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
+#include <QKeyEvent>
 #include <QListView>
 #include <QPointer>
 #include <QTimer>
@@ -84,6 +85,29 @@ MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
 
 MarketplaceCatalogView::~MarketplaceCatalogView() = default;
 
+bool MarketplaceCatalogView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_list || event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = m_list->currentIndex();
+    const bool press =
+        key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!current.isValid() || !press || key->modifiers() != Qt::NoModifier) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // The row's one button, as the mouse presses it; a bundle whose request runs offers none.
+    if (!current.data(MarketplaceModel::BusyRole).toBool()) {
+        const QString id = current.data(MarketplaceModel::IdRole).toString();
+        if (current.data(MarketplaceModel::InstalledRole).toBool()) {
+            emit m_delegate->uninstallRequested(id);
+        } else {
+            emit m_delegate->installRequested(id);
+        }
+    }
+    return true;
+}
+
 QListView* MarketplaceCatalogView::list() const {
     return m_container->contentWidget() ? m_list : nullptr;
 }
@@ -117,6 +141,8 @@ QWidget* MarketplaceCatalogView::buildContent(QWidget* parent) {
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->installEventFilter(this);
     m_contentColumn->addWidget(m_list, 1);
     updateErrorRow();
     updateSpinner();

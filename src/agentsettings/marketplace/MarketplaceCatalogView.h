@@ -17,8 +17,9 @@ class MarketplaceItemDelegate;
 class MarketplaceModel;
 class MarketplaceStore;
 
-// The marketplace: the catalogue's bundles, each installed or uninstalled with one press. The
-// catalogue is loaded on the first visit only; installs and uninstalls fetch it again.
+// The marketplace: the catalogue's bundles, each installed or uninstalled with one press (from
+// the keyboard, Space or Return on the current row). The catalogue is loaded on the first visit
+// only; installs and uninstalls fetch it again.
 class MarketplaceCatalogView : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     QWidget* actionErrorRow() const { return m_errorRow; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void updateContainer();
     void updateErrorRow();

@@ -139,6 +139,13 @@ void MarketplaceItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->setPen(installed ? Style::red() : QColor(Qt::white));
         painter->drawText(button, Qt::AlignCenter, buttonText(installed));
     }
+    if (option.state & QStyle::State_HasFocus) {
+        // The bundle the keyboard acts on.
+        painter->setOpacity(1.0);
+        painter->setPen(QPen(Style::accentColor(), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 8, 8);
+    }
     painter->restore();
 }
 

@@ -5,6 +5,7 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/AsyncContentView.h"
+#include "ui/ChoicePicker.h"
 #include "ui/ScreenLoad.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
@@ -129,7 +130,7 @@ void AgentSettingsView::rebuildForm() {
     auto* base = new FormSection(tr("Base model"), page);
     base->setObjectName(QStringLiteral("baseModelSection"));
     if (editable) {
-        m_picker = new QComboBox(base);
+        m_picker = new ChoicePicker(base);
         m_picker->setObjectName(QStringLiteral("modelPicker"));
         auto* model = new QStandardItemModel(m_picker);
         int current = -1;

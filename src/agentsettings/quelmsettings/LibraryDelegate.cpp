@@ -94,6 +94,13 @@ void LibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const qreal knobX = enabled ? track.right() - knob - 2 : track.left() + 2;
     painter->setBrush(Qt::white);
     painter->drawEllipse(QRectF(knobX, track.top() + 2, knob, knob));
+    if (option.state & QStyle::State_HasFocus) {
+        // The row the keyboard acts on.
+        painter->setOpacity(1.0);
+        painter->setPen(QPen(Style::accentColor(), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row).adjusted(2, 2, -2, -2), 6, 6);
+    }
     painter->restore();
 }
 

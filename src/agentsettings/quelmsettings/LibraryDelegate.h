@@ -7,6 +7,7 @@ namespace quelm {
 // Draws a library row: the name, two lines of description, a delete button and the switch.
 // The switch shows the stored flag only; a click asks for the other one and changes nothing
 // itself. While the item's request runs both controls are drawn disabled and take no clicks.
+// The row the keyboard is on (the view's current one, while it has the focus) is ringed.
 class LibraryDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "ui/ScreenLoad.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPointer>
 #include <QTabBar>
@@ -24,8 +25,8 @@ QCoro::Task<void> loadLibrary(QPointer<QuelmSettingsStore> store, CancelToken ca
     }
 }
 
-QCoro::Task<void> toggle(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id,
-                         bool enabled) {
+QCoro::Task<void> runToggle(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id,
+                            bool enabled) {
     if (store) {
         // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
         if (kind == LibraryModel::Kind::Skills) {
@@ -36,7 +37,7 @@ QCoro::Task<void> toggle(QPointer<QuelmSettingsStore> store, LibraryModel::Kind 
     }
 }
 
-QCoro::Task<void> remove(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id) {
+QCoro::Task<void> runRemove(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id) {
     if (store) {
         if (kind == LibraryModel::Kind::Skills) {
             co_await store->deleteSkill(id);
@@ -73,17 +74,8 @@ LibraryView::LibraryView(AppState& state, QWidget* parent)
 
     m_model = new LibraryModel(m_store, LibraryModel::Kind::Skills, this);
     m_delegate = new LibraryDelegate(this);
-    QPointer<QuelmSettingsStore> store(m_store);
-    // The actions run to their end even when the tab goes away; their results land in the store.
-    connect(m_delegate, &LibraryDelegate::toggleRequested, this,
-            [this, store](const QString& id, bool enabled) {
-                const auto kind = m_model->kind();
-                startTask(m_store, [store, kind, id, enabled] { return toggle(store, kind, id, enabled); });
-            });
-    connect(m_delegate, &LibraryDelegate::deleteRequested, this, [this, store](const QString& id) {
-        const auto kind = m_model->kind();
-        startTask(m_store, [store, kind, id] { return remove(store, kind, id); });
-    });
+    connect(m_delegate, &LibraryDelegate::toggleRequested, this, &LibraryView::toggle);
+    connect(m_delegate, &LibraryDelegate::deleteRequested, this, &LibraryView::remove);
 
     m_container = new AsyncContentView(
         AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
@@ -101,6 +93,43 @@ LibraryView::LibraryView(AppState& state, QWidget* parent)
 }
 
 LibraryView::~LibraryView() = default;
+
+void LibraryView::toggle(const QString& id, bool enabled) {
+    // The actions run to their end even when the tab goes away; their results land in the store.
+    QPointer<QuelmSettingsStore> store(m_store);
+    const auto kind = m_model->kind();
+    startTask(m_store, [store, kind, id, enabled] { return runToggle(store, kind, id, enabled); });
+}
+
+void LibraryView::remove(const QString& id) {
+    QPointer<QuelmSettingsStore> store(m_store);
+    const auto kind = m_model->kind();
+    startTask(m_store, [store, kind, id] { return runRemove(store, kind, id); });
+}
+
+bool LibraryView::eventFilter(QObject* watched, QEvent* event) {
+    QListView* shown = list();
+    if (!shown || watched != shown || event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = shown->currentIndex();
+    const bool flip = key->key() == Qt::Key_Space;
+    const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
+    if (!current.isValid() || key->modifiers() != Qt::NoModifier || !(flip || erase)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // A row whose request runs takes no second one, as with the mouse.
+    if (!current.data(LibraryModel::BusyRole).toBool()) {
+        const QString id = current.data(LibraryModel::IdRole).toString();
+        if (flip) {
+            toggle(id, !current.data(LibraryModel::EnabledRole).toBool());
+        } else {
+            remove(id);
+        }
+    }
+    return true;
+}
 
 void LibraryView::setSubtab(Subtab subtab) {
     if (subtab == m_subtab) {
@@ -141,6 +170,9 @@ QWidget* LibraryView::buildList(QWidget* parent) {
     list->setUniformItemSizes(true);
     list->setModel(m_model);
     list->setItemDelegate(m_delegate);
+    // The keyboard moves along the rows; the current one shows a ring and takes Space and Delete.
+    list->setFocusPolicy(Qt::StrongFocus);
+    list->installEventFilter(this);
     return list;
 }
 

@@ -16,7 +16,8 @@ class LibraryModel;
 class QuelmSettingsStore;
 
 // The Library tab: the installed skills or subagents, each with a switch and a delete button.
-// It loads both lists each time it is shown and starts at Skills.
+// It loads both lists each time it is shown and starts at Skills. From the keyboard, Space
+// flips the current row's switch and Delete (or Backspace) deletes it.
 class LibraryView : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +33,11 @@ public:
     QListView* list() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void toggle(const QString& id, bool enabled);
+    void remove(const QString& id);
     void updateContainer();
     QWidget* buildList(QWidget* parent);
 
