@@ -25,8 +25,4 @@ QString WorkspaceRoles::capitalized(const QString& role) {
     return out;
 }
 
-bool WorkspaceRoles::managesMembers(const QString& viewerRole) {
-    return viewerRole == QLatin1String("owner") || viewerRole == QLatin1String("admin");
-}
-
 } // namespace quelm

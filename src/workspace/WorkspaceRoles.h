@@ -16,8 +16,6 @@ public:
     static QList<Choice> choices();
     // Each word's first letter upper case, the rest lower case: "ADMIN" shows "Admin".
     static QString capitalized(const QString& role);
-    // Whether a viewer in this role may manage other members (exact, case-sensitive).
-    static bool managesMembers(const QString& viewerRole);
 };
 
 } // namespace quelm

@@ -160,7 +160,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, profile);
         QFETCH(int, expected);
-        devService().script("GET", "/v1/me/profile", plainAnswer(status, profile.toStdString()));
+        devService().script("GET", "/v1/me/profile", plainAnswer(status, profile.toStdString(), 1));
         devService().clearLog();
         auto home = show(std::make_unique<WorkspaceHomeView>(*m_state));
         QTRY_COMPARE(int(shown(*home)), expected);
@@ -169,6 +169,12 @@ private slots:
             QVERIFY(home->findChild<QLabel*>("unavailableDescription")->text().contains("500"));
         }
         saveArtifact(*home, QStringLiteral("workspace-home-%1.png").arg(status == 500 ? "error" : "empty"));
+        // The panel's button asks for the profile again; now it names a workspace, which loads.
+        home->findChild<QPushButton*>("asyncRetry")->click();
+        QTRY_COMPARE(int(shown(*home)), int(AsyncContentView::Shown::Content));
+        QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(2));
+        QTRY_VERIFY(home->findChild<FormSection*>("overviewSection"));
+        QCOMPARE(devService().requests("GET", "/v1/workspaces/acme").size(), size_t(1));
     }
 
     void homeLinkPushesTheMembersScreen() {
@@ -194,7 +200,7 @@ private slots:
     void blankAddressesOfferNoInvite() {
         QFETCH(QString, typed);
         QFETCH(bool, offered);
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
         QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
         view->findChild<QLineEdit*>("inviteEmail")->setText(typed);
         QCOMPARE(view->findChild<QPushButton*>("sendInvite")->isEnabled(), offered);
@@ -203,7 +209,7 @@ private slots:
     // The address goes out trimmed, once, however often the button is pressed meanwhile.
     void sendInviteTrimsAndSendsOnce() {
         auto gate = std::make_shared<dev::Gate>();
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
         QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
         QTRY_VERIFY(!m_state->workspace()->isLoading());
         auto* email = view->findChild<QLineEdit*>("inviteEmail");
@@ -234,23 +240,40 @@ private slots:
         QTRY_VERIFY(view->model()->rowOf(MembersListModel::Kind::Invite, "inv_101") > 0);
     }
 
+    // A refused invitation, and one the service answers with the address among the failed ones,
+    // keep the address in its field and say what went wrong.
+    void failedInviteKeepsTheForm_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused") << "x@example.com" << true << "Request failed (HTTP 422";
+        QTest::newRow("listed as failed")
+            << "not-an-address" << false << "Could not invite not-an-address: invalid email";
+    }
+
     void failedInviteKeepsTheForm() {
-        devService().script("POST", "/v1/workspaces/acme/invites", plainAnswer(422, R"({"error":"bad"})", 1));
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        QFETCH(QString, address);
+        QFETCH(bool, refused);
+        QFETCH(QString, error);
+        if (refused) {
+            devService().script("POST", "/v1/workspaces/acme/invites",
+                                plainAnswer(422, R"({"error":"bad"})", 1));
+        }
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
         QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
         auto* email = view->findChild<QLineEdit*>("inviteEmail");
-        email->setText("x@example.com");
+        email->setText(address);
         QTest::mouseClick(view->findChild<QPushButton*>("sendInvite"), Qt::LeftButton);
         QTRY_VERIFY(m_state->workspace()->actionError());
-        QCOMPARE(email->text(), QStringLiteral("x@example.com"));
-        auto* error = view->findChild<QLabel*>("actionErrorText");
-        QVERIFY(error->isVisible());
-        QVERIFY(error->text().startsWith("Request failed (HTTP 422"));
+        QCOMPARE(email->text(), address);
+        auto* text = view->findChild<QLabel*>("actionErrorText");
+        QVERIFY(text->isVisible());
+        QVERIFY2(text->text().startsWith(error), qPrintable(text->text()));
         QTRY_VERIFY(view->findChild<QPushButton*>("sendInvite")->isEnabled());
     }
 
     void rowControlsActOnTheService() {
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
         QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
         MembersListModel* model = view->model();
         QListView* list = view->listView();
@@ -271,36 +294,59 @@ private slots:
         saveArtifact(*view, "workspace-members.png");
     }
 
-    // Rows the viewer may not change offer nothing to press.
-    void controlsFollowTheViewersRole_data() {
+    // Every member but the owner has a role picker and a remove button, whoever views the
+    // screen: the service decides, and its refusal shows in the error row.
+    void memberControlsWhateverTheViewersRole_data() {
         QTest::addColumn<QString>("slug");
-        QTest::addColumn<QString>("viewerRole");
         QTest::addColumn<QString>("userId");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("refusal"); // empty: the service allows it
         QTest::newRow("the owner's own row") << "acme"
-                                             << "owner"
-                                             << "usr_1";
-        QTest::newRow("a plain member viewing others") << "side-project"
-                                                       << "member"
-                                                       << "usr_11";
+                                             << "usr_1" << false << QString();
+        QTest::newRow("an owner removing a member") << "acme"
+                                                    << "usr_4" << true << QString();
+        QTest::newRow("a plain member removing another")
+            << "side-project"
+            << "usr_11" << true << "only owners and admins can remove members";
+        // The service lets a member leave.
+        QTest::newRow("a plain member's own row") << "side-project"
+                                                  << "usr_1" << true << QString();
     }
 
-    void controlsFollowTheViewersRole() {
+    void memberControlsWhateverTheViewersRole() {
         QFETCH(QString, slug);
-        QFETCH(QString, viewerRole);
         QFETCH(QString, userId);
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, slug, viewerRole));
+        QFETCH(bool, offered);
+        QFETCH(QString, refusal);
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, slug));
         QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Member, userId) > 0);
         QTRY_VERIFY(!m_state->workspace()->isLoading());
         devService().clearLog();
         const int row = view->model()->rowOf(MembersListModel::Kind::Member, userId);
-        clickRow(view->listView(), row, &MembersListDelegate::removeRect);
         clickRow(view->listView(), row, &MembersListDelegate::rolePickerRect);
-        waitForRequestsSent(devService());
-        QVERIFY(devService()
-                    .requests("DELETE", ("/v1/workspaces/" + slug + "/members/" + userId).toStdString())
-                    .empty());
-        QVERIFY(!view->findChild<QMenu*>("rolePickerMenu"));
-        if (viewerRole == "member") {
+        auto* menu = view->findChild<QMenu*>("rolePickerMenu");
+        QCOMPARE(menu != nullptr, offered);
+        if (menu) {
+            menu->close();
+        }
+        clickRow(view->listView(), row, &MembersListDelegate::removeRect);
+        const std::string path = ("/v1/workspaces/" + slug + "/members/" + userId).toStdString();
+        if (!offered) {
+            waitForRequestsSent(devService());
+            QVERIFY(devService().requests("DELETE", path).empty());
+            return;
+        }
+        QTRY_VERIFY(!devService().requests("DELETE", path).empty());
+        if (refusal.isEmpty()) {
+            QTRY_COMPARE(view->model()->rowOf(MembersListModel::Kind::Member, userId), -1);
+            QVERIFY(!m_state->workspace()->actionError());
+        } else {
+            QTRY_VERIFY(m_state->workspace()->actionError());
+            QVERIFY(m_state->workspace()->actionError()->contains(refusal));
+            QVERIFY(view->findChild<QLabel*>("actionErrorText")->isVisible());
+            QVERIFY(view->model()->rowOf(MembersListModel::Kind::Member, userId) > 0);
+        }
+        if (slug == "side-project" && userId == "usr_11") {
             // The service keeps the invitations from plain members: no section for them.
             QCOMPARE(view->model()->rowOf(MembersListModel::Kind::Header, QString()), 0);
             QCOMPARE(view->model()->rowCount(), 5);

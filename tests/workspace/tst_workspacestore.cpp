@@ -194,6 +194,32 @@ private slots:
         QCOMPARE(devService().requests("GET", "/v1/workspaces/acme/members").size(), size_t(1));
     }
 
+    // A 2xx answer that lists the address among the failed ones is no invitation: the store says
+    // which address could not be invited and why.
+    void inviteListedAsFailed_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("both lists")
+            << QByteArray(R"({"invited":[],"failed":[{"email":"a@x","reason":"already a member"}]})")
+            << "Could not invite a@x: already a member";
+        QTest::newRow("failed list only")
+            << QByteArray(R"({"failed":[{"email":"a@x","reason":"invalid email"}]})")
+            << "Could not invite a@x: invalid email";
+        QTest::newRow("two addresses, reason empty")
+            << QByteArray(
+                   R"({"invited":[],"failed":[{"email":"a@x","reason":""},{"email":"b@x","reason":"x"}]})")
+            << "Could not invite a@x\nCould not invite b@x: x";
+    }
+
+    void inviteListedAsFailed() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        auto store = makeStore();
+        devService().script("POST", "/v1/workspaces/acme/invites", plainAnswer(200, body.toStdString(), 1));
+        QVERIFY(!runTask(store->invite("acme", "a@x", "member")));
+        QCOMPARE(store->actionError(), std::optional<QString>(error));
+    }
+
     void refusedInviteIsAnActionError() {
         signInAs("usr_3"); // a plain member of acme
         auto store = makeStore();

@@ -67,11 +67,11 @@ std::optional<QString> WorkspaceHomeView::currentSlug() const {
     return slugOf(*m_state.profile());
 }
 
-QCoro::Task<void> WorkspaceHomeView::load(QPointer<AppState> state, CancelToken cancel) {
+QCoro::Task<void> WorkspaceHomeView::load(QPointer<AppState> state, CancelToken cancel, bool reloadProfile) {
     if (!state) {
         co_return;
     }
-    if (!state->profile()->profile()) {
+    if (reloadProfile || !state->profile()->profile()) {
         co_await state->profile()->load(cancel);
     }
     if (!state || cancel.isCancelled()) {
@@ -97,8 +97,9 @@ void WorkspaceHomeView::updateState() {
         s.isEmpty = held;
         s.emptyText = tr("No current workspace");
         s.emptySymbol = QStringLiteral("person.2");
+        // The profile held says there is none: only a fresh one can say otherwise.
         QPointer<AppState> guarded(&m_state);
-        s.retry = [guarded] { return load(guarded, CancelToken()); };
+        s.retry = [guarded] { return load(guarded, CancelToken(), true); };
     } else {
         const bool held = store->detail(*slug).has_value();
         s.isLoading = !held && (store->isLoading() || !store->loadError());
@@ -157,7 +158,7 @@ void WorkspaceHomeView::fill(GroupedForm* form) {
         links->addRow(row);
     };
     link(tr("Members & invites"), QStringLiteral("person.2"), QStringLiteral("membersLink"),
-         [state, current, role] { return new WorkspaceMembersView(*state, current, role); });
+         [state, current] { return new WorkspaceMembersView(*state, current); });
     if (role == QLatin1String("owner") || role == QLatin1String("admin")) {
         link(tr("Audit log"), QStringLiteral("list.bullet.rectangle"), QStringLiteral("auditLink"),
              [state, current] { return new WorkspaceAuditView(*state, current); });

@@ -27,8 +27,9 @@ public:
     // The profile's current workspace, absent without a profile or without a current one.
     std::optional<QString> currentSlug() const;
 
-    // The load task: the profile first when none is held, then the workspace.
-    static QCoro::Task<void> load(QPointer<AppState> state, CancelToken cancel);
+    // The load task: the profile first when none is held (or always, for a refresh that has to
+    // find out whether there is a current workspace now), then the workspace.
+    static QCoro::Task<void> load(QPointer<AppState> state, CancelToken cancel, bool reloadProfile = false);
 
 private:
     void updateState();

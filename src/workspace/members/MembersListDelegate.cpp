@@ -53,8 +53,9 @@ QRect MembersListDelegate::revokeRect(const QRect& row) {
 }
 
 bool MembersListDelegate::hasControls(const QModelIndex& index) const {
-    // The owner is never changed from here; "Owner" in another case is just another role.
-    return m_canManage && kindOf(index) == Kind::Member &&
+    // The owner is never changed from here; "Owner" in another case is just another role. The
+    // viewer's own rights are not checked: the service decides, and says so in the error row.
+    return kindOf(index) == Kind::Member &&
            index.data(MembersListModel::MemberRoleRole).toString() != QLatin1String("owner");
 }
 

@@ -12,10 +12,6 @@ class MembersListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // Whether the viewer may manage members; without it member rows show their role as text.
-    void setCanManage(bool value) { m_canManage = value; }
-    bool canManage() const { return m_canManage; }
-
     // Where a row's controls sit, for a row drawn in `row`.
     static QRect removeRect(const QRect& row);
     static QRect rolePickerRect(const QRect& row);
@@ -37,8 +33,6 @@ protected:
 
 private:
     bool hasControls(const QModelIndex& index) const;
-
-    bool m_canManage = false;
 };
 
 } // namespace quelm

@@ -49,15 +49,13 @@ QString trimmedAddress(const QString& text) {
 
 } // namespace
 
-WorkspaceMembersView::WorkspaceMembersView(AppState& state, QString slug, QString viewerRole, QWidget* parent)
+WorkspaceMembersView::WorkspaceMembersView(AppState& state, QString slug, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_slug(std::move(slug))
-    , m_viewerRole(std::move(viewerRole)) {
+    , m_slug(std::move(slug)) {
     setObjectName(QStringLiteral("workspaceMembersView"));
     m_model = new MembersListModel(this);
     m_delegate = new MembersListDelegate(this);
-    m_delegate->setCanManage(WorkspaceRoles::managesMembers(m_viewerRole));
     connect(m_delegate, &MembersListDelegate::rolePickerRequested, this,
             &WorkspaceMembersView::showRolePicker);
     connect(m_delegate, &MembersListDelegate::removeRequested, this, &WorkspaceMembersView::removeMember);

@@ -18,12 +18,12 @@ class MembersListDelegate;
 class MembersListModel;
 
 // The people of one workspace: invite by e-mail with a role, the members with their role
-// pickers and remove buttons, the pending invitations with "Revoke". The controls that
-// change others are offered by the viewer's role; the service still decides.
+// pickers and remove buttons, the pending invitations with "Revoke". Every member but the
+// owner has both controls, whoever views them; the service decides what is allowed.
 class WorkspaceMembersView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceMembersView(AppState& state, QString slug, QString viewerRole, QWidget* parent = nullptr);
+    WorkspaceMembersView(AppState& state, QString slug, QWidget* parent = nullptr);
 
     QString slug() const { return m_slug; }
     MembersListModel* model() const { return m_model; }
@@ -51,7 +51,6 @@ private:
 
     AppState& m_state;
     QString m_slug;
-    QString m_viewerRole;
     AsyncContentView* m_content;
     MembersListModel* m_model;
     MembersListDelegate* m_delegate;

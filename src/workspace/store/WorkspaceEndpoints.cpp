@@ -1,6 +1,10 @@
 #include "workspace/store/WorkspaceEndpoints.h"
 
 #include "service/APIClient.h"
+#include "service/errors/DecodingError.h"
+#include "service/json/JSONDecoder.h"
+#include "service/json/JSONEncoder.h"
+#include "service/json/JSONReader.h"
 #include "workspace/store/WorkspaceMember.h"
 
 namespace quelm {
@@ -12,10 +16,25 @@ QCoro::Task<QList<AuditRow>> WorkspaceEndpoints::fetchAuditLog(APIClient* api, Q
     co_return response.entries;
 }
 
-QCoro::Task<void> WorkspaceEndpoints::createInvite(APIClient* api, QString slug,
-                                                   CreateInviteRequest request) {
-    co_await api->sendJSON(QStringLiteral("POST"),
-                           APIClient::workspacePath(slug) + QStringLiteral("/invites"), request);
+QCoro::Task<CreateInviteResult> WorkspaceEndpoints::createInvite(APIClient* api, QString slug,
+                                                                 CreateInviteRequest request) {
+    const QString path = APIClient::workspacePath(slug) + QStringLiteral("/invites");
+    const QByteArray encoded = sharedJSONEncoder().encodeRecord(request);
+    const QByteArray answer = co_await api->send(QStringLiteral("POST"), path, encoded);
+    try {
+        co_return sharedJSONDecoder().decode<CreateInviteResult>(answer);
+    } catch (const DecodingError&) {
+        // Read on below: an answer short of one list may still name the addresses that failed.
+    }
+    CreateInviteResult partial;
+    try {
+        const JSONReader reader(JSONDecoder::parseObject(answer), sharedJSONDecoder().keyStrategy());
+        partial.failed = reader.optionalList<CreateInviteResult::Failed>(QStringLiteral("failed"))
+                             .value_or(QList<CreateInviteResult::Failed>());
+    } catch (const DecodingError&) {
+        // The service took the request and named no failure.
+    }
+    co_return partial;
 }
 
 QCoro::Task<void> WorkspaceEndpoints::revokeInvite(APIClient* api, QString slug, QString inviteId) {

@@ -21,8 +21,10 @@ public:
     // GET …/audit?limit=<limit>: the entries, in the service's order.
     static QCoro::Task<QList<AuditRow>> fetchAuditLog(APIClient* api, QString slug, int limit,
                                                       CancelToken cancel = CancelToken());
-    // POST …/invites. Any 2xx answer is success; its per-address lists are not read.
-    static QCoro::Task<void> createInvite(APIClient* api, QString slug, CreateInviteRequest request);
+    // POST …/invites: the service's word on each address. A 2xx answer whose body lists
+    // nothing readable counts as every address invited.
+    static QCoro::Task<CreateInviteResult> createInvite(APIClient* api, QString slug,
+                                                        CreateInviteRequest request);
     // DELETE …/invites/<id>.
     static QCoro::Task<void> revokeInvite(APIClient* api, QString slug, QString inviteId);
     // PATCH …/members/<userId>/role with {"role": role}.

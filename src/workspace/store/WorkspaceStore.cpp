@@ -4,8 +4,10 @@
 #include "workspace/store/WorkspaceEndpoints.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <exception>
+#include <memory>
 
 namespace quelm {
 
@@ -14,6 +16,24 @@ namespace {
 template <typename T> std::optional<T> held(const QHash<QString, T>& values, const QString& slug) {
     const auto it = values.constFind(slug);
     return it == values.constEnd() ? std::nullopt : std::optional<T>(*it);
+}
+
+using FailedInvites = QList<CreateInviteResult::Failed>;
+
+// Sends the invitation and keeps the addresses the service's answer says it could not invite.
+QCoro::Task<void> createInviteNotingFailures(APIClient* api, QString slug, CreateInviteRequest request,
+                                             std::shared_ptr<FailedInvites> failed) {
+    CreateInviteResult result = co_await WorkspaceEndpoints::createInvite(api, slug, request);
+    *failed = std::move(result.failed);
+}
+
+QString failureText(const FailedInvites& failed) {
+    QStringList parts;
+    for (const CreateInviteResult::Failed& f : failed) {
+        parts << (f.reason.isEmpty() ? WorkspaceStore::tr("Could not invite %1").arg(f.email)
+                                     : WorkspaceStore::tr("Could not invite %1: %2").arg(f.email, f.reason));
+    }
+    return parts.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -151,11 +171,23 @@ template <typename Change> QCoro::Task<bool> WorkspaceStore::runMemberAction(QSt
 }
 
 QCoro::Task<bool> WorkspaceStore::invite(QString slug, QString email, QString role) {
-    // Any 2xx answer means the service took the invitation; its per-address lists are not
-    // shown, so the body is not read.
-    return runMemberAction(slug, [this, slug, email, role] {
-        return WorkspaceEndpoints::createInvite(api(), slug, CreateInviteRequest{email, role});
-    });
+    auto failed = std::make_shared<FailedInvites>();
+    APIClient* client = api();
+    const Ticket t = ticket();
+    QPointer<WorkspaceStore> self(this);
+    auto change = [client, slug, email, role, failed] {
+        return createInviteNotingFailures(client, slug, CreateInviteRequest{email, role}, failed);
+    };
+    const bool accepted = co_await runMemberAction(slug, change);
+    if (!accepted || failed->isEmpty()) {
+        co_return accepted;
+    }
+    // A 2xx answer that lists the address among the failed is no invitation: say so, and keep
+    // what the user typed.
+    if (self && isCurrent(t)) {
+        setActionError(failureText(*failed));
+    }
+    co_return false;
 }
 
 QCoro::Task<bool> WorkspaceStore::revokeInvite(QString slug, QString inviteId) {

@@ -44,7 +44,8 @@ public:
 
     // Actions: each clears actionError, sends its change and on success reloads members and
     // invitations; a failure lands in actionError and reloads nothing. Each gives whether
-    // the service accepted the change.
+    // the service accepted the change. An invitation whose answer lists the address among the
+    // failed ones is not accepted: actionError names the address and the service's reason.
     QCoro::Task<bool> invite(QString slug, QString email, QString role);
     QCoro::Task<bool> revokeInvite(QString slug, QString inviteId);
     QCoro::Task<bool> setMemberRole(QString slug, QString userId, QString role);
