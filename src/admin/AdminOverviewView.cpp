@@ -49,7 +49,9 @@ AdminOverviewView::AdminOverviewView(AppState& state, QWidget* parent)
 }
 
 bool AdminOverviewView::isOffered(const AppState& state) {
-    return state.isAdmin() || state.profile()->isSuperAdmin().value_or(false);
+    // Only the service's own answer counts: a workspace owner, or an identity flagged as an
+    // administrator, would otherwise be led to a console that answers 403 to everything.
+    return state.profile()->isSuperAdmin().value_or(false);
 }
 
 AsyncContentView::State AdminOverviewView::containerState() const {

@@ -13,8 +13,8 @@ class AdminOverviewView : public AdminScreen {
 public:
     explicit AdminOverviewView(AppState& state, QWidget* parent = nullptr);
 
-    // Whether the console is offered to the signed-in user: administrators of their workspace
-    // or of the whole service. The service still refuses whom it will.
+    // Whether the console is offered to the signed-in user: once the service has confirmed that
+    // they administer it (its overview answered 200).
     static bool isOffered(const AppState& state);
 
     FormListModel* model() const { return m_model; }

@@ -107,26 +107,35 @@ private slots:
         });
     }
 
-    // Offered to administrators of the workspace or of the service, and forgotten at sign-out.
+    // Offered once the service has confirmed the administrator, and forgotten at sign-out; an
+    // owner of a workspace, or an identity flagged as an administrator, is not enough.
     void offered_data() {
         QTest::addColumn<bool>("plain");
         QTest::addColumn<std::optional<bool>>("meIsAdmin");
-        QTest::addColumn<bool>("offeredBeforeAnswer");
+        QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("service administrator") << false << std::optional<bool>(false) << false << true;
+        QTest::newRow("service administrator") << false << std::optional<bool>(false) << "member" << true;
         QTest::newRow("flagged administrator refused by the service")
-            << true << std::optional<bool>(true) << true << true;
-        QTest::newRow("plain member") << true << std::optional<bool>(false) << false << false;
-        QTest::newRow("workspace member without a flag") << true << std::optional<bool>() << false << false;
+            << true << std::optional<bool>(true) << "member" << false;
+        QTest::newRow("workspace owner refused by the service")
+            << true << std::optional<bool>() << "owner" << false;
+        QTest::newRow("plain member") << true << std::optional<bool>(false) << "member" << false;
+        QTest::newRow("workspace member without a flag")
+            << true << std::optional<bool>() << "member" << false;
     }
     void offered() {
         QFETCH(bool, plain);
         QFETCH(std::optional<bool>, meIsAdmin);
-        QFETCH(bool, offeredBeforeAnswer);
+        QFETCH(QString, role);
         QFETCH(bool, offered);
         devService().withState([&](dev::DevState& s) {
             if (plain) {
                 dev::admin::usePlainUser(s);
+                QJsonArray workspaces = s.me.value("workspaces").toArray();
+                QJsonObject first = workspaces.at(0).toObject();
+                first.insert("role", role);
+                workspaces.replace(0, first);
+                s.me.insert("workspaces", workspaces);
             }
             if (meIsAdmin) {
                 s.me.insert("is_admin", *meIsAdmin);
@@ -135,7 +144,8 @@ private slots:
             }
         });
         Fixture f;
-        QCOMPARE(AdminOverviewView::isOffered(*f.state), offeredBeforeAnswer);
+        // Nothing is offered before the service has answered.
+        QVERIFY(!AdminOverviewView::isOffered(*f.state));
         runTask(f.state->profile()->load());
         QCOMPARE(AdminOverviewView::isOffered(*f.state), offered);
         runTask(f.state->signOut());

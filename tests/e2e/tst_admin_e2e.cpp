@@ -51,6 +51,8 @@ private slots:
         QUELM_SKIP_UNLESS_USABLE(s);
         QVERIFY2(s.startSignedIn(), qPrintable(s.log()));
         QVERIFY2(s.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(s.output()));
+        // The footer offers the console once the service has confirmed the administrator.
+        QVERIFY2(s.waitForLine("[StateTrace] superAdmin true"), qPrintable(s.output()));
 
         QVERIFY2(s.press(QStringLiteral("sectionRow_admin")), qPrintable(s.output()));
         QVERIFY2(s.waitForLine("[StateTrace] section admin"), qPrintable(s.output()));

@@ -252,7 +252,8 @@ private slots:
         QTest::addColumn<bool>("askService");
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("member") << false << false << QStringList({"Integrations", "Profile"});
-        QTest::newRow("administrator") << true << false << QStringList({"Integrations", "Profile", "Admin"});
+        QTest::newRow("flagged administrator before the service confirms")
+            << true << false << QStringList({"Integrations", "Profile"});
         QTest::newRow("service administrator")
             << false << true << QStringList({"Integrations", "Profile", "Admin"});
     }
