@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
 
 namespace quelm {
 
@@ -140,6 +141,18 @@ void MenuCommands::populate(QMenuBar* bar) const {
     for (QAction* action : m_sections) {
         window->addAction(action);
     }
+}
+
+QList<QAction*> MenuCommands::keyedCommands() const {
+    QList<QAction*> commands{m_newChat, m_toggleSidebar, m_focusInput, m_previous, m_next};
+    commands << m_sections << m_stop << m_search << m_toggleQuickAsk << m_settings << m_quit;
+    return commands;
+}
+
+void MenuCommands::attachTo(QWidget* window) const {
+    // The same actions, not copies: one key is one command in every window, never two that
+    // Qt would find ambiguous and run neither of.
+    window->addActions(keyedCommands());
 }
 
 void MenuCommands::populateTrayMenu(QMenu* menu) const {

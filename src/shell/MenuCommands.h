@@ -43,6 +43,12 @@ public:
 
     void populate(QMenuBar* bar) const;
     void populateTrayMenu(QMenu* menu) const;
+    // Gives a window of the application the commands that have a key. A command's key works
+    // only while a shown widget holds the command, and the menu bar goes with the main window:
+    // every other window holds them too, so that the keys work from it however many of the
+    // application's windows are open.
+    void attachTo(QWidget* window) const;
+    QList<QAction*> keyedCommands() const;
 
 private:
     QAction* make(const QString& text, const QKeySequence& shortcut);

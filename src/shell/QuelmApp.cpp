@@ -56,6 +56,10 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     connect(m_commands->quit(), &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_commands->search(), &QAction::triggered, m_searchPalette, &SearchPaletteController::show);
     connect(m_commands->toggleQuickAsk(), &QAction::triggered, m_quickAsk, &SpotlightController::toggle);
+    // The commands' keys work from every window, also while the main window is closed.
+    const auto giveCommands = [commands = m_commands](QWidget* window) { commands->attachTo(window); };
+    m_searchPalette->setPanelMade(giveCommands);
+    m_quickAsk->setPanelMade(giveCommands);
 }
 
 void QuelmApp::watchFirstPage() {
@@ -132,6 +136,7 @@ void QuelmApp::showMainWindow() {
 void QuelmApp::showSettings() {
     if (!m_settings) {
         m_settings = new SettingsView(*m_state, m_screens, [this] { activateApplication(); });
+        m_commands->attachTo(m_settings);
     }
     m_settings->showCentredOn(m_mainWindow ? m_mainWindow->window() : nullptr);
 }
@@ -176,6 +181,7 @@ void QuelmApp::createTray() {
     }
     qApp->setQuitOnLastWindowClosed(false);
     m_menuBarWindow = new MenuBarWindow(*m_state, m_screens);
+    m_commands->attachTo(m_menuBarWindow);
     // The menu-bar symbol, in the desktop's text colour like the panel's other symbols; a
     // mask, so that panels which recolour their icons may do so.
     QIcon symbol = Icons::icon(QStringLiteral("sparkles"), 22, qApp->palette().color(QPalette::WindowText));

@@ -10,12 +10,16 @@
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
 #include "shell/QuelmApp.h"
+#include "shell/panels/SearchPaletteController.h"
+#include "shell/panels/SpotlightController.h"
 #include "support/TestBrowser.h"
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "workspace/store/ProfileStore.h"
 #include "support/ScreenTestSetup.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -262,6 +266,63 @@ private slots:
         app.showSettings();
         QCOMPARE(app.settingsWindow(), first.data());
         QVERIFY(first->isVisible());
+    }
+
+    // With the main window closed, the commands' keys work from the application's other windows.
+    void commandKeysWithoutTheMainWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("quick-ask panel") << "quick ask";
+        QTest::newRow("search palette") << "palette";
+        QTest::newRow("settings window") << "settings";
+    }
+
+    void commandKeysWithoutTheMainWindow() {
+        QFETCH(QString, window);
+        Session session;
+        TestScreens screens;
+        screens.registry.add(AppState::Section::Profile,
+                             [](AppState&, QWidget* parent) { return new QWidget(parent); });
+        screens.registry.setQuickAsk([](AppState&, std::function<void()>, std::function<void()>,
+                                        QWidget* parent) { return new QLineEdit(parent); });
+        QuelmApp app(screens.registry, session.makeState());
+        app.start();
+        QVERIFY(app.mainWindow()->isVisible());
+        QWidget* target = nullptr;
+        if (window == "quick ask") {
+            app.quickAsk().show();
+            target = app.quickAsk().panel();
+        } else if (window == "palette") {
+            app.searchPalette().show();
+            target = app.searchPalette().panel();
+        } else {
+            app.showSettings();
+            target = app.settingsWindow();
+        }
+        QVERIFY(target);
+        app.mainWindow()->window()->hide();
+        QVERIFY(!app.mainWindow()->isVisible());
+
+        MenuCommands& commands = app.commands();
+        commands.stopGenerating()->setEnabled(true);
+        const QList<std::pair<QKeySequence, QAction*>> keys{
+            {QKeySequence("Ctrl+2"), commands.sectionActions().value(1)},
+            {QKeySequence("Ctrl+L"), commands.focusInput()},
+            {QKeySequence("Ctrl+["), commands.previousConversation()},
+            {QKeySequence("Ctrl+]"), commands.nextConversation()},
+            {QKeySequence("Ctrl+."), commands.stopGenerating()},
+            {QKeySequence("Ctrl+K"), commands.search()},
+        };
+        for (const auto& [key, action] : keys) {
+            QVERIFY(action);
+            target->show();
+            target->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(target));
+            QSignalSpy triggered(action, &QAction::triggered);
+            QTest::keySequence(target, key);
+            QVERIFY2(triggered.count() == 1, qPrintable(key.toString()));
+        }
+        QCOMPARE(app.state().selectedSection(), AppState::Section::Profile);
+        QVERIFY(app.searchPalette().panel() && app.searchPalette().panel()->isVisible());
     }
 
 private:

@@ -26,6 +26,9 @@ void SearchPaletteController::makePanel() {
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(kWidth, kHeight);
     connect(m_panel, &SpotlightPanel::deactivated, this, &SearchPaletteController::hide);
+    if (m_panelMade) {
+        m_panelMade(m_panel);
+    }
 }
 
 void SearchPaletteController::show() {

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 namespace quelm {
 
 class AppState;
@@ -30,6 +32,8 @@ public:
     // The main window's root hands the state over each time it is shown; until then show()
     // does nothing.
     void setState(AppState* state) { m_state = state; }
+    // Called with the panel when it has been made (the application gives it its commands).
+    void setPanelMade(std::function<void(QWidget*)> handler) { m_panelMade = std::move(handler); }
 
     void show();
     void hide();
@@ -43,6 +47,7 @@ private:
 
     QPointer<AppState> m_state;
     QPointer<SpotlightPanel> m_panel;
+    std::function<void(QWidget*)> m_panelMade;
     SearchPaletteView* m_view = nullptr;
 };
 

@@ -55,6 +55,9 @@ void SpotlightController::makePanel() {
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(qMax(int(storedWidth()), kMinWidth), qMax(content->sizeHint().height(), kMinHeight));
     connect(m_panel, &SpotlightPanel::deactivated, this, &SpotlightController::hide);
+    if (m_panelMade) {
+        m_panelMade(m_panel);
+    }
     // The content asks for a new layout whenever its preferred height may have changed.
     content->installEventFilter(this);
     m_panel->installEventFilter(this);

@@ -34,6 +34,8 @@ public:
     void setState(AppState* state) { m_state = state; }
     // Moves on to the main window (the quick-ask view's Open button).
     void setOpenHandler(std::function<void()> handler) { m_openHandler = std::move(handler); }
+    // Called with the panel when it has been made (the application gives it its commands).
+    void setPanelMade(std::function<void(QWidget*)> handler) { m_panelMade = std::move(handler); }
 
     void show();
     void hide();
@@ -59,6 +61,7 @@ private:
     const ScreenRegistry& m_screens;
     QPointer<AppState> m_state;
     QPointer<SpotlightPanel> m_panel;
+    std::function<void(QWidget*)> m_panelMade;
     std::function<void()> m_openHandler;
     bool m_fitting = false;
     bool m_fitQueued = false;
