@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -93,6 +94,23 @@ private slots:
         QVERIFY(!f.controller.panel()->isVisible());
         f.controller.show();
         QTRY_COMPARE(f.controller.panel()->width(), 640);
+    }
+
+    // The frameless panel is resized by dragging an edge: the width is stored and the panel
+    // stays at the bottom centre with it.
+    void edgeDragStoresTheWidth() {
+        Fixture f;
+        f.controller.show();
+        SpotlightPanel* panel = f.controller.panel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const QPoint edge(panel->width() - 2, panel->height() / 2);
+        QWindow* window = panel->windowHandle();
+        const QPoint pointer = window->mapToGlobal(edge + QPoint(80, 0));
+        QTest::mousePress(window, Qt::LeftButton, {}, edge);
+        QTest::mouseMove(window, edge + QPoint(80, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(pointer));
+        QCOMPARE(QSettings().value(QStringLiteral("spotlight.width")).toDouble(), 640.0);
+        QTRY_COMPARE(panel->geometry(), f.expected(640, panel->height()));
     }
 
     // The panel sends what it holds into the open conversation; the main composer's draft,

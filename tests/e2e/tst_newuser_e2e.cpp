@@ -3,6 +3,7 @@
 // window opened from the tray lies wholly on the screen.
 
 #include "support/AppSession.h"
+#include "support/DesktopProgram.h"
 
 #include <QDir>
 #include <QProcess>
@@ -12,52 +13,6 @@
 
 using namespace quelm;
 using namespace quelm::test;
-
-namespace {
-
-// A helper program of the desktop (window manager, tray), ended with the test.
-class DesktopProgram {
-public:
-    explicit DesktopProgram(const QString& program, const QStringList& arguments = {}) {
-        if (QStandardPaths::findExecutable(program).isEmpty()) {
-            return;
-        }
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program, arguments);
-        m_started = m_process.waitForStarted(5000);
-    }
-    ~DesktopProgram() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000)) {
-                m_process.kill();
-                m_process.waitForFinished(2000);
-            }
-        }
-    }
-    bool started() const { return m_started; }
-    // Whether it still runs, and what it printed: for a failure's message.
-    QString describe() {
-        const QString output = QString::fromLocal8Bit(m_process.readAll()).right(1500);
-        if (m_process.state() == QProcess::NotRunning) {
-            return QStringLiteral("exited with %1: %2").arg(m_process.exitCode()).arg(output);
-        }
-        return QStringLiteral("running: %1").arg(output);
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
-};
-
-// Whether a window manager has taken the screen: it is the one to publish the current desktop.
-bool windowManagerAnswers() {
-    QProcess query;
-    query.start(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")});
-    return query.waitForFinished(10000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0;
-}
-
-} // namespace
 
 class TestNewUserE2E : public QObject {
     Q_OBJECT
@@ -110,7 +65,7 @@ private slots:
         QVERIFY(windowManager.started());
         // A window mapped while openbox is still taking over the screen (some 20-40 ms after
         // it starts) is never shown: the panel starts once openbox answers for the desktops.
-        QVERIFY2(QTest::qWaitFor([] { return windowManagerAnswers(); }, patience(30000)),
+        QVERIFY2(QTest::qWaitFor([] { return DesktopProgram::windowManagerAnswers(); }, patience(30000)),
                  qPrintable(QStringLiteral("openbox %1").arg(windowManager.describe())));
         DesktopProgram tray(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
                                                        "request", "--height", "24", "--SetDockType", "true"});

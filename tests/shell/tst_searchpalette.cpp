@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -167,6 +168,57 @@ private slots:
         QVERIFY(panel->isVisible());
         f.palette.hide();
         QTRY_VERIFY(!panel->isVisible());
+    }
+
+    // The frameless palette moves when dragged by its background and resizes when dragged by
+    // an edge (not below its least size); a press that a control takes moves nothing. The size
+    // the user gave it stays at the next showing, centred again.
+    void dragsAndResizes_data() {
+        QTest::addColumn<QString>("where"); // what is pressed, in panel coordinates
+        QTest::addColumn<QPoint>("drag");
+        QTest::addColumn<QRect>("change"); // of x, y, width and height
+        QTest::newRow("background") << "background" << QPoint(30, 40) << QRect(30, 40, 0, 0);
+        QTest::newRow("right edge") << "right" << QPoint(60, 10) << QRect(0, 0, 60, 0);
+        QTest::newRow("left edge") << "left" << QPoint(-50, 10) << QRect(-50, 0, 50, 0);
+        QTest::newRow("bottom edge") << "bottom" << QPoint(10, 40) << QRect(0, 0, 0, 40);
+        QTest::newRow("corner past the least size")
+            << "bottom right" << QPoint(-400, -400) << QRect(0, 0, 420 - 560, 200 - 420);
+        QTest::newRow("the query field") << "field" << QPoint(30, 40) << QRect();
+    }
+
+    void dragsAndResizes() {
+        QFETCH(QString, where);
+        QFETCH(QPoint, drag);
+        QFETCH(QRect, change);
+        Fixture f(false);
+        SpotlightPanel* panel = f.palette.panel();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const QRect before = panel->geometry();
+        const int w = before.width();
+        const int h = before.height();
+        const QHash<QString, QPoint> points{{"background", QPoint(10, 22)},
+                                            {"right", QPoint(w - 2, h / 2)},
+                                            {"left", QPoint(1, h / 2)},
+                                            {"bottom", QPoint(w / 2, h - 2)},
+                                            {"bottom right", QPoint(w - 2, h - 2)},
+                                            {"field", f.field()->mapTo(panel, QPoint(20, 5))}};
+        const QPoint at = points.value(where);
+        QWindow* window = panel->windowHandle();
+        const QPoint pointer = window->mapToGlobal(at + drag);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mouseMove(window, at + drag);
+        // Released where the pointer is, in the coordinates of the window as it now lies.
+        QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(pointer));
+        const QRect after(before.x() + change.x(), before.y() + change.y(), w + change.width(),
+                          h + change.height());
+        QCOMPARE(panel->geometry(), after);
+
+        f.palette.hide();
+        QTRY_VERIFY(!panel->isVisible());
+        f.palette.show();
+        const QRect area = SpotlightPanel::screenAreaUnderMouse();
+        QCOMPARE(panel->geometry(), QRect(area.x() + (area.width() - after.width()) / 2, area.top() + 120,
+                                          after.width(), after.height()));
     }
 
 private:

@@ -6,11 +6,13 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quelm {
 
@@ -81,6 +83,131 @@ QRect SpotlightPanel::screenAreaUnderMouse() {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
+Qt::Edges SpotlightPanel::edgesAt(const QPoint& pos) const {
+    Qt::Edges edges;
+    if (!rect().contains(pos)) {
+        return edges;
+    }
+    if (minimumWidth() != maximumWidth()) {
+        if (pos.x() < kResizeBand) {
+            edges |= Qt::LeftEdge;
+        } else if (pos.x() >= width() - kResizeBand) {
+            edges |= Qt::RightEdge;
+        }
+    }
+    if (minimumHeight() != maximumHeight()) {
+        if (pos.y() < kResizeBand) {
+            edges |= Qt::TopEdge;
+        } else if (pos.y() >= height() - kResizeBand) {
+            edges |= Qt::BottomEdge;
+        }
+    }
+    return edges;
+}
+
+void SpotlightPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
+    // Run here rather than handed to the window manager (QWindow::startSystemMove): a manager
+    // that takes the pointer takes the keyboard too, and the panel, which hides when it loses
+    // the keyboard, would go at the first step.
+    m_gesture = Gesture{true, edges, pointer, geometry()};
+}
+
+void SpotlightPanel::followGesture(const QPoint& pointer) {
+    const QPoint delta = pointer - m_gesture.startPointer;
+    const Qt::Edges edges = m_gesture.edges;
+    if (!edges) {
+        move(m_gesture.startGeometry.topLeft() + delta);
+        return;
+    }
+    // The edges held move with the pointer, as far as the panel's least and largest size allow.
+    QRect r = m_gesture.startGeometry;
+    const QSize least = minimumSize();
+    const QSize most = maximumSize();
+    if (edges & Qt::LeftEdge) {
+        r.setLeft(qBound(r.right() + 1 - most.width(), r.left() + delta.x(), r.right() + 1 - least.width()));
+    } else if (edges & Qt::RightEdge) {
+        r.setRight(qBound(r.left() - 1 + least.width(), r.right() + delta.x(), r.left() - 1 + most.width()));
+    }
+    if (edges & Qt::TopEdge) {
+        r.setTop(
+            qBound(r.bottom() + 1 - most.height(), r.top() + delta.y(), r.bottom() + 1 - least.height()));
+    } else if (edges & Qt::BottomEdge) {
+        r.setBottom(
+            qBound(r.top() - 1 + least.height(), r.bottom() + delta.y(), r.top() - 1 + most.height()));
+    }
+    setGeometry(r);
+}
+
+void SpotlightPanel::showEdgeCursor(Qt::Edges edges, const QPoint& pos) {
+    QWindow* window = windowHandle();
+    if (!window) {
+        return;
+    }
+    if (edges) {
+        const bool falling =
+            edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+        const bool rising =
+            edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge);
+        const bool sideways = edges & (Qt::LeftEdge | Qt::RightEdge);
+        window->setCursor(falling    ? Qt::SizeFDiagCursor
+                          : rising   ? Qt::SizeBDiagCursor
+                          : sideways ? Qt::SizeHorCursor
+                                     : Qt::SizeVerCursor);
+        m_edgeCursorShown = true;
+    } else if (m_edgeCursorShown) {
+        // Back to the cursor of whatever lies under the pointer.
+        const QWidget* under = childAt(pos);
+        window->setCursor(under ? under->cursor() : cursor());
+        m_edgeCursorShown = false;
+    }
+}
+
+bool SpotlightPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != windowHandle()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const Qt::Edges edges = edgesAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && edges) {
+            startGesture(edges, mouse->globalPosition().toPoint());
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_gesture.active) {
+            followGesture(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (mouse->buttons() == Qt::NoButton) {
+            showEdgeCursor(edgesAt(mouse->position().toPoint()), mouse->position().toPoint());
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        // Passed on all the same, so the window's own account of the pressed buttons ends too.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_gesture.active = false;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SpotlightPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    startGesture({}, event->globalPosition().toPoint());
+    event->accept();
+}
+
 void SpotlightPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange) {
@@ -108,11 +235,16 @@ void SpotlightPanel::paintEvent(QPaintEvent*) {
 
 void SpotlightPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!m_watchingWindow && windowHandle()) {
+        m_watchingWindow = true;
+        windowHandle()->installEventFilter(this);
+    }
     emit shownChanged(true);
 }
 
 void SpotlightPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    m_gesture.active = false;
     emit shownChanged(false);
 }
 

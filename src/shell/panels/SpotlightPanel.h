@@ -10,6 +10,8 @@ namespace quelm {
 // The floating panel of the search palette and the quick-ask panel: a frameless tool window
 // above the others that takes the keyboard but is never the main window. It fades in and
 // out; a showing cancels a fade-out still running, so a quick hide-then-show stays shown.
+// Having no frame, it moves when dragged by its background and resizes when dragged by its
+// edges.
 class SpotlightPanel : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,11 @@ public:
     // else of the primary screen, else of the first screen.
     static QRect screenAreaUnderMouse();
 
+    // How far in from each edge a press resizes the panel.
+    static constexpr int kResizeBand = 6;
+    // The edges a point of the panel lies on, for a resize; none inside the band.
+    Qt::Edges edgesAt(const QPoint& pos) const;
+
 signals:
     // The panel lost the keyboard to another window or application.
     void deactivated();
@@ -34,13 +41,31 @@ signals:
     void shownChanged(bool visible);
 
 protected:
+    // Watches the panel's window: a press on an edge must win over the control beneath it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A press that no control took lands here: the background, which drags the panel.
+    void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A move (no edges) or a resize by the edges held, which the panel runs itself.
+    struct Gesture {
+        bool active = false;
+        Qt::Edges edges;
+        QPoint startPointer;
+        QRect startGeometry;
+    };
+    void startGesture(Qt::Edges edges, const QPoint& pointer);
+    void followGesture(const QPoint& pointer);
+    void showEdgeCursor(Qt::Edges edges, const QPoint& pos);
+
     QWidget* m_content;
+    Gesture m_gesture;
+    bool m_watchingWindow = false;
+    bool m_edgeCursorShown = false;
     QPropertyAnimation* m_fade;
     bool m_dismissing = false;
     bool m_hadFocus = false;

@@ -1,0 +1,202 @@
+// The application's floating windows in the real binary, on a desktop with a window manager and
+// a tray: with the main window closed, the commands' keys work from the quick-ask panel; the
+// search palette and the quick-ask panel move when dragged by their background and resize when
+// dragged by an edge, and keep the size the user gave them.
+
+#include "support/AppSession.h"
+#include "support/DesktopProgram.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QPoint>
+#include <QRect>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace quelm;
+using namespace quelm::test;
+
+class TestPanelsE2E : public QObject {
+    Q_OBJECT
+    AppSession m_session;
+    std::unique_ptr<DesktopProgram> m_windowManager;
+    std::unique_ptr<DesktopProgram> m_tray;
+
+    static QString rectText(const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
+    // The shown window with this title, if any; without waiting for one.
+    static QString shownWindow(const QString& title) {
+        return AppSession::run("xdotool", {"search", "--onlyvisible", "--name", title})
+            .split('\n', Qt::SkipEmptyParts)
+            .value(0);
+    }
+
+    // The shown window with this title, once there is one; empty if none came. Asked again and
+    // again: a search that meets a window closing at that moment finds nothing.
+    static QString waitForWindow(const QString& title) {
+        QString found;
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                found = shownWindow(title);
+                return !found.isEmpty();
+            },
+            patience(20000));
+        return found;
+    }
+
+    // Presses the left button at a point of the window, moves the pointer by `by` and releases
+    // it once `arrived` holds. The pointer goes back and forth by one point until the window has
+    // followed (the app may take the press after the first motion), and always ends at the same
+    // place.
+    static bool drag(const QString& window, const QPoint& at, const QPoint& by,
+                     const std::function<bool()>& arrived) {
+        const QRect frame = AppSession::windowRect(window);
+        const QPoint start = frame.topLeft() + at;
+        const QPoint end = start + by;
+        AppSession::run("xdotool", {"mousemove", QString::number(start.x()), QString::number(start.y()),
+                                    "mousedown", "1"});
+        const bool followed = QTest::qWaitFor(
+            [&] {
+                AppSession::run("xdotool",
+                                {"mousemove", QString::number(end.x() - 1), QString::number(end.y()),
+                                 "mousemove", QString::number(end.x()), QString::number(end.y())});
+                return arrived();
+            },
+            patience(20000));
+        AppSession::run("xdotool", {"mouseup", "1"});
+        return followed;
+    }
+
+    // Opens the quick-ask panel with the global hot key and waits until its field has the keyboard.
+    bool openQuickAsk() {
+        m_session.key("ctrl+shift+space");
+        return m_session.waitForLatest("[StateTrace] focus quickAskField") &&
+               !waitForWindow("^Ask quelm$").isEmpty();
+    }
+
+    // Opens the search palette from the quick-ask panel (with the main window closed, the panel is
+    // the window that takes the keys) and waits until its query field has the keyboard.
+    QString openPalette() {
+        if (!openQuickAsk()) {
+            return {};
+        }
+        m_session.key("ctrl+k");
+        return m_session.waitForLatest("[StateTrace] focus paletteQuery")
+                   ? waitForWindow("^Search conversations$")
+                   : QString();
+    }
+
+    QString settingsFile() const {
+        return QDir(m_session.homePath()).filePath("xdg_config_home/quelm/quelm.conf");
+    }
+
+private slots:
+    void initTestCase() {
+        QUELM_SKIP_UNLESS_USABLE(m_session);
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
+            QSKIP("needs openbox and trayer (scripts/setup installs them)");
+        }
+        m_windowManager = std::make_unique<DesktopProgram>(QStringLiteral("openbox"));
+        QVERIFY(m_windowManager->started());
+        QVERIFY2(QTest::qWaitFor([] { return DesktopProgram::windowManagerAnswers(); }, patience(30000)),
+                 qPrintable(m_windowManager->describe()));
+        // Without a tray, closing the main window would end the app.
+        m_tray = std::make_unique<DesktopProgram>(
+            QStringLiteral("trayer"), QStringList{"--edge", "top", "--align", "right", "--widthtype",
+                                                  "request", "--height", "24", "--SetDockType", "true"});
+        QVERIFY(m_tray->started());
+        QVERIFY2(QTest::qWaitFor(
+                     [] {
+                         return !AppSession::run("xdotool", {"search", "--onlyvisible", "--class", "trayer"})
+                                     .trimmed()
+                                     .isEmpty();
+                     },
+                     patience(60000)),
+                 qPrintable(m_tray->describe()));
+        m_session.service().withState(
+            [](dev::DevState& s) { dev::addDemoHistory(s, QDateTime::currentDateTime()); });
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
+        QVERIFY2(
+            !m_session.latestLine("[StateTrace] conversations ", "[StateTrace] conversations 0").isEmpty(),
+            qPrintable(m_session.output()));
+    }
+
+    void cleanupTestCase() {
+        m_session.stop();
+        m_tray.reset();
+        m_windowManager.reset();
+    }
+
+    // Closed, the main window takes its menu bar along; the keys of its commands work on from the
+    // quick-ask panel and the search palette.
+    void commandsWithTheMainWindowClosed() {
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+        m_session.key("alt+F4");
+        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
+                 "the main window did not close");
+        QVERIFY(m_session.process()->state() == QProcess::Running);
+
+        // From the quick-ask panel Ctrl+K opens the palette, and from the palette Ctrl+2 shows the
+        // profile in the main window (closed).
+        QVERIFY2(!openPalette().isEmpty(), qPrintable(m_session.output().right(900)));
+        m_session.key("ctrl+2");
+        QVERIFY2(m_session.waitForLine("[StateTrace] section profile"),
+                 qPrintable(m_session.output().right(900)));
+        QVERIFY(m_session.screenshot("panels-commands-without-main-window.png"));
+    }
+
+    // The palette grows with its right edge and moves with its background; shown again, it keeps
+    // the new size, centred again.
+    void paletteMovesAndResizes() {
+        QString palette = shownWindow("^Search conversations$");
+        if (palette.isEmpty()) {
+            palette = openPalette();
+        }
+        QVERIFY2(!palette.isEmpty(), qPrintable(m_session.output().right(900)));
+        const QRect start = AppSession::windowRect(palette);
+        QVERIFY2(drag(palette, QPoint(start.width() - 2, start.height() / 2), QPoint(80, 0),
+                      [&] { return AppSession::windowRect(palette).width() == start.width() + 80; }),
+                 qPrintable(rectText(AppSession::windowRect(palette)) + " from " + rectText(start)));
+        const QRect resized = AppSession::windowRect(palette);
+        QVERIFY2(drag(palette, QPoint(10, 22), QPoint(40, 30),
+                      [&] {
+                          return AppSession::windowRect(palette).topLeft() ==
+                                 resized.topLeft() + QPoint(40, 30);
+                      }),
+                 qPrintable(rectText(AppSession::windowRect(palette)) + " from " + rectText(resized)));
+        QCOMPARE(AppSession::windowRect(palette).size(), resized.size());
+        QVERIFY(m_session.screenshot("panels-palette-resized.png"));
+
+        m_session.key("Escape");
+        QVERIFY(
+            QTest::qWaitFor([] { return shownWindow("^Search conversations$").isEmpty(); }, patience(20000)));
+        palette = openPalette();
+        QVERIFY2(!palette.isEmpty(), qPrintable(m_session.output().right(900)));
+        QTRY_COMPARE_WITH_TIMEOUT(AppSession::windowRect(palette).size(),
+                                  QSize(start.width() + 80, start.height()), patience(20000));
+        m_session.key("Escape");
+    }
+
+    // The quick-ask panel grows with its right edge: the width is stored for the next showing.
+    void quickAskResizes() {
+        QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
+        const QString panel = waitForWindow("^Ask quelm$");
+        const QRect start = AppSession::windowRect(panel);
+        QVERIFY2(drag(panel, QPoint(start.width() - 2, start.height() / 2), QPoint(80, 0),
+                      [&] { return AppSession::windowRect(panel).width() == start.width() + 80; }),
+                 qPrintable(rectText(AppSession::windowRect(panel)) + " from " + rectText(start)));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QSettings(settingsFile(), QSettings::IniFormat).value("spotlight.width").toInt(),
+            start.width() + 80, patience(20000));
+        QVERIFY(m_session.screenshot("panels-quick-ask-resized.png"));
+    }
+};
+
+QTEST_MAIN(TestPanelsE2E)
+#include "tst_panels_e2e.moc"
