@@ -106,9 +106,14 @@ Qt::Edges SpotlightPanel::edgesAt(const QPoint& pos) const {
 }
 
 void SpotlightPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
-    // Run here rather than handed to the window manager (QWindow::startSystemMove): a manager
-    // that takes the pointer takes the keyboard too, and the panel, which hides when it loses
-    // the keyboard, would go at the first step.
+    // A Wayland application cannot place its windows: there the compositor runs the gesture.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle() &&
+        (!edges ? windowHandle()->startSystemMove() : windowHandle()->startSystemResize(edges))) {
+        return;
+    }
+    // On X11 it runs here rather than in the window manager: a manager that takes the pointer
+    // takes the keyboard too, and the panel, which hides when it loses the keyboard, would go
+    // at the first step.
     m_gesture = Gesture{true, edges, pointer, geometry()};
 }
 
