@@ -268,11 +268,12 @@ QCoro::Task<void> AppState::handleURL(QUrl url) {
         co_return;
     }
     if (host == QLatin1String("chat")) {
-        const QStringList segments = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+        // Split before decoding: an id holding "/" comes escaped as "%2F" and stays one segment.
+        const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
         if (segments.isEmpty()) {
             co_return;
         }
-        const QString id = segments.last();
+        const QString id = QUrl::fromPercentEncoding(segments.last().toUtf8());
         if (id == QLatin1String("chat")) {
             co_return;
         }

@@ -394,6 +394,33 @@ private slots:
             QVERIFY(!m_state->messages().isEmpty());
         }
     }
+
+    // The id is the last segment as it was escaped in the link: an escaped "/" belongs to the id.
+    void chatLinkIds_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("escaped slash") << "quelm://chat/a%2Fb"
+                                       << "a/b";
+        QTest::newRow("escaped slash after another segment") << "quelm://chat/x/a%2Fb"
+                                                             << "a/b";
+        QTest::newRow("escaped slash, blank and question mark") << "quelm://chat/a%2Fb%20c%3F"
+                                                                << "a/b c?";
+        QTest::newRow("escaped letters") << "quelm://chat/%C3%A9t%C3%A9"
+                                         << "été";
+    }
+    void chatLinkIds() {
+        QFETCH(QString, link);
+        QFETCH(QString, id);
+        devService().withState([&](dev::DevState& s) {
+            dev::DevConversation copy = s.conversations.front();
+            copy.id = id;
+            s.conversations.push_back(copy);
+        });
+        runTask(m_state->handleURL(QUrl(link)));
+        QCOMPARE(m_state->conversationID(), std::optional(id));
+        // The service found it under the whole id.
+        QVERIFY(!m_state->messages().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppStateConversations)

@@ -180,6 +180,21 @@ private slots:
         QTRY_COMPARE(f.renameField()->geometry().center().y(), f.rowCenter(kUntitled).y());
     }
 
+    // A copied link opens the conversation it was copied from, whatever its id holds.
+    void copiedLinkOpensItsConversation_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("plain") << kUntitled;
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("blank, query and fragment marks") << "a b?c#d";
+        QTest::newRow("percent sign") << "100%25";
+    }
+    void copiedLinkOpensItsConversation() {
+        QFETCH(QString, id);
+        Fixture f;
+        runTask(f.state->handleURL(QUrl(SidebarNav::chatLink(id))));
+        QCOMPARE(f.state->conversationID(), std::optional(id));
+    }
+
     // Both menus hold the same items; the copies put the link or the shown title on the
     // clipboard.
     void rowMenuAndCopies() {

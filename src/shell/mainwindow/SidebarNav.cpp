@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -325,7 +326,8 @@ void SidebarNav::requestDelete(const ConversationSummary& conversation) {
 }
 
 QString SidebarNav::chatLink(const QString& id) {
-    return QStringLiteral("quelm://chat/") + id;
+    // One escaped segment: a "/", "?" or "#" in the id must not end it.
+    return QStringLiteral("quelm://chat/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 void SidebarNav::copyLink(const ConversationSummary& conversation) {
