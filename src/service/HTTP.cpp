@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -13,7 +14,8 @@ namespace quelm {
 
 namespace {
 int g_timeoutMs = 60'000;
-}
+int g_overallTimeoutMs = 120'000;
+} // namespace
 
 QByteArray HTTPResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
@@ -48,6 +50,14 @@ int HTTP::timeoutMs() {
 
 void HTTP::setTimeoutMs(int ms) {
     g_timeoutMs = ms;
+}
+
+int HTTP::overallTimeoutMs() {
+    return g_overallTimeoutMs;
+}
+
+void HTTP::setOverallTimeoutMs(int ms) {
+    g_overallTimeoutMs = ms;
 }
 
 QNetworkRequest HTTP::makeRequest(const QUrl& url) {
@@ -106,6 +116,13 @@ QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
     QPointer<QNetworkReply> weak(reply);
     auto connection = cancel.onCancel(reply, [weak] {
         if (weak) {
+            weak->abort();
+        }
+    });
+    // The transfer timeout only counts silence: a body that trickles in would keep the
+    // caller waiting for ever. An abort nobody asked for reads as a timeout below.
+    QTimer::singleShot(g_overallTimeoutMs, reply, [weak] {
+        if (weak && !weak->isFinished()) {
             weak->abort();
         }
     });

@@ -33,16 +33,20 @@ class HTTP {
 public:
     static QNetworkAccessManager& manager();
 
-    // Timeout of every REST, token and chat request; tests shorten it.
+    // Timeout of every REST, token and chat request: the longest silence; tests shorten it.
     static int timeoutMs();
     static void setTimeoutMs(int ms);
+    // The longest a request sent with send() may take in all, however steadily its answer
+    // trickles in (streamed answers do not go through send()); tests shorten it.
+    static int overallTimeoutMs();
+    static void setOverallTimeoutMs(int ms);
 
     // A request for url with the client's timeout. Redirects are followed only within
     // the same origin, so headers such as Authorization never reach another host.
     static QNetworkRequest makeRequest(const QUrl& url);
 
     // Sends and awaits the whole answer. Any HTTP status is a response; a transport
-    // failure, timeout or cancellation throws URLError, and so does an answer with no
+    // failure, either timeout or cancellation throws URLError, and so does an answer with no
     // HTTP status (BadServerResponse).
     static QCoro::Task<HTTPResponse> send(QNetworkRequest request, QByteArray method,
                                           std::optional<QByteArray> body = std::nullopt,

@@ -178,6 +178,7 @@ private slots:
         m_token = QString::fromStdString(m_service.issueTokens().first);
         m_service.clearLog();
         HTTP::setTimeoutMs(60'000);
+        HTTP::setOverallTimeoutMs(120'000);
     }
 
     void cleanupTestCase() {
@@ -687,6 +688,20 @@ private slots:
         APIClient api(&auth);
         QCOMPARE(outcome([&] { run(api, Op::Fetch); }), QString("URLError TimedOut"));
         gate->open();
+        QCOMPARE(auth.calls, 0);
+    }
+
+    // A body that keeps trickling in is never silent for long, yet the request still ends.
+    void trickledAnswerTimesOut() {
+        HTTP::setOverallTimeoutMs(300);
+        dev::ScriptedResponse trickle = answer(200, "");
+        trickle.chunks = std::vector<std::string>(40, " ");
+        trickle.chunks.push_back("{}");
+        trickle.chunkPauseMs = 50;
+        m_service.script("GET", "/v1/me", trickle);
+        ScriptedAuth auth;
+        APIClient api(&auth);
+        QCOMPARE(outcome([&] { run(api, Op::Send); }), QString("URLError TimedOut"));
         QCOMPARE(auth.calls, 0);
     }
 };
