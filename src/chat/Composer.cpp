@@ -7,6 +7,7 @@
 #include "ui/Motion.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
+#include "service/SettingsFile.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -207,13 +208,12 @@ void Composer::openFilePicker() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The folder of the last attached file, where the next one most likely is; the process's
     // working directory means nothing to someone who started the app from a menu.
-    QSettings settings(QStringLiteral("quelm"), QStringLiteral("quelm"));
+    QSettings settings = SettingsFile::open();
     const QString lastFolder = settings.value(kAttachFolderKey).toString();
     dialog->setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder
                                                                                 : QDir::homePath());
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"))
-            .setValue(kAttachFolderKey, QFileInfo(path).absolutePath());
+        SettingsFile::open().setValue(kAttachFolderKey, QFileInfo(path).absolutePath());
         importFile(path);
     });
     connect(dialog, &QDialog::finished, this, [this] { m_showFilePicker = false; });

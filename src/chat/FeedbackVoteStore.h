@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/SettingsFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -42,7 +44,8 @@ private:
     void save();
 
     // Kept open: Qt writes its changes out in the background instead of once per vote.
-    QSettings m_settings{QStringLiteral("quelm"), QStringLiteral("quelm")};
+    QSettings m_settings{SettingsFile::format(), QSettings::UserScope, QStringLiteral("quelm"),
+                         QStringLiteral("quelm")};
     QHash<QString, QString> m_votes;
     QStringList m_order;
 };

@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace quelm {
 
 namespace {
@@ -190,7 +192,13 @@ void ConversationCache::save(const std::optional<QString>& conversationID, const
         file.cancelWriting();
         return;
     }
-    file.write(data);
+    // QSaveFile takes a failed flush at commit for success and swaps in the empty or cut
+    // file, so the whole copy must be known to be on disk before commit: on a full disk the
+    // earlier file stays as it was.
+    if (file.write(data) != data.size() || !file.flush() || ::fdatasync(file.handle()) != 0) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "shell/PersistedFlag.h"
+#include "service/SettingsFile.h"
 
 #include <QSettings>
 
@@ -7,7 +8,7 @@ namespace quelm {
 PersistedFlag::PersistedFlag(QString key, QObject* parent)
     : QObject(parent)
     , m_key(std::move(key)) {
-    QSettings settings(organization(), application());
+    QSettings settings = SettingsFile::open();
     m_value = settings.value(m_key, false).toBool();
 }
 
@@ -24,7 +25,7 @@ void PersistedFlag::setValue(bool value) {
         return;
     }
     m_value = value;
-    QSettings settings(organization(), application());
+    QSettings settings = SettingsFile::open();
     settings.setValue(m_key, value);
     settings.sync();
     emit valueChanged(value);

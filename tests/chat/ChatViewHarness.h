@@ -8,6 +8,7 @@
 #include "chat/ChatView.h"
 #include "support/TestChatServices.h"
 #include "ui/Motion.h"
+#include "service/SettingsFile.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -61,6 +62,7 @@ public:
         Motion::setScale(0);
         static QTemporaryDir settingsDir;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, settingsDir.path());
         resetService();
         session = std::make_unique<Session>();
         state = session->makeState();

@@ -3,6 +3,7 @@
 // width the screen is resized to, with nothing of any block cut off.
 
 #include "ChatViewHarness.h"
+#include "service/SettingsFile.h"
 
 #include "chat/AssistantPartsView.h"
 #include "chat/MessageRow.h"
@@ -138,6 +139,7 @@ private slots:
     void init() {
         static QTemporaryDir settingsDir;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, settingsDir.path());
         resetService();
         m_session = std::make_unique<Session>();
         m_state = m_session->makeState();

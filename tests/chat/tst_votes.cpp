@@ -1,4 +1,5 @@
 #include "chat/FeedbackVoteStore.h"
+#include "service/SettingsFile.h"
 #include "conversation/ChatMessage.h"
 
 #include <QSettings>
@@ -20,6 +21,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, m_dir.path());
     }
 
     void init() { settings().clear(); }

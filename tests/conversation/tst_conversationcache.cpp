@@ -1,10 +1,12 @@
 #include "conversation/ConversationCache.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -138,6 +140,44 @@ private slots:
                                   QFileDevice::ReadOther);
         ConversationCache::save(std::nullopt, sampleTranscript());
         QCOMPARE(fileMode(ConversationCache::filePath()), 0600);
+    }
+
+    // A save the disk has no room for, or room for only a part of, leaves the earlier file.
+    void fullDiskKeepsTheEarlierFile_data() {
+        QTest::addColumn<qint64>("spare");
+        QTest::addColumn<int>("answerLength");
+        QTest::newRow("no room") << qint64(0) << 100;
+        QTest::newRow("room for a part, written at once") << qint64(8192) << 40'000;
+        QTest::newRow("room for a part, written on commit") << qint64(4096) << 10'000;
+    }
+    void fullDiskKeepsTheEarlierFile() {
+        QFETCH(qint64, spare);
+        QFETCH(int, answerLength);
+        test::FullDisk disk;
+        QString why;
+        if (!disk.mount(&why)) {
+            QSKIP(qPrintable(why));
+        }
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+
+        ConversationCache::save(QStringLiteral("conv_1"), sampleTranscript());
+        const QByteArray before = readCacheFile();
+        QVERIFY(!before.isEmpty());
+        QVERIFY(disk.fill(spare));
+        ConversationCache::save(
+            QStringLiteral("conv_2"),
+            {ChatMessage::make(ChatMessage::Role::User, {MessagePart::makeText("And now?")}),
+             ChatMessage::make(ChatMessage::Role::Assistant,
+                               {MessagePart::makeText(QString(answerLength, QLatin1Char('a')))})});
+        QCOMPARE(readCacheFile(), before);
+        // Nothing is left behind beside it either.
+        QCOMPARE(QDir(QFileInfo(ConversationCache::filePath()).path()).entryList(QDir::Files),
+                 QStringList{"last-conversation.json"});
+        disk.unfill();
+        ConversationCache::save(QStringLiteral("conv_2"), sampleTranscript());
+        QVERIFY(readCacheFile().contains("conv_2"));
     }
 
     void idOmittedWhenAbsent() {

@@ -2,6 +2,7 @@
 // and when "Stop Generating" is offered.
 
 #include "appstate/AppStateHarness.h"
+#include "service/SettingsFile.h"
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
 #include "shell/ShellResources.h"
@@ -23,6 +24,7 @@ private slots:
         devService();
         QVERIFY(m_settingsDir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, m_settingsDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settingsDir.path());
     }
     void init() {

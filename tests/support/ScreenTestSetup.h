@@ -2,6 +2,7 @@
 
 #include "appstate/AppStateHarness.h"
 #include "ui/Motion.h"
+#include "service/SettingsFile.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@ inline bool startScreenTests(const QTemporaryDir& settingsDir) {
         return false;
     }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(SettingsFile::format(), QSettings::UserScope, settingsDir.path());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "service/auth/Keychain.h"
 
 #include "service/DeleteLater.h"
+#include "service/SettingsFile.h"
 #include "service/auth/KeychainError.h"
 
 #include <QSettings>
@@ -41,7 +42,7 @@ QCoro::Task<void> run(QKeychain::Job* job) {
 const QString StoredAccountsKey = QStringLiteral("quelm.keychain.accounts");
 
 QSettings settings() {
-    return QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"));
+    return SettingsFile::open();
 }
 
 std::optional<QStringList> storedAccounts() {

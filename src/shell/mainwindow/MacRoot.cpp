@@ -8,6 +8,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
 #include "ui/WindowPlacement.h"
+#include "service/SettingsFile.h"
 
 #include <QMenuBar>
 #include <QSettings>
@@ -77,15 +78,11 @@ void MacRoot::restoreFrame() {
     if (!isWindow()) {
         return;
     }
-    WindowPlacement::restoreMainWindow(this,
-                                       QSettings(PersistedFlag::organization(), PersistedFlag::application())
-                                           .value(geometryKey())
-                                           .toByteArray());
+    WindowPlacement::restoreMainWindow(this, SettingsFile::open().value(geometryKey()).toByteArray());
 }
 
 void MacRoot::saveFrame() const {
-    QSettings(PersistedFlag::organization(), PersistedFlag::application())
-        .setValue(geometryKey(), window()->saveGeometry());
+    SettingsFile::open().setValue(geometryKey(), window()->saveGeometry());
 }
 
 void MacRoot::showEvent(QShowEvent* event) {

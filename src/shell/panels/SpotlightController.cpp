@@ -2,6 +2,7 @@
 
 #include "appstate/AppState.h"
 #include "shell/ScreenRegistry.h"
+#include "service/SettingsFile.h"
 
 #include <QEvent>
 #include <QSettings>
@@ -27,7 +28,7 @@ SpotlightController::~SpotlightController() {
 
 double SpotlightController::storedWidth() {
     bool ok = false;
-    const double width = QSettings().value(kWidthKey).toDouble(&ok);
+    const double width = SettingsFile::open().value(kWidthKey).toDouble(&ok);
     return ok ? width : kDefaultWidth;
 }
 
@@ -111,7 +112,7 @@ void SpotlightController::fitToContent() {
 void SpotlightController::persistWidth() {
     const double width = m_panel->width();
     if (qAbs(width - storedWidth()) > 0.5) {
-        QSettings().setValue(kWidthKey, width);
+        SettingsFile::open().setValue(kWidthKey, width);
     }
 }
 
