@@ -156,6 +156,11 @@ QCoro::Task<void> SessionController::discardStoredSession() {
         stored = co_await store.read(AuthClient::refreshTokenAccount());
     } catch (const std::exception&) {
     }
+    if (stored && auth && auth->lastRefreshToken() && *stored != *auth->lastRefreshToken()) {
+        // Stored by another instance of the program after this one's refresh failed: that
+        // instance's session, not this one's to end.
+        co_return;
+    }
     if (stored && auth) {
         try {
             co_await auth->revoke(*stored);

@@ -27,13 +27,21 @@
 
 namespace quelm::test {
 
-// Counts the keychain reads, the one thing a second bootstrap must not repeat.
+// Counts the keychain reads, the one thing a second bootstrap must not repeat. afterRemove
+// stands in for another instance of the program that stores a token right after a deletion.
 class CountingTokenStore : public MemoryTokenStore {
 public:
     int reads = 0;
+    std::function<void()> afterRemove;
     QCoro::Task<std::optional<QString>> read(QString account) override {
         ++reads;
         return MemoryTokenStore::read(std::move(account));
+    }
+    QCoro::Task<void> remove(QString account) override {
+        co_await MemoryTokenStore::remove(std::move(account));
+        if (afterRemove) {
+            std::exchange(afterRemove, nullptr)();
+        }
     }
 };
 

@@ -260,6 +260,26 @@ private slots:
         }
     }
 
+    // A start whose token was refused ends its own session only: a token another instance
+    // stored meanwhile is neither revoked nor deleted.
+    void failedStartLeavesAnotherInstancesToken() {
+        Session session;
+        session.storeSession();
+        devService().script("POST", "/auth/oauth2/token", plainAnswer(400, R"({"error":"invalid_grant"})"));
+        std::string theirs;
+        session.tokens->afterRemove = [&] {
+            theirs = devService().issueTokens().second;
+            session.tokens->setValue(AuthClient::refreshTokenAccount(), QString::fromStdString(theirs));
+        };
+        auto state = session.makeState();
+        runTask(state->bootstrap());
+        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QVERIFY(!theirs.empty());
+        QCOMPARE(session.storedToken(), std::optional<QString>(QString::fromStdString(theirs)));
+        const auto revoked = devService().withState([](dev::DevState& s) { return s.revokedTokens; });
+        QVERIFY(std::find(revoked.begin(), revoked.end(), theirs) == revoked.end());
+    }
+
     void cancelledBootstrapKeepsTheSessionAndRunsAgain() {
         Session session;
         session.storeSession();

@@ -92,6 +92,21 @@ const QString kRefreshSuccessLine =
     QStringLiteral("[AuthClient] refresh: success — rotated to , access expires_in=3600s");
 const QString kNoTokenLine = QStringLiteral("[AuthClient] refresh: no token in Keychain → sessionExpired");
 
+// A keychain shared with another instance of the program, which acts right after this one's
+// first read of it.
+class SharedTokenStore : public MemoryTokenStore {
+public:
+    std::function<void()> afterFirstRead;
+    int reads = 0;
+    QCoro::Task<std::optional<QString>> read(QString account) override {
+        const std::optional<QString> value = MemoryTokenStore::value(account);
+        if (++reads == 1 && afterFirstRead) {
+            afterFirstRead();
+        }
+        co_return value;
+    }
+};
+
 enum class Rewrite { None, OtherState, NoCode };
 enum class Page { Success, Failure, None };
 
@@ -575,6 +590,63 @@ private slots:
         QCOMPARE(shown, error);
         QCOMPARE(m_store->value(account()), std::optional<QString>(token));
         verifyNoSecrets(capture.finish(), {token, sent});
+    }
+
+    // The service refuses the token this client read: only that very token leaves the store.
+    // Another instance that rotated it meanwhile stored a newer one, which is kept and tried.
+    void refusedRotationKeepsAnotherInstancesToken_data() {
+        QTest::addColumn<QString>("meanwhile"); // what the other instance stores after our read
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("storedAfter"); // "none", "theirs" or "rotated"
+
+        QTest::newRow("nobody else") << "" << false << 1 << "none";
+        QTest::newRow("rotated by another instance") << "valid" << true << 2 << "rotated";
+        QTest::newRow("another instance's token refused too") << "dead" << false << 2 << "none";
+        QTest::newRow("signed out by another instance") << "nothing" << false << 1 << "none";
+    }
+    void refusedRotationKeepsAnotherInstancesToken() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, signedIn);
+        QFETCH(int, requests);
+        QFETCH(QString, storedAfter);
+
+        auto store = std::make_shared<SharedTokenStore>();
+        AuthClient client(store);
+        const QString ours = QString::fromStdString(m_service.issueTokens().second);
+        store->setValue(account(), ours);
+        std::optional<QString> theirs;
+        store->afterFirstRead = [&] {
+            // The other instance presents the same token first: the service retires it.
+            m_service.withState([&](dev::DevState& s) { s.refreshTokens.erase(ours.toStdString()); });
+            if (meanwhile == "valid") {
+                theirs = QString::fromStdString(m_service.issueTokens().second);
+            } else if (meanwhile == "dead") {
+                theirs = QStringLiteral("rt_also_retired");
+            }
+            if (theirs) {
+                store->setValue(account(), *theirs);
+            } else if (meanwhile == "nothing") {
+                store->setValue(account(), QString());
+            }
+        };
+
+        StdoutCapture capture;
+        std::optional<Tokens> tokens;
+        const QString error = describe([&] { tokens = test::runTask(client.refresh()); });
+        QCOMPARE(error.isEmpty(), signedIn);
+        if (!signedIn) {
+            QCOMPARE(error, QStringLiteral("Your session expired. Please sign in again."));
+        }
+        QCOMPARE(tokenRequests(), requests);
+        const std::optional<QString> stored = store->value(account());
+        if (storedAfter == "rotated") {
+            QCOMPARE(stored, std::optional<QString>(tokens->refreshToken));
+            QVERIFY(!serviceAccepts(*theirs));
+        } else {
+            QVERIFY(!stored || stored->isEmpty());
+        }
+        verifyNoSecrets(capture.finish(), {ours});
     }
 
     void rotatedTokenSurvivesARefusingKeychain() {

@@ -286,6 +286,8 @@ QCoro::Task<Tokens> AuthClient::refresh() {
     if (started) {
         shared = std::shared_ptr<SharedRefresh>(new SharedRefresh, DeleteLater{});
         m_inFlightRefresh = shared;
+        m_refreshing = true;
+        emit refreshingChanged(true);
         auto running = performRefresh(self, m_store, shared);
         Q_UNUSED(running);
     } else {
@@ -314,6 +316,10 @@ QCoro::Task<void> AuthClient::performRefresh(QPointer<AuthClient> self, std::sha
         refresh->error = std::current_exception();
     }
     refresh->done = true;
+    if (self) {
+        self->m_refreshing = false;
+        emit self->refreshingChanged(false);
+    }
     emit refresh->finished();
 }
 
@@ -344,27 +350,49 @@ QCoro::Task<Tokens> AuthClient::refreshGrant(QPointer<AuthClient> self, std::sha
         throw AuthError::sessionExpired();
     }
 
-    log(QStringLiteral("refresh: presenting token "));
     std::optional<Tokens> tokens;
-    std::optional<QString> rejection;
-    try {
-        tokens = co_await postToken(refreshForm(*token));
-    } catch (const AuthError& error) {
-        if (error.kind() != AuthError::Kind::Server ||
-            !error.message().contains(QLatin1String("invalid_grant"))) {
-            throw;
-        }
-        rejection = error.message();
-    }
-    if (rejection) {
-        log(QStringLiteral("refresh: server rejected token — body: ") + loggableBody(*rejection, *token));
+    // At most one more try, with a token another instance stored after this one was read.
+    for (bool retried = false;; retried = true) {
+        log(QStringLiteral("refresh: presenting token "));
         if (self) {
+            self->m_lastRefreshToken = token;
+        }
+        std::optional<QString> rejection;
+        try {
+            tokens = co_await postToken(refreshForm(*token));
+        } catch (const AuthError& error) {
+            if (error.kind() != AuthError::Kind::Server ||
+                !error.message().contains(QLatin1String("invalid_grant"))) {
+                throw;
+            }
+            rejection = error.message();
+        }
+        if (!rejection) {
+            break;
+        }
+        log(QStringLiteral("refresh: server rejected token — body: ") + loggableBody(*rejection, *token));
+        if (self && self->m_unsavedRefreshToken == token) {
             self->m_unsavedRefreshToken.reset();
         }
+        // Another instance of the same user may have rotated the token since it was read here;
+        // the store then holds a newer one, which is that instance's and stays. Only the very
+        // token the service refused goes.
+        std::optional<QString> stored;
+        bool readable = true;
         try {
-            co_await store->remove(account);
+            stored = co_await store->read(account);
         } catch (const KeychainError&) {
-            // The token is dead either way; a leftover copy fails the same next time.
+            readable = false;
+        }
+        if (readable && stored == token) {
+            try {
+                co_await store->remove(account);
+            } catch (const KeychainError&) {
+                // The token is dead either way; a leftover copy fails the same next time.
+            }
+        } else if (readable && stored && !stored->isEmpty() && !retried) {
+            token = stored;
+            continue;
         }
         throw AuthError::sessionExpired();
     }
@@ -379,6 +407,7 @@ QCoro::Task<Tokens> AuthClient::refreshGrant(QPointer<AuthClient> self, std::sha
         // The service has already retired the presented token: losing the rotated one
         // would end the session, so it stays in memory until the keychain takes it.
         self->m_unsavedRefreshToken = saved ? std::nullopt : std::optional<QString>(tokens->refreshToken);
+        self->m_lastRefreshToken = tokens->refreshToken;
     }
     log(QStringLiteral("refresh: success — rotated to ") + expiresText(*tokens));
     co_return *tokens;

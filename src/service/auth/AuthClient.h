@@ -58,6 +58,17 @@ public:
     // The warning of the last sign-in whose refresh token could not be stored, once.
     std::optional<QString> takeKeychainWarning();
 
+    // True from the start of a refresh until its answer is stored (or it failed). The service
+    // retires the presented token as it answers, so the program must not end in between.
+    bool isRefreshing() const { return m_refreshing; }
+
+    // The refresh token this client's refreshes last presented or received. A stored token
+    // other than this one was written by another instance of the program since.
+    std::optional<QString> lastRefreshToken() const { return m_lastRefreshToken; }
+
+signals:
+    void refreshingChanged(bool refreshing);
+
 private:
     class SharedRefresh;
     using Form = QList<QPair<QString, QString>>;
@@ -73,6 +84,8 @@ private:
     // A refresh token newer than the stored one, kept while the keychain refuses it.
     std::optional<QString> m_unsavedRefreshToken;
     std::optional<QString> m_keychainWarning;
+    std::optional<QString> m_lastRefreshToken;
+    bool m_refreshing = false;
     std::chrono::milliseconds m_redirectWait{std::chrono::seconds(300)};
 };
 
