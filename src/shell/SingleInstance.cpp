@@ -1,46 +1,57 @@
 #include "shell/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <optional>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace quelm {
 
 namespace {
 
-// A start hands over one line per link and an empty line; the instance answers "ok".
-constexpr qint64 kMaxMessageBytes = 64 * 1024;
+// A start hands over one line per link and an empty line; the instance answers "ok". A link
+// can be as long as a command-line argument (128 KiB on Linux), and there may be several.
+constexpr qsizetype kMaxMessageBytes = 4 * 1024 * 1024;
 constexpr int kConnectTimeoutMs = 5000;
+// How soon a start that found the lock taken tries again to reach the instance that holds it
+// and may not listen yet.
+constexpr int kRetryMs = 25;
+// A client gets this long to send its whole message, so one that never finishes does not keep
+// its connection for ever.
+constexpr int kClientDeadlineMs = 3000;
 const QByteArray kAck = QByteArrayLiteral("ok\n");
 
 bool isOurLink(const QUrl& url) {
     return url.isValid() && url.scheme().compare(QLatin1String("quelm"), Qt::CaseInsensitive) == 0;
 }
 
-// The message is complete once an empty line arrives; returns the links before it.
-std::optional<QList<QUrl>> parseMessage(const QByteArray& data) {
+// The message is complete once an empty line ends it.
+bool isComplete(const QByteArray& data) {
+    return data == "\n" || data.endsWith("\n\n");
+}
+
+// The links of a complete message.
+QList<QUrl> parseMessage(const QByteArray& data) {
     QList<QUrl> links;
-    qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype end = data.indexOf('\n', start);
-        if (end < 0) {
-            return std::nullopt;
-        }
-        const QByteArray line = data.mid(start, end - start);
+    for (const QByteArray& line : data.split('\n')) {
         if (line.isEmpty()) {
-            return links;
+            break;
         }
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (isOurLink(url)) {
             links.append(url);
         }
-        start = end + 1;
     }
-    return std::nullopt;
+    return links;
 }
 
 } // namespace
@@ -52,6 +63,10 @@ SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
 SingleInstance::~SingleInstance() {
     if (m_server) {
         m_server->close();
+    }
+    // After the socket is gone: whoever takes the lock next finds no socket of ours.
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
     }
 }
 
@@ -78,14 +93,39 @@ void SingleInstance::start(const QList<QUrl>& links) {
         if (m_done) {
             return;
         }
-        m_done = true;
+        finish();
         if (m_client) {
             m_client->abort();
         }
         emit failed(tr("The running instance does not answer."));
     });
     m_timeout->start(kConnectTimeoutMs);
-    tryConnect();
+    if (tryLock()) {
+        listen();
+    } else {
+        tryConnect();
+    }
+}
+
+bool SingleInstance::tryLock() {
+    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Without a lock file there is no way to take turns: go on as if the lock were free,
+        // and let the socket decide.
+        return true;
+    }
+    // The kernel lets go of the lock when the process ends, however it ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    return true;
+}
+
+void SingleInstance::finish() {
+    m_done = true;
+    m_timeout->stop();
 }
 
 void SingleInstance::tryConnect() {
@@ -107,8 +147,7 @@ void SingleInstance::tryConnect() {
             return;
         }
         const bool acknowledged = client->readLine() == kAck;
-        m_done = true;
-        m_timeout->stop();
+        finish();
         client->disconnectFromServer();
         if (acknowledged) {
             emit forwarded();
@@ -121,75 +160,75 @@ void SingleInstance::tryConnect() {
             return;
         }
         if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError) {
-            listen();
+            // Nobody listens. The lock's holder may be about to (it starts as we do), or it ended
+            // before it listened and let the lock go: try both again shortly.
+            QTimer::singleShot(kRetryMs, this, [this] {
+                if (m_done) {
+                    return;
+                }
+                if (tryLock()) {
+                    listen();
+                } else {
+                    tryConnect();
+                }
+            });
             return;
         }
-        m_done = true;
-        m_timeout->stop();
+        finish();
         emit failed(client->errorString());
     });
     client->connectToServer(m_serverName);
 }
 
 void SingleInstance::listen() {
-    if (!m_server) {
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    if (m_client) {
+        m_client->abort();
+        m_client->deleteLater();
+        m_client = nullptr;
     }
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    // Holding the lock, this is the one instance: a socket file here is left over from one that
+    // ended without cleaning up.
+    QLocalServer::removeServer(m_serverName);
+    finish();
     if (m_server->listen(m_serverName)) {
-        m_done = true;
-        m_timeout->stop();
         emit becamePrimary();
         return;
     }
-    if (m_server->serverError() == QAbstractSocket::AddressInUseError) {
-        if (!m_retried) {
-            // Another start may have won the race: try to reach it once more.
-            m_retried = true;
-            tryConnect();
-            return;
-        }
-        // Refused twice: the socket is left over from an instance that ended without
-        // cleaning up.
-        QLocalServer::removeServer(m_serverName);
-        if (m_server->listen(m_serverName)) {
-            m_done = true;
-            m_timeout->stop();
-            emit becamePrimary();
-            return;
-        }
-    }
-    m_done = true;
-    m_timeout->stop();
     emit failed(m_server->errorString());
 }
 
 void SingleInstance::onNewConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readClient(socket); });
+        auto received = std::make_shared<QByteArray>();
+        auto handled = std::make_shared<bool>(false);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received, handled] {
+            if (*handled) {
+                socket->readAll();
+                return;
+            }
+            received->append(socket->readAll());
+            if (received->size() > kMaxMessageBytes) {
+                socket->abort();
+                return;
+            }
+            if (!isComplete(*received)) {
+                return;
+            }
+            *handled = true;
+            socket->write(kAck);
+            socket->disconnectFromServer();
+            emit linksReceived(parseMessage(std::exchange(*received, QByteArray())));
+        });
+        QTimer::singleShot(kClientDeadlineMs, socket, [socket, handled] {
+            if (!*handled) {
+                socket->abort();
+            }
+        });
     }
-}
-
-void SingleInstance::readClient(QLocalSocket* socket) {
-    if (socket->property("quelmHandled").toBool()) {
-        socket->readAll();
-        return;
-    }
-    if (socket->bytesAvailable() > kMaxMessageBytes) {
-        socket->abort();
-        return;
-    }
-    const auto links = parseMessage(socket->peek(socket->bytesAvailable()));
-    if (!links) {
-        return;
-    }
-    socket->readAll();
-    socket->setProperty("quelmHandled", true);
-    socket->write(kAck);
-    socket->disconnectFromServer();
-    emit linksReceived(*links);
 }
 
 } // namespace quelm

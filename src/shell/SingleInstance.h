@@ -14,8 +14,10 @@ class QTimer;
 
 namespace quelm {
 
-// Keeps one running instance per user. The first start listens on a local socket; a later
-// start hands its links to it and ends. Everything runs on the event loop: nothing here waits.
+// Keeps one running instance per user. The start that holds the instance lock listens on a
+// local socket; every other start hands its links to it and ends. Starts that race each other
+// are decided by the lock alone, so exactly one of them stays. Everything runs on the event
+// loop: nothing here waits.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ public:
 
     bool isPrimary() const;
     QString serverName() const { return m_serverName; }
+    // The lock the running instance holds for its whole life, beside the socket.
+    QString lockPath() const { return m_serverName + QStringLiteral(".lock"); }
 
 signals:
     void becamePrimary();
@@ -53,18 +57,19 @@ signals:
     void linksReceived(const QList<QUrl>& links);
 
 private:
+    // Takes the instance lock if nobody holds it; true when this process holds it now.
+    bool tryLock();
     void tryConnect();
-    void onConnectError();
     void listen();
+    void finish();
     void onNewConnection();
-    void readClient(QLocalSocket* socket);
 
     QString m_serverName;
     QList<QUrl> m_links;
     QLocalServer* m_server = nullptr;
     QPointer<QLocalSocket> m_client;
     QTimer* m_timeout = nullptr;
-    bool m_retried = false;
+    int m_lockFd = -1;
     bool m_done = false;
 };
 
