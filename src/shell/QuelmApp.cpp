@@ -9,6 +9,8 @@
 #include "shell/traywindow/MenuBarWindow.h"
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
+#include "shell/RefreshQuitGuard.h"
+#include "service/auth/AuthClient.h"
 #include "shell/settings/SettingsView.h"
 #include "shell/ShellResources.h"
 #include "shell/StateTrace.h"
@@ -48,6 +50,9 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     , m_searchPalette(new SearchPaletteController(this))
     , m_quickAsk(new SpotlightController(m_screens, this)) {
     initShellResources();
+    if (AuthClient* auth = m_state->auth()) {
+        new RefreshQuitGuard(*auth, this);
+    }
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);
     }
