@@ -4,6 +4,7 @@
 #include "appstate/AppStateHarness.h"
 #include "chat/MessageList.h"
 #include "chat/QuickAskView.h"
+#include "service/SettingsFile.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/panels/SpotlightController.h"
 #include "support/TestChatServices.h"
@@ -57,7 +58,7 @@ private slots:
     void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() {
         resetService();
-        QSettings().remove(QStringLiteral("spotlight.width"));
+        SettingsFile::open().remove(QStringLiteral("spotlight.width"));
     }
 
     void width_data() {
@@ -72,7 +73,7 @@ private slots:
         QFETCH(QVariant, stored);
         QFETCH(int, width);
         if (stored.isValid()) {
-            QSettings().setValue(QStringLiteral("spotlight.width"), stored);
+            SettingsFile::open().setValue(QStringLiteral("spotlight.width"), stored);
         }
         Fixture f;
         f.controller.show();
@@ -81,7 +82,7 @@ private slots:
         QCOMPARE(panel->geometry(), f.expected(width, panel->height()));
         QCOMPARE(panel->height(), qMax(64, f.view()->sizeHint().height()));
         // Fitting never stores a width.
-        QCOMPARE(QSettings().value(QStringLiteral("spotlight.width")), stored);
+        QCOMPARE(SettingsFile::open().value(QStringLiteral("spotlight.width")), stored);
     }
 
     // A width the user gives the panel is kept for the next showing.
@@ -89,7 +90,7 @@ private slots:
         Fixture f;
         f.controller.show();
         f.controller.panel()->resize(640, f.controller.panel()->height());
-        QCOMPARE(QSettings().value(QStringLiteral("spotlight.width")).toDouble(), 640.0);
+        QCOMPARE(SettingsFile::open().value(QStringLiteral("spotlight.width")).toDouble(), 640.0);
         f.controller.hide();
         QVERIFY(!f.controller.panel()->isVisible());
         f.controller.show();

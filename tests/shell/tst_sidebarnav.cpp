@@ -191,6 +191,11 @@ private slots:
     void copiedLinkOpensItsConversation() {
         QFETCH(QString, id);
         Fixture f;
+        devService().withState([&](dev::DevState& s) {
+            dev::DevConversation copy = s.conversations.front();
+            copy.id = id;
+            s.conversations.push_back(copy);
+        });
         runTask(f.state->handleURL(QUrl(SidebarNav::chatLink(id))));
         QCOMPARE(f.state->conversationID(), std::optional(id));
     }
