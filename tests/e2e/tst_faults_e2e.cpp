@@ -1,4 +1,5 @@
 #include "support/AppSession.h"
+#include "support/FullDisk.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,13 +16,15 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 using namespace quelm;
 
 // The real binary when the world around it fails: a connection that drops in the middle of an
-// answer, the process killed while it writes its conversation cache, a service that is down
-// when the app starts, and a desktop without any Secret Service. Each step starts where the one
+// answer, the process killed while it writes its conversation cache, a full disk, a service that
+// is down when the app starts, two starts at the same moment, and a desktop without any Secret
+// Service. Each step starts where the one
 // before left the app (signed in, with a cached conversation, its token in the keychain). At the
 // end, no token, code or verifier the service issued may appear in anything the app printed or
 // in any file it wrote.
@@ -177,6 +180,59 @@ private slots:
         m_session.stop();
     }
 
+    // An answer on a disk without room: the app answers all the same, and the conversation saved
+    // before stays whole, as do the settings; the next start shows that conversation.
+    void fullDiskKeepsWhatWasSaved() {
+        test::FullDisk disk;
+        QString why;
+        if (!disk.mount(&why, 32 * 1024 * 1024)) {
+            QSKIP(qPrintable(why));
+        }
+        // The app's data and settings move onto the small disk for this step.
+        QProcessEnvironment& env = m_session.environment();
+        const QProcessEnvironment saved = env;
+        const auto restore = qScopeGuard([&] { env = saved; });
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const QString to = disk.path() + '/' + QString::fromLatin1(name).toLower();
+            QCOMPARE(QProcess::execute("cp", {"-a", env.value(name), to}), 0);
+            env.insert(name, to);
+        }
+        const QString cache = findFile(disk.path(), "last-conversation.json");
+        const QString settings = findFile(disk.path(), "quelm.conf");
+        const QByteArray before = fileBytes(cache);
+        const QByteArray settingsBefore = fileBytes(settings);
+        QVERIFY2(!before.isEmpty(), "no cached conversation to begin with");
+        QVERIFY2(!settingsBefore.isEmpty(), "no settings to begin with");
+        const QString conversationID =
+            QJsonDocument::fromJson(before).object().value("conversationID").toString();
+
+        QVERIFY(disk.fill());
+        QVERIFY(m_session.start());
+        QVERIFY2(m_session.waitForLine("[StateTrace] main page shell"), qPrintable(m_session.log()));
+        QVERIFY(m_session.waitForLine("[StateTrace] conversationID " + conversationID));
+        const QString question = QStringLiteral("Is anything lost on a full disk?");
+        QVERIFY(m_session.ask(question));
+        QVERIFY2(!m_session.latestLine("[StateTrace] answer Here is a short answer about **" + question + "**")
+                      .isEmpty(),
+                 qPrintable(m_session.log()));
+        QVERIFY(m_session.waitForLatest("[StateTrace] isStreaming false"));
+        // Quit from the keyboard: the app writes what it keeps before it ends.
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+        m_session.key("ctrl+q");
+        QVERIFY2(m_session.process()->waitForFinished(test::patience(30000)), qPrintable(m_session.log()));
+        QCOMPARE(m_session.process()->exitCode(), 0);
+        QCOMPARE(fileBytes(cache), before);
+        QCOMPARE(fileBytes(settings), settingsBefore);
+
+        // With room again, the next start shows the conversation saved before.
+        disk.unfill();
+        QVERIFY(m_session.start());
+        QVERIFY2(m_session.waitForLine("[StateTrace] conversationID " + conversationID),
+                 qPrintable(m_session.output()));
+        QVERIFY(m_session.waitForLine("[StateTrace] main page shell"));
+        m_session.stop();
+    }
+
     // The token stays; the error says what happened; Try again signs in once the service is back.
     void startsWhileTheServiceIsDown() {
         dev::DevService& service = m_session.service();
@@ -200,6 +256,120 @@ private slots:
         QVERIFY(QString::fromStdString(exchanges.front().body).contains("grant_type=refresh_token"));
         QCOMPARE(service.requests("GET", "/auth/oauth2/authorize").size(), size_t(0));
         m_session.stop();
+    }
+
+    // Ended while its start-up refresh is on its way, after the service had already rotated the
+    // token: the end waits until the new token is stored, so the next start is still signed in.
+    void endedDuringARefresh() {
+        dev::DevService& service = m_session.service();
+        // The service retires the token the app will present as it answers: here before it asks.
+        service.withState([](dev::DevState& s) { s.refreshTokens.clear(); });
+        const auto [access, refresh] = service.issueTokens();
+        dev::ScriptedResponse answer;
+        answer.body = QJsonDocument(QJsonObject{{"access_token", QString::fromStdString(access)},
+                                                {"token_type", "Bearer"},
+                                                {"expires_in", 3600},
+                                                {"refresh_token", QString::fromStdString(refresh)}})
+                          .toJson(QJsonDocument::Compact)
+                          .toStdString();
+        auto gate = std::make_shared<dev::Gate>();
+        answer.gate = gate;
+        answer.times = 1;
+        service.clearLog();
+        service.script("POST", "/auth/oauth2/token", answer);
+
+        const auto release = qScopeGuard([&] { gate->open(); });
+        QVERIFY(m_session.start());
+        QVERIFY2(m_session.waitForRequest("POST", "/auth/oauth2/token"), qPrintable(m_session.log()));
+        m_session.process()->terminate();
+        gate->open();
+        QVERIFY(m_session.process()->waitForFinished(test::patience(30000)));
+
+        QVERIFY(m_session.start());
+        QVERIFY2(m_session.waitForLine("[StateTrace] authStatus loggedIn"), qPrintable(m_session.log()));
+        QVERIFY(m_session.waitForLine("[StateTrace] main page shell"));
+        m_session.stop();
+    }
+
+    // Two starts at the same moment, each with a link, round after round: exactly one of them
+    // stays, and it opens both links. Every other round the first start is held between taking
+    // its socket's name and listening on it, the moment a second start could take its place.
+    void startsTogetherLeaveOne() {
+        m_session.stop();
+        const QString binary = qEnvironmentVariable("QUELM_APP_BINARY");
+        const bool canHold = !QStandardPaths::findExecutable("strace").isEmpty();
+        const QString first = QStringLiteral("c0d1e2f3-0001-4a5b-9c6d-7e8f90a1b2c3");
+        const QString second = QStringLiteral("c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3");
+        const auto asked = [&](const QString& id) {
+            return m_session.service().requests("GET", "/v1/conversations/" + id.toStdString() + "/messages").size();
+        };
+        for (int round = 0; round < 8; ++round) {
+            const bool held = canHold && round % 2 == 0;
+            const size_t askedBefore[2] = {asked(first), asked(second)};
+            QProcess starts[2];
+            for (QProcess& start : starts) {
+                start.setProcessEnvironment(m_session.environment());
+                start.setProcessChannelMode(QProcess::SeparateChannels);
+            }
+            const QString traceLog = m_scratch.filePath(QString("together-%1.log").arg(round));
+            if (held) {
+                starts[0].start("strace", {"-f", "--seccomp-bpf", "-o", traceLog, "-e", "trace=bind,listen", "-e",
+                                           "inject=listen:delay_enter=2500000", binary, "quelm://chat/" + first});
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 QFile log(traceLog);
+                                 return log.open(QIODevice::ReadOnly) &&
+                                        QString::fromUtf8(log.readAll()).contains(
+                                            QRegularExpression("bind\\(\\d+, \\{sa_family=AF_UNIX.*= 0"));
+                             },
+                             test::patience(30000)),
+                         qPrintable(QString::fromUtf8(starts[0].readAllStandardError())));
+            } else {
+                starts[0].start(binary, {"quelm://chat/" + first});
+            }
+            starts[1].start(binary, {"quelm://chat/" + second});
+            const auto cleanUp = qScopeGuard([&] {
+                for (QProcess& start : starts) {
+                    // strace lets its program run on when it is ended itself: end the program.
+                    QFile children(QString("/proc/%1/task/%1/children").arg(start.processId()));
+                    if (start.program() == "strace" && children.open(QIODevice::ReadOnly)) {
+                        for (const QByteArray& pid : children.readAll().split(' ')) {
+                            if (pid.trimmed().toInt() > 0) {
+                                ::kill(pid.trimmed().toInt(), SIGTERM);
+                            }
+                        }
+                    }
+                    start.terminate();
+                    if (!start.waitForFinished(10000)) {
+                        start.kill();
+                        start.waitForFinished(5000);
+                    }
+                }
+            });
+
+            // One of them hands its link over and ends...
+            QVERIFY(QTest::qWaitFor(
+                [&] { return starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning; },
+                test::patience(30000)));
+            const int ended = starts[0].state() == QProcess::NotRunning ? 0 : 1;
+            QProcess& stays = starts[1 - ended];
+            QString output;
+            const auto collect = [&] { output += QString::fromUtf8(stays.readAllStandardOutput()); };
+            const QString endedErrors = QString::fromUtf8(starts[ended].readAllStandardError());
+            QVERIFY2(starts[ended].exitStatus() == QProcess::NormalExit && starts[ended].exitCode() == 0,
+                     qPrintable(endedErrors));
+            QVERIFY2(endedErrors.contains("already running"), qPrintable(endedErrors));
+            // ...and the other stays and follows both links: it asks the service for both.
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             collect();
+                             return asked(first) > askedBefore[0] && asked(second) > askedBefore[1];
+                         },
+                         test::patience(30000)),
+                     qPrintable(QString("round %1: %2").arg(round).arg(output)));
+            QCOMPARE(stays.state(), QProcess::Running);
+            QVERIFY(!output.contains("[StateTrace] authStatus loggedOut"));
+        }
     }
 
     // Sign-in works for the session and says it will not be remembered; the next start asks again.
@@ -266,6 +436,16 @@ private:
             log += QString::fromStdString(request.method + " " + request.target) + '\n';
         }
         return log;
+    }
+
+    static QString findFile(const QString& root, const QString& name) {
+        QDirIterator it(root, {name}, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+
+    static QByteArray fileBytes(const QString& path) {
+        QFile file(path);
+        return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString cachePath() {
