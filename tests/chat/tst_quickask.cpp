@@ -110,7 +110,7 @@ private slots:
         QTest::mousePress(window, Qt::LeftButton, {}, edge);
         QTest::mouseMove(window, edge + QPoint(80, 0));
         QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(pointer));
-        QCOMPARE(QSettings().value(QStringLiteral("spotlight.width")).toDouble(), 640.0);
+        QCOMPARE(SettingsFile::open().value(QStringLiteral("spotlight.width")).toDouble(), 640.0);
         QTRY_COMPARE(panel->geometry(), f.expected(640, panel->height()));
     }
 
