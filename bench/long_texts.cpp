@@ -1,0 +1,233 @@
+// Very long texts from the service on screen: the longest single event the GUI thread handles
+// (what a user sees as a stall) while a megabyte error page is shown, and while the
+// integrations screen shows accounts whose names are a megabyte long.
+//
+// BM_ErrorBodyShown: a 502 answer with a 1 MB HTML body becomes the request's error and is shown
+// where errors are shown: /0 a screen's error view (every screen's failed load), /1 the chat's
+// error banner. From the error's arrival until it is painted.
+// BM_IntegrationsLongNames: the integrations screen against the in-process development service,
+// whose providers answer with 1 MB account names; from the screen's request until the accounts
+// are painted.
+//
+// Goal: no event over 100 ms.
+#include "agentsettings/integrations/IntegrationsView.h"
+#include "agentsettings/store/QuelmSettingsStore.h"
+#include "appstate/AppState.h"
+#include "chat/ErrorBanner.h"
+#include "conversation/CacheQueue.h"
+#include "devservice/AgentState.h"
+#include "devservice/DevService.h"
+#include "service/APIClient.h"
+#include "service/auth/MemoryTokenStore.h"
+#include "service/errors/APIError.h"
+#include "ui/AsyncContentView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace quelm;
+
+namespace {
+
+// Times every event the GUI thread handles at the top level, and notes paints of the widget
+// named as the one to watch.
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth > 0) {
+            return deliver(receiver, event);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = deliver(receiver, event);
+        longestEventNs = qMax(longestEventNs, timer.nsecsElapsed());
+        return handled;
+    }
+
+    qint64 longestEventNs = 0;
+    QString watched;
+    bool watchedPainted = false;
+
+private:
+    bool deliver(QObject* receiver, QEvent* event) {
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        if (event->type() == QEvent::Paint && !watched.isEmpty() && receiver->objectName() == watched) {
+            watchedPainted = true;
+        }
+        return handled;
+    }
+
+    int m_depth = 0;
+};
+
+BenchApplication& application() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "long_texts";
+    static char* argv[] = {name, nullptr};
+    static BenchApplication* app = new BenchApplication(argc, argv);
+    return *app;
+}
+
+QByteArray errorPage() {
+    QByteArray page = "<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1><p>";
+    while (page.size() < 1024 * 1024) {
+        page += "The upstream server did not answer in time. ";
+    }
+    return page + "</p></body></html>";
+}
+
+QString longName() {
+    QString name = QStringLiteral("account");
+    while (name.size() < 1024 * 1024) {
+        name += QStringLiteral(" very long name");
+    }
+    return name;
+}
+
+// Handles events as they come (no polling) until `done` holds; false after 60 s.
+bool waitFor(const std::function<bool()>& done) {
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
+    deadline.start(60000);
+    while (!done()) {
+        if (late) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void startMeasuring(const QString& watched) {
+    application().longestEventNs = 0;
+    application().watched = watched;
+    application().watchedPainted = false;
+}
+
+// The median over the runs of each run's longest event: on a shared machine a single run's
+// longest event is mostly the scheduler's.
+void reportLongest(benchmark::State& state, std::vector<qint64> longestNs) {
+    if (!longestNs.empty()) {
+        std::sort(longestNs.begin(), longestNs.end());
+        state.counters["longest_event_ms"] = double(longestNs[longestNs.size() / 2]) / 1e6;
+    }
+}
+
+void BM_ErrorBodyShown(benchmark::State& state) {
+    application();
+    const bool banner = state.range(0) == 1;
+    const QByteArray page = errorPage();
+    std::vector<qint64> longestNs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QWidget> view;
+        std::function<void(const QString&)> show;
+        if (banner) {
+            auto* errorBanner = new ErrorBanner(nullptr, nullptr);
+            view.reset(errorBanner);
+            show = [errorBanner](const QString& message) { errorBanner->setMessage(message); };
+        } else {
+            auto* content = new AsyncContentView(AsyncContentView::State::loading(),
+                                                 [](QWidget* parent) { return new QWidget(parent); });
+            view.reset(content);
+            show = [content](const QString& message) {
+                AsyncContentView::State s;
+                s.error = message;
+                content->setState(std::move(s));
+            };
+        }
+        view->resize(700, 500);
+        view->show();
+        QCoreApplication::processEvents();
+        startMeasuring(banner ? QStringLiteral("errorMessage") : QStringLiteral("unavailableDescription"));
+        state.ResumeTiming();
+        // From an event of its own, as a reply's end reaches the app.
+        QTimer::singleShot(0, view.get(),
+                           [&show, &page] { show(APIError::fromResponse(502, page).description()); });
+        if (!waitFor([] { return application().watchedPainted; })) {
+            state.SkipWithError("the error never showed");
+            break;
+        }
+        state.PauseTiming();
+        longestNs.push_back(application().longestEventNs);
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    reportLongest(state, longestNs);
+}
+BENCHMARK(BM_ErrorBodyShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct Service {
+    dev::DevService service;
+
+    Service() {
+        const QString name = longName();
+        service.withState([&](dev::DevState& s) {
+            dev::agentState(s).insert(
+                "integrations", QJsonObject{
+                                    {"google", QJsonObject{{"connected", true}, {"quelm_email", name}}},
+                                    {"slack", QJsonObject{{"connected", true}, {"team_name", name}}},
+                                    {"notion", QJsonObject{{"connected", true}, {"workspace_name", name}}},
+                                    {"github", QJsonObject{{"connected", true}, {"account_login", name}}},
+                                    {"hubspot", QJsonObject{{"connected", true}, {"hub_domain", name}}},
+                                    {"chatwork", QJsonObject{{"connected", true}, {"account_name", name}}},
+                                    {"x", QJsonObject{{"connected", true}, {"username", name}}},
+                                });
+        });
+        service.start();
+        qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(service.baseUrl()));
+    }
+};
+
+void BM_IntegrationsLongNames(benchmark::State& state) {
+    application();
+    static Service* service = new Service;
+    auto appState =
+        std::make_unique<AppState>(std::make_shared<MemoryTokenStore>(), std::make_shared<CacheQueue>());
+    appState->api()->setAccessToken(QString::fromStdString(service->service.issueTokens().first));
+    std::vector<qint64> longestNs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        appState->quelmSettings()->reset();
+        IntegrationsView view(*appState);
+        view.resize(700, 900);
+        startMeasuring(QStringLiteral("accountValue"));
+        state.ResumeTiming();
+        // The screen starts its load on the next turn, as when the user opens it.
+        view.show();
+        if (!waitFor([] { return application().watchedPainted; })) {
+            state.SkipWithError("the accounts never showed");
+            break;
+        }
+        state.PauseTiming();
+        longestNs.push_back(application().longestEventNs);
+        view.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    reportLongest(state, longestNs);
+}
+BENCHMARK(BM_IntegrationsLongNames)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
