@@ -113,7 +113,8 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     header->setContentsMargins(20, 4, 20, 10);
     header->setSpacing(12);
     m_modelPicker = new ModelPicker(m_state, Style::font(12, QFont::Medium), m_header);
-    header->addWidget(m_modelPicker, 0, Qt::AlignVCenter);
+    // At the leading edge also while the title beside it is hidden (a new conversation).
+    header->addWidget(m_modelPicker, 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_title = new ElidedLabel(Qt::ElideRight, m_header);
     m_title->setObjectName(QStringLiteral("conversationTitle"));
     m_title->setFont(Style::font(12));

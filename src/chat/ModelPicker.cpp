@@ -4,7 +4,6 @@
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
 #include "ui/Icons.h"
-#include "ui/PlainText.h"
 #include "ui/ScreenLoad.h"
 #include "ui/Style.h"
 
@@ -73,23 +72,18 @@ bool ModelPicker::isMenu() const {
     return m_state.isAdmin();
 }
 
-std::optional<QString> ModelPicker::currentModelKey() const {
+QString ModelPicker::currentModelKey() const {
     if (const auto settings = m_store->settings()) {
         return ModelOption::selectionKey(*settings);
     }
-    // The default stands in only until the first answer; after a failure it would be a claim.
-    if (m_store->loadError() && !m_store->isLoading()) {
-        return std::nullopt;
-    }
+    // Until the settings arrive, and after they failed to, the default model stands in; the next
+    // showing of the header tries again.
     return ModelOption::selectionKey(kDefaultModel, std::nullopt, std::nullopt);
 }
 
 QString ModelPicker::displayText() const {
-    const auto key = currentModelKey();
-    if (!key) {
-        return tr("Unknown model");
-    }
-    if (const auto option = ModelOption::option(*key)) {
+    const QString key = currentModelKey();
+    if (const auto option = ModelOption::option(key)) {
         return QString(option->label).remove(QStringLiteral("Claude "));
     }
     return tr("Auto");
@@ -102,13 +96,8 @@ void ModelPicker::update() {
     setCursor(menu ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(menu ? Qt::TabFocus : Qt::NoFocus);
     setAccessibleName(menu ? tr("Choose model") : tr("Model"));
-    const bool failed = !m_store->settings() && m_store->loadError() && !m_store->isLoading();
-    if (failed) {
-        setToolTip(PlainText::toolTip(*m_store->loadError()));
-    } else {
-        //: Model picker
-        setToolTip(menu ? tr("Model") : QString());
-    }
+    //: Model picker
+    setToolTip(menu ? tr("Model") : QString());
     updateGeometry();
     // The stores start afresh when the user or the workspace changes: a picker on screen
     // fetches the new workspace's settings rather than showing the default.
@@ -137,12 +126,15 @@ QMenu* ModelPicker::buildMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("modelPickerMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const auto key = currentModelKey();
+    const QString key = currentModelKey();
     QPointer<QuelmSettingsStore> store(m_store);
     for (const ModelOption& option : ModelOption::all()) {
         QAction* action = menu->addAction(option.label);
-        action->setCheckable(true);
-        action->setChecked(key && option.key() == *key);
+        // Only the current model carries a check; a checkable item that is not checked would
+        // draw an empty box beside every other title.
+        const bool current = option.key() == key;
+        action->setCheckable(current);
+        action->setChecked(current);
         connect(action, &QAction::triggered, this, [this, store, option] {
             // Nothing changes here: the text and the check follow the settings the store fetches.
             const auto workspace = m_state.currentWorkspace();

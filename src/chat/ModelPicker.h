@@ -3,8 +3,6 @@
 #include <QFont>
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
 class QMenu;
 
@@ -23,11 +21,9 @@ public:
     ModelPicker(AppState& state, const QFont& font, QWidget* parent = nullptr);
     ~ModelPicker() override;
 
-    // The selection key of the settings held, or of the default model while there are none;
-    // none after the settings failed to load, when no model can be claimed as current.
-    std::optional<QString> currentModelKey() const;
-    // The option's label without "Claude ", "Auto" for a model no option has, "Unknown model"
-    // after a failed load.
+    // The selection key of the settings held, or of the default model while there are none.
+    QString currentModelKey() const;
+    // The option's label without "Claude ", "Auto" for a model no option has.
     QString displayText() const;
     bool isMenu() const;
     // The menu as it would open now (built afresh on each opening).

@@ -151,7 +151,8 @@ private slots:
         QTest::newRow("codex default") << QJsonObject{{"provider", "codex"}} << "GPT-5.5" << false;
         QTest::newRow("codex model no option has")
             << QJsonObject{{"provider", "codex"}, {"codex_model", "gpt-9"}} << "claude-opus-4-8" << false;
-        QTest::newRow("settings failed") << QJsonObject() << "Unknown model" << true;
+        // A failed settings request alone shows nothing: the configuration's model stands in.
+        QTest::newRow("settings failed") << QJsonObject() << "Claude Opus 4.8" << false;
     }
 
     void currentModelLabel() {

@@ -136,6 +136,8 @@ private slots:
         QCOMPARE(shownRows(*f->view), QStringLiteral("header hero composer"));
         QVERIFY(f->view->isEmptyState());
         QVERIFY(f->view->minimumSize() == QSize(480, 480));
+        // The picker sits at the leading edge of the header, not in its middle.
+        QCOMPARE(f->view->findChild<QWidget*>(QStringLiteral("modelPicker"))->x(), 20);
     }
 
     // A conversation: its title (from the service's list once it has one) over the list.

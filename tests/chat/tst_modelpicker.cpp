@@ -66,8 +66,9 @@ private slots:
         QTest::newRow("codex fugu") << QJsonObject{{"provider", "codex"}, {"codex_model", "fugu"}}
                                     << "Sakana Fugu"
                                     << "Sakana Fugu";
-        QTest::newRow("failed load") << QJsonObject() << "Unknown model"
-                                     << "";
+        // The default stands in, and the failure is not the picker's to show.
+        QTest::newRow("failed load") << QJsonObject() << "Sonnet 4.6"
+                                     << "Claude Sonnet 4.6";
     }
 
     void displayText() {
@@ -95,8 +96,10 @@ private slots:
         QMenu* menu = picker.buildMenu();
         QCOMPARE(menu->actions().size(), 13);
         QCOMPARE(checkedItem(menu), checked);
-        if (settings.isEmpty()) {
-            QCOMPARE(shownToolTip(picker.toolTip()), QStringLiteral("Request failed (HTTP 500): down"));
+        QCOMPARE(picker.toolTip(), QStringLiteral("Model"));
+        // Only the checked item may be checkable: any other would draw an empty check box.
+        for (QAction* action : menu->actions()) {
+            QCOMPARE(action->isCheckable(), action->isChecked());
         }
     }
 

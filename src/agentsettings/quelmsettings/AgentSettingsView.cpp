@@ -71,20 +71,13 @@ std::optional<QString> AgentSettingsView::selectionKey() const {
     if (const auto settings = m_store->settings()) {
         return ModelOption::selectionKey(*settings);
     }
-    // Without settings, a failed load must not pass a guess off as the current model.
-    if (m_store->loadError()) {
-        return std::nullopt;
-    }
     const auto config = m_store->agentConfig();
     return ModelOption::selectionKey(config ? config->model : kFallbackModel, std::nullopt, std::nullopt);
 }
 
 QString AgentSettingsView::currentModelLabel() const {
     const auto key = selectionKey();
-    if (!key) {
-        return tr("Unknown model");
-    }
-    if (const auto option = ModelOption::option(*key)) {
+    if (const auto option = ModelOption::option(key.value_or(QString()))) {
         return option->label;
     }
     if (const auto settings = m_store->settings()) {
@@ -155,7 +148,6 @@ void AgentSettingsView::rebuildForm() {
             }
         }
         m_picker->setModel(model);
-        m_picker->setPlaceholderText(key ? QString() : tr("Unknown model"));
         m_picker->setCurrentIndex(current);
         m_picker->setMinimumContentsLength(16);
         connect(m_picker, &QComboBox::activated, this, &AgentSettingsView::choose);
@@ -163,12 +155,6 @@ void AgentSettingsView::rebuildForm() {
     } else {
         base->addLabeledRow(tr("Model"), currentModelLabel());
         base->setFooter(tr("The model is workspace-managed; only an admin can change it."));
-    }
-    if (!m_store->settings() && m_store->loadError() && m_store->agentConfig()) {
-        auto* failure = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *m_store->loadError(),
-                                        Style::red(), screentext::callout(), base);
-        failure->setObjectName(QStringLiteral("settingsLoadError"));
-        base->addRow(failure);
     }
     if (const auto notice = m_store->savedNotice()) {
         auto* saved = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), *notice, Style::green(),

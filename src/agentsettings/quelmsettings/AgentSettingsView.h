@@ -23,10 +23,11 @@ public:
     explicit AgentSettingsView(AppState& state, QWidget* parent = nullptr);
     ~AgentSettingsView() override;
 
-    // What the model row shows: an option's label, the raw model text when no option has the key,
-    // or "Unknown model" after the settings could not be loaded.
+    // What the model row shows: an option's label, or the raw model text when no option has the
+    // key. Without settings (not loaded yet, or their request failed) the configuration's model
+    // stands in.
     QString currentModelLabel() const;
-    // The key the picker marks; none when the settings could not be loaded.
+    // The key the picker marks.
     std::optional<QString> selectionKey() const;
     bool isModelEditable() const;
 
