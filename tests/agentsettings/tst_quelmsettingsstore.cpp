@@ -210,8 +210,14 @@ private slots:
         QTest::newRow("claude option without a workspace")
             << "claude"
             << "claude:claude-haiku-4-5"
-            << "" << 200 << QStringList{} << ""
-            << "The model was not changed: there is no current workspace.";
+            << "" << 200 << QStringList{"GET /v1/settings"} << "Saved"
+            << "";
+        QTest::newRow("claude option from codex without a workspace")
+            << "codex"
+            << "claude:claude-haiku-4-5"
+            << "" << 200 << QStringList{R"(PUT /v1/settings {"provider":"claude"})", "GET /v1/settings"}
+            << "Saved"
+            << "";
     }
 
     void selectModel() {
@@ -243,7 +249,13 @@ private slots:
         QCOMPARE(store->savedNotice().value_or(QString()), saved);
         QCOMPARE(store->actionError().value_or(QString()), error);
         if (!saved.isEmpty()) {
-            QCOMPARE(ModelOption::selectionKey(*store->settings()), option);
+            // Without a workspace only the engine is chosen; the settings name its model.
+            const QString key = ModelOption::selectionKey(*store->settings());
+            if (slug.isEmpty()) {
+                QCOMPARE(key.section(u':', 0, 0), option.section(u':', 0, 0));
+            } else {
+                QCOMPARE(key, option);
+            }
         }
     }
 

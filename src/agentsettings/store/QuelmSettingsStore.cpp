@@ -265,11 +265,6 @@ QCoro::Task<void> QuelmSettingsStore::selectModel(QString id, ModelOption::Engin
     if (mine != m_latestSelection || !isCurrent(t)) {
         co_return;
     }
-    if (engine == ModelOption::Engine::claude && !workspaceSlug) {
-        // The claude engine's model belongs to a workspace: without one it cannot be stored.
-        setActionError(tr("The model was not changed: there is no current workspace."));
-        co_return;
-    }
     m_selecting = true;
     std::optional<AppSettings> result;
     std::exception_ptr failure;
@@ -282,7 +277,11 @@ QCoro::Task<void> QuelmSettingsStore::selectModel(QString id, ModelOption::Engin
             if (provider != QLatin1String("claude")) {
                 co_await AgentEndpoints::updateSettings(api(), QStringLiteral("claude"), std::nullopt);
             }
-            co_await AgentEndpoints::setWorkspaceModel(api(), *workspaceSlug, id);
+            // The claude engine's model belongs to a workspace: without one, the choice comes
+            // down to the engine, and the settings say which model that engine answers with.
+            if (workspaceSlug) {
+                co_await AgentEndpoints::setWorkspaceModel(api(), *workspaceSlug, id);
+            }
             result = co_await api()->get<AppSettings>(kSettingsPath);
         }
     } catch (const std::exception&) {
