@@ -12,11 +12,6 @@ AdminCatalogModel::AdminCatalogModel(AdminStore* store, QObject* parent)
         beginResetModel();
         endResetModel();
     });
-    connect(store, &AdminStore::busyChanged, this, [this] {
-        if (rowCount() > 0) {
-            emit dataChanged(index(0), index(rowCount() - 1), {ListRowDelegate::BusyRole});
-        }
-    });
 }
 
 int AdminCatalogModel::rowCount(const QModelIndex& parent) const {
@@ -43,8 +38,6 @@ QVariant AdminCatalogModel::data(const QModelIndex& index, int role) const {
         return entry.id;
     case ListRowDelegate::DeletableRole:
         return true;
-    case ListRowDelegate::BusyRole:
-        return m_store->busy().contains(entry.id);
     default:
         return {};
     }

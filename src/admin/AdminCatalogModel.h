@@ -7,7 +7,9 @@ namespace quelm {
 class AdminStore;
 
 // The store's bundle catalogue as deletable rows: the name over "v" + version and the tagline.
-// A row with a deletion in flight is busy. Reads the store in place; holds no copy.
+// A row looks the same while its deletion is in flight: it goes when the catalogue fetched
+// after the deletion arrives (the store refuses a second deletion of it meanwhile). Reads the
+// store in place; holds no copy.
 class AdminCatalogModel : public QAbstractListModel {
     Q_OBJECT
 public:

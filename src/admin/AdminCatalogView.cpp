@@ -71,7 +71,7 @@ void AdminCatalogView::updateActionError() {
 
 void AdminCatalogView::deleteRow(int row) {
     const QModelIndex index = m_model->index(row);
-    if (!index.isValid() || index.data(ListRowDelegate::BusyRole).toBool()) {
+    if (!index.isValid()) {
         return;
     }
     // Runs on after the screen has gone; its outcome lands in the store.

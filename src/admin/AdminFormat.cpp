@@ -1,5 +1,9 @@
 #include "admin/AdminFormat.h"
 
+#include "ui/CapitalizedWords.h"
+
+#include <charconv>
+
 namespace quelm {
 
 QString formatCount(qint64 value) {
@@ -12,18 +16,15 @@ QString formatGrowth(qint64 value) {
 }
 
 QString formatUsd(double amount) {
-    return QLatin1Char('$') + QString::number(amount, 'f', 2);
+    // Rounded as C's "%.2f" rounds (an exact tie goes to the even cent: 0.125 reads $0.12),
+    // with a point whatever the locale; QString::number rounds ties away from zero.
+    char digits[400];
+    const auto result = std::to_chars(digits, digits + sizeof digits, amount, std::chars_format::fixed, 2);
+    return QLatin1Char('$') + QLatin1String(digits, result.ptr);
 }
 
 QString capitalizedRole(const QString& role) {
-    QString out;
-    out.reserve(role.size());
-    bool wordStart = true;
-    for (const QChar c : role) {
-        out.append(wordStart ? c.toUpper() : c.toLower());
-        wordStart = c.isSpace();
-    }
-    return out;
+    return capitalizedWords(role);
 }
 
 } // namespace quelm

@@ -10,7 +10,7 @@ QString formatCount(qint64 value);
 // "+" before every value, zero included.
 QString formatGrowth(qint64 value);
 QString formatUsd(double amount);
-// A workspace role as shown: each word's first letter upper-case, the rest lower-case.
+// A workspace role as shown, as the workspace screens show it (capitalizedWords).
 QString capitalizedRole(const QString& role);
 
 } // namespace quelm

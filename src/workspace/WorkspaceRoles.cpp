@@ -1,5 +1,7 @@
 #include "workspace/WorkspaceRoles.h"
 
+#include "ui/CapitalizedWords.h"
+
 #include <QCoreApplication>
 
 namespace quelm {
@@ -10,19 +12,7 @@ QList<WorkspaceRoles::Choice> WorkspaceRoles::choices() {
 }
 
 QString WorkspaceRoles::capitalized(const QString& role) {
-    QString out = role.toLower();
-    bool wordStart = true;
-    for (QChar& c : out) {
-        if (c.isLetterOrNumber()) {
-            if (wordStart) {
-                c = c.toUpper();
-            }
-            wordStart = false;
-        } else {
-            wordStart = true;
-        }
-    }
-    return out;
+    return capitalizedWords(role);
 }
 
 } // namespace quelm

@@ -46,6 +46,10 @@ private slots:
         QTest::newRow("rounds up") << 12.3456 << "$12.35";
         QTest::newRow("no grouping") << 1234.5 << "$1234.50";
         QTest::newRow("cents") << 0.07 << "$0.07";
+        // Exact binary ties round to the even cent, as C's "%.2f" does.
+        QTest::newRow("tie to even, down") << 0.125 << "$0.12";
+        QTest::newRow("tie to even, up") << 0.375 << "$0.38";
+        QTest::newRow("just above a tie") << 0.1251 << "$0.13";
     }
     void money() {
         QFETCH(double, amount);
@@ -64,6 +68,9 @@ private slots:
                                    << "Billing Manager";
         QTest::newRow("empty") << ""
                                << "";
+        // Read the same as on the workspace screens.
+        QTest::newRow("hyphenated") << "co-owner"
+                                    << "Co-Owner";
     }
     void roles() {
         QFETCH(QString, role);

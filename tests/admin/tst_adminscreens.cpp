@@ -356,8 +356,8 @@ private slots:
         QCOMPARE(detail->container()->shown(), AsyncContentView::Shown::Loading);
     }
 
-    // Delete marks the row busy and sends one request however often it is asked; the row goes
-    // with the reloaded catalogue. A refused delete keeps the row and shows the error above the
+    // Delete sends one request however often it is asked, and marks nothing on the row; the row
+    // goes with the reloaded catalogue. A refused delete keeps the row and shows the error above the
     // list until the next delete; the last entry gone leaves the empty panel.
     void catalogDeletion() {
         devService().withState([](dev::DevState& s) {
@@ -397,16 +397,18 @@ private slots:
         held.times = 1;
         devService().script("DELETE", "/v1/admin/catalog/a", held);
         screen->deleteRow(0);
-        QTRY_VERIFY(screen->model()->index(0).data(ListRowDelegate::BusyRole).toBool());
-        QVERIFY(errorRow->isHidden());
-        screen->deleteRow(0);
         QTRY_COMPARE(gate->waiting(), 1);
+        QVERIFY(errorRow->isHidden());
+        // The row carries no busy mark while the service deletes it.
+        QVERIFY(!screen->model()->index(0).data(ListRowDelegate::BusyRole).toBool());
+        screen->deleteRow(0);
         gate->open();
-        QTRY_VERIFY(!screen->model()->index(0).data(ListRowDelegate::BusyRole).toBool());
+        QTRY_VERIFY(f.store()->busy().isEmpty());
         QCOMPARE(devService().requests("DELETE", "/v1/admin/catalog/a").size(), size_t(2));
 
         screen->deleteRow(0);
         QTRY_COMPARE(screen->model()->rowCount(), 1);
+
         screen->deleteRow(0);
         QTRY_COMPARE(screen->container()->shown(), AsyncContentView::Shown::Empty);
         QCOMPARE(panelText(*screen), QStringLiteral("Catalog is empty / "));
