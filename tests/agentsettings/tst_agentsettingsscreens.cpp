@@ -1,3 +1,5 @@
+#include "agentsettings/integrations/IntegrationsView.h"
+#include "agentsettings/marketplace/MarketplaceCatalogView.h"
 #include "agentsettings/quelmsettings/AgentSettingsView.h"
 #include "agentsettings/quelmsettings/LibraryDelegate.h"
 #include "agentsettings/quelmsettings/LibraryModel.h"
@@ -24,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 using namespace quelm;
@@ -103,6 +106,39 @@ private slots:
     void init() {
         resetService();
         m_state.reset();
+    }
+
+    // Each screen shows its title at its top, on screen rather than as the title of a window it
+    // does not have.
+    void screenTitles_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("agent configuration") << "quelmSettings"
+                                             << "Quelm";
+        QTest::newRow("integrations") << "integrations"
+                                      << "Integrations";
+        QTest::newRow("marketplace") << "marketplace"
+                                     << "Marketplace";
+    }
+    void screenTitles() {
+        QFETCH(QString, screen);
+        QFETCH(QString, title);
+        signIn();
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        QWidget* view = screen == QLatin1String("integrations")
+                            ? static_cast<QWidget*>(new IntegrationsView(*m_state))
+                        : screen == QLatin1String("marketplace")
+                            ? static_cast<QWidget*>(new MarketplaceCatalogView(*m_state))
+                            : new QuelmSettingsHomeView(*m_state, QuelmSettingsHomeView::Tab::agent);
+        layout->addWidget(view);
+        host.resize(600, 500);
+        host.show();
+        auto* heading = view->findChild<QLabel*>(QStringLiteral("navigationTitle"));
+        QVERIFY(heading);
+        QCOMPARE(heading->text(), title);
+        QVERIFY(heading->isVisible());
+        QCOMPARE(heading->mapTo(view, QPoint(0, 0)).y(), 0);
     }
 
     // Who may change the model: administrators with a current workspace; an explicit flag of the

@@ -4,6 +4,7 @@
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
+#include "ui/NavigationTitle.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
 #include "ui/FormSection.h"
@@ -48,9 +49,10 @@ IntegrationsView::IntegrationsView(AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_store(state.quelmSettings()) {
     setObjectName(QStringLiteral("integrationsView"));
-    setWindowTitle(tr("Integrations"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeNavigationTitle(tr("Integrations"), this));
     m_container = new AsyncContentView(
         AsyncContentView::State{true, std::nullopt, false, QString(), QString(), {}},
         [this](QWidget* parent) { return buildForm(parent); }, this);

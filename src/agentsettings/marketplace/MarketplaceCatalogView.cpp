@@ -6,6 +6,7 @@
 #include "agentsettings/store/MarketplaceStore.h"
 #include "appstate/AppState.h"
 #include "service/Tasks.h"
+#include "ui/NavigationTitle.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
 #include "ui/DiscardWidget.h"
@@ -45,9 +46,10 @@ MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_store(state.marketplace()) {
     setObjectName(QStringLiteral("marketplaceView"));
-    setWindowTitle(tr("Marketplace"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeNavigationTitle(tr("Marketplace"), this));
     m_model = new MarketplaceModel(m_store, this);
     m_delegate = new MarketplaceItemDelegate(this);
     QPointer<MarketplaceStore> store(m_store);

@@ -3,6 +3,7 @@
 #include "agentsettings/quelmsettings/AgentSettingsView.h"
 #include "agentsettings/quelmsettings/LibraryView.h"
 #include "agentsettings/quelmsettings/ToolsView.h"
+#include "ui/NavigationTitle.h"
 #include "ui/DiscardWidget.h"
 
 #include <QHBoxLayout>
@@ -55,10 +56,10 @@ QuelmSettingsHomeView::QuelmSettingsHomeView(AppState& state, Tab tab, QWidget* 
     , m_state(state)
     , m_tab(tab) {
     setObjectName(QStringLiteral("quelmSettingsHome"));
-    setWindowTitle(tr("Quelm"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    m_column->addWidget(makeNavigationTitle(tr("Quelm"), this));
     auto* bar = new QWidget(this);
     auto* barLine = new QHBoxLayout(bar);
     barLine->setContentsMargins(16, 8, 16, 8);
