@@ -26,7 +26,12 @@ void installTranslations(const QLocale& locale) {
         installed = nullptr;
     }
     auto* translator = new QTranslator;
-    if (!translator->load(locale, QStringLiteral("quelm"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+    const QString directory = QStringLiteral(":/i18n");
+    // A few texts are keyed in Japanese; a language without a translation of its own reads
+    // English rather than those keys.
+    if (!translator->load(locale, QStringLiteral("quelm"), QStringLiteral("_"), directory) &&
+        (locale.language() == QLocale::Japanese ||
+         !translator->load(QStringLiteral("quelm_en"), directory))) {
         delete translator; // the texts' own language
         return;
     }

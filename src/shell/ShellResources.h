@@ -8,7 +8,8 @@ namespace quelm {
 // Registers the shell's resources (icons), which a static library does not do by itself.
 void initShellResources();
 
-// Loads the translation of the system's language, when one ships, into the application.
+// Loads the translation of the system's language into the application: the shipped one of that
+// language, else English; Japanese keeps the texts as written.
 void installTranslations(const QLocale& locale);
 
 // The application's icon.

@@ -212,8 +212,8 @@ private slots:
         QVERIFY(!commands.stopGenerating()->isEnabled());
     }
 
-    // The update item's text is keyed by its original; English desktops get the shipped
-    // translation, others the key itself.
+    // The update item's text is keyed by its Japanese original: Japanese desktops read it, every
+    // language without a translation of its own reads the English one.
     void updateItemText_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
@@ -222,7 +222,9 @@ private slots:
         QTest::newRow("Japanese") << "ja_JP"
                                   << "アップデートを確認…";
         QTest::newRow("German") << "de_DE"
-                                << "アップデートを確認…";
+                                << "Check for Updates…";
+        QTest::newRow("C") << "C"
+                           << "Check for Updates…";
     }
     void updateItemText() {
         QFETCH(QString, locale);
