@@ -65,6 +65,15 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     const auto giveCommands = [commands = m_commands](QWidget* window) { commands->attachTo(window); };
     m_searchPalette->setPanelMade(giveCommands);
     m_quickAsk->setPanelMade(giveCommands);
+    // The updater is made after the first screen (its bus connection costs start-up time), but a
+    // check can be asked for from launch: choosing the item makes the updater at once, and the
+    // check runs as soon as the update service is known to be there.
+    QAction* checkForUpdates = m_commands->checkForUpdates();
+    checkForUpdates->setEnabled(true);
+    connect(checkForUpdates, &QAction::triggered, this, [this] {
+        startDeferred();
+        m_updater->checkForUpdates();
+    });
 }
 
 void QuelmApp::watchFirstPage() {
@@ -86,14 +95,15 @@ void QuelmApp::startDeferred() {
         m_firstPage->removeEventFilter(this);
         m_firstPage = nullptr;
     }
-    // Connecting to the buses starts Qt's D-Bus thread and waits for the session bus's greeting;
-    // the menu item stays disabled until the probe answers in any case.
+    // Connecting to the buses starts Qt's D-Bus thread and waits for the session bus's greeting.
     m_updater = new UpdaterViewModel(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
                                      QStringLiteral("quelm"), this);
     QAction* checkForUpdates = m_commands->checkForUpdates();
-    connect(checkForUpdates, &QAction::triggered, m_updater, &UpdaterViewModel::checkForUpdates);
-    connect(m_updater, &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates,
-            [this, checkForUpdates] { checkForUpdates->setEnabled(m_updater->canCheckForUpdates()); });
+    const auto follow = [this, checkForUpdates] {
+        checkForUpdates->setEnabled(m_updater->canCheckForUpdates());
+    };
+    connect(m_updater, &UpdaterViewModel::canCheckForUpdatesChanged, checkForUpdates, follow);
+    follow();
 }
 
 QuelmApp::~QuelmApp() {

@@ -69,6 +69,21 @@ private slots:
         QCOMPARE(app.commands().checkForUpdates()->isEnabled(), app.updater()->canCheckForUpdates());
     }
 
+    // The item can be chosen from launch: choosing it before the first screen has been painted
+    // makes the updater at once, and from then on the item follows it.
+    void updateCheckFromLaunch() {
+        Session session;
+        TestScreens screens;
+        QuelmApp app(screens.registry, session.makeState());
+        app.start();
+        QAction* item = app.commands().checkForUpdates();
+        QVERIFY(!app.updater());
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QVERIFY(app.updater());
+        QTRY_COMPARE(item->isEnabled(), app.updater()->canCheckForUpdates());
+    }
+
     // The spinner staying up (the service does not answer the start-up sign-in) does not keep
     // the updater back for long.
     void updaterWhileTheSpinnerStays() {

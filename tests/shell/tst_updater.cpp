@@ -143,7 +143,7 @@ private slots:
     void followsTheService() {
         UpdaterViewModel updater(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
         QSignalSpy changed(&updater, &UpdaterViewModel::canCheckForUpdatesChanged);
-        QVERIFY(!updater.canCheckForUpdates());
+        QTRY_VERIFY(!updater.canCheckForUpdates());
         updater.checkForUpdates(); // disabled: asks nobody
         FakePackageKit packageKit;
         QVERIFY(packageKit.start());
@@ -151,7 +151,64 @@ private slots:
         QVERIFY(packageKit.transactions.isEmpty());
         packageKit.stop();
         QTRY_VERIFY(!updater.canCheckForUpdates());
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(m_notifications.shown.isEmpty());
+    }
+
+    // A check asked for before the bus has said whether PackageKit is there waits for the
+    // answer: it runs when PackageKit is there, and fails at once, said so, when it is not.
+    void checkBeforeTheServiceIsKnown_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("notification");
+        QTest::newRow("present") << true << QStringList({"RefreshCache", "GetUpdates"})
+                                 << "quelm is up to date";
+        QTest::newRow("absent")
+            << false << QStringList()
+            << "Could not check for updates: The system's update service is not available.";
+    }
+    void checkBeforeTheServiceIsKnown() {
+        QFETCH(bool, present);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, notification);
+        FakePackageKit packageKit;
+        if (present) {
+            QVERIFY(packageKit.start());
+        }
+        UpdaterViewModel updater(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+        QSignalSpy finished(&updater, &UpdaterViewModel::checkFinished);
+        QVERIFY(updater.canCheckForUpdates());
+        updater.checkForUpdates();
+        QVERIFY(!updater.canCheckForUpdates());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(packageKit.calls(), calls);
+        QCOMPARE(updater.canCheckForUpdates(), present);
+        QTRY_COMPARE(m_notifications.shown, QStringList({notification}));
+        if (present) {
+            packageKit.stop();
+        }
+    }
+
+    // PackageKit leaving in the middle of a check ends the check as failed; once it is back,
+    // the item can check again.
+    void serviceLeavesDuringACheck() {
+        FakePackageKit packageKit;
+        packageKit.hold = true;
+        QVERIFY(packageKit.start());
+        UpdaterViewModel updater(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+        QTRY_VERIFY(updater.canCheckForUpdates());
+        QSignalSpy finished(&updater, &UpdaterViewModel::checkFinished);
+        updater.checkForUpdates();
+        QTRY_COMPARE(packageKit.calls(), QStringList({"RefreshCache"}));
+        packageKit.stop();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("The update service stopped the check."));
+        QTRY_COMPARE(m_notifications.shown,
+                     QStringList({"Could not check for updates: The update service stopped the check."}));
+        QTRY_VERIFY(!updater.canCheckForUpdates());
+        QVERIFY(packageKit.start());
+        QTRY_VERIFY(updater.canCheckForUpdates());
+        packageKit.stop();
     }
 
     void check_data() {

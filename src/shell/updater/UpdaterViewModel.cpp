@@ -7,6 +7,8 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace quelm {
 
 namespace {
@@ -28,7 +30,8 @@ UpdaterViewModel::UpdaterViewModel(QDBusConnection bus, QDBusConnection notifica
     , m_notifications(std::move(notifications))
     , m_packageName(std::move(packageName)) {
     if (!m_bus.isConnected()) {
-        return; // no bus at all: the item stays disabled
+        setReachable(false); // no bus at all: nothing to check with
+        return;
     }
     auto* watcher = new QDBusServiceWatcher(
         kService, m_bus,
@@ -37,7 +40,13 @@ UpdaterViewModel::UpdaterViewModel(QDBusConnection bus, QDBusConnection notifica
         ++m_probeGeneration; // news newer than any answer still on its way
         setReachable(true);
     });
-    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { probe(); });
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        // Its transaction went with it: no answer will end the check.
+        if (m_checking && !m_checkWaits) {
+            finish(tr("The update service stopped the check."));
+        }
+        probe();
+    });
     probe();
 }
 
@@ -75,11 +84,17 @@ void UpdaterViewModel::probe() {
 }
 
 void UpdaterViewModel::setReachable(bool reachable) {
-    if (reachable != m_reachable) {
-        const bool before = canCheckForUpdates();
-        m_reachable = reachable;
-        if (before != canCheckForUpdates()) {
-            emit canCheckForUpdatesChanged();
+    const bool before = canCheckForUpdates();
+    m_reachable = reachable;
+    m_known = true;
+    if (before != canCheckForUpdates()) {
+        emit canCheckForUpdatesChanged();
+    }
+    if (std::exchange(m_checkWaits, false)) {
+        if (reachable) {
+            startCheck();
+        } else {
+            finish(tr("The system's update service is not available."));
         }
     }
 }
@@ -96,9 +111,18 @@ void UpdaterViewModel::checkForUpdates() {
     if (!canCheckForUpdates()) {
         return;
     }
+    ++m_check;
     setChecking(true);
     m_newVersion.clear();
     m_error.clear();
+    if (!m_known) {
+        m_checkWaits = true;
+        return;
+    }
+    startCheck();
+}
+
+void UpdaterViewModel::startCheck() {
     startTransaction(Stage::Refreshing);
 }
 
@@ -107,8 +131,12 @@ void UpdaterViewModel::startTransaction(Stage stage) {
     QDBusMessage create =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("CreateTransaction"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(create), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, stage] {
+    const quint64 check = m_check;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, stage, check] {
         watcher->deleteLater();
+        if (check != m_check || !m_checking) {
+            return; // the check this belonged to has ended
+        }
         QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         if (reply.isError()) {
             finish(reply.error().message());
@@ -123,9 +151,9 @@ void UpdaterViewModel::startTransaction(Stage stage) {
                                                                  QStringLiteral("GetUpdates"));
         call.setArguments(stage == Stage::Refreshing ? QVariantList{false} : QVariantList{kFilterNone});
         auto* started = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-        connect(started, &QDBusPendingCallWatcher::finished, this, [this, started] {
+        connect(started, &QDBusPendingCallWatcher::finished, this, [this, started, check] {
             started->deleteLater();
-            if (started->isError()) {
+            if (started->isError() && check == m_check && m_checking) {
                 finish(started->error().message());
             }
         });
