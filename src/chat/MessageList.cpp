@@ -186,7 +186,8 @@ int MessageList::rowHeight(int index) const {
 // ---------------------------------------------------------------- geometry
 
 int MessageList::columnWidth() const {
-    return std::max(kMinColumnWidth, std::min(Style::chatColumnWidth, viewport()->width() - 2 * sidePadding));
+    return std::max(kMinColumnWidth,
+                    std::min(m_insets.maxColumnWidth, viewport()->width() - 2 * m_insets.side));
 }
 
 MessageList::Anchor MessageList::topAnchor() {
@@ -217,10 +218,10 @@ void MessageList::ensureTops() {
         m_topsValidUpTo = std::min(m_topsValidUpTo, n);
     }
     int i = m_topsValidUpTo;
-    int y = i == 0 ? topPadding : m_tops[i - 1] + m_rows[i - 1].height + rowSpacing;
+    int y = i == 0 ? m_insets.top : m_tops[i - 1] + m_rows[i - 1].height + m_insets.spacing;
     for (; i < n; ++i) {
         m_tops[i] = y;
-        y += m_rows[i].height + rowSpacing;
+        y += m_rows[i].height + m_insets.spacing;
     }
     m_topsValidUpTo = n;
 }
@@ -228,12 +229,12 @@ void MessageList::ensureTops() {
 int MessageList::contentHeight() {
     ensureTops();
     const int n = rowCount();
-    const int anchorTop = n == 0 ? topPadding : m_tops[n - 1] + m_rows[n - 1].height + rowSpacing;
-    return anchorTop + anchorHeight + bottomPadding;
+    const int rowsEnd = n == 0 ? m_insets.top - m_insets.spacing : m_tops[n - 1] + m_rows[n - 1].height;
+    return rowsEnd + m_insets.end + m_insets.overscroll;
 }
 
 int MessageList::bottomScrollValue() {
-    return std::max(0, contentHeight() - bottomPadding - viewport()->height());
+    return std::max(0, contentHeight() - m_insets.overscroll - viewport()->height());
 }
 
 bool MessageList::isShowingEnd() {
@@ -448,6 +449,11 @@ void MessageList::relayout() {
     m_last = last;
     updateJumpButton();
     m_inLayout = false;
+    const int height = contentHeight();
+    if (height != m_reportedContentHeight) {
+        m_reportedContentHeight = height;
+        emit contentHeightChanged(height);
+    }
 }
 
 void MessageList::animateInsert(int index) {
@@ -521,7 +527,20 @@ void MessageList::holdPlaceOf(QWidget* inside) {
     }
 }
 
+void MessageList::setInsets(const Insets& insets) {
+    m_insets = insets;
+    m_lastWidth = -1; // every row is measured again at the new column width
+    invalidateFrom(0);
+    scheduleRelayout();
+}
+
+void MessageList::setFollowsEnd(bool follows) {
+    m_followsEnd = follows;
+    setStickToBottom(follows);
+}
+
 void MessageList::setStickToBottom(bool stick) {
+    stick = stick && m_followsEnd;
     if (m_stick == stick) {
         return;
     }
@@ -533,9 +552,9 @@ void MessageList::setStickToBottom(bool stick) {
     emit stickToBottomChanged(stick);
 }
 
-void MessageList::scrollToBottom(bool animated) {
+void MessageList::scrollToBottom(bool animated, int durationMs) {
     m_scrollAnimation->stop();
-    const int duration = animated ? Motion::duration(scrollAnimationMs) : 0;
+    const int duration = animated ? Motion::duration(durationMs) : 0;
     if (duration <= 0) {
         relayout();
         setScrollValue(bottomScrollValue());
@@ -566,7 +585,7 @@ void MessageList::onUserScrollAction() {
 }
 
 void MessageList::updateJumpButton() {
-    m_jump->setShown(!m_stick && rowCount() > 0);
+    m_jump->setShown(m_followsEnd && !m_stick && rowCount() > 0);
     const QRect area = viewport()->geometry();
     const QSize size = m_jump->size();
     const int x = area.x() + (area.width() - size.width()) / 2;

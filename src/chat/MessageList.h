@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Style.h"
+
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPointer>
@@ -37,6 +39,18 @@ public:
     static constexpr int scrollAnimationMs = 200;
     static constexpr int rowAnimationMs = 250;
 
+    // The room around and between the rows. The chat screen's by default: the end that
+    // following keeps in view is a row gap and the anchor below the last row, and the reader can
+    // scroll a little past it.
+    struct Insets {
+        int side = sidePadding;
+        int top = topPadding;
+        int spacing = rowSpacing;
+        int end = rowSpacing + anchorHeight; // from the last row's bottom to the end shown
+        int overscroll = bottomPadding;      // past the end shown
+        int maxColumnWidth = Style::chatColumnWidth;
+    };
+
     // Builds the widget of row `index`; the list parents, places and eventually deletes it.
     using RowFactory = std::function<QWidget*(int index, QWidget* parent)>;
     // A guess of a row's height at a width, used until the row has been built once.
@@ -49,6 +63,10 @@ public:
     void setHeightEstimator(HeightEstimator estimator) { m_estimator = std::move(estimator); }
     // Rows for which this holds are kept when they leave the viewport (an open edit box).
     void setKeepAlive(std::function<bool(QWidget*)> keepAlive) { m_keepAlive = std::move(keepAlive); }
+    void setInsets(const Insets& insets);
+    // A list that never follows the newest content keeps the reader's place whatever grows and
+    // offers no "Jump to latest"; only scrollToBottom moves it to the end.
+    void setFollowsEnd(bool follows);
 
     // What happened to the rows' data.
     void resetRows(int count);
@@ -78,8 +96,9 @@ public:
     // The scroll position that shows the end of the list (the bottom anchor).
     int bottomScrollValue();
     bool isShowingEnd();
-    // Scrolls so that the bottom anchor meets the bottom edge (animated: ease-out 0.2 s).
-    void scrollToBottom(bool animated);
+    // Scrolls so that the bottom anchor meets the bottom edge (animated: ease-out, 0.2 s unless
+    // told otherwise).
+    void scrollToBottom(bool animated, int durationMs = scrollAnimationMs);
     // Follow again and scroll to the end, animated.
     void jumpToLatest();
     // Any change of a drag of at least 3 px inside the list.
@@ -90,6 +109,8 @@ public:
 
 signals:
     void stickToBottomChanged(bool stick);
+    // The rows were measured to another total height (a list sized to its content follows it).
+    void contentHeightChanged(int height);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -147,7 +168,10 @@ private:
     // Rows kept built away from the viewport (an open edit box).
     QList<QPointer<QWidget>> m_keptAlive;
 
+    Insets m_insets;
+    bool m_followsEnd = true;
     bool m_stick = true;
+    int m_reportedContentHeight = -1;
     bool m_inLayout = false;
     bool m_layoutAgain = false;
     bool m_relayoutPending = false;

@@ -16,11 +16,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quelm {
 
 namespace {
+
+constexpr int kNewLastMessageScrollMs = 250;
 
 // Trimmed of spaces and tabs only: a draft of line breaks still offers the send button.
 bool hasVisibleText(const QString& text) {
@@ -30,6 +33,18 @@ bool hasVisibleText(const QString& text) {
         }
     }
     return false;
+}
+
+// The transcript's own room: narrower than the chat screen's, and ending at its last row.
+MessageList::Insets transcriptInsets() {
+    MessageList::Insets insets;
+    insets.side = 18;
+    insets.top = 14;
+    insets.spacing = 16;
+    insets.end = 14;
+    insets.overscroll = 0;
+    insets.maxColumnWidth = QWIDGETSIZE_MAX;
+    return insets;
 }
 
 int transcriptCap() {
@@ -55,6 +70,12 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
     m_transcript->setObjectName(QStringLiteral("quickAskTranscript"));
     m_transcript->setRowFactory([this](int index, QWidget* parent) { return makeRow(index, parent); });
     m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_transcript->setInsets(transcriptInsets());
+    // A conversation opens at its top, and an answer streaming in does not pull the reader along;
+    // only a new last message brings the end into view.
+    m_transcript->setFollowsEnd(false);
+    // Rows are measured as they are laid out: the transcript is as tall as they turn out to be.
+    connect(m_transcript, &MessageList::contentHeightChanged, this, &QuickAskView::updateTranscriptHeight);
     layout->addWidget(m_transcript);
     m_divider = new QWidget(this);
     m_divider->setFixedHeight(1);
@@ -107,6 +128,15 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
     row->addLayout(buttons);
     layout->addLayout(row);
 
+    m_signInNote = new QLabel(tr("Sign in to quelm to send your question."), this);
+    m_signInNote->setObjectName(QStringLiteral("quickAskSignInNote"));
+    m_signInNote->setTextFormat(Qt::PlainText);
+    m_signInNote->setWordWrap(true);
+    m_signInNote->setFont(Style::font(12));
+    m_signInNote->setContentsMargins(18, 0, 14, 14);
+    Style::setTextColor(m_signInNote, Style::secondary());
+    layout->addWidget(m_signInNote);
+
     connect(m_newChat, &QAbstractButton::clicked, this, [this] {
         m_state.newConversation();
         m_field->clear();
@@ -127,12 +157,15 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
     connect(m_send, &QAbstractButton::clicked, this, &QuickAskView::submit);
     connect(m_field, &QTextEdit::textChanged, this, &QuickAskView::updateButtons);
     connect(&m_state, &AppState::isStreamingChanged, this, &QuickAskView::updateButtons);
+    connect(&m_state, &AppState::authStatusChanged, this, &QuickAskView::updateButtons);
 
     connect(&m_state, &AppState::transcriptReset, this, &QuickAskView::onTranscriptReset);
     connect(&m_state, &AppState::messageAppended, this, [this](int index) {
         m_transcript->insertRow(index);
         updateTranscriptHeight();
-        m_transcript->scrollToBottom(true);
+        if (index == m_state.messages().size() - 1) {
+            m_transcript->scrollToBottom(true, kNewLastMessageScrollMs);
+        }
     });
     connect(&m_state, &AppState::messageChanged, this, [this](int index, const QUuid&) {
         if (auto* parts = qobject_cast<AssistantPartsView*>(m_transcript->rowWidget(index))) {
@@ -165,6 +198,8 @@ QWidget* QuickAskView::makeRow(int index, QWidget* parent) {
 }
 
 void QuickAskView::onTranscriptReset() {
+    // Another conversation starts at its top.
+    m_transcript->verticalScrollBar()->setValue(0);
     m_transcript->resetRows(int(m_state.messages().size()));
     updateTranscriptHeight();
     updateButtons();
@@ -186,7 +221,11 @@ void QuickAskView::updateButtons() {
     m_newChat->setVisible(any);
     m_open->setVisible(any);
     m_stop->setVisible(m_state.isStreaming());
-    m_send->setVisible(!m_state.isStreaming() && hasVisibleText(m_field->toPlainText()));
+    const bool signedIn = m_state.authStatus().isLoggedIn();
+    m_send->setVisible(signedIn && !m_state.isStreaming() && hasVisibleText(m_field->toPlainText()));
+    // While the start-up sign-in runs there is nothing to say yet; a send waits for it anyway.
+    m_signInNote->setVisible(!signedIn &&
+                             m_state.authStatus().kind != AppState::AuthStatus::Kind::Bootstrapping);
 }
 
 QString QuickAskView::draft() const {
@@ -199,10 +238,15 @@ void QuickAskView::setDraft(const QString& text) {
 
 void QuickAskView::submit() {
     const QString text = m_field->toPlainText().trimmed();
-    if (text.isEmpty() || m_state.isStreaming()) {
+    // Signed out, the question stays here until it can be sent.
+    if (text.isEmpty() || m_state.isStreaming() || !m_state.authStatus().isLoggedIn()) {
         return;
     }
     m_field->clear();
+    // The main composer's text, taken along when the panel appeared, has now been sent.
+    if (m_state.inputDraft().trimmed() == text) {
+        m_state.setInputDraft(QString());
+    }
     AppState* state = &m_state;
     startTask(state, [state, text] { return state->send(text); });
 }
@@ -212,6 +256,16 @@ QSize QuickAskView::sizeHint() const {
 }
 
 bool QuickAskView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::ShortcutOverride) {
+        // The panel's own Ctrl+N and Ctrl+O win over the application's commands of the same keys
+        // while their buttons are shown: New chat here empties the field too.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->matches(QKeySequence::New) && !m_newChat->isHidden()) ||
+            (key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_O && !m_open->isHidden())) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
@@ -239,6 +293,11 @@ bool QuickAskView::eventFilter(QObject* watched, QEvent* event) {
 
 void QuickAskView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The main composer's text comes along, unless this field still holds unsent text of its
+    // own, which would be lost.
+    if (m_field->toPlainText().trimmed().isEmpty()) {
+        setDraft(m_state.inputDraft());
+    }
     m_field->setFocus(Qt::ActiveWindowFocusReason);
 }
 

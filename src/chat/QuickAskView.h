@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace quelm {
 
 class AppState;
@@ -15,9 +17,9 @@ class SymbolButton;
 class TextButton;
 
 // The quick-ask panel's card: the open conversation's transcript (built lazily, assistant
-// answers drawn as in the chat screen) above a composer. It keeps a draft of its own: what
-// is typed here never touches the main composer's draft, and sending writes only the text
-// sent.
+// answers drawn as in the chat screen) above a composer. Each time it appears, the field takes
+// the main composer's text, unless it still holds unsent text of its own; typing here never
+// touches the main composer's draft. Signed out, it says so and keeps what is typed.
 class QuickAskView : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ public:
     TextButton* openButton() const { return m_open; }
     SymbolButton* stopButton() const { return m_stop; }
     SymbolButton* sendButton() const { return m_send; }
+    QLabel* signInNote() const { return m_signInNote; }
 
     QSize sizeHint() const override;
 
@@ -59,6 +62,7 @@ private:
     TextButton* m_open;
     SymbolButton* m_stop;
     SymbolButton* m_send;
+    QLabel* m_signInNote;
 };
 
 } // namespace quelm

@@ -194,14 +194,16 @@ void StateTrace::reportPopup(QWidget* widget) {
 
 void StateTrace::reportButton(QWidget* widget) {
     // A paint comes after every layout and animation step, so the last line for a button says
-    // where it is once the window has settled.
+    // where it is once the window has settled. The quick-ask panel's sign-in note is reported
+    // the same way: painted, it is on screen.
     static const QStringList pressed{QStringLiteral("retryButton"),
                                      QStringLiteral("tryAgainButton"),
                                      QStringLiteral("modelPicker"),
                                      QStringLiteral("promptSuggestionChip"),
                                      QStringLiteral("sectionRow_quelmSettings"),
                                      QStringLiteral("sectionRow_integrations"),
-                                     QStringLiteral("sectionRow_marketplace")};
+                                     QStringLiteral("sectionRow_marketplace"),
+                                     QStringLiteral("quickAskSignInNote")};
     if (!pressed.contains(widget->objectName())) {
         return;
     }

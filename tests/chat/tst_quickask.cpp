@@ -1,7 +1,9 @@
 // The quick-ask panel: where it sits and how wide it is, its own draft beside the main
-// composer's, sending into the open conversation, its own Escape, and a long transcript.
+// composer's, sending into the open conversation (and not while signed out), its own Escape
+// and Ctrl+N, and its transcript's room and scrolling.
 
 #include "appstate/AppStateHarness.h"
+#include "chat/JumpToLatestButton.h"
 #include "chat/MessageList.h"
 #include "chat/QuickAskView.h"
 #include "service/SettingsFile.h"
@@ -14,7 +16,11 @@
 #include "ui/TextButton.h"
 #include "support/ScreenTestSetup.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +30,26 @@ using namespace quelm;
 using namespace quelm::test;
 
 namespace {
+
+const QString kShortConversation = QStringLiteral("c0d1e2f3-0001-4a5b-9c6d-7e8f90a1b2c3");
+
+// A stored conversation of `count` one-line messages.
+void addConversation(const QString& id, int count) {
+    devService().withState([&](dev::DevState& s) {
+        dev::DevConversation c;
+        c.id = id;
+        c.title = QStringLiteral("Long");
+        c.createdAt = QStringLiteral("2025-03-01T10:00:00Z");
+        for (int i = 0; i < count; ++i) {
+            c.messages.append(QJsonObject{
+                {"id", QStringLiteral("m%1").arg(i)},
+                {"role", i % 2 ? "assistant" : "user"},
+                {"parts",
+                 QJsonArray{QJsonObject{{"type", "text"}, {"text", QStringLiteral("Line %1").arg(i)}}}}});
+        }
+        s.conversations.push_back(c);
+    });
+}
 
 struct Fixture {
     Session session;
@@ -158,20 +184,7 @@ private slots:
     // Blank drafts send nothing; a long conversation builds only the rows in view.
     void blankAndLong() {
         Fixture f;
-        devService().withState([](dev::DevState& s) {
-            dev::DevConversation c;
-            c.id = QStringLiteral("long");
-            c.title = QStringLiteral("Long");
-            c.createdAt = QStringLiteral("2025-03-01T10:00:00Z");
-            for (int i = 0; i < 200; ++i) {
-                c.messages.append(QJsonObject{
-                    {"id", QStringLiteral("m%1").arg(i)},
-                    {"role", i % 2 ? "assistant" : "user"},
-                    {"parts",
-                     QJsonArray{QJsonObject{{"type", "text"}, {"text", QStringLiteral("Line %1").arg(i)}}}}});
-            }
-            s.conversations.push_back(c);
-        });
+        addConversation(QStringLiteral("long"), 200);
         runTask(f.state->openConversation(QStringLiteral("long")));
         QCOMPARE(f.state->messages().size(), 200);
         f.controller.show();
@@ -185,6 +198,142 @@ private slots:
         QTest::keyClick(f.view()->field(), Qt::Key_Return);
         QCoreApplication::processEvents();
         QCOMPARE(f.state->messages().size(), 200);
+    }
+
+    // On appear the field takes the main composer's text, unless it still holds unsent text of
+    // its own; sending the text it took empties the main composer, which no longer holds a draft.
+    void draftOnAppear_data() {
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty field") << ""
+                                     << "From the composer";
+        QTest::newRow("blank field") << "  "
+                                     << "From the composer";
+        QTest::newRow("unsent text of its own") << "Mine"
+                                                << "Mine";
+    }
+    void draftOnAppear() {
+        QFETCH(QString, own);
+        QFETCH(QString, shown);
+        const QString main = QStringLiteral("From the composer");
+        Fixture f;
+        f.controller.show();
+        QCOMPARE(f.view()->draft(), QString());
+        QTest::keyClicks(f.view()->field(), own);
+        f.controller.hide();
+        QTRY_VERIFY(!f.controller.panel()->isVisible());
+        f.state->setInputDraft(main);
+        f.controller.show();
+        QCOMPARE(f.view()->draft(), shown);
+
+        scriptAnswer({textDelta("Noted"), finishFrame()});
+        QTest::keyClick(f.view()->field(), Qt::Key_Return);
+        QTRY_COMPARE(transcript(*f.state), QStringList({"user: " + shown, "assistant: Noted"}));
+        QCOMPARE(f.state->inputDraft(), shown == main ? QString() : main);
+        QTRY_VERIFY(!f.state->isStreaming());
+    }
+
+    // Signed out, the panel says that sign-in is needed and keeps the question; signed in again,
+    // Return sends it.
+    void signedOutKeepsTheQuestion() {
+        Fixture f;
+        runTask(f.state->signOut());
+        QCOMPARE(f.state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        devService().clearLog();
+        f.controller.show();
+        QVERIFY(f.view()->signInNote()->isVisible());
+        QCOMPARE(f.view()->signInNote()->text(), QStringLiteral("Sign in to quelm to send your question."));
+        QTest::keyClicks(f.view()->field(), QStringLiteral("Asked while signed out"));
+        QVERIFY(f.view()->sendButton()->isHidden());
+        QTest::keyClick(f.view()->field(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.view()->draft(), QStringLiteral("Asked while signed out"));
+        QVERIFY(f.state->messages().isEmpty());
+        QCOMPARE(devService().requests("POST", "/v1/chat").size(), 0u);
+
+        bootstrapSignedIn(f.session, *f.state);
+        QVERIFY(!f.view()->signInNote()->isVisible());
+        QVERIFY(!f.view()->sendButton()->isHidden());
+        scriptAnswer({textDelta("Here now"), finishFrame()});
+        QTest::keyClick(f.view()->field(), Qt::Key_Return);
+        QTRY_COMPARE(transcript(*f.state),
+                     QStringList({"user: Asked while signed out", "assistant: Here now"}));
+        QTRY_VERIFY(!f.state->isStreaming());
+    }
+
+    // Ctrl+N in the panel is the panel's New chat, field included, also when the application's
+    // menu holds a command on the same keys.
+    void newChatWinsOverTheMenusShortcut() {
+        Fixture f;
+        runTask(f.state->openConversation(kShortConversation));
+        QVERIFY(!f.state->messages().isEmpty());
+        QWidget menuHost;
+        QAction menuNewChat(QStringLiteral("New Chat"));
+        menuNewChat.setShortcut(QKeySequence::New);
+        menuNewChat.setShortcutContext(Qt::ApplicationShortcut);
+        int menuTriggered = 0;
+        QObject::connect(&menuNewChat, &QAction::triggered, [&] {
+            ++menuTriggered;
+            f.state->newConversation();
+        });
+        menuHost.addAction(&menuNewChat);
+        menuHost.show();
+        f.controller.show();
+        QApplication::setActiveWindow(f.controller.panel());
+        QTRY_VERIFY(f.controller.panel()->isActiveWindow());
+        QTest::keyClicks(f.view()->field(), QStringLiteral("half a thought"));
+        QTest::keyClick(f.view()->field(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(f.state->messages().isEmpty());
+        QCOMPARE(f.view()->draft(), QString());
+        QCOMPARE(menuTriggered, 0);
+    }
+
+    // The transcript's own room: 18 at the sides, 14 above the first row and below the last,
+    // 16 between rows, and as tall as its rows.
+    void transcriptRoom() {
+        Fixture f;
+        runTask(f.state->openConversation(kShortConversation));
+        const int count = int(f.state->messages().size());
+        QVERIFY(count >= 2);
+        f.controller.show();
+        MessageList* list = f.view()->transcript();
+        QTRY_VERIFY(list->rowWidget(count - 1) && list->rowWidget(count - 1)->isVisible());
+        QTRY_COMPARE(list->height(), list->rowWidget(count - 1)->geometry().bottom() + 1 + 14);
+        QCOMPARE(list->rowWidget(0)->geometry().topLeft(), QPoint(18, 14));
+        QCOMPARE(list->rowWidget(0)->width(), list->viewport()->width() - 36);
+        for (int i = 1; i < count; ++i) {
+            QCOMPARE(list->rowWidget(i)->y(), list->rowWidget(i - 1)->geometry().bottom() + 1 + 16);
+        }
+    }
+
+    // A conversation taller than the panel opens at its top; a new last message brings the end
+    // into view, and the answer streaming into it does not pull the view along.
+    void longConversationOpensAtItsTop() {
+        Fixture f;
+        addConversation(QStringLiteral("long"), 200);
+        runTask(f.state->openConversation(QStringLiteral("long")));
+        f.controller.show();
+        MessageList* list = f.view()->transcript();
+        QTRY_VERIFY(list->rowWidget(0) && list->rowWidget(0)->isVisible());
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
+        QCOMPARE(list->rowWidget(0)->y(), 14);
+        QVERIFY(list->bottomScrollValue() > 0);
+        QVERIFY(!list->jumpButton()->isShown());
+
+        QString lines;
+        for (int i = 0; i < 60; ++i) {
+            lines += QStringLiteral("Line %1 of a long answer\n\n").arg(i);
+        }
+        scriptAnswer({textDelta(lines)}, true);
+        QTest::keyClicks(f.view()->field(), QStringLiteral("And then?"));
+        QTest::keyClick(f.view()->field(), Qt::Key_Return);
+        QTRY_VERIFY(f.state->messages().size() == 202 && !f.state->messages().last().text().isEmpty());
+        QTRY_VERIFY(list->rowHeight(201) > 400);
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        QVERIFY(list->verticalScrollBar()->value() < list->bottomScrollValue());
+        QVERIFY(!list->jumpButton()->isShown());
+        f.state->streamTask()->cancel();
+        QTRY_VERIFY(!f.state->isStreaming());
     }
 
 private:

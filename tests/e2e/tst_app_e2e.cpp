@@ -78,6 +78,8 @@ private slots:
 
         m_session.key("ctrl+shift+space");
         QVERIFY(!m_session.window("^Ask quelm$").isEmpty());
+        // The field came with the main composer's draft ("hello" from the link): typed over.
+        m_session.key("ctrl+a");
         m_session.type("Will it rain on Sunday?");
         m_session.key("Return");
         QVERIFY2(m_session.waitForLine("[StateTrace] appended user Will it rain on Sunday?"),

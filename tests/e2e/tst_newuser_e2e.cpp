@@ -1,6 +1,7 @@
 // What a new user meets running the demo: quitting and starting again against a restarted
 // development service comes back signed in; a long link wraps inside its bubble; the compact
-// window opened from the tray lies wholly on the screen.
+// window opened from the tray lies wholly on the screen; a question put to the quick-ask panel
+// before signing in waits there, said so, and goes once signed in.
 
 #include "support/AppSession.h"
 #include "support/DesktopProgram.h"
@@ -50,6 +51,34 @@ private slots:
         QVERIFY(session.waitForLine("[StateTrace] authStatus loggedIn"));
         session.stop();
         restarted.stop();
+    }
+
+    // Signed out, the quick-ask panel says that sign-in is needed and keeps the question; after
+    // signing in, the panel opens with it and Return sends it.
+    void quickAskWaitsForSignIn() {
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        QVERIFY(session.start());
+        QVERIFY2(session.waitForLine("[StateTrace] main page login"), qPrintable(session.output()));
+        session.key("ctrl+shift+space");
+        QVERIFY(!session.window("^Ask quelm$").isEmpty());
+        QVERIFY2(!session.latestLine("[StateTrace] button quickAskSignInNote ").isEmpty(),
+                 qPrintable(session.output()));
+        session.type("Asked while signed out");
+        session.key("Return");
+        QVERIFY(session.screenshot("quick-ask-signed-out.png"));
+        QVERIFY(session.service().requests("POST", "/v1/chat").empty());
+        QVERIFY(!session.output().contains("appended user"));
+        session.key("Escape");
+
+        QVERIFY2(session.signIn(), qPrintable(session.output().right(1500)));
+        session.key("ctrl+shift+space");
+        QVERIFY(!session.window("^Ask quelm$").isEmpty());
+        session.key("Return");
+        QVERIFY2(session.waitForLine("[StateTrace] appended user Asked while signed out"),
+                 qPrintable(session.output().right(1500)));
+        QVERIFY(session.waitForRequest("POST", "/v1/chat"));
+        session.stop();
     }
 
     // From the tray icon at the right end of a top panel the compact window opens below it,
