@@ -10,9 +10,9 @@ namespace quelm {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
@@ -56,9 +56,9 @@ void PortalShortcuts::probe() {
         QMetaObject::invokeMethod(this, [this] { emit available(false); }, Qt::QueuedConnection);
         return;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+    QDBusMessage get = QDBusMessage::createMethodCall(kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
-    get << kInterface << QStringLiteral("version");
+    get << kShortcutsInterface << QStringLiteral("version");
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
@@ -80,10 +80,10 @@ void PortalShortcuts::bind(const QString& id, const QString& description, const 
 void PortalShortcuts::close() {
     stopListening();
     if (!m_sessionPath.isEmpty()) {
-        m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+        m_bus.disconnect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
                          SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
         m_bus.asyncCall(
-            QDBusMessage::createMethodCall(kService, m_sessionPath, kSessionInterface, QStringLiteral("Close")));
+            QDBusMessage::createMethodCall(kPortalService, m_sessionPath, kSessionInterface, QStringLiteral("Close")));
         m_sessionPath.clear();
     }
     m_step = Step::Idle;
@@ -97,12 +97,12 @@ void PortalShortcuts::request(const QString& method, QList<QVariant> arguments, 
     QString sender = m_bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     stopListening();
-    m_requestPath = kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-    m_bus.connect(kService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
+    m_requestPath = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    m_bus.connect(kPortalService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
                   SLOT(onResponse(uint, QVariantMap)));
     options.insert(QStringLiteral("handle_token"), token);
     arguments.append(options);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kShortcutsInterface, method);
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const QString expected = m_requestPath;
@@ -123,7 +123,7 @@ void PortalShortcuts::request(const QString& method, QList<QVariant> arguments, 
         if (actual != m_requestPath) {
             stopListening();
             m_requestPath = actual;
-            m_bus.connect(kService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
+            m_bus.connect(kPortalService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
                           SLOT(onResponse(uint, QVariantMap)));
         }
     });
@@ -131,7 +131,7 @@ void PortalShortcuts::request(const QString& method, QList<QVariant> arguments, 
 
 void PortalShortcuts::stopListening() {
     if (!m_requestPath.isEmpty()) {
-        m_bus.disconnect(kService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
+        m_bus.disconnect(kPortalService, m_requestPath, kRequestInterface, QStringLiteral("Response"), this,
                          SLOT(onResponse(uint, QVariantMap)));
         m_requestPath.clear();
     }
@@ -153,7 +153,7 @@ void PortalShortcuts::onResponse(uint response, const QVariantMap& results) {
             emit bound(false);
             return;
         }
-        m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+        m_bus.connect(kPortalService, kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
                       SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
         m_step = Step::Binding;
         const PortalShortcut shortcut{m_id,

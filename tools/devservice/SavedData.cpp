@@ -6,11 +6,11 @@ namespace quelm::dev {
 
 namespace {
 
-QJsonValue optionalText(const std::optional<QString>& value) {
+QJsonValue savedOptional(const std::optional<QString>& value) {
     return value ? QJsonValue(*value) : QJsonValue();
 }
 
-std::optional<QString> optionalText(const QJsonValue& value) {
+std::optional<QString> restoredOptional(const QJsonValue& value) {
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
@@ -22,11 +22,11 @@ QJsonObject savedData(const DevState& state) {
         conversations.append(QJsonObject{
             {"id", c.id},
             {"channel", c.channel},
-            {"title", optionalText(c.title)},
-            {"summary", optionalText(c.summary)},
+            {"title", savedOptional(c.title)},
+            {"summary", savedOptional(c.summary)},
             {"createdAt", c.createdAt},
             {"messages", c.messages},
-            {"workspaceId", optionalText(c.workspaceId)},
+            {"workspaceId", savedOptional(c.workspaceId)},
         });
     }
     QJsonObject extras;
@@ -44,11 +44,11 @@ void restoreData(DevState& state, const QJsonObject& data) {
         DevConversation c;
         c.id = o.value("id").toString();
         c.channel = o.value("channel").toString(c.channel);
-        c.title = optionalText(o.value("title"));
-        c.summary = optionalText(o.value("summary"));
+        c.title = restoredOptional(o.value("title"));
+        c.summary = restoredOptional(o.value("summary"));
         c.createdAt = o.value("createdAt").toString();
         c.messages = o.value("messages").toArray();
-        c.workspaceId = optionalText(o.value("workspaceId"));
+        c.workspaceId = restoredOptional(o.value("workspaceId"));
         state.conversations.push_back(std::move(c));
     }
     state.extras.clear();
