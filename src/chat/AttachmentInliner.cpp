@@ -52,8 +52,12 @@ QString AttachmentInliner::sanitizedName(const QString& fileName) {
 QString AttachmentInliner::block(const QString& fileName, const QString& text) {
     const QString fence(std::max<qsizetype>(3, longestBacktickRun(text) + 1), QLatin1Char('`'));
     const QString name = sanitizedName(fileName);
+    // A file's own last line feed ends its last line; another would show as an empty line
+    // at the end of the block.
+    const QString lastLineEnd =
+        text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n");
     return QStringLiteral("\n\n") + fence + extension(name) + QStringLiteral(" attachment=") + name +
-           QLatin1Char('\n') + text + QLatin1Char('\n') + fence + QLatin1Char('\n');
+           QLatin1Char('\n') + text + lastLineEnd + fence + QLatin1Char('\n');
 }
 
 QString AttachmentInliner::readFailedMessage() {

@@ -27,7 +27,8 @@ public:
     static QString sanitizedName(const QString& fileName);
     // "\n\n" + fence + ext + " attachment=" + name + "\n" + text + "\n" + fence + "\n", where
     // the fence is one backtick longer than the longest run in the text (at least three), so
-    // the file's own fences cannot close it.
+    // the file's own fences cannot close it. The line feed after the text is left out when the
+    // text already ends with one or is empty, so the block never ends with an empty line.
     static QString block(const QString& fileName, const QString& text);
 
     // The alert texts.
