@@ -7,7 +7,21 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <utility>
+
 namespace quelm {
+
+namespace {
+
+// What an answer is made of, as opposed to notes about it (progress, a suggestion, an error):
+// the first such event is the new answer arriving.
+bool isPartOfTheAnswer(ChatStreamEvent::Kind kind) {
+    using Kind = ChatStreamEvent::Kind;
+    return kind != Kind::AgentProgress && kind != Kind::PromptSuggestion && kind != Kind::Error;
+}
+
+} // namespace
 
 AnswerStream::AnswerStream(ChatStream* chat, Transcript* transcript, QObject* parent)
     : QObject(parent)
@@ -70,13 +84,17 @@ QCoro::Task<void> AnswerStream::regenerate() {
         co_return;
     }
     const bool unanswered = lastUser == messages.size() - 1;
-    m_transcript->removeMessagesAfter(lastUser);
     ChatMessage placeholder = ChatMessage::placeholder();
-    Origin origin{{placeholder.id}, std::nullopt};
+    Origin origin{{placeholder.id}, std::nullopt, {}};
     if (unanswered) {
         // A retry of a question that never got an answer is that question sent again: an
         // expired session takes it back and gives its text back, as it does for a send.
-        origin = Origin{{messages[lastUser].id, placeholder.id}, messages[lastUser].text()};
+        origin = Origin{{messages[lastUser].id, placeholder.id}, messages[lastUser].text(), {}};
+    }
+    // The old answer (a partial one kept after a failure, say) goes only once the new one
+    // arrives: a retry that fails again must not cost what was already there.
+    for (qsizetype i = lastUser + 1; i < messages.size(); ++i) {
+        origin.replaced.append(messages[i].id);
     }
     m_transcript->appendMessage(std::move(placeholder));
     m_transcript->setLastError(std::nullopt);
@@ -149,7 +167,12 @@ QCoro::Task<void> AnswerStream::start(int savedIndex, Origin origin) {
 QCoro::Task<void> AnswerStream::run(int savedIndex, CancelToken token, quint64 generation, Origin origin) {
     QPointer<AnswerStream> self(this);
     const QList<ChatMessage>& messages = m_transcript->messages();
-    const QList<ChatMessage> history = messages.mid(0, messages.size() - 1);
+    QList<ChatMessage> history;
+    for (qsizetype i = 0; i < savedIndex && i < messages.size(); ++i) {
+        if (!origin.replaced.contains(messages[i].id)) {
+            history.append(messages[i]);
+        }
+    }
     auto onConversationID = [transcript = QPointer<Transcript>(m_transcript), generation](QString id) {
         if (transcript) {
             transcript->adoptConversationID(id, generation);
@@ -167,6 +190,9 @@ QCoro::Task<void> AnswerStream::run(int savedIndex, CancelToken token, quint64 g
             }
             const bool ended = it == events.end();
             if (ended || token.isCancelled()) {
+                if (keepReplaced(origin, savedIndex)) {
+                    co_return;
+                }
                 if (token.isCancelled()) {
                     appendStatusNote(QStringLiteral("stopped"), savedIndex);
                     m_transcript->saveCache();
@@ -174,6 +200,9 @@ QCoro::Task<void> AnswerStream::run(int savedIndex, CancelToken token, quint64 g
                 co_return;
             }
             const ChatStreamEvent event = *it;
+            if (isPartOfTheAnswer(event.kind())) {
+                savedIndex = dropReplaced(origin, savedIndex);
+            }
             if (savedIndex < m_transcript->messages().size()) {
                 applyEvent(event, savedIndex);
                 if (event.kind() == ChatStreamEvent::Kind::Error) {
@@ -208,13 +237,41 @@ QCoro::Task<void> AnswerStream::run(int savedIndex, CancelToken token, quint64 g
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         if (isCancellation(e)) {
-            appendStatusNote(QStringLiteral("stopped"), savedIndex);
+            if (!keepReplaced(origin, savedIndex)) {
+                appendStatusNote(QStringLiteral("stopped"), savedIndex);
+            }
         } else if (isSessionExpired(e)) {
             handleSessionExpired(generation, origin);
         } else {
             handleError(describeError(e));
         }
     }
+}
+
+int AnswerStream::dropReplaced(Origin& origin, int savedIndex) {
+    for (const QUuid& id : std::exchange(origin.replaced, {})) {
+        const QList<ChatMessage>& messages = m_transcript->messages();
+        for (int i = std::min(savedIndex, static_cast<int>(messages.size())) - 1; i >= 0; --i) {
+            if (messages[i].id == id) {
+                m_transcript->removeMessage(i);
+                --savedIndex;
+                break;
+            }
+        }
+    }
+    return savedIndex;
+}
+
+bool AnswerStream::keepReplaced(const Origin& origin, int savedIndex) {
+    if (origin.replaced.isEmpty()) {
+        return false;
+    }
+    const QList<ChatMessage>& messages = m_transcript->messages();
+    if (savedIndex >= 0 && savedIndex < messages.size() && messages[savedIndex].isAssistant() &&
+        messages[savedIndex].parts.isEmpty()) {
+        m_transcript->removeMessage(savedIndex);
+    }
+    return true;
 }
 
 void AnswerStream::applyEvent(const ChatStreamEvent& event, int savedIndex) {

@@ -65,10 +65,17 @@ private:
     struct Origin {
         QList<QUuid> appended;
         std::optional<QString> sentText; // the user's own text, given back on expiry
+        // The answer being replaced (a retry's): it stays in the transcript, out of the history
+        // sent, until the new answer starts arriving.
+        QList<QUuid> replaced;
     };
 
     QCoro::Task<void> start(int savedIndex, Origin origin);
     QCoro::Task<void> run(int savedIndex, CancelToken token, quint64 generation, Origin origin);
+    // Removes the replaced answer now that the new one arrives; the placeholder's new index.
+    int dropReplaced(Origin& origin, int savedIndex);
+    // A retry that got nothing: the replaced answer stays as it was, without the placeholder.
+    bool keepReplaced(const Origin& origin, int savedIndex);
     void applyEvent(const ChatStreamEvent& event, int savedIndex);
     void handleError(const QString& message);
     void handleSessionExpired(quint64 generation, const Origin& origin);

@@ -265,7 +265,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("draft");
         QTest::newRow("send") << "send" << QStringList{"user: Q1", "assistant: A1"} << "Q2";
-        QTest::newRow("regenerate") << "regenerate" << QStringList{"user: Q1"} << "";
+        // Nothing of the new answer came: the old one stays.
+        QTest::newRow("regenerate") << "regenerate" << QStringList{"user: Q1", "assistant: A1"} << "";
         QTest::newRow("edit") << "edit" << QStringList{"user: Q1 edited"} << "";
     }
     void expiredSession() {
@@ -333,6 +334,91 @@ private slots:
         runTask(m_state->continueGenerating());
         QCOMPARE(transcript(*m_state),
                  QStringList({"user: Hi", "assistant: Hello", "user: Continue", "assistant:  and more"}));
+    }
+
+    // Retry after an answer broke off: what had arrived stays (out of the history sent) until
+    // the new answer starts arriving, so a retry that fails again, is stopped or brings
+    // nothing costs nothing. A progress note is not the answer arriving.
+    void retryKeepsTheOldAnswerUntilANewOneArrives_data() {
+        QTest::addColumn<int>("status"); // of the retried answer; 200: these frames
+        QTest::addColumn<QList<QJsonObject>>("frames");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("error");
+        const QStringList kept{"user: Q", "assistant: Partial"};
+        QTest::newRow("service fails") << 503 << QList<QJsonObject>{} << false << kept
+                                       << "Chat request failed (HTTP 503): down";
+        QTest::newRow("progress, then an error frame")
+            << 200 << QList<QJsonObject>{progress("Working"), errorFrame("Overloaded")} << false << kept
+            << "Overloaded";
+        QTest::newRow("nothing comes") << 200 << QList<QJsonObject>{} << false << kept << "";
+        QTest::newRow("stopped before anything came") << 200 << QList<QJsonObject>{} << true << kept << "";
+        QTest::newRow("a new answer") << 200 << QList<QJsonObject>{textDelta("Whole"), finishFrame()} << false
+                                      << QStringList{"user: Q", "assistant: Whole"} << "";
+        QTest::newRow("a new answer that breaks off")
+            << 200 << QList<QJsonObject>{textDelta("New"), errorFrame("Overloaded")} << false
+            << QStringList{"user: Q", "assistant: New"} << "Overloaded";
+    }
+    void retryKeepsTheOldAnswerUntilANewOneArrives() {
+        QFETCH(int, status);
+        QFETCH(QList<QJsonObject>, frames);
+        QFETCH(bool, stop);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, error);
+
+        scriptAnswer({textDelta("Partial"), errorFrame("Cut off")});
+        sendAndWait("Q");
+        QCOMPARE(transcript(*m_state), QStringList({"user: Q", "assistant: Partial"}));
+        QVERIFY(m_state->lastError());
+
+        dev::ScriptedResponse retried;
+        retried.status = status;
+        if (status != 200) {
+            retried.body = "down";
+        } else {
+            retried.contentType = "text/event-stream";
+            for (const QJsonObject& f : frames) {
+                retried.chunks.push_back(frame(f));
+            }
+            if (retried.chunks.empty()) {
+                retried.chunks.push_back("\n");
+            }
+            retried.stall = stop;
+        }
+        retried.times = 1;
+        auto held = std::make_shared<dev::Gate>();
+        retried.gate = held;
+        devService().script("POST", "/v1/chat", retried);
+        devService().clearLog();
+
+        Started retry = start(m_state->regenerate());
+        QTRY_COMPARE(held->waiting(), 1);
+        // Asked for anew without the old answer, which is still shown above the new one's place.
+        QCOMPARE(transcript(*m_state), QStringList({"user: Q", "assistant: Partial", "assistant: "}));
+        QVERIFY(!m_state->lastError());
+        held->open();
+        if (stop) {
+            m_state->streamTask()->cancel();
+        }
+        QTRY_VERIFY(retry.isDone());
+        QCOMPARE(transcript(*m_state), expected);
+        QCOMPARE(m_state->lastError().value_or(ChatErrorState{}).message, error);
+    }
+
+    // The answer being replaced is not part of what the new one is asked with.
+    void retryIsAskedWithoutTheOldAnswer() {
+        scriptAnswer({textDelta("Partial"), errorFrame("Cut off")});
+        sendAndWait("Q");
+        devService().clearLog();
+        runTask(m_state->regenerate());
+        const auto asked = devService().requests("POST", "/v1/chat");
+        QCOMPARE(asked.size(), size_t(1));
+        const QJsonArray history =
+            QJsonDocument::fromJson(QByteArray::fromStdString(asked[0].body)).object().value("messages").toArray();
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history[0].toObject().value("role").toString(), QStringLiteral("user"));
+        QCOMPARE(m_state->messages().size(), 2);
+        QVERIFY(m_state->messages()[1].text() != QStringLiteral("Partial"));
     }
 
     void regenerateReplacesOnlyTheLastAnswer() {
