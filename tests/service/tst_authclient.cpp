@@ -107,7 +107,7 @@ public:
     }
 };
 
-enum class Rewrite { None, OtherState, NoCode };
+enum class Rewrite { None, NoCode };
 enum class Page { Success, Failure, None };
 
 } // namespace
@@ -185,6 +185,33 @@ private:
         return QString();
     }
 
+    // A login run as a task of its own; what it ended with. Shared, so that a test that
+    // fails early leaves nothing behind that the still running login writes into.
+    struct Outcome {
+        bool done = false;
+        std::optional<Tokens> tokens;
+        QString failure;
+        bool cancelled = false;
+    };
+    static QCoro::Task<void> runLogin(AuthClient* client, CancelToken cancel, std::shared_ptr<Outcome> out) {
+        try {
+            out->tokens = co_await client->login(cancel);
+        } catch (const std::exception& e) {
+            out->failure = describeError(e);
+            out->cancelled = isCancellation(e);
+        }
+        out->done = true;
+    }
+
+    void verifyListenerGone() {
+        const QUrl redirectUri(
+            QUrlQuery(m_browser->openedUrls().constFirst()).queryItemValue("redirect_uri"));
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(redirectUri.port()));
+        QVERIFY(QTest::qWaitFor([&] { return probe.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        QCOMPARE(probe.error(), QAbstractSocket::ConnectionRefusedError);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_service.start() > 0);
@@ -256,10 +283,7 @@ private slots:
         QTest::newRow("approved with Continue")
             << "approve" << false << Rewrite::None << QString() << Page::Success;
         QTest::newRow("approved at once") << "approve" << true << Rewrite::None << QString() << Page::Success;
-        QTest::newRow("state mismatch") << "approve" << true << Rewrite::OtherState
-                                        << "OAuth state mismatch (possible CSRF)." << Page::Failure;
         QTest::newRow("missing code") << "approve" << true << Rewrite::NoCode << noCode << Page::Failure;
-        QTest::newRow("state dropped") << "dropState" << false << Rewrite::None << noCode << Page::Failure;
         QTest::newRow("denied") << "deny" << false << Rewrite::None << noCode << Page::Failure;
         QTest::newRow("no redirect") << "never" << false << Rewrite::None
                                      << "Timed out waiting for the sign-in redirect." << Page::None;
@@ -274,10 +298,7 @@ private slots:
         setSignInPage(redirect, autoApprove);
         m_browser->setCallbackRewrite([rewrite](const QUrl& url) {
             QUrlQuery query(url);
-            if (rewrite == Rewrite::OtherState) {
-                query.removeAllQueryItems("state");
-                query.addQueryItem("state", PKCE::makeCodeVerifier());
-            } else if (rewrite == Rewrite::NoCode) {
+            if (rewrite == Rewrite::NoCode) {
                 query.removeAllQueryItems("code");
             }
             QUrl out = url;
@@ -342,6 +363,76 @@ private slots:
             }
         }
         verifyNoSecrets(capture.finish(), secrets);
+    }
+
+    // A callback without this sign-in's state (another program's request, a service that drops
+    // the state) is refused with the failure page and does not end the sign-in: the browser's
+    // own redirect still completes it, and until then Cancel ends the wait.
+    void callbackWithoutTheStateDoesNotEndTheSignIn_data() {
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<bool>("rightOneFollows");
+        QTest::newRow("other state, then the right one") << "approve" << true;
+        QTest::newRow("state dropped, then cancelled") << "dropState" << false;
+    }
+    void callbackWithoutTheStateDoesNotEndTheSignIn() {
+        QFETCH(QString, redirect);
+        QFETCH(bool, rightOneFollows);
+        setSignInPage(redirect, true);
+        auto original = std::make_shared<QUrl>();
+        m_browser->setCallbackRewrite([original](const QUrl& url) {
+            *original = url;
+            QUrlQuery query(url);
+            if (query.hasQueryItem("state")) {
+                query.removeAllQueryItems("state");
+                query.addQueryItem("state", PKCE::makeCodeVerifier());
+            }
+            QUrl out = url;
+            out.setQuery(query);
+            return out;
+        });
+
+        const CancelToken cancel;
+        auto outcome = std::make_shared<Outcome>();
+        auto running = runLogin(m_client.get(), cancel, outcome);
+        QVERIFY(QTest::qWaitFor([&] { return m_browser->callbackAnswered(); }, 5000));
+        QCOMPARE(m_browser->callbackStatus(), 400);
+        QVERIFY(m_browser->callbackBody().contains("Sign-in did not complete"));
+        // The listener has answered the request, yet the sign-in goes on.
+        QVERIFY(!outcome->done);
+
+        test::TestBrowser replay;
+        if (rightOneFollows) {
+            replay.openUrl(*original);
+            QVERIFY(QTest::qWaitFor([&] { return outcome->done; }, 10000));
+            QCOMPARE(outcome->failure, QString());
+            QVERIFY(outcome->tokens);
+            QCOMPARE(replay.callbackStatus(), 200);
+            QCOMPARE(m_store->value(account()), std::optional<QString>(outcome->tokens->refreshToken));
+        } else {
+            cancel.cancel();
+            QVERIFY(QTest::qWaitFor([&] { return outcome->done; }, 5000));
+            QVERIFY(outcome->cancelled);
+            QCOMPARE(m_store->value(account()), std::nullopt);
+            QCOMPARE(tokenRequests(), 0);
+        }
+        verifyListenerGone();
+    }
+
+    // Cancelling ends the wait for the browser at once, closes the listener and stores nothing;
+    // it is a cancellation, not a failure to report.
+    void cancelledLoginEndsTheWait() {
+        setSignInPage("never", false);
+        const CancelToken cancel;
+        auto outcome = std::make_shared<Outcome>();
+        auto running = runLogin(m_client.get(), cancel, outcome);
+        QVERIFY(QTest::qWaitFor([&] { return !m_browser->openedUrls().isEmpty(); }, 5000));
+        QVERIFY(!outcome->done);
+        cancel.cancel();
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }, 5000));
+        QVERIFY(outcome->cancelled);
+        QVERIFY(!outcome->tokens);
+        verifyListenerGone();
+        QCOMPARE(m_store->value(account()), std::nullopt);
     }
 
     void loginRequests() {

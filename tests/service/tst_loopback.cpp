@@ -39,7 +39,8 @@ const QByteArray kNotFoundResponse = "HTTP/1.1 404 Not Found\r\n"
                                      "\r\n"
                                      "<!doctype html><title>Not found</title>";
 
-enum class Answer { Success, Failure, NotFound };
+// Refused: the failure page with status 400, for a request that is not this sign-in's.
+enum class Answer { Success, Failure, Refused, NotFound };
 
 bool listenerCaughtUp(quint16 port);
 
@@ -85,11 +86,13 @@ void checkAnswer(const QByteArray& received, Answer expected) {
     case Answer::NotFound:
         QCOMPARE(received, kNotFoundResponse);
         break;
-    case Answer::Failure: {
+    case Answer::Failure:
+    case Answer::Refused: {
         const qsizetype split = received.indexOf("\r\n\r\n");
         QVERIFY(split > 0);
         const QByteArray body = received.mid(split + 4);
-        QCOMPARE(received.left(split + 4), "HTTP/1.1 200 OK\r\n"
+        const QByteArray status = expected == Answer::Failure ? "200 OK" : "400 Bad Request";
+        QCOMPARE(received.left(split + 4), "HTTP/1.1 " + status + "\r\n"
                                            "Content-Type: text/html; charset=utf-8\r\n"
                                            "Content-Length: " +
                                                QByteArray::number(body.size()) +
@@ -235,14 +238,21 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(LoopbackError, test::runTask(server.waitForCallback(1s)));
     }
 
+    // Any program on this machine can reach the port: only the redirect that carries this
+    // sign-in's state ends the wait; every other callback is refused and the wait goes on
+    // until the right one comes.
     void expectedState_data() {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<Answer>("answer");
         QTest::newRow("same state") << QByteArray("/callback?code=c1&state=good") << Answer::Success;
-        QTest::newRow("other state") << QByteArray("/callback?code=c1&state=evil") << Answer::Failure;
-        QTest::newRow("no state") << QByteArray("/callback?code=c1") << Answer::Failure;
+        QTest::newRow("same state, denied")
+            << QByteArray("/callback?error=access_denied&state=good") << Answer::Failure;
+        QTest::newRow("other state") << QByteArray("/callback?code=c1&state=evil") << Answer::Refused;
+        QTest::newRow("no state") << QByteArray("/callback?code=c1") << Answer::Refused;
+        QTest::newRow("no query") << QByteArray("/callback") << Answer::Refused;
         QTest::newRow("state given twice, first differs")
-            << QByteArray("/callback?state=evil&code=c1&state=good") << Answer::Failure;
+            << QByteArray("/callback?state=evil&code=c1&state=good") << Answer::Refused;
+        QTest::newRow("not a URL") << QByteArray("/callback?code=%zz&state=good") << Answer::Refused;
     }
     void expectedState() {
         QFETCH(QByteArray, target);
@@ -251,7 +261,15 @@ private slots:
         server.setExpectedState(QStringLiteral("good"));
         const quint16 port = server.start();
         checkAnswer(exchange(port, {"GET " + target + " HTTP/1.1\r\n\r\n"}), answer);
-        QVERIFY(server.isResolved());
+        if (answer != Answer::Refused) {
+            QVERIFY(server.isResolved());
+            return;
+        }
+        QVERIFY(!server.isResolved());
+        QVERIFY(server.isListening());
+        checkAnswer(exchange(port, {"GET /callback?code=right&state=good HTTP/1.1\r\n\r\n"}), Answer::Success);
+        const QUrl url = test::runTask(server.waitForCallback(1s));
+        QCOMPARE(url.query(), QStringLiteral("code=right&state=good"));
     }
 
     void closedListenerRefusesConnectionsButFinishesOpenOnes() {

@@ -219,7 +219,7 @@ std::optional<QString> AuthClient::takeKeychainWarning() {
     return std::exchange(m_keychainWarning, std::nullopt);
 }
 
-QCoro::Task<Tokens> AuthClient::login() {
+QCoro::Task<Tokens> AuthClient::login(CancelToken cancel) {
     QPointer<AuthClient> self(this);
     const std::shared_ptr<TokenStore> store = m_store;
     const auto wait = m_redirectWait;
@@ -240,12 +240,26 @@ QCoro::Task<Tokens> AuthClient::login() {
     } cleanup{server.get()};
 
     server->setExpectedState(state);
+    // The user gave up on the browser (or another sign-in took over): stop listening now
+    // rather than when the redirect wait runs out.
+    cancel.onCancel(server.get(), [listener = server.get()] {
+        listener->close();
+        listener->resolve(LoopbackError::timedOut());
+    });
+    cancel.throwIfCancelled();
     const QString redirectURI = QStringLiteral("http://127.0.0.1:%1/callback").arg(port);
     if (!QDesktopServices::openUrl(authorizeURL(redirectURI, challenge, state))) {
         throw AuthError::server(QStringLiteral("Could not open the default browser."));
     }
 
-    const QUrl callback = co_await server->waitForCallback(wait);
+    QUrl callback;
+    try {
+        callback = co_await server->waitForCallback(wait);
+    } catch (const LoopbackError&) {
+        cancel.throwIfCancelled();
+        throw;
+    }
+    cancel.throwIfCancelled();
     if (!callback.isValid() || !callback.hasQuery()) {
         throw AuthError::missingCode();
     }
@@ -260,6 +274,8 @@ QCoro::Task<Tokens> AuthClient::login() {
     }
 
     const Tokens tokens = co_await exchangeCode(*code, verifier, redirectURI);
+    // A sign-in given up meanwhile must not leave its session behind.
+    cancel.throwIfCancelled();
 
     bool stored = true;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/CancelToken.h"
 #include "service/auth/Tokens.h"
 
 #include <QList>
@@ -41,8 +42,10 @@ public:
 
     // The interactive sign-in: opens the authorize page in the default browser and waits
     // for the redirect. When the service issued tokens but the keychain refused them, the
-    // sign-in still succeeds for this run and takeKeychainWarning() says so.
-    QCoro::Task<Tokens> login();
+    // sign-in still succeeds for this run and takeKeychainWarning() says so. Cancelling ends
+    // the wait and closes the listener; the sign-in then throws a cancellation and stores
+    // nothing.
+    QCoro::Task<Tokens> login(CancelToken cancel = CancelToken());
 
     // The refresh-token grant; concurrent callers share one token request.
     // Throws AuthError::sessionExpired() when there is no token or the service refuses it.

@@ -15,6 +15,7 @@ namespace quelm {
 namespace {
 
 const QByteArray kOk = QByteArrayLiteral("200 OK");
+const QByteArray kBadRequest = QByteArrayLiteral("400 Bad Request");
 const QByteArray kNotFound = QByteArrayLiteral("404 Not Found");
 
 const char* const kPageStyle =
@@ -181,6 +182,12 @@ void LoopbackServer::handleRequestLine(QTcpSocket* socket, const QByteArray& lin
         return;
     }
     const QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(m_port) + target, QUrl::StrictMode);
+    if (m_expectedState && (!url.isValid() || !carriesExpectedState(url))) {
+        // Not the redirect of this sign-in (any program on this machine can reach the port):
+        // it must not end the wait that the browser's redirect will end.
+        send(socket, kBadRequest, failurePage());
+        return;
+    }
     if (!url.isValid()) {
         send(socket, kOk, failurePage());
         resolve(LoopbackError::noPort());
@@ -190,19 +197,16 @@ void LoopbackServer::handleRequestLine(QTcpSocket* socket, const QByteArray& lin
     resolve(url);
 }
 
+bool LoopbackServer::carriesExpectedState(const QUrl& url) const {
+    return QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == *m_expectedState;
+}
+
 bool LoopbackServer::callbackSucceeded(const QUrl& url) const {
     const QUrlQuery query(url);
     if (query.hasQueryItem(QStringLiteral("error"))) {
         return false;
     }
-    if (query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).isEmpty()) {
-        return false;
-    }
-    if (m_expectedState &&
-        query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != *m_expectedState) {
-        return false;
-    }
-    return true;
+    return !query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).isEmpty();
 }
 
 void LoopbackServer::send(QTcpSocket* socket, const QByteArray& status, const QByteArray& body) {

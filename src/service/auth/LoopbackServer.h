@@ -37,8 +37,8 @@ public:
     // Stops accepting connections. A connection already open still gets its answer.
     void close();
 
-    // With an expected state, a callback whose "state" differs is answered with the
-    // failure page rather than the success page. The wait is resolved either way.
+    // With an expected state, only a callback carrying that "state" resolves the wait; any
+    // other is answered with the failure page (status 400) and the wait goes on.
     void setExpectedState(const QString& state) { m_expectedState = state; }
 
     // How long a connection may take to deliver its request line.
@@ -68,6 +68,7 @@ private:
     void onNewConnection();
     void watch(QTcpSocket* socket);
     void handleRequestLine(QTcpSocket* socket, const QByteArray& line);
+    bool carriesExpectedState(const QUrl& url) const;
     bool callbackSucceeded(const QUrl& url) const;
     static void send(QTcpSocket* socket, const QByteArray& status, const QByteArray& body);
     void settle(std::variant<QUrl, LoopbackError> result);
