@@ -44,7 +44,7 @@ QCoro::Task<void> AnswerStream::send(QString text) {
     m_transcript->setLastError(std::nullopt);
     ChatMessage user = ChatMessage::make(ChatMessage::Role::User, {MessagePart::makeText(trimmed)});
     ChatMessage placeholder = ChatMessage::placeholder();
-    Origin origin{{user.id, placeholder.id}, trimmed};
+    Origin origin{{user.id, placeholder.id}, trimmed, {}};
     m_transcript->appendMessage(std::move(user));
     m_transcript->appendMessage(std::move(placeholder));
     co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));
@@ -62,7 +62,7 @@ QCoro::Task<void> AnswerStream::continueGenerating() {
     //: Continue prompt
     ChatMessage user = ChatMessage::make(ChatMessage::Role::User, {MessagePart::makeText(tr("Continue"))});
     ChatMessage placeholder = ChatMessage::placeholder();
-    Origin origin{{user.id, placeholder.id}, std::nullopt};
+    Origin origin{{user.id, placeholder.id}, std::nullopt, {}};
     m_transcript->appendMessage(std::move(user));
     m_transcript->appendMessage(std::move(placeholder));
     co_await start(static_cast<int>(m_transcript->messages().size() - 1), std::move(origin));
@@ -138,7 +138,7 @@ QCoro::Task<void> AnswerStream::editMessage(QUuid id, QString text) {
     message.branches = std::move(branches);
     message.parts = {part};
 
-    Origin origin{{placeholder.id}, std::nullopt};
+    Origin origin{{placeholder.id}, std::nullopt, {}};
     m_transcript->writeMessage(index, std::move(message));
     m_transcript->removeMessagesAfter(index);
     m_transcript->appendMessage(std::move(placeholder));
