@@ -1,6 +1,7 @@
 #include "appstate/AppState.h"
 
 #include "admin/store/AdminStore.h"
+#include "appstate/MemoryTrimmer.h"
 #include "agentsettings/store/MarketplaceStore.h"
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "conversation/ChatStream.h"
@@ -79,6 +80,21 @@ AppState::~AppState() {
     delete m_list;
 }
 
+namespace {
+
+// The administration console's lists and a replaced transcript can be tens of megabytes; once
+// nothing shows them, they are dropped and the memory handed back to the system.
+void releaseWhatIsNoLongerShown(AppState* state, MemoryTrimmer* trimmer) {
+    QObject::connect(state, &AppState::selectedSectionChanged, trimmer, [state, trimmer] {
+        if (state->selectedSection() != AppState::Section::Admin && state->admin()->releaseLongLists()) {
+            trimmer->request();
+        }
+    });
+    QObject::connect(state, &AppState::transcriptReset, trimmer, &MemoryTrimmer::request);
+}
+
+} // namespace
+
 void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     // The order matters to nobody at run time, but it is the documented one: the sign-in
     // client, the REST client over it, the chat client over that, then the stores.
@@ -98,6 +114,7 @@ void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     m_stream = new AnswerStream(m_chat, m_transcript, this);
     forwardSignals();
     wireParts();
+    releaseWhatIsNoLongerShown(this, new MemoryTrimmer(this));
 }
 
 void AppState::forwardSignals() {

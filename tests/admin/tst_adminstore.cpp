@@ -360,6 +360,38 @@ private slots:
         QVERIFY(!store->isLoading());
         QCOMPARE(store->users(), std::nullopt);
     }
+    // Leaving the console drops the two long lists, and an answer to a load asked for before
+    // is not stored, while the overview stays for the next visit.
+    void releaseLongLists() {
+        auto store = makeStore();
+        runTask(store->loadOverview());
+        runTask(store->loadUsers());
+        runTask(store->loadWorkspaces());
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse slow;
+        slow.body = R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})";
+        slow.gate = gate;
+        slow.times = 1;
+        m_service.script("GET", kUsers, slow);
+        auto running = store->loadUsers();
+        QTRY_COMPARE(gate->waiting(), 1);
+
+        QSignalSpy users(store.get(), &AdminStore::usersChanged);
+        QSignalSpy workspaces(store.get(), &AdminStore::workspacesChanged);
+        QVERIFY(store->releaseLongLists());
+        QCOMPARE(store->users(), std::nullopt);
+        QCOMPARE(store->workspaces(), std::nullopt);
+        QCOMPARE(store->overview()->totals.users, 300);
+        QCOMPARE(users.count(), 1);
+        QCOMPARE(workspaces.count(), 1);
+        QVERIFY(!store->releaseLongLists()); // nothing left to drop
+
+        gate->open();
+        runTask(std::move(running));
+        QCOMPARE(store->users(), std::nullopt);
+        runTask(store->loadUsers()); // a load asked for afterwards is stored
+        QCOMPARE(store->users()->size(), 300);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdminStore)

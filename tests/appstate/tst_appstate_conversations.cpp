@@ -2,6 +2,8 @@
 // deep links.
 
 #include "AppStateHarness.h"
+#include "appstate/MemoryTrimmer.h"
+#include "admin/store/AdminStore.h"
 
 #include <QSignalSpy>
 
@@ -420,6 +422,28 @@ private slots:
         QCOMPARE(m_state->conversationID(), std::optional(id));
         // The service found it under the whole id.
         QVERIFY(!m_state->messages().isEmpty());
+    }
+
+    // What is no longer shown is let go: leaving the administration console drops its user
+    // list, and that and a replaced transcript each hand the freed memory back to the system
+    // once, a moment later. Moving between other sections releases nothing.
+    void releasesWhatIsNoLongerShown() {
+        auto* trimmer = m_state->findChild<MemoryTrimmer*>();
+        QVERIFY(trimmer);
+        QSignalSpy trimmed(trimmer, &MemoryTrimmer::trimmed);
+        m_state->setSelectedSection(AppState::Section::Admin);
+        runTask(m_state->admin()->takeUsersAnswer(
+            QByteArrayLiteral(R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})")));
+        m_state->setSelectedSection(AppState::Section::Profile);
+        QCOMPARE(m_state->admin()->users(), std::nullopt);
+        QTRY_COMPARE(trimmed.count(), 1);
+        m_state->setSelectedSection(AppState::Section::Chat);
+        QVERIFY(!trimmer->isPending());
+
+        runTask(m_state->openConversation(kWeather));
+        QTRY_COMPARE(trimmed.count(), 2);
+        m_state->newConversation();
+        QTRY_COMPARE(trimmed.count(), 3);
     }
 };
 

@@ -167,6 +167,22 @@ void AdminStore::reset() {
     clearErrors();
 }
 
+bool AdminStore::releaseLongLists() {
+    const bool held = m_users.items || m_workspaces.items;
+    // Numbering past every load asked for so far drops their answers when they come.
+    m_users.placed = ++m_users.asked;
+    m_workspaces.placed = ++m_workspaces.asked;
+    if (m_users.items) {
+        m_users.items.reset();
+        emit usersChanged();
+    }
+    if (m_workspaces.items) {
+        m_workspaces.items.reset();
+        emit workspacesChanged();
+    }
+    return held;
+}
+
 void AdminStore::setWorkspaceDetail(std::optional<AdminWorkspaceDetail> value) {
     m_workspaceDetail = std::move(value);
     emit workspaceDetailChanged();

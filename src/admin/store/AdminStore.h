@@ -65,6 +65,10 @@ public:
 
     // Empties every value and text; isLoading keeps its value.
     void reset();
+    // Drops the user and workspace lists, the two that grow with the service, for when the
+    // console is left; an answer to a load from before is not stored. The overview and the
+    // texts stay. True when a list was there to drop.
+    bool releaseLongLists();
 
 signals:
     void overviewChanged();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace quelm {
+
+// Hands memory the program has freed back to the system. The allocator keeps freed pages for
+// reuse, so after a large list is dropped (a 20,000-user list, a 5,000-message transcript) the
+// resident size would otherwise stay where it peaked. Requests are gathered: the trim runs once,
+// on the GUI thread, after the requests have stopped for a moment, so a burst of releases
+// (leaving a screen, then opening a conversation) costs one walk over the heap.
+class MemoryTrimmer : public QObject {
+    Q_OBJECT
+public:
+    explicit MemoryTrimmer(QObject* parent = nullptr);
+
+    // Something large was released; trims a moment after the last such call.
+    void request();
+    // A trim is asked for and has not run yet.
+    bool isPending() const { return m_timer.isActive(); }
+
+signals:
+    // The freed memory was handed back (or there was no way to on this system).
+    void trimmed();
+
+private:
+    void trim();
+
+    QTimer m_timer;
+};
+
+} // namespace quelm
