@@ -4,9 +4,11 @@
 // 5,000-message conversation on a shown chat screen, then starts a new chat. Each run ends when
 // the program has handed the freed memory back to the system.
 //
-// Reported, in MiB of resident memory (/proc/self/status): before the first run (rss_before),
-// while the list or the conversation is shown (rss_shown, the largest) and after the last run
-// (rss_after). Goal: rss_after within 5 MiB of rss_before.
+// Reported, in MiB of resident memory (/proc/self/status): before the first run (rss_cold), after
+// it (rss_before: the first run also fills what stays for good, such as the fonts' glyphs and the
+// in-process service's generated fixtures, which are not the client's), while the list or the
+// conversation is shown (rss_shown, the largest) and after the last run (rss_after).
+// Goal: rss_after within 5 MiB of rss_before.
 //
 // Run: build/bench/memory_release
 
@@ -47,7 +49,8 @@ struct TrimCounter {
     }
 };
 
-void report(benchmark::State& bm, double before, double shown, double after) {
+void report(benchmark::State& bm, double cold, double before, double shown, double after) {
+    bm.counters["rss_cold_mib"] = cold;
     bm.counters["rss_before_mib"] = before;
     bm.counters["rss_shown_mib"] = shown;
     bm.counters["rss_after_mib"] = after;
@@ -58,7 +61,8 @@ void BM_LeaveAdminUsers(benchmark::State& bm) {
     ChatBench bench;
     bench.showView();
     TrimCounter trims(*bench.state);
-    const double before = residentMiB();
+    const double cold = residentMiB();
+    double before = 0;
     double shown = 0;
     for (auto _ : bm) {
         bench.state->setSelectedSection(AppState::Section::Admin);
@@ -83,8 +87,11 @@ void BM_LeaveAdminUsers(benchmark::State& bm) {
             return;
         }
         settle();
+        if (before == 0) {
+            before = residentMiB();
+        }
     }
-    report(bm, before, shown, residentMiB());
+    report(bm, cold, before, shown, residentMiB());
 }
 
 void BM_NewChatAfterLongConversation(benchmark::State& bm) {
@@ -92,7 +99,8 @@ void BM_NewChatAfterLongConversation(benchmark::State& bm) {
     addConversation(*bench.service, QStringLiteral("memory-5000"), 5000);
     bench.showView();
     TrimCounter trims(*bench.state);
-    const double before = residentMiB();
+    const double cold = residentMiB();
+    double before = 0;
     double shown = 0;
     for (auto _ : bm) {
         runTask(bench.state->openConversation(QStringLiteral("memory-5000")));
@@ -111,14 +119,17 @@ void BM_NewChatAfterLongConversation(benchmark::State& bm) {
         }
         settleAnimations(bench.view.get());
         settle();
+        if (before == 0) {
+            before = residentMiB();
+        }
     }
-    report(bm, before, shown, residentMiB());
+    report(bm, cold, before, shown, residentMiB());
 }
 
 } // namespace
 
-BENCHMARK(BM_LeaveAdminUsers)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NewChatAfterLongConversation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LeaveAdminUsers)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_NewChatAfterLongConversation)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv) {
     application();
