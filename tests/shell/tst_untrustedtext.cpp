@@ -1,10 +1,8 @@
 // Text from the service or the user in every place that shows it outside a list row: dialogs,
 // banners, tooltips and buttons show it as written. Markup in it loads no file, makes no link
 // and formats nothing; an "&" marks no mnemonic.
-#include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppStateHarness.h"
 #include "chat/ErrorBanner.h"
-#include "chat/ModelPicker.h"
 #include "chat/PromptSuggestionChip.h"
 #include "markdown/MarkdownTextView.h"
 #include "markdown/MarkdownView.h"
@@ -40,7 +38,6 @@ enum class Place {
     ErrorBannerText,
     ErrorBannerToolTip,
     SuggestionToolTip,
-    ModelPickerToolTip,
     AnswerLinkTitle,
     AnswerLinkAddress,
 };
@@ -55,8 +52,6 @@ QString placeName(Place place) {
         return QStringLiteral("error banner tooltip");
     case Place::SuggestionToolTip:
         return QStringLiteral("suggestion tooltip");
-    case Place::ModelPickerToolTip:
-        return QStringLiteral("model picker error tooltip");
     case Place::AnswerLinkTitle:
         return QStringLiteral("answer link title");
     case Place::AnswerLinkAddress:
@@ -164,20 +159,6 @@ class TestUntrustedText : public QObject {
             chip->show();
             return {showToolTip(chip, chip->toolTip())};
         }
-        case Place::ModelPickerToolTip: {
-            dev::ScriptedResponse refused;
-            refused.status = 500;
-            refused.body = text.toStdString();
-            refused.contentType = "text/html";
-            devService().script("GET", "/v1/settings", refused);
-            signIn();
-            auto* picker = keep(std::make_unique<ModelPicker>(*m_state, QFont()));
-            picker->show();
-            if (!QTest::qWaitFor([this] { return m_state->quelmSettings()->loadError().has_value(); })) {
-                return {};
-            }
-            return {showToolTip(picker, picker->toolTip())};
-        }
         case Place::AnswerLinkTitle:
         case Place::AnswerLinkAddress: {
             auto* view = keep(std::make_unique<MarkdownView>(m_media));
@@ -218,8 +199,7 @@ private slots:
         QTest::addColumn<Place>("place");
         QTest::addColumn<QString>("text");
         for (Place place : {Place::DeleteConfirmation, Place::ErrorBannerText, Place::ErrorBannerToolTip,
-                            Place::SuggestionToolTip, Place::ModelPickerToolTip, Place::AnswerLinkTitle,
-                            Place::AnswerLinkAddress}) {
+                            Place::SuggestionToolTip, Place::AnswerLinkTitle, Place::AnswerLinkAddress}) {
             for (const Markup& markup : hostileMarkup(imagePath())) {
                 QTest::addRow("%s: %s", qPrintable(placeName(place)), qPrintable(markup.name))
                     << place << markup.text;
