@@ -363,12 +363,28 @@ void MessageRow::submitFeedback(FeedbackVote vote) {
     m_services.votes.setVote(vote, m_message.id);
     ++m_voteRevision;
     // The clicked button belongs to the strip being replaced: let its click finish first.
+    QString focusedButton;
     if (m_actions) {
-        m_actions->hide();
-        m_actions->deleteLater();
-        m_actions = nullptr;
+        QWidget* focused = window()->focusWidget();
+        if (focused && m_actions->isAncestorOf(focused)) {
+            focusedButton = focused->objectName();
+        }
     }
+    QWidget* old = m_actions;
+    m_actions = nullptr;
     rebuildActionsRow();
+    // A vote cast from the keyboard keeps the keyboard on the same button of the new strip;
+    // left to Qt it would pass to the control after the old one.
+    if (!focusedButton.isEmpty() && m_actions) {
+        m_actions->show();
+        if (auto* same = m_actions->findChild<QWidget*>(focusedButton)) {
+            same->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 // ---------------------------------------------------------------- both

@@ -125,7 +125,8 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
     // Which named control has the keyboard focus, so a test can walk the screens with Tab.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            const QString name = now ? now->objectName() : QString();
+            // "none" when nothing has the keyboard, "-" for a control without a name.
+            const QString name = now ? now->objectName() : QStringLiteral("none");
             line(QStringLiteral("focus ") + (name.isEmpty() ? QStringLiteral("-") : name));
         });
     }

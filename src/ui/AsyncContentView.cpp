@@ -51,6 +51,14 @@ QWidget* AsyncContentView::contentWidget() const {
 }
 
 void AsyncContentView::rebuild() {
+    // The keyboard stays on this screen while its panel is replaced: held by the view itself,
+    // then given to the first control of the new panel. Left to Qt it would pass from the hidden
+    // panel to the next control of the window, outside the screen.
+    QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
+    if (hadFocus) {
+        setFocus(Qt::OtherFocusReason);
+    }
     discardWidget(m_current);
     m_shown = choose(m_state);
     QWidget* next = nullptr;
@@ -91,6 +99,16 @@ void AsyncContentView::rebuild() {
     }
     m_current = next;
     layout()->addWidget(next);
+    if (hadFocus) {
+        next->show();
+        for (QWidget* w = next->nextInFocusChain(); w && w != next; w = w->nextInFocusChain()) {
+            if (next->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void AsyncContentView::startRetry() {

@@ -1,6 +1,7 @@
 #include "ui/CopyFlashButton.h"
 
 #include "ui/Icons.h"
+#include "ui/FocusRing.h"
 #include "ui/Style.h"
 
 #include <QClipboard>
@@ -20,7 +21,7 @@ constexpr int kInset = 5;
 CopyFlashButton::CopyFlashButton(QWidget* parent)
     : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(tr("Copy"));
     setAccessibleName(tr("Copy code"));
     setFixedSize(sizeHint());
@@ -67,7 +68,7 @@ void CopyFlashButton::setFlashing(bool on) {
 void CopyFlashButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
+    p.setOpacity(hasFocus() ? 1.0 : m_opacity);
     const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath path;
     path.addRoundedRect(r, 5, 5);
@@ -79,6 +80,9 @@ void CopyFlashButton::paintEvent(QPaintEvent*) {
     p.drawPath(path);
     const QPixmap icon = Icons::pixmap(symbol(), kIconPx, Style::secondary(), devicePixelRatioF());
     p.drawPixmap(QPointF(kInset, kInset), icon);
+    if (hasFocus()) {
+        FocusRing::paint(p, QRectF(rect()));
+    }
 }
 
 } // namespace quelm

@@ -1,6 +1,8 @@
 #include "ui/NavigationStack.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,7 +23,16 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent)
     m_back->setText(tr("Back"));
     m_back->setAutoRaise(true);
     m_back->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_back->setAccessibleName(tr("Back"));
+    m_back->setFocusPolicy(Qt::StrongFocus);
     connect(m_back, &QToolButton::clicked, this, &NavigationStack::pop);
+    // Escape and Alt+Left go back from anywhere on a pushed screen.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &NavigationStack::pop);
+        m_backKeys.append(shortcut);
+    }
     bar->addWidget(m_back);
     bar->addStretch(1);
     layout->addWidget(m_bar);
@@ -45,10 +56,22 @@ NavigationStack* NavigationStack::of(QWidget* widget) {
 }
 
 void NavigationStack::push(QWidget* screen) {
+    // The control that opened the screen takes the keyboard back when the screen goes.
+    QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused && isAncestorOf(focused);
+    m_openers.append(hadFocus ? focused : nullptr);
     m_screens.append(screen);
     m_stack->addWidget(screen);
-    m_stack->setCurrentWidget(screen);
     updateBar();
+    // The keyboard goes with the new screen, to Back until the screen has a control of its own;
+    // left to Qt it would pass from the hidden screen to the next control of the window.
+    if (hadFocus) {
+        m_back->setFocus(Qt::OtherFocusReason);
+    }
+    m_stack->setCurrentWidget(screen);
+    if (hadFocus) {
+        focusFirstControl(screen);
+    }
     emit depthChanged(depth());
 }
 
@@ -57,12 +80,23 @@ void NavigationStack::pop() {
         return;
     }
     QPointer<QWidget> top = m_screens.takeLast();
-    if (top) {
-        m_stack->removeWidget(top);
-        top->deleteLater();
-    }
+    const QPointer<QWidget> opener = m_openers.takeLast();
+    QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused && isAncestorOf(focused);
     if (QWidget* current = m_screens.last()) {
         m_stack->setCurrentWidget(current);
+    }
+    if (hadFocus) {
+        if (opener && opener->isVisibleTo(window()) && opener->isEnabled()) {
+            opener->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget* current = m_screens.last()) {
+            focusFirstControl(current);
+        }
+    }
+    if (top) {
+        m_stack->removeWidget(top);
+        top->hide();
+        top->deleteLater();
     }
     updateBar();
     emit depthChanged(depth());
@@ -76,8 +110,35 @@ QWidget* NavigationStack::root() const {
     return m_screens.isEmpty() ? nullptr : m_screens.first().data();
 }
 
+void NavigationStack::keyPressEvent(QKeyEvent* event) {
+    // The same keys when a control asked to see them first (a list does for Escape) and let
+    // them pass.
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    const bool altLeft = event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier;
+    if (depth() > 1 && (escape || altLeft)) {
+        pop();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NavigationStack::focusFirstControl(QWidget* screen) {
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && w->isVisibleTo(window()) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
 void NavigationStack::updateBar() {
     m_bar->setVisible(m_screens.size() > 1);
+    // On the root screen the keys stay with whatever else uses them.
+    for (QShortcut* shortcut : std::as_const(m_backKeys)) {
+        shortcut->setEnabled(m_screens.size() > 1);
+    }
 }
 
 } // namespace quelm

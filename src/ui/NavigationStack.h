@@ -4,13 +4,15 @@
 #include <QPointer>
 #include <QWidget>
 
+class QShortcut;
 class QStackedLayout;
 class QToolButton;
 
 namespace quelm {
 
 // A stack of screens with its root at the bottom: a screen pushes the next one onto the
-// stack it lives in, and a back control returns to the one below.
+// stack it lives in, and a back control (or Escape, or Alt+Left) returns to the one below,
+// the keyboard to the control that opened the screen.
 class NavigationStack : public QWidget {
     Q_OBJECT
 public:
@@ -29,13 +31,21 @@ public:
 signals:
     void depthChanged(int depth);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void updateBar();
+    // Gives the keyboard to the screen's first control Tab reaches, if it has one yet.
+    void focusFirstControl(QWidget* screen);
 
     QList<QPointer<QWidget>> m_screens;
+    // Per pushed screen, the control that had the keyboard when it was pushed.
+    QList<QPointer<QWidget>> m_openers;
     QStackedLayout* m_stack;
     QWidget* m_bar;
     QToolButton* m_back;
+    QList<QShortcut*> m_backKeys;
 };
 
 } // namespace quelm

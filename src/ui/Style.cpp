@@ -66,9 +66,14 @@ QFont Style::monoFont(qreal px, QFont::Weight weight) {
 
 void Style::setTextColor(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
+    // A disabled control fades its text, so it never looks the same as when it can be used.
+    QColor disabled = color;
+    disabled.setAlphaF(color.alphaF() * 0.4);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        p.setColor(QPalette::Active, role, color);
+        p.setColor(QPalette::Inactive, role, color);
+        p.setColor(QPalette::Disabled, role, disabled);
+    }
     widget->setPalette(p);
 }
 

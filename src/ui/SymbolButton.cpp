@@ -1,6 +1,7 @@
 #include "ui/SymbolButton.h"
 
 #include "ui/Icons.h"
+#include "ui/FocusRing.h"
 #include "ui/Style.h"
 
 #include <QPainter>
@@ -14,7 +15,8 @@ SymbolButton::SymbolButton(const QString& symbol, int symbolPx, int framePx, QWi
     , m_framePx(framePx)
     , m_color(Style::secondary()) {
     setFixedSize(framePx, framePx);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab like any control; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -51,7 +53,9 @@ void SymbolButton::setContentOpacity(qreal opacity) {
 void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
+    // A button that shows only under the pointer shows in full while it has the keyboard.
+    const qreal opacity = hasFocus() ? 1.0 : m_opacity;
+    p.setOpacity(opacity);
     const QRectF frame(0, 0, m_framePx, m_framePx);
     if (m_circle.isValid()) {
         p.setPen(Qt::NoPen);
@@ -74,9 +78,13 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const QPixmap& icon = m_icon;
     const qreal offset = (m_framePx - m_symbolPx) / 2.0;
     if (isDown()) {
-        p.setOpacity(m_opacity * 0.7);
+        p.setOpacity(opacity * 0.7);
     }
     p.drawPixmap(QPointF(offset, offset), icon);
+    if (hasFocus()) {
+        p.setOpacity(1.0);
+        FocusRing::paint(p, frame);
+    }
 }
 
 void SymbolButton::enterEvent(QEnterEvent* event) {

@@ -327,6 +327,40 @@ private slots:
         QTRY_COMPARE(f->state->focusHistorySearchRequest(), search + 1);
     }
 
+    // The row actions are in the Tab order, in the order they are drawn: the question's edit
+    // pencil, then the answer's copy, votes, regenerate and continue; each shows while it has
+    // the keyboard, also where it shows only under the pointer.
+    void rowActionsTakeTheKeyboard() {
+        f->sendAndWait(QStringLiteral("Start"), {textDelta("Ok"), finishFrame()});
+        QApplication::setActiveWindow(f->view.get());
+        QVERIFY(QTest::qWaitForWindowActive(f->view.get()));
+        f->view->messageList()->setFocus();
+        QStringList reached;
+        for (int i = 0; i < 40 && !reached.contains(QStringLiteral("continueButton")); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            reached.append(focused->objectName());
+        }
+        const QStringList expected{"editMessageButton", "copyMessageButton", "goodResponseButton",
+                                   "badResponseButton", "regenerateButton", "continueButton"};
+        qsizetype at = -1;
+        for (const QString& name : expected) {
+            const qsizetype next = reached.indexOf(name, at + 1);
+            QVERIFY2(next > at, qPrintable(name + " not reached in order: " + reached.join(' ')));
+            at = next;
+        }
+        // Space acts: the vote is cast, and the keyboard stays on the button of the strip that
+        // shows it.
+        auto* up = f->view->findChild<SymbolButton*>("goodResponseButton");
+        up->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(up, Qt::Key_Space);
+        auto* focused = qobject_cast<SymbolButton*>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("goodResponseButton"));
+        QCOMPARE(focused->symbol(), QStringLiteral("hand.thumbsup.fill"));
+    }
+
     // Where the application has a "New Chat" command on Ctrl+N, it alone runs; the screen's
     // own key must not make the two ambiguous (Qt would then run neither).
     void newChatKeyLeavesTheApplicationCommandAlone() {

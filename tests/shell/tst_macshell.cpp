@@ -13,6 +13,8 @@
 #include "support/ScreenTestSetup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -139,6 +141,53 @@ private slots:
         flag.setValue(false);
         QTRY_VERIFY(shell.sidebar()->isVisible());
         QTRY_COMPARE(shell.sidebar()->width(), MacShell::kSidebarIdeal);
+        QTRY_VERIFY(!state->profile()->isLoading());
+    }
+
+
+    // Ctrl+F's request shows a collapsed sidebar and puts the keyboard in its search.
+    void historySearchShowsACollapsedSidebar() {
+        QSettings(PersistedFlag::organization(), PersistedFlag::application()).clear();
+        Session session;
+        auto state = session.makeState();
+        PersistedFlag flag(QStringLiteral("quelm.sidebar.collapsed"));
+        flag.setValue(true);
+        TestScreens screens;
+        MacShell shell(*state, screens.registry, &flag);
+        shell.resize(1000, 700);
+        shell.show();
+        QApplication::setActiveWindow(&shell);
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
+        QVERIFY(!shell.sidebar()->isVisible());
+        state->requestHistorySearchFocus();
+        QVERIFY(!flag.value());
+        QTRY_VERIFY(shell.sidebar()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), shell.sidebar()->searchField());
+        QTRY_VERIFY(!state->profile()->isLoading());
+    }
+
+    // The keyboard moves with the screen when the section changes under it: into the composer
+    // for the chat, into the new screen (or the sidebar) otherwise; never to "New chat".
+    void keyboardFollowsTheScreen() {
+        Session session;
+        auto state = session.makeState();
+        TestScreens screens;
+        MacShell shell(*state, screens.registry);
+        shell.resize(1000, 700);
+        shell.show();
+        QApplication::setActiveWindow(&shell);
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
+        state->requestInputFocus();
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("composerInput"));
+        state->setSelectedSection(AppState::Section::Profile);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QVERIFY(focused->objectName() != QStringLiteral("newChatButton"));
+        QVERIFY(shell.isAncestorOf(focused));
+        shell.detail()->setFocus(); // a screen's own control, say
+        state->setSelectedSection(AppState::Section::Chat);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("composerInput"));
         QTRY_VERIFY(!state->profile()->isLoading());
     }
 

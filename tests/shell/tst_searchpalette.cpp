@@ -128,6 +128,26 @@ private slots:
         QCOMPARE(f.view()->selectedIndex(), 0);
     }
 
+    // Opening from the palette hands the keyboard back to the composer when the chat shows;
+    // Escape asks for nothing.
+    void openingAsksForTheComposer_data() {
+        QTest::addColumn<bool>("chat");
+        QTest::newRow("chat") << true;
+        QTest::newRow("another section") << false;
+    }
+    void openingAsksForTheComposer() {
+        QFETCH(bool, chat);
+        Fixture f;
+        f.state->setSelectedSection(chat ? AppState::Section::Chat : AppState::Section::Profile);
+        const qint64 requests = f.state->focusInputRequest();
+        QTest::keyClick(f.field(), Qt::Key_Escape);
+        QCOMPARE(f.state->focusInputRequest(), requests);
+        f.palette.show();
+        QTest::keyClick(f.field(), Qt::Key_Return);
+        QCOMPARE(f.state->focusInputRequest(), requests + (chat ? 1 : 0));
+        QTRY_VERIFY(f.state->conversationID().has_value());
+    }
+
     // Return with nothing to open keeps the palette; a click opens the row under it.
     void returnWithoutRowsAndClicks() {
         Fixture f;
@@ -219,6 +239,33 @@ private slots:
         const QRect area = SpotlightPanel::screenAreaUnderMouse();
         QCOMPARE(panel->geometry(), QRect(area.x() + (area.width() - after.width()) / 2, area.top() + 120,
                                           after.width(), after.height()));
+
+    // Without a compositor the panel's window is cut to its rounded plate, so no black corners
+    // show; with one the translucent corners need no cut.
+    void cornersWithoutCompositor_data() {
+        QTest::addColumn<bool>("composites");
+        QTest::newRow("compositor") << true;
+        QTest::newRow("no compositor") << false;
+    }
+    void cornersWithoutCompositor() {
+        QFETCH(bool, composites);
+        Fixture f(false);
+        SpotlightPanel* panel = f.palette.panel();
+        panel->setCompositingProbe([composites] { return composites; });
+        f.palette.show();
+        QCOMPARE(panel->mask().isEmpty(), composites);
+        if (!composites) {
+            QVERIFY(!panel->mask().contains(QPoint(1, 1)));
+            QVERIFY(!panel->mask().contains(QPoint(panel->width() - 2, panel->height() - 2)));
+            QVERIFY(panel->mask().contains(QPoint(panel->width() / 2, 1)));
+            QVERIFY(panel->mask().contains(panel->rect().center()));
+            // A panel the user resizes is cut to its new size.
+            panel->resize(500, 300);
+            QVERIFY(panel->mask().contains(QPoint(250, 298)));
+            QVERIFY(!panel->mask().contains(QPoint(498, 298)));
+        }
+        f.palette.hide();
+        QTRY_VERIFY(!panel->isVisible());
     }
 
 private:

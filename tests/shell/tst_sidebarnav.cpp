@@ -10,10 +10,13 @@
 #include "shell/sidebar/HistoryListView.h"
 #include "shell/sidebar/HistoryModel.h"
 #include "shell/sidebar/SidebarSectionRow.h"
+#include "ui/SymbolButton.h"
 #include "ui/Motion.h"
 #include "support/ScreenTestSetup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScrollBar>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -72,6 +75,25 @@ struct Fixture {
         return sidebar->historyList()->visualRect(model()->index(model()->rowOfID(id))).center();
     }
     QLineEdit* renameField() const { return sidebar->historyList()->findChild<QLineEdit*>("renameField"); }
+    // The sidebar as the active window, so that it takes the keyboard.
+    bool activate() const {
+        sidebar->activateWindow();
+        return QTest::qWaitForWindowActive(sidebar.get());
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+    QString currentID() const {
+        const int row = sidebar->historyList()->currentRow();
+        return row < 0 ? QString() : model()->index(row).data(HistoryModel::IDRole).toString();
+    }
+    QString idAt(int conversationNumber) const {
+        int seen = 0;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            if (model()->kind(row) == HistoryModel::Kind::Conversation && seen++ == conversationNumber) {
+                return model()->index(row).data(HistoryModel::IDRole).toString();
+            }
+        }
+        return {};
+    }
     std::vector<dev::LoggedRequest> renames() const {
         return devService().requests("PATCH", "/v1/conversations/" + kReport.toStdString());
     }
@@ -251,18 +273,22 @@ private slots:
         QCOMPARE(box->informativeText(), message);
         QVERIFY(f.model()->rowOfID(id) >= 0); // nothing goes before the answer
         const std::string path = "/v1/conversations/" + id.toStdString();
+        const qint64 requests = f.state->focusInputRequest();
         QTest::mouseClick(
             box->findChild<QAbstractButton*>(confirm ? "confirmDeleteButton" : "cancelDeleteButton"),
             Qt::LeftButton);
         QTRY_VERIFY(!f.sidebar->deleteConfirmation());
         if (!confirm) {
             QCoreApplication::processEvents();
+            QCOMPARE(f.state->focusInputRequest(), requests);
             QCOMPARE(f.state->conversations()->size(), before);
             QVERIFY(devService().requests("DELETE", path).empty());
             return;
         }
         QTRY_COMPARE(f.model()->rowOfID(id), -1);
         QTRY_COMPARE(devService().requests("DELETE", path).size(), size_t(1));
+        // Back to the composer once the box has gone.
+        QCOMPARE(f.state->focusInputRequest(), requests + 1);
     }
 
     // The footer offers the sections that have a screen; the console only to administrators,
@@ -301,6 +327,168 @@ private slots:
         QCOMPARE(f.state->selectedSection(), AppState::Section::Profile);
         QVERIFY(profile->isSelected());
         QVERIFY(!f.sidebar->sectionRows()[0]->isSelected());
+    }
+
+
+    // The history from the keyboard: Down from the search or Tab enters the conversations, the
+    // arrows pass over the group headers, Up from the first row goes back to the search, Return
+    // or Space opens the row's conversation and the menu key opens its menu, first item active.
+    void keyboardWalk() {
+        Fixture f;
+        QVERIFY(f.activate());
+        HistoryListView* list = f.sidebar->historyList();
+        f.sidebar->searchField()->setFocus();
+        QTest::keyClick(f.sidebar->searchField(), Qt::Key_Down);
+        QCOMPARE(f.focused(), list);
+        QCOMPARE(f.currentID(), f.idAt(0));
+        QTest::keyClick(list, Qt::Key_Down); // over the "Yesterday" header
+        QCOMPARE(f.currentID(), f.idAt(1));
+        QTest::keyClick(list, Qt::Key_End);
+        const QString last = f.currentID();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(f.currentID(), last); // the last row stays
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(f.currentID(), f.idAt(0));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(f.focused(), f.sidebar->searchField());
+        QTest::keyClick(f.sidebar->searchField(), Qt::Key_Tab);
+        QCOMPARE(f.focused(), list);
+
+        f.state->setSelectedSection(AppState::Section::Profile);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(f.state->selectedSection(), AppState::Section::Chat);
+        QTRY_COMPARE(f.state->conversationID(), std::optional<QString>(f.idAt(1)));
+        QCOMPARE(f.focused(), list);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Space);
+        QTRY_COMPARE(f.state->conversationID(), std::optional<QString>(f.idAt(0)));
+
+        // Tab goes on to the row's "More actions", which opens the same menu.
+        QTest::keyClick(list, Qt::Key_Tab);
+        SymbolButton* more = list->moreActionsButton();
+        QCOMPARE(f.focused(), more);
+        QCOMPARE(more->accessibleName(), QStringLiteral("More actions"));
+        QCOMPARE(list->moreActionsRow(), f.model()->rowOfID(f.idAt(0)));
+        QTest::keyClick(more, Qt::Key_Space);
+        QTRY_VERIFY(f.sidebar->findChild<QMenu*>("rowMenu"));
+        QMenu* menu = f.sidebar->findChild<QMenu*>("rowMenu");
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+        QTRY_VERIFY(!f.sidebar->findChild<QMenu*>("rowMenu"));
+
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Menu);
+        QTRY_VERIFY(f.sidebar->findChild<QMenu*>("rowMenu"));
+        menu = f.sidebar->findChild<QMenu*>("rowMenu");
+        QCOMPARE(menu->activeAction(), menu->actions().value(0));
+        // Rename from the menu: the keyboard goes to the field, not to what had it before.
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY(f.renameField());
+        // The test's platform leaves no window active after a menu; a desktop gives it back.
+        QTRY_VERIFY(!f.sidebar->findChild<QMenu*>("rowMenu"));
+        QVERIFY(f.activate());
+        QTRY_COMPARE(f.focused(), f.renameField());
+        QCOMPARE(f.sidebar->renamingID(), std::optional<QString>(f.idAt(0)));
+        // Escape gives the keyboard back to the row.
+        QTest::keyClick(f.renameField(), Qt::Key_Escape);
+        QCOMPARE(f.focused(), list);
+        QCOMPARE(f.currentID(), f.idAt(0));
+    }
+
+    // Escape in the search clears it; the next one leaves the field for the composer's request
+    // when the chat shows, and for the history otherwise.
+    void escapeInSearch_data() {
+        QTest::addColumn<bool>("chat");
+        QTest::newRow("chat") << true;
+        QTest::newRow("another section") << false;
+    }
+    void escapeInSearch() {
+        QFETCH(bool, chat);
+        Fixture f;
+        QVERIFY(f.activate());
+        f.state->setSelectedSection(chat ? AppState::Section::Chat : AppState::Section::Profile);
+        QLineEdit* search = f.sidebar->searchField();
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("lisbon"));
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(f.focused(), search);
+        const qint64 requests = f.state->focusInputRequest();
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(f.state->focusInputRequest(), requests + (chat ? 1 : 0));
+        QVERIFY(f.focused() != search);
+        QVERIFY(f.focused());
+    }
+
+    // A rename survives the list changing under it: the field, its text and the keyboard stay,
+    // and Return sends what was typed. A rename that ends with Return asks for the composer.
+    void renameSurvivesReload() {
+        Fixture f;
+        QVERIFY(f.activate());
+        f.sidebar->beginRename(listed(*f.state, kReport));
+        QPointer<QLineEdit> field = f.renameField();
+        QVERIFY(field);
+        QTRY_COMPARE(f.focused(), field.data());
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Half"));
+        runTask(f.state->loadConversations());
+        f.sidebar->setQuery(QStringLiteral("o"));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.renameField(), field.data());
+        QCOMPARE(f.focused(), field.data());
+        QTRY_COMPARE(field->geometry().center().y(), f.rowCenter(kReport).y());
+        QTest::keyClicks(field, QStringLiteral(" done"));
+        const qint64 requests = f.state->focusInputRequest();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(f.state->focusInputRequest(), requests + 1);
+        QTRY_COMPARE(listed(*f.state, kReport).title, std::optional<QString>("Half done"));
+        // Nothing took the request here: the keyboard is back on the row, never nowhere.
+        QCOMPARE(f.focused(), f.sidebar->historyList());
+    }
+
+    // The section rows follow the last conversation and scroll with the history instead of
+    // taking the bottom of a small window; a row reached with Tab is scrolled into view.
+    void footerScrollsWithHistory() {
+        Fixture f;
+        f.screens.add(AppState::Section::Profile, blankScreen);
+        f.state->setLoggedIn(*f.state->authStatus().me);
+        f.sidebar->resize(240, 260);
+        QVERIFY(f.activate());
+        HistoryListView* list = f.sidebar->historyList();
+        QWidget* footer = list->footer();
+        QVERIFY(footer);
+        QVERIFY(list->viewport()->isAncestorOf(footer));
+        QTRY_VERIFY(footer->y() >= list->visualRect(f.model()->index(f.model()->rowCount() - 1)).bottom());
+        QVERIFY(footer->y() > list->viewport()->height()); // below the fold, not pinned
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        SidebarSectionRow* profile = f.sidebar->sectionRows().constLast();
+        profile->setFocus(Qt::TabFocusReason);
+        const QRect shown(profile->mapTo(list->viewport(), QPoint(0, 0)), profile->size());
+        QVERIFY2(list->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("row %1+%2, footer %3, bar %4/%5, viewport %6")
+                                .arg(shown.y()).arg(shown.height()).arg(footer->y())
+                                .arg(list->verticalScrollBar()->value()).arg(list->verticalScrollBar()->maximum())
+                                .arg(list->viewport()->height())));
+        list->verticalScrollBar()->setValue(0);
+        QCOMPARE(footer->y(), list->visualRect(f.model()->index(f.model()->rowCount() - 1)).bottom() + 1);
+    }
+
+    // "More actions" fades in over the row under the pointer.
+    void moreActionsFadesIn() {
+        Fixture f;
+        Motion::setScale(1);
+        HistoryListView* list = f.sidebar->historyList();
+        QTest::mouseMove(list->viewport(), f.rowCenter(kOffsite));
+        SymbolButton* more = list->moreActionsButton();
+        QTRY_VERIFY(more->isVisible());
+        QCOMPARE(list->moreActionsRow(), f.model()->rowOfID(kOffsite));
+        QVERIFY(more->contentOpacity() < 0.5);
+        QTRY_COMPARE(more->contentOpacity(), 1.0);
+        Motion::setScale(0);
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_VERIFY(f.sidebar->findChild<QMenu*>("rowMenu"));
+        f.sidebar->findChild<QMenu*>("rowMenu")->close();
     }
 
 private:

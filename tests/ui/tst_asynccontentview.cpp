@@ -2,9 +2,11 @@
 #include "ui/Motion.h"
 #include "ui/UnavailableView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -145,6 +147,37 @@ private slots:
         view.setState(failed);
         QCOMPARE(view.shown(), AsyncContentView::Shown::Error);
         QCOMPARE(view.findChild<UnavailableView*>()->description(), QStringLiteral("gone"));
+    }
+
+    // A panel replaced while one of its controls has the keyboard keeps it on the view: held
+    // by the view while loading, then on the first control of what comes next; never on a
+    // control of the window outside the view.
+    void keyboardStaysOnTheView() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* outside = new QPushButton(QStringLiteral("Outside"), &window);
+        AsyncContentView::State ready;
+        auto* view = new AsyncContentView(ready, [](QWidget* parent) {
+            auto* panel = new QWidget(parent);
+            auto* button = new QPushButton(QStringLiteral("Switch"), panel);
+            button->setObjectName(QStringLiteral("switchButton"));
+            (new QVBoxLayout(panel))->addWidget(button);
+            return panel;
+        });
+        layout->addWidget(view);
+        layout->addWidget(outside);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->findChild<QPushButton*>("switchButton")->setFocus();
+        AsyncContentView::State loading;
+        loading.isLoading = true;
+        view->setState(loading);
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(QApplication::focusWidget() == view || view->isAncestorOf(QApplication::focusWidget()));
+        view->setState(ready);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("switchButton"));
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -297,6 +298,40 @@ private slots:
     // Every member but the owner has a role picker and a remove button, whoever views the
     // screen: the service decides, and its refusal shows in the error row.
     void memberControlsWhateverTheViewersRole_data() {
+    // The same controls from the keyboard, on the list's current row: Space presses "Revoke" or
+    // opens the role picker, Delete removes the member; the current row shows its ring.
+    void rowControlsFromTheKeyboard() {
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
+        MembersListModel* model = view->model();
+        QListView* list = view->listView();
+        QVERIFY(list->focusPolicy() & Qt::TabFocus);
+        list->setFocus(Qt::TabFocusReason);
+        const auto keyOnRow = [&](MembersListModel::Kind kind, const char* id, Qt::Key key) {
+            list->setCurrentIndex(model->index(model->rowOf(kind, id), 0));
+            QTest::keyClick(list, key);
+        };
+        keyOnRow(MembersListModel::Kind::Invite, "inv_1", Qt::Key_Space);
+        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Invite, "inv_1"), -1);
+        keyOnRow(MembersListModel::Kind::Member, "usr_4", Qt::Key_Delete);
+        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Member, "usr_4"), -1);
+
+        keyOnRow(MembersListModel::Kind::Member, "usr_3", Qt::Key_Space);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = view->findChild<QMenu*>("rolePickerMenu")) && menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(model->index(model->rowOf(MembersListModel::Kind::Member, "usr_3"), 0)
+                         .data(MembersListModel::MemberRoleRole)
+                         .toString(),
+                     QStringLiteral("admin"));
+    }
+
+    // Rows the viewer may not change offer nothing to press.
+    void controlsFollowTheViewersRole_data() {
         QTest::addColumn<QString>("slug");
         QTest::addColumn<QString>("userId");
         QTest::addColumn<bool>("offered");
@@ -449,6 +484,18 @@ private slots:
         auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", name));
         view->findChild<QLineEdit*>("confirmName")->setText(typed);
         QCOMPARE(view->findChild<QPushButton*>("deleteWorkspace")->isEnabled(), enabled);
+    }
+
+    // The button looks different while it cannot be used.
+    void disabledDeleteLooksDisabled() {
+        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        auto* button = view->findChild<QPushButton*>("deleteWorkspace");
+        view->findChild<QLineEdit*>("confirmName")->setText("Acme");
+        QVERIFY(button->isEnabled());
+        const QImage enabled = button->grab().toImage();
+        view->findChild<QLineEdit*>("confirmName")->clear();
+        QVERIFY(!button->isEnabled());
+        QVERIFY(button->grab().toImage() != enabled);
     }
 
     void cancelSendsNothing() {

@@ -7,11 +7,14 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SectionDetail.h"
 #include "shell/mainwindow/SidebarNav.h"
+#include "shell/sidebar/HistoryListView.h"
+#include "shell/sidebar/SidebarSectionRow.h"
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
 #include "workspace/store/ProfileStore.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -72,6 +75,13 @@ MacShell::MacShell(AppState& state, const ScreenRegistry& screens, PersistedFlag
         applySidebar(sidebarCollapsed->value(), false);
         connect(sidebarCollapsed, &PersistedFlag::valueChanged, this,
                 [this](bool collapsed) { applySidebar(collapsed, true); });
+        // Searching the history (Ctrl+F) brings a collapsed sidebar back for its search field.
+        connect(&m_state, &AppState::focusHistorySearchRequestChanged, this, [this, sidebarCollapsed] {
+            if (sidebarCollapsed->value()) {
+                sidebarCollapsed->setValue(false);
+                m_sidebar->searchField()->setFocus(Qt::ShortcutFocusReason);
+            }
+        });
     }
 
     connect(&m_state, &AppState::selectedSectionChanged, this, &MacShell::rebuildDetail);
@@ -84,7 +94,9 @@ MacShell::~MacShell() {
 
 void MacShell::rebuildDetail() {
     // The section is the detail's identity: a new section starts from a fresh root screen.
-    discardWidget(m_detail);
+    QPointer<QWidget> old = m_detail;
+    QWidget* focused = window()->focusWidget();
+    const bool hadFocus = old && focused && (old == focused || old->isAncestorOf(focused));
     QWidget* holder = m_splitter->widget(1);
     const AppState::Section section = m_state.selectedSection();
     // The chat screen pushes no screens, so it stands without a navigation stack.
@@ -96,6 +108,35 @@ void MacShell::rebuildDetail() {
     m_detail = detail;
     holder->layout()->addWidget(m_detail);
     m_detail->show();
+    // The keyboard moves into the new screen before the old one goes: left to Qt, it would pass
+    // to the control after the old screen in the window's chain, the sidebar's "New chat".
+    if (hadFocus) {
+        if (section == AppState::Section::Chat) {
+            m_state.requestInputFocus();
+        }
+        if (old && old->isAncestorOf(window()->focusWidget())) {
+            focusFirstControl(m_detail);
+        }
+    }
+    discardWidget(old);
+}
+
+void MacShell::focusFirstControl(QWidget* screen) {
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && w->isVisibleTo(window()) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    // A screen still loading has no control yet: the sidebar's row of its section holds the keyboard.
+    for (SidebarSectionRow* row : m_sidebar->sectionRows()) {
+        if (row->isSelected()) {
+            row->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_sidebar->historyList()->setFocus(Qt::OtherFocusReason);
 }
 
 void MacShell::applySidebar(bool collapsed, bool animated) {

@@ -44,6 +44,8 @@ private:
     void rebuildDetail();
     void applySidebar(bool collapsed, bool animated);
     void cancelProfileLoad();
+    // The first control of the screen that Tab reaches, else the sidebar.
+    void focusFirstControl(QWidget* screen);
 
     AppState& m_state;
     const ScreenRegistry& m_screens;

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,23 +121,31 @@ SidebarNav::SidebarNav(AppState& state, const ScreenRegistry& screens, QWidget* 
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_list, 1);
 
+    // The section rows follow the last bucket and scroll with the history.
     auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("sidebarFooter"));
     m_footerLayout = new QVBoxLayout(footer);
-    m_footerLayout->setContentsMargins(6, 0, 6, 12);
+    m_footerLayout->setContentsMargins(0, 0, 0, 12);
     m_footerLayout->setSpacing(1);
-    layout->addWidget(footer);
+    m_list->setFooter(footer);
+    setTabOrder(m_list, m_list->moreActionsButton());
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_clearSearch->setVisible(!text.isEmpty());
         m_model->setQuery(text);
     });
     connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { m_search->clear(); });
+    m_search->installEventFilter(this);
     connect(&m_state, &AppState::focusHistorySearchRequestChanged, this,
             [this] { m_search->setFocus(Qt::ShortcutFocusReason); });
 
     connect(m_delegate, &HistoryDelegate::conversationClicked, this, [this](const QModelIndex& index) {
         if (const ConversationSummary* c = m_model->conversation(index.row())) {
+            selectConversation(*c);
+        }
+    });
+    connect(m_list, &HistoryListView::conversationActivated, this, [this](int row) {
+        if (const ConversationSummary* c = m_model->conversation(row)) {
             selectConversation(*c);
         }
     });
@@ -146,14 +155,17 @@ SidebarNav::SidebarNav(AppState& state, const ScreenRegistry& screens, QWidget* 
                     showRowMenu(*c, pos);
                 }
             });
+    connect(m_list, &HistoryListView::menuRequested, this, [this](int row, const QPoint& pos) {
+        if (const ConversationSummary* c = m_model->conversation(row)) {
+            showRowMenu(*c, pos, true);
+        }
+    });
+    connect(m_list, &HistoryListView::leftAtTop, this, [this] { m_search->setFocus(Qt::BacktabFocusReason); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (const ConversationSummary* c = m_model->conversation(m_list->indexAt(pos).row())) {
             showRowMenu(*c, m_list->viewport()->mapToGlobal(pos));
         }
     });
-    connect(m_delegate, &HistoryDelegate::renameFieldCreated, this,
-            [this](RenameField* field, const QModelIndex&) { setupRenameField(field); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarNav::reopenRenameField);
 
     m_model->setConversations(m_state.conversations());
     connect(&m_state, &AppState::conversationsChanged, this,
@@ -209,16 +221,28 @@ void SidebarNav::rebuildFooter() {
     auto* footer = m_footerLayout->parentWidget();
     if (sections.isEmpty()) {
         footer->hide();
+        m_list->updateFooter();
         return;
     }
     footer->show();
-    m_footerLayout->addWidget(new Divider(footer));
+    auto* divider = new Divider(footer);
+    m_footerLayout->addWidget(divider);
+    divider->show();
     for (AppState::Section s : sections) {
         auto* row = new SidebarSectionRow(s, footer);
         connect(row, &QAbstractButton::clicked, this, [this, s] { m_state.setSelectedSection(s); });
         m_footerLayout->addWidget(row);
+        // Shown now, not on the next turn, so the history counts its height at once.
+        row->show();
         m_sectionRows.append(row);
     }
+    // Tab goes from the history and its "More actions" on to the rows, in the order shown.
+    QWidget* previous = m_list->moreActionsButton();
+    for (SidebarSectionRow* row : std::as_const(m_sectionRows)) {
+        setTabOrder(previous, row);
+        previous = row;
+    }
+    m_list->updateFooter();
     updateActive();
 }
 
@@ -230,34 +254,41 @@ void SidebarNav::selectConversation(const ConversationSummary& conversation) {
 }
 
 void SidebarNav::beginRename(const ConversationSummary& conversation) {
-    if (m_renamingID) {
-        const int old = m_model->rowOfID(*m_renamingID);
-        if (old >= 0) {
-            m_list->closePersistentEditor(m_model->index(old));
-        }
-    }
+    // A rename of another row brings the first row back unsaved.
     m_renameBuffer = conversation.title.value_or(QString());
     m_renamingID = conversation.id;
     m_renamingTitle = conversation.title;
     m_model->setRenamingID(m_renamingID);
-    reopenRenameField();
-}
-
-void SidebarNav::reopenRenameField() {
-    if (!m_renamingID) {
-        return;
-    }
-    const int row = m_model->rowOfID(*m_renamingID);
-    if (row >= 0 && !m_list->isPersistentEditorOpen(m_model->index(row))) {
-        m_list->openPersistentEditor(m_model->index(row));
-    }
-}
-
-void SidebarNav::setupRenameField(RenameField* field) {
+    auto* field = new RenameField;
     field->setText(m_renameBuffer);
     connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_renameBuffer = text; });
     connect(field, &QLineEdit::returnPressed, this, &SidebarNav::commitRename);
     connect(field, &RenameField::cancelled, this, &SidebarNav::cancelRename);
+    // The field lives outside the list's rows, so a reload or a search never takes it away.
+    m_list->setRenameField(field, conversation.id);
+    // The name is typed into the field, never into the composer that had the keyboard.
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void SidebarNav::closeRenameField(bool committed) {
+    RenameField* field = m_list->renameField();
+    const bool typing = field && field->hasFocus();
+    const std::optional<QString> id = m_renamingID;
+    m_renamingID.reset();
+    m_renamingTitle.reset();
+    m_model->setRenamingID(std::nullopt);
+    // The keyboard moves on before the field goes, so it never falls to the next control in line.
+    if (typing) {
+        if (committed && m_state.selectedSection() == AppState::Section::Chat) {
+            m_state.requestInputFocus();
+        }
+        // Else, and after Escape, back to the row.
+        if (field->hasFocus()) {
+            m_list->setCurrentRow(id ? m_model->rowOfID(*id) : -1);
+            m_list->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    m_list->setRenameField(nullptr, QString());
 }
 
 void SidebarNav::commitRename() {
@@ -267,13 +298,7 @@ void SidebarNav::commitRename() {
     const QString id = *m_renamingID;
     const std::optional<QString> storedTitle = m_renamingTitle;
     const QString trimmed = m_renameBuffer.trimmed();
-    const int row = m_model->rowOfID(id);
-    m_renamingID.reset();
-    m_renamingTitle.reset();
-    m_model->setRenamingID(std::nullopt);
-    if (row >= 0) {
-        m_list->closePersistentEditor(m_model->index(row));
-    }
+    closeRenameField(true);
     if (trimmed.isEmpty() || (storedTitle && *storedTitle == trimmed)) {
         return;
     }
@@ -283,13 +308,7 @@ void SidebarNav::commitRename() {
 
 void SidebarNav::cancelRename() {
     if (m_renamingID) {
-        const int row = m_model->rowOfID(*m_renamingID);
-        m_renamingID.reset();
-        m_renamingTitle.reset();
-        m_model->setRenamingID(std::nullopt);
-        if (row >= 0) {
-            m_list->closePersistentEditor(m_model->index(row));
-        }
+        closeRenameField(false);
     }
     m_renameBuffer.clear();
 }
@@ -321,6 +340,10 @@ void SidebarNav::requestDelete(const ConversationSummary& conversation) {
         }
         AppState* state = &m_state;
         startTask(state, [state, id] { return state->deleteConversation(id); });
+        // Back to the chat; the window hands the keyboard to the composer as the box closes.
+        if (m_state.selectedSection() == AppState::Section::Chat) {
+            m_state.requestInputFocus();
+        }
     });
     box->open();
 }
@@ -354,10 +377,56 @@ QMenu* SidebarNav::makeRowMenu(const ConversationSummary& conversation, QWidget*
     return menu;
 }
 
-void SidebarNav::showRowMenu(const ConversationSummary& conversation, const QPoint& globalPos) {
+void SidebarNav::showRowMenu(const ConversationSummary& conversation, const QPoint& globalPos,
+                             bool fromKeyboard) {
     QMenu* menu = makeRowMenu(conversation, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
+    if (fromKeyboard) {
+        menu->setActiveAction(menu->actions().value(0));
+    }
+}
+
+bool SidebarNav::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_search || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Escape clears a query before any window shortcut sees it.
+        if (key->key() == Qt::Key_Escape && !m_search->text().isEmpty()) {
+            event->accept();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        // The first Escape clears the query, the next one leaves the field.
+        if (!m_search->text().isEmpty()) {
+            m_search->clear();
+        } else {
+            leaveSearch();
+        }
+        return true;
+    case Qt::Key_Down:
+        m_list->setFocus(Qt::TabFocusReason);
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void SidebarNav::leaveSearch() {
+    if (m_state.selectedSection() == AppState::Section::Chat) {
+        m_state.requestInputFocus();
+    }
+    if (m_search->hasFocus()) {
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace quelm

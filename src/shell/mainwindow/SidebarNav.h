@@ -54,7 +54,9 @@ public:
     static void copyTitle(const QString& title);
 
     // The menu of a row's context menu and its "More actions" button.
-    void showRowMenu(const ConversationSummary& conversation, const QPoint& globalPos);
+    // From the keyboard its first item is active.
+    void showRowMenu(const ConversationSummary& conversation, const QPoint& globalPos,
+                     bool fromKeyboard = false);
     // Its items, in order: Rename, Copy link, Copy title, a divider, Delete.
     class QMenu* makeRowMenu(const ConversationSummary& conversation, QWidget* parent);
 
@@ -63,11 +65,15 @@ public:
     QLineEdit* searchField() const { return m_search; }
     QList<SidebarSectionRow*> sectionRows() const { return m_sectionRows; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildFooter();
     void updateActive();
-    void reopenRenameField();
-    void setupRenameField(RenameField* field);
+    void closeRenameField(bool committed);
+    // A second Escape in the search: to the composer when the chat shows, else to the history.
+    void leaveSearch();
 
     AppState& m_state;
     const ScreenRegistry& m_screens;

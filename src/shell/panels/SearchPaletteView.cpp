@@ -237,6 +237,10 @@ void SearchPaletteView::openSelected() {
     if (m_onDismiss) {
         m_onDismiss();
     }
+    // The main window takes the keyboard back in its composer when the chat shows there.
+    if (m_state.selectedSection() == AppState::Section::Chat) {
+        m_state.requestInputFocus();
+    }
 }
 
 void SearchPaletteView::prepareForShowing() {

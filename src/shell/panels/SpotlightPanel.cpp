@@ -7,12 +7,18 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QtGui/qguiapplication_platform.h>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace quelm {
 
@@ -43,6 +49,9 @@ void SpotlightPanel::present(int fadeInMs) {
     m_dismissing = false;
     const int duration = Motion::duration(fadeInMs);
     setWindowOpacity(duration > 0 ? 0.0 : 1.0);
+    // Asked at each showing: a compositor may have started or stopped meanwhile.
+    m_cutCorners = !(m_composites && m_composites());
+    updateCornerMask();
     show();
     raise();
     activateWindow();
@@ -226,6 +235,52 @@ void SpotlightPanel::changeEvent(QEvent* event) {
         m_hadFocus = false;
         emit deactivated();
     }
+}
+
+void SpotlightPanel::setCompositingProbe(std::function<bool()> probe) {
+    m_composites = std::move(probe);
+    m_cutCorners = !(m_composites && m_composites());
+    updateCornerMask();
+}
+
+bool SpotlightPanel::desktopComposites() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return true; // other platforms draw translucent windows themselves
+    }
+    // The screen number of the display name ("host:display.screen"), 0 when it has none.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const qsizetype dot = display.lastIndexOf(QLatin1Char('.'));
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const int screen = dot > colon ? display.mid(dot + 1).toInt() : 0;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
+                              nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        return false;
+    }
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void SpotlightPanel::updateCornerMask() {
+    if (!m_cutCorners) {
+        clearMask();
+        return;
+    }
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), kPanelRadius, kPanelRadius);
+    setMask(QRegion(plate.toFillPolygon().toPolygon()));
+}
+
+void SpotlightPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateCornerMask();
 }
 
 void SpotlightPanel::paintEvent(QPaintEvent*) {

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QPropertyAnimation;
 
 namespace quelm {
@@ -33,6 +35,11 @@ public:
     static constexpr int kResizeBand = 6;
     // The edges a point of the panel lies on, for a resize; none inside the band.
     Qt::Edges edgesAt(const QPoint& pos) const;
+    // Whether the desktop draws translucent windows. Without a compositor the corners outside
+    // the rounded plate would show black, so the window is cut to the plate's shape instead.
+    // The default asks the X server whether a compositing manager holds its selection.
+    void setCompositingProbe(std::function<bool()> probe);
+    static bool desktopComposites();
 
 signals:
     // The panel lost the keyboard to another window or application.
@@ -49,6 +56,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // A move (no edges) or a resize by the edges held, which the panel runs itself.
@@ -62,6 +70,10 @@ private:
     void followGesture(const QPoint& pointer);
     void showEdgeCursor(Qt::Edges edges, const QPoint& pos);
 
+    void updateCornerMask();
+
+    std::function<bool()> m_composites = &SpotlightPanel::desktopComposites;
+    bool m_cutCorners = false;
     QWidget* m_content;
     Gesture m_gesture;
     bool m_watchingWindow = false;

@@ -1,5 +1,6 @@
 #include "shell/sidebar/HistoryDelegate.h"
 
+#include "shell/sidebar/HistoryListView.h"
 #include "shell/sidebar/HistoryModel.h"
 #include "ui/HighlightedMatches.h"
 #include "ui/Icons.h"
@@ -57,6 +58,16 @@ RenameField::RenameField(QWidget* parent)
     setFont(Style::font(13));
     setTextMargins(8, 0, 8, 0);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+bool RenameField::event(QEvent* event) {
+    // Escape is the field's own, also while a window shortcut (stop an answer) holds the key.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 void RenameField::keyPressEvent(QKeyEvent* event) {
@@ -126,20 +137,27 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
     const bool active = index.data(HistoryModel::ActiveRole).toBool();
     const bool hovering = option.state & QStyle::State_MouseOver;
+    const bool focused = option.state & QStyle::State_HasFocus;
     const QRectF plateRect = QRectF(rect).adjusted(0, 0.5, 0, -0.5);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (active || hovering) {
-        QPainterPath plate;
-        plate.addRoundedRect(plateRect, kHistoryRadius, kHistoryRadius);
+    QPainterPath plate;
+    plate.addRoundedRect(plateRect, kHistoryRadius, kHistoryRadius);
+    if (active || hovering || focused) {
         painter->fillPath(plate, Style::primary(active ? 0.08 : 0.04));
+    }
+    if (focused) {
+        painter->setPen(QPen(Style::accentColor(), 1.5));
+        painter->drawPath(plate);
     }
     const QRect more = moreActionsRect(rect);
     const QRect titleRect(rect.left() + kHistoryPadH, rect.top(),
                           more.left() - 4 - rect.left() - kHistoryPadH, rect.height());
     drawTitle(painter, titleRect, title, index.data(HistoryModel::QueryRole).toString(),
               Style::primary(active ? 1.0 : 0.82));
-    if (active || hovering) {
+    // The list's own button stands over the row it serves and draws itself there.
+    const auto* view = qobject_cast<const HistoryListView*>(option.widget);
+    if ((active || hovering) && !(view && view->moreActionsRow() == index.row())) {
         painter->drawPixmap(more.adjusted(5, 5, -5, -5),
                             Icons::pixmap(QStringLiteral("ellipsis"), 12, Style::secondary()));
     }
@@ -162,33 +180,6 @@ bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
-}
-
-QWidget* HistoryDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                       const QModelIndex& index) const {
-    auto* field = new RenameField(parent);
-    emit renameFieldCreated(field, index);
-    return field;
-}
-
-void HistoryDelegate::setEditorData(QWidget*, const QModelIndex&) const {
-    // The field edits the sidebar's rename buffer, not the model.
-}
-
-void HistoryDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}
-
-void HistoryDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                                           const QModelIndex&) const {
-    editor->setGeometry(option.rect.adjusted(4, 1, -4, -1));
-}
-
-bool HistoryDelegate::eventFilter(QObject* object, QEvent* event) {
-    // The item views' default editor handling would commit on focus loss and on Return and
-    // close on Escape; the rename field decides those itself.
-    if (qobject_cast<RenameField*>(object)) {
-        return false;
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 } // namespace quelm

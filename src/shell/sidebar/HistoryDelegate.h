@@ -15,6 +15,7 @@ signals:
     void cancelled();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
@@ -35,12 +36,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override;
 
     // Paints a group header's label into rect; the view's pinned header uses it too.
     static void paintHeader(QPainter* painter, const QRect& rect, const QString& label);
@@ -48,13 +43,10 @@ public:
 signals:
     void conversationClicked(const QModelIndex& index);
     void moreActionsClicked(const QModelIndex& index, const QPoint& globalPos);
-    // The view asks for the rename field of a row; the sidebar provides its buffer's text.
-    void renameFieldCreated(RenameField* field, const QModelIndex& index) const;
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
-    bool eventFilter(QObject* object, QEvent* event) override;
 };
 
 } // namespace quelm

@@ -2,6 +2,7 @@
 
 #include "shell/mainwindow/SectionDetail.h"
 #include "ui/Icons.h"
+#include "ui/FocusRing.h"
 #include "ui/Style.h"
 
 #include <QPainter>
@@ -26,6 +27,8 @@ SidebarSectionRow::SidebarSectionRow(AppState::Section section, QWidget* parent)
     setFont(Style::font(13));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QString SidebarSectionRow::title(AppState::Section section) {
@@ -71,6 +74,9 @@ void SidebarSectionRow::paintEvent(QPaintEvent*) {
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), 8, 8);
         p.fillPath(plate, Style::primary(0.08));
+    }
+    if (hasFocus()) {
+        FocusRing::paint(p, QRectF(rect()), 8);
     }
     const QRect iconRect(kRowPadH + (kIconFrame - kRowIcon) / 2, (height() - kRowIcon) / 2, kRowIcon,
                          kRowIcon);

@@ -1,6 +1,7 @@
 #include "shell/signin/PressableButton.h"
 
 #include "ui/Motion.h"
+#include "ui/FocusRing.h"
 #include "ui/Style.h"
 
 #include <QPainter>
@@ -104,10 +105,15 @@ void PressableButton::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(slab, kButtonRadius, kButtonRadius);
     const bool hovered = underMouse() && isEnabled();
     p.fillPath(shape, QColor(255, 255, 255, hovered ? 52 : 40));
-    QPen border(QColor(255, 255, 255, hasFocus() ? 150 : 77));
+    QPen border(QColor(255, 255, 255, 77));
     border.setWidthF(1.0);
     p.setPen(border);
     p.drawPath(shape);
+    if (hasFocus()) {
+        // A brighter hairline is lost on the sign-in picture: the keyboard's ring is the accent.
+        p.setOpacity(1.0);
+        FocusRing::paint(p, slab, kButtonRadius);
+    }
 
     // Glyph and title, centred together.
     const QFontMetrics fm(font());

@@ -1,11 +1,14 @@
 #include "workspace/members/MembersListDelegate.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "workspace/WorkspaceRoles.h"
 #include "workspace/members/MembersListModel.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -79,6 +82,9 @@ void MembersListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     if (option.state & QStyle::State_MouseOver) {
         p->fillRect(option.rect, Style::primary(0.03));
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        FocusRing::paint(*p, QRectF(option.rect).adjusted(2, 1, -2, -1));
     }
     const QString subtitle = index.data(MembersListModel::SubtitleRole).toString();
     const QString role = index.data(MembersListModel::MemberRoleRole).toString();
@@ -154,6 +160,43 @@ bool MembersListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         }
     }
     return false;
+}
+
+bool MembersListDelegate::eventFilter(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (view && event->type() == QEvent::KeyPress && view->currentIndex().isValid() &&
+        keyPress(static_cast<QKeyEvent*>(event), view->visualRect(view->currentIndex()), view->currentIndex())) {
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+bool MembersListDelegate::keyPress(const QKeyEvent* key, const QRect& row, const QModelIndex& index) {
+    // The keyboard's row: Space presses its first control (the role picker, or "Revoke"),
+    // Delete its removing one.
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) {
+        return false;
+    }
+    const bool space = key->key() == Qt::Key_Space;
+    const bool remove = key->key() == Qt::Key_Delete;
+    if (!space && !remove) {
+        return false;
+    }
+    const QString id = index.data(MembersListModel::IdRole).toString();
+    if (kindOf(index) == Kind::Invite) {
+        emit revokeRequested(id);
+        return true;
+    }
+    if (!hasControls(index)) {
+        return false;
+    }
+    if (remove) {
+        emit removeRequested(id);
+    } else {
+        emit rolePickerRequested(id, index.data(MembersListModel::MemberRoleRole).toString(),
+                                 rolePickerRect(row));
+    }
+    return true;
 }
 
 } // namespace quelm

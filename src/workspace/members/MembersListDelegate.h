@@ -21,6 +21,9 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Installed on the list: the keyboard's row takes Space (its first control) and Delete.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The role picker of a member was pressed; `anchor` is the picker's rectangle in the view.
     void rolePickerRequested(const QString& userId, const QString& role, const QRect& anchor);
@@ -32,6 +35,7 @@ protected:
                      const QModelIndex& index) override;
 
 private:
+    bool keyPress(const class QKeyEvent* key, const QRect& row, const QModelIndex& index);
     bool hasControls(const QModelIndex& index) const;
 };
 

@@ -167,6 +167,7 @@ QWidget* WorkspaceMembersView::buildContent(QWidget* parent) {
     m_list->setObjectName(QStringLiteral("membersList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    m_list->installEventFilter(m_delegate);
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -1,0 +1,249 @@
+// Every screen of the real binary from the keyboard alone: each is reached with Tab, arrows or
+// a command key, acted on with Return or Space, and left with Escape or Alt+Left; after every
+// action some control has the keyboard (the state trace names it; "none" would mean nothing).
+// The sidebar's history is walked too: a conversation opened, renamed while the list reloads
+// under the field, and deleted.
+
+#include "support/AppSession.h"
+
+#include <QTest>
+
+using namespace quelm;
+using quelm::test::AppSession;
+
+class TestKeyboardEndToEnd : public QObject {
+    Q_OBJECT
+    AppSession m_session;
+
+    // Once the app has handled what was sent, a named control has the keyboard.
+    bool focusKept() {
+        return QTest::qWaitFor(
+            [&] {
+                const QString name = m_session.focused();
+                return !name.isEmpty() && name != QLatin1String("none");
+            },
+            test::patience(5000));
+    }
+    bool focusOn(const QString& name) {
+        return QTest::qWaitFor([&] { return m_session.focused() == name; }, test::patience(10000));
+    }
+    // Tabs a few steps through the screen shown, the keyboard never lost on the way.
+    bool walk(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            if (!m_session.tab() || !focusKept()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The last lines the app printed, for a failure message.
+    QString recent() {
+        QStringList all = m_session.output().split(QLatin1Char('\n'));
+        all.removeIf([](const QString& line) {
+            return line.contains(QLatin1String(" painted ")) || line.startsWith(QLatin1String("[AuthClient]")) ||
+                   line.startsWith(QLatin1String("[StateTrace] streamed")) ||
+                   line.startsWith(QLatin1String("[StateTrace] button")) ||
+                   line.startsWith(QLatin1String("[StateTrace] row")) ||
+                   line.startsWith(QLatin1String("[StateTrace] item"));
+        });
+        return all.mid(qMax(0, int(all.size()) - 8)).join(QLatin1Char('\n'));
+    }
+    int lines(const QString& prefix) { return int(m_session.output().count(prefix)); }
+    // Opens a footer section with the keyboard and waits for it.
+    bool openSection(const QString& section) {
+        return m_session.press(QStringLiteral("sectionRow_") + section) &&
+               m_session.waitForLatest(QStringLiteral("[StateTrace] section ") + section) && focusKept();
+    }
+
+private slots:
+    void initTestCase() {
+        QUELM_SKIP_UNLESS_USABLE(m_session);
+        QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(recent()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] superAdmin true"), qPrintable(recent()));
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+    }
+
+    void cleanupTestCase() { m_session.stop(); }
+
+    // A failure message is cut short: the trace of a failed step goes to the log in full.
+    void cleanup() {
+        if (QTest::currentTestFailed()) {
+            QStringList all = m_session.output().split(QLatin1Char('\n'));
+            qWarning().noquote() << all.mid(qMax(0, int(all.size()) - 150)).join(QLatin1Char('\n'));
+            qWarning().noquote() << "keyboard window:"
+                                 << AppSession::run(QStringLiteral("xdotool"),
+                                                    {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+        }
+    }
+
+    // The chat: a question, then its answer's actions and the question's edit pencil with Tab.
+    void chat() {
+        m_session.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+        QVERIFY2(m_session.ask(QStringLiteral("Hello from the keyboard")), qPrintable(recent()));
+        QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] isStreaming false")),
+                 qPrintable(recent()));
+        for (const QString& name : {QStringLiteral("copyMessageButton"), QStringLiteral("goodResponseButton"),
+                                    QStringLiteral("badResponseButton"), QStringLiteral("regenerateButton"),
+                                    QStringLiteral("continueButton")}) {
+            QVERIFY2(m_session.tabTo(name), qPrintable(name + "\n" + recent()));
+        }
+        QVERIFY2(m_session.press(QStringLiteral("copyMessageButton")), qPrintable(recent()));
+        QVERIFY(focusKept());
+        QVERIFY(m_session.screenshot("keyboard-answer-actions.png"));
+        QVERIFY2(m_session.press(QStringLiteral("editMessageButton")), qPrintable(recent()));
+        QVERIFY2(focusOn(QStringLiteral("editField")), qPrintable(recent()));
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+    }
+
+    // The history: the search clears and is left with Escape; Down enters the conversations,
+    // Return opens one; the menu key renames it while the list reloads under the field, and
+    // deletes it after the confirmation. The keyboard ends in the composer each time.
+    void sidebarHistory() {
+        m_session.key(QStringLiteral("ctrl+f"));
+        QVERIFY2(focusOn(QStringLiteral("historySearch")), qPrintable(recent()));
+        m_session.type(QStringLiteral("lisbon"));
+        m_session.key(QStringLiteral("Escape"));
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+
+        m_session.key(QStringLiteral("ctrl+f"));
+        QVERIFY2(focusOn(QStringLiteral("historySearch")), qPrintable(recent()));
+        m_session.key(QStringLiteral("Down"));
+        QVERIFY2(focusOn(QStringLiteral("historyList")), qPrintable(recent()));
+        const QString before = m_session.latestLine(QStringLiteral("[StateTrace] conversationID "));
+        m_session.key(QStringLiteral("Down"));
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return m_session.latestLine(QStringLiteral("[StateTrace] conversationID ")) != before;
+                     },
+                     test::patience(20000)),
+                 qPrintable(recent()));
+        const QString id =
+            m_session.latestLine(QStringLiteral("[StateTrace] conversationID ")).section(QLatin1Char(' '), 2);
+        QVERIFY(!id.isEmpty());
+        QVERIFY(focusOn(QStringLiteral("historyList")));
+
+        // Rename from the row's menu: the name goes into the field, not into the composer.
+        m_session.key(QStringLiteral("shift+F10"));
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(focusOn(QStringLiteral("renameField")), qPrintable(recent()));
+        m_session.key(QStringLiteral("ctrl+a"));
+        m_session.type(QStringLiteral("Keyboard"));
+        // The list reloads while the field is open: a question asked from the quick-ask panel
+        // meanwhile, whose answer brings the list again.
+        const int reloads = lines(QStringLiteral("[StateTrace] conversations "));
+        m_session.key(QStringLiteral("ctrl+shift+space"));
+        QVERIFY(!m_session.window(QStringLiteral("^Ask quelm$")).isEmpty());
+        m_session.type(QStringLiteral("Meanwhile"));
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(m_session.waitForLine(QStringLiteral("[StateTrace] appended user Meanwhile")),
+                 qPrintable(recent()));
+        QVERIFY2(QTest::qWaitFor([&] { return lines(QStringLiteral("[StateTrace] conversations ")) > reloads; },
+                                 test::patience(20000)),
+                 qPrintable(recent()));
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+        QVERIFY2(focusOn(QStringLiteral("renameField")), qPrintable(recent()));
+        m_session.type(QStringLiteral(" walk"));
+        m_session.service().clearLog();
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(m_session.waitForRequest("PATCH", "/v1/conversations/" + id.toStdString()),
+                 qPrintable(recent()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QString::fromStdString(
+                m_session.service().requests("PATCH", "/v1/conversations/" + id.toStdString()).front().body)
+                .contains(QStringLiteral("Keyboard walk")),
+            test::patience(20000));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+        QVERIFY(!m_session.output().contains(QStringLiteral("[StateTrace] appended user Keyboard")));
+        QVERIFY(m_session.screenshot("keyboard-renamed.png"));
+
+        // Delete from the menu, the last item, after the confirmation.
+        m_session.key(QStringLiteral("ctrl+f"));
+        QVERIFY2(focusOn(QStringLiteral("historySearch")), qPrintable(recent()));
+        m_session.key(QStringLiteral("Down"));
+        QVERIFY2(focusOn(QStringLiteral("historyList")), qPrintable(recent()));
+        m_session.key(QStringLiteral("shift+F10"));
+        for (int i = 0; i < 3; ++i) {
+            m_session.key(QStringLiteral("Down"));
+        }
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(m_session.tabTo(QStringLiteral("confirmDeleteButton")), qPrintable(recent()));
+        QVERIFY(m_session.screenshot("keyboard-delete-confirmation.png"));
+        m_session.key(QStringLiteral("space"));
+        QVERIFY2(m_session.waitForRequest("DELETE", "/v1/conversations/" + id.toStdString()),
+                 qPrintable(recent()));
+        // A desktop's window manager hands the keyboard back to the main window when the box
+        // closes; the test's display has none.
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+    }
+
+    // The settings window: walked with Tab and closed with Escape.
+    void settingsWindow() {
+        m_session.key(QStringLiteral("ctrl+comma"));
+        QVERIFY(!m_session.window(QStringLiteral("^Settings$")).isEmpty());
+        QVERIFY2(focusKept() && walk(3), qPrintable(recent()));
+        QVERIFY(m_session.screenshot("keyboard-settings.png"));
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+        QVERIFY(focusKept());
+    }
+
+    // The footer's sections, each walked with Tab; pushed screens are left with Escape and
+    // Alt+Left, the keyboard back on the link that opened them.
+    void sections() {
+        QVERIFY2(openSection(QStringLiteral("quelmSettings")), qPrintable(recent()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("quelmSettingsTabs")), qPrintable(recent()));
+        m_session.key(QStringLiteral("Right"));
+        QVERIFY2(focusKept() && walk(3), qPrintable(recent()));
+
+        QVERIFY2(openSection(QStringLiteral("integrations")), qPrintable(recent()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("disconnectButton")), qPrintable(recent()));
+        QVERIFY2(walk(2), qPrintable(recent()));
+
+        QVERIFY2(openSection(QStringLiteral("marketplace")), qPrintable(recent()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("marketplaceList")), qPrintable(recent()));
+        m_session.key(QStringLiteral("Down"));
+        QVERIFY2(walk(2), qPrintable(recent()));
+
+        QVERIFY2(openSection(QStringLiteral("profile")), qPrintable(recent()));
+        QVERIFY2(m_session.press(QStringLiteral("switchButton")), qPrintable(recent()));
+        QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] currentWorkspace side-project")),
+                 qPrintable(recent()));
+        QVERIFY(m_session.waitForRequest("GET", "/v1/me/profile"));
+        QVERIFY2(focusKept(), qPrintable(recent()));
+        QVERIFY2(m_session.press(QStringLiteral("switchButton")), qPrintable(recent()));
+        QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] currentWorkspace acme")),
+                 qPrintable(recent()));
+        QVERIFY2(focusKept(), qPrintable(recent()));
+
+        QVERIFY2(openSection(QStringLiteral("workspace")), qPrintable(recent()));
+        QVERIFY2(m_session.pressAway(QStringLiteral("membersLink")), qPrintable(recent()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("membersList")), qPrintable(recent()));
+        QVERIFY(m_session.screenshot("keyboard-members.png"));
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY2(focusOn(QStringLiteral("membersLink")), qPrintable(recent()));
+        QVERIFY2(m_session.pressAway(QStringLiteral("auditLink")), qPrintable(recent()));
+        QVERIFY2(focusKept(), qPrintable(recent()));
+        m_session.key(QStringLiteral("alt+Left"));
+        QVERIFY2(focusOn(QStringLiteral("auditLink")), qPrintable(recent()));
+
+        QVERIFY2(openSection(QStringLiteral("admin")), qPrintable(recent()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("adminOverviewList")), qPrintable(recent()));
+        QVERIFY2(walk(2), qPrintable(recent()));
+
+        // And back to the chat with its command key.
+        m_session.key(QStringLiteral("ctrl+1"));
+        QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] section chat")),
+                 qPrintable(recent()));
+        QVERIFY2(focusKept(), qPrintable(recent()));
+    }
+};
+
+QTEST_MAIN(TestKeyboardEndToEnd)
+#include "tst_keyboard_e2e.moc"
