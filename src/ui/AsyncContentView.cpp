@@ -51,9 +51,9 @@ QWidget* AsyncContentView::contentWidget() const {
 }
 
 void AsyncContentView::rebuild() {
-    // The keyboard stays on this screen while its panel is replaced: held by the view itself,
-    // then given to the first control of the new panel. Left to Qt it would pass from the hidden
-    // panel to the next control of the window, outside the screen.
+    // The keyboard stays on this screen while its panel is replaced: held by the view itself
+    // meanwhile. Left to Qt it would pass from the hidden panel to the next control of the
+    // window, outside the screen.
     QWidget* focused = window()->focusWidget();
     const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
     if (hadFocus) {
@@ -99,15 +99,10 @@ void AsyncContentView::rebuild() {
     }
     m_current = next;
     layout()->addWidget(next);
-    if (hadFocus) {
+    // A panel that takes the keyboard itself (a form) holds it from here; Tab goes on into it.
+    if (hadFocus && next->focusPolicy() != Qt::NoFocus) {
         next->show();
-        for (QWidget* w = next->nextInFocusChain(); w && w != next; w = w->nextInFocusChain()) {
-            if (next->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
-                (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
+        next->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -59,7 +59,7 @@ void NavigationStack::push(QWidget* screen) {
     // The control that opened the screen takes the keyboard back when the screen goes.
     QWidget* focused = window()->focusWidget();
     const bool hadFocus = focused && isAncestorOf(focused);
-    m_openers.append(hadFocus ? focused : nullptr);
+    m_openers.append(hadFocus ? Opener{focused, focused->objectName()} : Opener{});
     m_screens.append(screen);
     m_stack->addWidget(screen);
     updateBar();
@@ -80,13 +80,21 @@ void NavigationStack::pop() {
         return;
     }
     QPointer<QWidget> top = m_screens.takeLast();
-    const QPointer<QWidget> opener = m_openers.takeLast();
+    const Opener opened = m_openers.takeLast();
     QWidget* focused = window()->focusWidget();
     const bool hadFocus = focused && isAncestorOf(focused);
+    // Held by Back while the screens change, so Qt does not pass it out of the stack meanwhile.
+    if (hadFocus) {
+        m_back->setFocus(Qt::OtherFocusReason);
+    }
     if (QWidget* current = m_screens.last()) {
         m_stack->setCurrentWidget(current);
     }
     if (hadFocus) {
+        QWidget* opener = opened.widget;
+        if (!opener && !opened.name.isEmpty() && m_screens.last()) {
+            opener = m_screens.last()->findChild<QWidget*>(opened.name);
+        }
         if (opener && opener->isVisibleTo(window()) && opener->isEnabled()) {
             opener->setFocus(Qt::OtherFocusReason);
         } else if (QWidget* current = m_screens.last()) {

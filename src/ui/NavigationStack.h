@@ -40,8 +40,13 @@ private:
     void focusFirstControl(QWidget* screen);
 
     QList<QPointer<QWidget>> m_screens;
-    // Per pushed screen, the control that had the keyboard when it was pushed.
-    QList<QPointer<QWidget>> m_openers;
+    // Per pushed screen, the control that had the keyboard when it was pushed, and its name
+    // for when the screen below has rebuilt it meanwhile.
+    struct Opener {
+        QPointer<QWidget> widget;
+        QString name;
+    };
+    QList<Opener> m_openers;
     QStackedLayout* m_stack;
     QWidget* m_bar;
     QToolButton* m_back;

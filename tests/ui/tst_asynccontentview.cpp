@@ -149,16 +149,18 @@ private slots:
         QCOMPARE(view.findChild<UnavailableView*>()->description(), QStringLiteral("gone"));
     }
 
-    // A panel replaced while one of its controls has the keyboard keeps it on the view: held
-    // by the view while loading, then on the first control of what comes next; never on a
-    // control of the window outside the view.
+    // A panel replaced while one of its controls has the keyboard keeps it on the view, and
+    // the next Tab goes into what comes next; never to a control of the window outside the view.
     void keyboardStaysOnTheView() {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         auto* outside = new QPushButton(QStringLiteral("Outside"), &window);
         AsyncContentView::State ready;
         auto* view = new AsyncContentView(ready, [](QWidget* parent) {
+            // Like a form, the panel takes the keyboard itself.
             auto* panel = new QWidget(parent);
+            panel->setObjectName(QStringLiteral("form"));
+            panel->setFocusPolicy(Qt::StrongFocus);
             auto* button = new QPushButton(QStringLiteral("Switch"), panel);
             button->setObjectName(QStringLiteral("switchButton"));
             (new QVBoxLayout(panel))->addWidget(button);
@@ -176,6 +178,8 @@ private slots:
         QVERIFY(QApplication::focusWidget());
         QVERIFY(QApplication::focusWidget() == view || view->isAncestorOf(QApplication::focusWidget()));
         view->setState(ready);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("form"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("switchButton"));
     }

@@ -318,6 +318,10 @@ private slots:
         keyOnRow(MembersListModel::Kind::Member, "usr_4", Qt::Key_Delete);
         QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Member, "usr_4"), -1);
 
+        // Other keys stay the list's and the window's.
+        QTest::keyClick(list, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != list);
+        list->setFocus(Qt::TabFocusReason);
         keyOnRow(MembersListModel::Kind::Member, "usr_3", Qt::Key_Space);
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = view->findChild<QMenu*>("rolePickerMenu")) && menu->isVisible());

@@ -163,10 +163,11 @@ bool MembersListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 }
 
 bool MembersListDelegate::eventFilter(QObject* watched, QEvent* event) {
-    auto* view = qobject_cast<QAbstractItemView*>(watched);
-    if (view && event->type() == QEvent::KeyPress && view->currentIndex().isValid() &&
-        keyPress(static_cast<QKeyEvent*>(event), view->visualRect(view->currentIndex()), view->currentIndex())) {
-        return true;
+    // The list is no editor: the base class would take its Escape and Tab as an editor's.
+    if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
+        return event->type() == QEvent::KeyPress && view->currentIndex().isValid() &&
+               keyPress(static_cast<QKeyEvent*>(event), view->visualRect(view->currentIndex()),
+                        view->currentIndex());
     }
     return QStyledItemDelegate::eventFilter(watched, event);
 }
