@@ -3,7 +3,6 @@
 #include "ui/FormSection.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -40,27 +39,8 @@ void GroupedForm::clear() {
     // A control that has the focus goes with its section. Left to Qt, the focus would pass from
     // one discarded control to the next, scrolling to each, and end up outside the screen; the
     // form holds it instead, and the place stays where it was.
-    if (QWidget* focused = QApplication::focusWidget(); m_content->isAncestorOf(focused)) {
+    if (m_content->isAncestorOf(QApplication::focusWidget())) {
         setFocus(Qt::OtherFocusReason);
-        // Once the form is filled again, the control of the same name takes it back.
-        const QString name = focused->objectName();
-        if (!name.isEmpty()) {
-            QTimer::singleShot(0, this, [this, name] {
-                auto* same = m_content->findChild<QWidget*>(name);
-                // New rows show on the next turn unless hidden on purpose.
-                const bool hidden = same && same->testAttribute(Qt::WA_WState_ExplicitShowHide) && same->isHidden();
-                if (hasFocus() && same && !hidden && same->isEnabled()) {
-                    for (QWidget* w = same; w && w != m_content; w = w->parentWidget()) {
-                        if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-                            w->show();
-                        }
-                    }
-                    if (same->isVisibleTo(this)) {
-                        same->setFocus(Qt::OtherFocusReason);
-                    }
-                }
-            });
-        }
     }
     while (m_layout->count() > 1) {
         QLayoutItem* item = m_layout->takeAt(0);

@@ -90,7 +90,9 @@ void NavigationStack::pop() {
     if (QWidget* current = m_screens.last()) {
         m_stack->setCurrentWidget(current);
     }
-    if (hadFocus) {
+    // Back stays where it is while there is a screen to go back to; on the root screen the
+    // keyboard goes to the control that opened the screen.
+    if (hadFocus && (m_screens.size() == 1 || !m_back->hasFocus())) {
         QWidget* opener = opened.widget;
         if (!opener && !opened.name.isEmpty() && m_screens.last()) {
             opener = m_screens.last()->findChild<QWidget*>(opened.name);

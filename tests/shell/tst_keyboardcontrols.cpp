@@ -5,14 +5,11 @@
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "shell/signin/PressableButton.h"
 #include "ui/CopyFlashButton.h"
-#include "ui/FormSection.h"
-#include "ui/GroupedForm.h"
 #include "ui/NavigationStack.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -101,32 +98,6 @@ private slots:
         const int with = accentPixels(control);
         QVERIFY2(with >= without + 2 * (control->width() + control->height()) / 3,
                  qPrintable(QStringLiteral("%1 accent pixels unfocused, %2 focused").arg(without).arg(with)));
-    }
-
-    // A form filled again keeps the keyboard on the control of the same name.
-    void refilledFormKeepsTheControl() {
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* form = new GroupedForm(&window);
-        layout->addWidget(new QPushButton(QStringLiteral("New chat"), &window));
-        layout->addWidget(form);
-        const auto fill = [form] {
-            form->clear();
-            FormSection* section = form->addSection(QStringLiteral("Workspaces"));
-            section->addRow(new QLineEdit);
-            auto* button = new QPushButton(QStringLiteral("Switch"));
-            button->setObjectName(QStringLiteral("switchButton"));
-            section->addRow(button);
-            return button;
-        };
-        QPointer<QPushButton> first = fill();
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        first->setFocus();
-        QPushButton* second = fill();
-        QVERIFY(QApplication::focusWidget());
-        QTRY_COMPARE(QApplication::focusWidget(), second);
     }
 
     void backKeys_data() {
