@@ -239,6 +239,7 @@ private slots:
         const QRect area = SpotlightPanel::screenAreaUnderMouse();
         QCOMPARE(panel->geometry(), QRect(area.x() + (area.width() - after.width()) / 2, area.top() + 120,
                                           after.width(), after.height()));
+    }
 
     // Without a compositor the panel's window is cut to its rounded plate, so no black corners
     // show; with one the translucent corners need no cut.

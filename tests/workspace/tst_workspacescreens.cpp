@@ -21,11 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 
 using namespace quelm;
@@ -295,13 +295,10 @@ private slots:
         saveArtifact(*view, "workspace-members.png");
     }
 
-    // Every member but the owner has a role picker and a remove button, whoever views the
-    // screen: the service decides, and its refusal shows in the error row.
-    void memberControlsWhateverTheViewersRole_data() {
     // The same controls from the keyboard, on the list's current row: Space presses "Revoke" or
     // opens the role picker, Delete removes the member; the current row shows its ring.
     void rowControlsFromTheKeyboard() {
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme", "owner"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
         QApplication::setActiveWindow(view.get());
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
@@ -334,8 +331,9 @@ private slots:
                      QStringLiteral("admin"));
     }
 
-    // Rows the viewer may not change offer nothing to press.
-    void controlsFollowTheViewersRole_data() {
+    // Every member but the owner has a role picker and a remove button, whoever views the
+    // screen: the service decides, and its refusal shows in the error row.
+    void memberControlsWhateverTheViewersRole_data() {
         QTest::addColumn<QString>("slug");
         QTest::addColumn<QString>("userId");
         QTest::addColumn<bool>("offered");
