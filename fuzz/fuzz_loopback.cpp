@@ -64,7 +64,9 @@ void checkAnswer(const QByteArray& answer, const QByteArray& request) {
     if (answer.isEmpty() && !request.contains('\n')) {
         return;
     }
-    fuzz::check(answer.startsWith("HTTP/1.1 200 OK\r\n") || answer.startsWith("HTTP/1.1 404 Not Found\r\n"),
+    // 400: a callback without this sign-in's state gets the failure page, and the wait goes on.
+    fuzz::check(answer.startsWith("HTTP/1.1 200 OK\r\n") || answer.startsWith("HTTP/1.1 404 Not Found\r\n") ||
+                    answer.startsWith("HTTP/1.1 400 Bad Request\r\n"),
                 "every answer is an HTTP/1.1 response", detail);
     const qsizetype headerEnd = answer.indexOf("\r\n\r\n");
     fuzz::check(headerEnd > 0, "the answer's headers end", detail);
