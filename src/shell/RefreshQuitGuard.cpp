@@ -50,7 +50,7 @@ RefreshQuitGuard::RefreshQuitGuard(AuthClient& auth, QObject* parent, std::funct
     , m_end(end ? std::move(end) : endNow) {
     g_refreshing = auth.isRefreshing();
     connect(&auth, &AuthClient::refreshingChanged, this, &RefreshQuitGuard::onRefreshingChanged);
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
@@ -69,7 +69,8 @@ RefreshQuitGuard::~RefreshQuitGuard() {
 }
 
 bool RefreshQuitGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == qApp && event->type() == QEvent::Quit && m_auth && m_auth->isRefreshing()) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && m_auth &&
+        m_auth->isRefreshing()) {
         m_quitHeld = true;
         event->ignore();
         return true;

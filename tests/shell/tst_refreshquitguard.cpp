@@ -74,7 +74,7 @@ private slots:
             QCOMPARE(::raise(SIGTERM), 0);
         } else {
             QEvent quit(QEvent::Quit);
-            QVERIFY(QCoreApplication::sendEvent(qApp, &quit));
+            QVERIFY(QCoreApplication::sendEvent(QCoreApplication::instance(), &quit));
         }
         QTRY_VERIFY(guard.isHolding());
         QCOMPARE(quits + ends, 0);
