@@ -13,7 +13,7 @@
 #include "devservice/DevService.h"
 #include "service/auth/AuthClient.h"
 #include "service/HTTP.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -217,7 +217,7 @@ inline dev::DevService& sharedService() {
 // A signed-in state on the service and a shown chat screen.
 struct ChatBench {
     dev::DevService* service = &sharedService();
-    std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
+    std::shared_ptr<test::MemoryTokenStore> tokens = std::make_shared<test::MemoryTokenStore>();
     // The process-wide services, after the service has put the settings in test mode.
     MediaLoader media;
     FeedbackVoteStore votes;

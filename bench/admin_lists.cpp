@@ -20,7 +20,7 @@
 #include "devservice/Gate.h"
 #include "service/APIClient.h"
 #include "service/HTTP.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "service/json/JSONDecoder.h"
 #include "ui/AsyncContentView.h"
 
@@ -133,8 +133,8 @@ struct HeldLoads {
 
 // A signed-in state holding a token the service accepts.
 std::unique_ptr<AppState> signedInState() {
-    auto state =
-        std::make_unique<AppState>(std::make_shared<MemoryTokenStore>(), std::make_shared<CacheQueue>());
+    auto state = std::make_unique<AppState>(std::make_shared<test::MemoryTokenStore>(),
+                                            std::make_shared<CacheQueue>());
     state->api()->setAccessToken(QString::fromStdString(service().service.issueTokens().first));
     return state;
 }

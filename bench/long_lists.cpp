@@ -15,7 +15,7 @@
 #include "devservice/LongLists.h"
 #include "service/APIClient.h"
 #include "service/HTTP.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "workspace/audit/WorkspaceAuditView.h"
 #include "workspace/profile/ProfileView.h"
 
@@ -88,8 +88,8 @@ dev::DevService& service() {
 }
 
 std::unique_ptr<AppState> signedInState() {
-    auto state =
-        std::make_unique<AppState>(std::make_shared<MemoryTokenStore>(), std::make_shared<CacheQueue>());
+    auto state = std::make_unique<AppState>(std::make_shared<test::MemoryTokenStore>(),
+                                            std::make_shared<CacheQueue>());
     state->api()->setAccessToken(QString::fromStdString(service().issueTokens().first));
     return state;
 }

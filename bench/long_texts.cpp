@@ -18,7 +18,7 @@
 #include "devservice/AgentState.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "service/errors/APIError.h"
 #include "ui/AsyncContentView.h"
 
@@ -201,8 +201,8 @@ struct Service {
 void BM_IntegrationsLongNames(benchmark::State& state) {
     application();
     static Service* service = new Service;
-    auto appState =
-        std::make_unique<AppState>(std::make_shared<MemoryTokenStore>(), std::make_shared<CacheQueue>());
+    auto appState = std::make_unique<AppState>(std::make_shared<test::MemoryTokenStore>(),
+                                               std::make_shared<CacheQueue>());
     appState->api()->setAccessToken(QString::fromStdString(service->service.issueTokens().first));
     std::vector<qint64> longestNs;
     for (auto _ : state) {

@@ -9,7 +9,7 @@
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
 #include "service/auth/AuthClient.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -54,7 +54,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_service.start() > 0);
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(m_service.baseUrl()));
-        m_api = new APIClient(new AuthClient(std::make_shared<MemoryTokenStore>(), this), this);
+        m_api = new APIClient(new AuthClient(std::make_shared<test::MemoryTokenStore>(), this), this);
         m_api->setAccessToken(QString::fromStdString(m_service.issueTokens().first));
     }
 

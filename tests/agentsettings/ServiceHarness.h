@@ -4,7 +4,7 @@
 #include "service/APIClient.h"
 #include "service/HTTP.h"
 #include "service/auth/AuthClient.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 
 #include <QByteArray>
 #include <QNetworkAccessManager>

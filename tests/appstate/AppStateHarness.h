@@ -11,7 +11,7 @@
 #include "service/APIClient.h"
 #include "service/auth/AuthClient.h"
 #include "service/HTTP.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "service/auth/AuthClient.h"
 #include "service/auth/AuthError.h"
 #include "service/HTTP.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "service/errors/URLError.h"
 #include "support/TestSupport.h"
 
@@ -33,7 +33,7 @@ namespace {
 class FakeAuth : public AuthClient {
 public:
     explicit FakeAuth(QObject* parent)
-        : AuthClient(std::make_shared<MemoryTokenStore>(), parent) {}
+        : AuthClient(std::make_shared<test::MemoryTokenStore>(), parent) {}
 
     dev::DevService* service = nullptr;
     bool expired = false;

@@ -4,7 +4,7 @@
 #include "service/errors/DecodingError.h"
 #include "service/HTTP.h"
 #include "service/auth/KeychainError.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "service/auth/PKCE.h"
 #include "service/errors/URLError.h"
 
@@ -94,12 +94,12 @@ const QString kNoTokenLine = QStringLiteral("[AuthClient] refresh: no token in K
 
 // A keychain shared with another instance of the program, which acts right after this one's
 // first read of it.
-class SharedTokenStore : public MemoryTokenStore {
+class SharedTokenStore : public test::MemoryTokenStore {
 public:
     std::function<void()> afterFirstRead;
     int reads = 0;
     QCoro::Task<std::optional<QString>> read(QString account) override {
-        const std::optional<QString> value = MemoryTokenStore::value(account);
+        const std::optional<QString> value = test::MemoryTokenStore::value(account);
         if (++reads == 1 && afterFirstRead) {
             afterFirstRead();
         }
@@ -116,7 +116,7 @@ class TestAuthClient : public QObject {
     Q_OBJECT
 private:
     dev::DevService m_service;
-    std::shared_ptr<MemoryTokenStore> m_store;
+    std::shared_ptr<test::MemoryTokenStore> m_store;
     std::unique_ptr<AuthClient> m_client;
     std::unique_ptr<test::TestBrowser> m_browser;
 
@@ -222,7 +222,7 @@ private slots:
         m_service.resetState();
         m_service.clearScripts();
         m_service.clearLog();
-        m_store = std::make_shared<MemoryTokenStore>();
+        m_store = std::make_shared<test::MemoryTokenStore>();
         m_client = std::make_unique<AuthClient>(m_store);
         m_client->setRedirectWait(20s);
         m_browser = std::make_unique<test::TestBrowser>();
@@ -485,7 +485,7 @@ private slots:
 
     void loginWhenTheKeychainRefuses() {
         setSignInPage("approve", true);
-        m_store->failWith(MemoryTokenStore::Operation::Save, 7);
+        m_store->failWith(test::MemoryTokenStore::Operation::Save, 7);
         StdoutCapture capture;
         const Tokens tokens = test::runTask(m_client->login());
         QCOMPARE(m_store->value(account()), std::nullopt);
@@ -601,7 +601,7 @@ private slots:
             m_service.script("POST", "/auth/oauth2/token", answer);
         }
         if (readFails) {
-            m_store->failWith(MemoryTokenStore::Operation::Read, 7);
+            m_store->failWith(test::MemoryTokenStore::Operation::Read, 7);
         }
 
         StdoutCapture capture;
@@ -742,7 +742,7 @@ private slots:
 
     void rotatedTokenSurvivesARefusingKeychain() {
         const QString original = seedRefreshToken();
-        m_store->failWith(MemoryTokenStore::Operation::Save, 7);
+        m_store->failWith(test::MemoryTokenStore::Operation::Save, 7);
 
         const Tokens first = test::runTask(m_client->refresh());
         // The service has retired the original; the keychain still holds it.

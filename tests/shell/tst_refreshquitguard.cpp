@@ -4,7 +4,7 @@
 #include "devservice/DevService.h"
 #include "service/HTTP.h"
 #include "service/auth/AuthClient.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "shell/RefreshQuitGuard.h"
 #include "support/TestSupport.h"
 
@@ -40,7 +40,7 @@ private slots:
         QFETCH(bool, bySignal);
         m_service.clearScripts();
         m_service.clearLog();
-        auto store = std::make_shared<MemoryTokenStore>();
+        auto store = std::make_shared<test::MemoryTokenStore>();
         const QString account = AuthClient::refreshTokenAccount();
         store->setValue(account, QString::fromStdString(m_service.issueTokens().second));
         // The service has rotated the token; its answer is still on the way.

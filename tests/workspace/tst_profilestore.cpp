@@ -4,7 +4,7 @@
 #include "service/APIClient.h"
 #include "service/errors/APIError.h"
 #include "service/auth/AuthClient.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -47,7 +47,7 @@ private slots:
     void initTestCase() {
         QVERIFY(m_service.start() > 0);
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(m_service.baseUrl()));
-        m_auth = new AuthClient(std::make_shared<MemoryTokenStore>(), this);
+        m_auth = new AuthClient(std::make_shared<test::MemoryTokenStore>(), this);
         m_api = new APIClient(m_auth, this);
         m_api->setAccessToken(QString::fromStdString(m_service.issueTokens().first));
     }

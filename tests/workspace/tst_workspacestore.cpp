@@ -3,7 +3,7 @@
 #include "appstate/AppStateHarness.h"
 #include "service/APIClient.h"
 #include "service/auth/AuthClient.h"
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,9 +4,9 @@
 
 #include <QHash>
 
-namespace quelm {
+namespace quelm::test {
 
-// A TokenStore kept in memory, for tests. Each operation can be made to fail with a
+// A TokenStore kept in memory. Each operation can be made to fail with a
 // given status, once or until cleared, to stand in for a keychain that refuses.
 class MemoryTokenStore : public TokenStore {
 public:
@@ -38,4 +38,4 @@ private:
     int m_saveCount = 0;
 };
 
-} // namespace quelm
+} // namespace quelm::test

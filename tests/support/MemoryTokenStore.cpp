@@ -1,8 +1,8 @@
-#include "service/auth/MemoryTokenStore.h"
+#include "support/MemoryTokenStore.h"
 
 #include "service/auth/KeychainError.h"
 
-namespace quelm {
+namespace quelm::test {
 
 void MemoryTokenStore::throwIfScripted(Operation operation) {
     auto it = m_failures.find(operation);
@@ -59,4 +59,4 @@ void MemoryTokenStore::setValue(const QString& account, const QString& value) {
     m_items.insert(account, value);
 }
 
-} // namespace quelm
+} // namespace quelm::test
