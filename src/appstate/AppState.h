@@ -8,7 +8,6 @@
 #include "service/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/records/Me.h"
-#include "service/records/StoredUIMessage.h"
 
 #include <QList>
 #include <QObject>
@@ -164,13 +163,6 @@ public:
     QCoro::Task<void> selectAdjacentConversation(int offset);
     // "quelm://new?text=…" and "quelm://chat/<id>".
     QCoro::Task<void> handleURL(QUrl url);
-
-    static std::optional<ChatMessage> convertStoredMessage(const StoredUIMessage& stored) {
-        return Transcript::convertStoredMessage(stored);
-    }
-    static std::optional<MessagePart> convertStoredPart(const StoredPart& stored) {
-        return Transcript::convertStoredPart(stored);
-    }
 
     // --- sending and streaming; each returns when its answer has ended
     QCoro::Task<void> send();

@@ -2,7 +2,6 @@
 
 #include "conversation/ChatMessage.h"
 #include "conversation/ConversationCache.h"
-#include "service/records/StoredUIMessage.h"
 
 #include <QList>
 #include <QObject>
@@ -61,9 +60,6 @@ public:
     void forgetOwner() { m_owner.reset(); }
     // Shows branch index of the user message id, keeping the branch it leaves.
     void selectBranch(QUuid id, int index);
-
-    static std::optional<ChatMessage> convertStoredMessage(const StoredUIMessage& stored);
-    static std::optional<MessagePart> convertStoredPart(const StoredPart& stored);
 
     // --- generations
     quint64 beginGeneration();

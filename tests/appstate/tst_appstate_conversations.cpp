@@ -3,6 +3,7 @@
 
 #include "AppStateHarness.h"
 #include "appstate/MemoryTrimmer.h"
+#include "appstate/StoredMessages.h"
 #include "admin/store/AdminStore.h"
 
 #include <QSignalSpy>
@@ -86,7 +87,7 @@ private slots:
         QFETCH(bool, kept);
         QFETCH(bool, isTool);
         QFETCH(QString, text);
-        const auto converted = AppState::convertStoredPart(stored);
+        const auto converted = convertStoredPart(stored);
         QCOMPARE(converted.has_value(), kept);
         if (!kept) {
             return;
@@ -124,7 +125,7 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QList<StoredPart>, parts);
         QFETCH(bool, kept);
-        const auto converted = AppState::convertStoredMessage(StoredUIMessage{"m1", role, parts});
+        const auto converted = convertStoredMessage(StoredUIMessage{"m1", role, parts});
         QCOMPARE(converted.has_value(), kept);
         if (kept) {
             QVERIFY(!converted->id.isNull());
