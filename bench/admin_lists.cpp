@@ -1,9 +1,10 @@
 // The administration console's user list at 20,000 users.
 //
 // BM_AnswerToShownList is the client's share: the answer's bytes, made once outside the clock,
-// go the way an answer from the service goes (decoding on a worker, the store, the model, the
-// view) until the list is painted and scrollable, with the screen already up and its own load
-// waiting for the service. BM_RequestToShownList is the same end to end, from the screen's
+// wait at the service with the screen already up and its own load asked; the clock starts as
+// they are let go, and runs while they cross loopback and go the way of any answer (decoding on
+// a worker, the store, the model, the view) until the list is painted and scrollable.
+// BM_RequestToShownList is the same end to end, from the screen's
 // request through the in-process development service over loopback; most of its time is the
 // service compressing the answer. BM_DecodeUsers is the decoding alone, BM_ScrollStep one
 // scroll step with its repaint.
@@ -113,15 +114,14 @@ Service& service() {
     return *s;
 }
 
-// While it lives, the screen's own load of the users waits at a gate, so that the screen shows
-// its spinner as while the service works on the answer, and its answer never replaces the list
-// under measurement.
+// While it lives, the screen's loads of the users wait at a gate, so that the screen shows its
+// spinner as while the service works on the answer, until the gate lets one go with `body`.
 struct HeldLoads {
     std::shared_ptr<dev::Gate> gate = std::make_shared<dev::Gate>();
 
-    HeldLoads() {
+    explicit HeldLoads(const QByteArray& body) {
         dev::ScriptedResponse held;
-        held.body = R"({"users":[]})";
+        held.body = body.toStdString();
         held.gate = gate;
         service().service.script("GET", kUsers, held);
     }
@@ -188,9 +188,8 @@ void BM_AnswerToShownList(benchmark::State& state) {
     service();
     auto appState = signedInState();
     AdminStore* store = appState->admin();
-    HeldLoads held;
+    HeldLoads held(service().body);
     const std::shared_ptr<dev::Gate>& gate = held.gate;
-    const QByteArray body = service().body;
     qint64 totalNs = 0;
     std::vector<qint64> longestNs;
     int arrivals = 0;
@@ -212,12 +211,7 @@ void BM_AnswerToShownList(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         state.ResumeTiming();
-        // From an event of its own, as a reply's end reaches the app, so that the work done
-        // on the GUI thread shows among the events timed.
-        QTimer::singleShot(0, store, [store, &body] {
-            auto task = store->takeUsersAnswer(body);
-            Q_UNUSED(task);
-        });
+        gate->release();
         if (!waitFor([&] { return shownAndScrollable(view); })) {
             state.SkipWithError("the users never showed");
             break;
@@ -227,7 +221,6 @@ void BM_AnswerToShownList(benchmark::State& state) {
         longestNs.push_back(application().longestEventNs);
         benchmark::DoNotOptimize(listOf(view)->model()->rowCount());
         view.hide();
-        gate->release();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -278,13 +271,11 @@ void BM_DecodeUsers(benchmark::State& state) {
 void BM_ScrollStep(benchmark::State& state) {
     application();
     service();
-    HeldLoads held;
     auto appState = signedInState();
     AdminUsersView view(*appState);
     view.resize(520, 800);
     view.show();
     startMeasuring();
-    auto task = appState->admin()->takeUsersAnswer(service().body);
     if (!waitFor([&] { return shownAndScrollable(view); })) {
         state.SkipWithError("the users never showed");
         return;

@@ -215,8 +215,8 @@ private slots:
         QCOMPARE(size(), users ? 300 : 50);
     }
 
-    // A body in hand goes the way of the service's answer; the decoding leaves the GUI thread.
-    void answerInHandDecodesOnAWorker() {
+    // The service's answer is decoded off the GUI thread and then put in place.
+    void answerDecodesOnAWorker() {
         auto store = makeStore();
         QThread* decodedOn = nullptr;
         struct Probe {
@@ -228,8 +228,9 @@ private slots:
         QVERIFY(decodedOn != QThread::currentThread());
 
         QSignalSpy changed(store.get(), &AdminStore::usersChanged);
-        runTask(store->takeUsersAnswer(
-            QByteArrayLiteral(R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})")));
+        m_service.script("GET", kUsers,
+                         answer(200, R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})", 1));
+        runTask(store->loadUsers());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(store->users()->size(), 1);
         QCOMPARE(store->users()->first().email, QStringLiteral("a@b"));

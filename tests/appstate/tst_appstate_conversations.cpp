@@ -433,8 +433,11 @@ private slots:
         QVERIFY(trimmer);
         QSignalSpy trimmed(trimmer, &MemoryTrimmer::trimmed);
         m_state->setSelectedSection(AppState::Section::Admin);
-        runTask(m_state->admin()->takeUsersAnswer(
-            QByteArrayLiteral(R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})")));
+        devService().script(
+            "GET", "/v1/admin/users",
+            plainAnswer(200, R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})", 1));
+        runTask(m_state->admin()->loadUsers());
+        QVERIFY(m_state->admin()->users());
         m_state->setSelectedSection(AppState::Section::Profile);
         QCOMPARE(m_state->admin()->users(), std::nullopt);
         QTRY_COMPARE(trimmed.count(), 1);

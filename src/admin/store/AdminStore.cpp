@@ -56,17 +56,6 @@ QCoro::Task<void> AdminStore::loadUsers(CancelToken cancel) {
                         &AdminStore::usersChanged, std::move(cancel));
 }
 
-QCoro::Task<void> AdminStore::takeUsersAnswer(QByteArray body) {
-    const quint64 request = ++m_users.asked;
-    const Ticket t = ticket();
-    QPointer<AdminStore> self(this);
-    QCoro::Task<AdminUsersResponse> decoding = decodeInBackground<AdminUsersResponse>(std::move(body));
-    AdminUsersResponse value = co_await decoding;
-    if (self && isCurrent(t)) {
-        placeLongList(m_users, request, std::move(value.users), &AdminStore::usersChanged);
-    }
-}
-
 QCoro::Task<void> AdminStore::loadWorkspaces(CancelToken cancel) {
     return loadLongList(m_workspaces, QStringLiteral("/v1/admin/workspaces"),
                         &AdminWorkspacesResponse::workspaces, &AdminStore::workspacesChanged,

@@ -51,9 +51,6 @@ public:
     // to a later load of the same list is dropped.
     QCoro::Task<void> loadUsers(CancelToken cancel = CancelToken());
     QCoro::Task<void> loadWorkspaces(CancelToken cancel = CancelToken());
-    // What loadUsers does with the body of the service's answer, for a body already in hand:
-    // decodes it on a worker thread and puts the list in place. Throws what the decoding throws.
-    QCoro::Task<void> takeUsersAnswer(QByteArray body);
     QCoro::Task<void> loadCatalog(CancelToken cancel = CancelToken());
     // Empties the detail and loadError first, so neither another workspace's detail nor an old
     // failure shows while it runs; an answer for a slug asked for before the last one is
