@@ -107,8 +107,10 @@ class TestBadInputEndToEnd : public QObject {
             test::patience(10000));
     }
 
+    // From the keyboard: a click at the place the trace last gave for the row was lost once on a
+    // loaded two-core machine, and the sidebar's rows are in the Tab order anyway.
     bool openSection(const QString& raw) {
-        return m_session.clickButton(QStringLiteral("sectionRow_") + raw) &&
+        return m_session.press(QStringLiteral("sectionRow_") + raw) &&
                m_session.waitForLine(QStringLiteral("[StateTrace] section ") + raw);
     }
 
