@@ -325,6 +325,15 @@ QCoro::Task<void> AppState::regenerate() {
     return m_stream->regenerate();
 }
 
+QCoro::Task<void> AppState::retry() {
+    const std::optional<QString> id = m_transcript->conversationID();
+    if (m_transcript->messages().isEmpty() && id) {
+        co_await openConversation(*id);
+        co_return;
+    }
+    co_await m_stream->regenerate();
+}
+
 QCoro::Task<void> AppState::editMessage(QUuid id, QString text) {
     return m_stream->editMessage(id, std::move(text));
 }

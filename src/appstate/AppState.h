@@ -171,6 +171,9 @@ public:
     QCoro::Task<void> send(QString text);
     QCoro::Task<void> continueGenerating();
     QCoro::Task<void> regenerate();
+    // The error banner's Retry: a conversation that could not be opened is fetched again,
+    // anything else asks for the last answer again.
+    QCoro::Task<void> retry();
     QCoro::Task<void> editMessage(QUuid id, QString text);
     void selectBranch(QUuid id, int index);
 

@@ -47,8 +47,11 @@ QCoro::Task<void> Transcript::open(QString id) {
         co_return;
     }
     if (!stored) {
-        // The previous transcript stays, so the next send cannot continue the requested
-        // conversation without its history.
+        // The requested conversation is the open one now, without its messages: what was shown
+        // before must not stay on screen under its error, where a retry, an edit or a send would
+        // act on it. The copy on disk is left as it is.
+        writeMessages({});
+        setConversationID(id);
         setLastError(ChatErrorState{failure});
         setIsLoadingConversation(false);
         co_return;

@@ -160,7 +160,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
 
     // Error banner.
     m_banner =
-        new ErrorBanner([this] { startTask(&m_state, [state = &m_state] { return state->regenerate(); }); },
+        new ErrorBanner([this] { startTask(&m_state, [state = &m_state] { return state->retry(); }); },
                         [this] { m_state.setLastError(std::nullopt); }, this);
     m_bannerRow = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerRow);

@@ -167,22 +167,27 @@ private slots:
         QCOMPARE(devService().requests("GET", messagesPath("c-odd")).size(), size_t(2));
     }
 
-    // A failed open neither pretends the conversation is empty nor lets the next send
-    // continue it without its history.
-    void failedOpenKeepsTheTranscript() {
+    // A failed open leaves the requested conversation open, empty and with its error: nothing
+    // of the one shown before can then be retried, edited or answered in its place. The copy on
+    // disk stays; Retry fetches the requested one again.
+    void failedOpenShowsTheRequestedConversation() {
         runTask(m_state->openConversation(kReport));
-        const QStringList before = transcript(*m_state);
+        m_state->setLastError(ChatErrorState{QStringLiteral("an earlier error")});
         devService().script("GET", messagesPath(kWeather), plainAnswer(500, "", 1));
         runTask(m_state->openConversation(kWeather));
-        QCOMPARE(transcript(*m_state), before);
-        QCOMPARE(m_state->conversationID(), std::optional(kReport));
+        QVERIFY(m_state->messages().isEmpty());
+        QCOMPARE(m_state->conversationID(), std::optional(kWeather));
         QVERIFY(m_state->lastError());
         QVERIFY(!m_state->lastError()->message.isEmpty());
+        QVERIFY(m_state->lastError()->message != QStringLiteral("an earlier error"));
         QVERIFY(!m_state->isLoadingConversation());
         QCOMPARE(m_session->cache().value("conversationID").toString(), kReport);
 
-        runTask(m_state->openConversation(kWeather));
+        runTask(m_state->retry());
+        QVERIFY(devService().requests("POST", "/v1/chat").empty());
+        QCOMPARE(devService().requests("GET", messagesPath(kWeather)).size(), size_t(2));
         QCOMPARE(m_state->conversationID(), std::optional(kWeather));
+        QVERIFY(!m_state->messages().isEmpty());
     }
 
     // A slow open that completes after the user moved on is dropped.
