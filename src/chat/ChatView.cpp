@@ -292,16 +292,8 @@ bool ChatView::stickToBottom() const {
     return m_list->stickToBottom();
 }
 
-QString ChatView::headerTitle() const {
-    return m_title->text();
-}
-
 QString ChatView::agentProgressText() const {
     return m_progressText->text();
-}
-
-QAbstractButton* ChatView::promptSuggestionButton() const {
-    return static_cast<QAbstractButton*>(m_chip);
 }
 
 MessageRow* ChatView::rowAt(int index) const {

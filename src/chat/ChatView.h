@@ -12,7 +12,6 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
-class QAbstractButton;
 class QLabel;
 class QPainter;
 class QShortcut;
@@ -81,11 +80,9 @@ public:
     QWidget* hero() const { return m_hero; }
     QWidget* header() const { return m_header; }
     ModelPicker* modelPicker() const { return m_modelPicker; }
-    QString headerTitle() const;
     QWidget* agentProgressRow() const { return m_progressRow; }
     QString agentProgressText() const;
     QWidget* promptSuggestionChip() const { return m_chip; }
-    QAbstractButton* promptSuggestionButton() const;
     MessageRow* rowAt(int index) const;
     // Whether the streamed answer's row has yet to take its latest text: it does once a frame.
     bool hasPendingStreamedText() const { return m_streamedChange.has_value(); }

@@ -58,7 +58,6 @@ public:
     SettingsView* settingsWindow() const { return m_settings; }
     MenuBarWindow* menuBarWindow() const { return m_menuBarWindow; }
     SearchPaletteController& searchPalette() const { return *m_searchPalette; }
-    SpotlightController& quickAsk() const { return *m_quickAsk; }
     GlobalHotKey& hotKey() const { return *m_hotKey; }
     // Made once the main window has painted its first screen (nullptr until then).
     UpdaterViewModel* updater() const { return m_updater; }

@@ -8,6 +8,7 @@
 #include "chat/MessageList.h"
 #include "chat/MessageRow.h"
 #include "ui/AutoGrowTextEdit.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Style.h"
 #include "ui/TextButton.h"
 #include "ui/SymbolButton.h"
@@ -144,7 +145,8 @@ private slots:
     void conversationShowsHeaderAndList() {
         f->sendAndWait(QStringLiteral("Hello\nthere"), {textDelta("Hi"), finishFrame()});
         QCOMPARE(shownRows(*f->view), QStringLiteral("header list composer"));
-        QTRY_COMPARE(f->view->headerTitle(), QStringLiteral("Hello there"));
+        QTRY_COMPARE(f->view->findChild<ElidedLabel*>(QStringLiteral("conversationTitle"))->text(),
+                     QStringLiteral("Hello there"));
         // Linux windows draw no content under a title bar: the header starts at the top.
         QCOMPARE(f->view->findChild<QWidget*>(QStringLiteral("conversationHeader"))->y(), 0);
     }
@@ -295,7 +297,7 @@ private slots:
         QVERIFY(f->view->promptSuggestionChip()->isVisible());
         f->state->setInputDraft(QStringLiteral("half typed"));
         scriptAnswer({textDelta("More"), finishFrame()});
-        QTest::mouseClick(f->view->promptSuggestionButton(), Qt::LeftButton);
+        QTest::mouseClick(f->view->promptSuggestionChip(), Qt::LeftButton);
         QVERIFY(!f->state->promptSuggestion().has_value());
         QCOMPARE(f->state->inputDraft(), QStringLiteral("Tell me more"));
         QTRY_COMPARE(f->state->messages().size(), 4);
@@ -343,7 +345,7 @@ private slots:
             reached.append(focused->objectName());
         }
         const QStringList expected{"editMessageButton", "copyMessageButton", "goodResponseButton",
-                                   "badResponseButton", "regenerateButton", "continueButton"};
+                                   "badResponseButton", "regenerateButton",  "continueButton"};
         qsizetype at = -1;
         for (const QString& name : expected) {
             const qsizetype next = reached.indexOf(name, at + 1);

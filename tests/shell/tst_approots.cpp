@@ -289,8 +289,12 @@ private slots:
         QVERIFY(app.mainWindow()->isVisible());
         QWidget* target = nullptr;
         if (window == "quick ask") {
-            app.quickAsk().show();
-            target = app.quickAsk().panel();
+            app.commands().toggleQuickAsk()->trigger();
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (shown->objectName() == QLatin1String("quickAskPanel")) {
+                    target = shown;
+                }
+            }
         } else if (window == "palette") {
             app.searchPalette().show();
             target = app.searchPalette().panel();

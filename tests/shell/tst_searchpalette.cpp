@@ -42,7 +42,18 @@ struct Fixture {
         palette.show();
     }
     SearchPaletteView* view() const { return palette.view(); }
-    QLineEdit* field() const { return palette.view()->queryField(); }
+    QLineEdit* field() const { return view()->findChild<QLineEdit*>(QStringLiteral("paletteQuery")); }
+    QListView* list() const { return view()->findChild<QListView*>(QStringLiteral("paletteResults")); }
+    // The row drawn as selected, -1 when none is.
+    int selectedRow() const {
+        const QAbstractItemModel* model = list()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data(SearchPaletteModel::SelectedRole).toBool()) {
+                return row;
+            }
+        }
+        return -1;
+    }
 };
 
 } // namespace
@@ -101,13 +112,13 @@ private slots:
         Fixture f;
         f.state->setSelectedSection(AppState::Section::Profile);
         QTest::keyClick(f.field(), Qt::Key_Up);
-        QCOMPARE(f.view()->selectedIndex(), 0);
+        QCOMPARE(f.selectedRow(), 0);
         for (int i = 0; i < 6; ++i) {
             QTest::keyClick(f.field(), Qt::Key_Down);
         }
-        QCOMPARE(f.view()->selectedIndex(), 4);
+        QCOMPARE(f.selectedRow(), 4);
         QTest::keyClicks(f.field(), QStringLiteral("e"));
-        QCOMPARE(f.view()->selectedIndex(), 0);
+        QCOMPARE(f.selectedRow(), 0);
         f.field()->clear();
         QTest::keyClick(f.field(), Qt::Key_Down);
         QTest::keyClick(f.field(), Qt::Key_Down);
@@ -125,7 +136,7 @@ private slots:
         QVERIFY(!f.palette.panel()->isVisible());
         f.palette.show();
         QCOMPARE(f.view()->query(), QStringLiteral("lisbon"));
-        QCOMPARE(f.view()->selectedIndex(), 0);
+        QCOMPARE(f.selectedRow(), 0);
     }
 
     // Opening from the palette hands the keyboard back to the composer when the chat shows;
@@ -155,7 +166,7 @@ private slots:
         QTest::keyClick(f.field(), Qt::Key_Return);
         QVERIFY(f.palette.panel()->isVisible());
         f.field()->clear();
-        QListView* list = f.view()->resultList();
+        QListView* list = f.list();
         QTRY_VERIFY(list->isVisible());
         const QModelIndex second = list->model()->index(1, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());

@@ -70,7 +70,7 @@ struct Fixture {
         sidebar->show();
         QVERIFY(QTest::qWaitForWindowExposed(sidebar.get()));
     }
-    HistoryModel* model() const { return sidebar->historyModel(); }
+    HistoryModel* model() const { return qobject_cast<HistoryModel*>(sidebar->historyList()->model()); }
     QPoint rowCenter(const QString& id) const {
         return sidebar->historyList()->visualRect(model()->index(model()->rowOfID(id))).center();
     }
@@ -172,9 +172,6 @@ private slots:
         QTest::keyClick(f.renameField(), escape ? Qt::Key_Escape : Qt::Key_Return);
         QCOMPARE(f.sidebar->renamingID(), std::nullopt);
         QTRY_VERIFY(!f.renameField());
-        if (escape) {
-            QCOMPARE(f.sidebar->renameBuffer(), QString());
-        }
         if (sent.isEmpty()) {
             QCOMPARE(listed(*f.state, kReport).title, std::optional<QString>("Quarterly report outline"));
             QCoreApplication::processEvents();
@@ -329,7 +326,6 @@ private slots:
         QVERIFY(!f.sidebar->sectionRows()[0]->isSelected());
     }
 
-
     // The history from the keyboard: Down from the search or Tab enters the conversations, the
     // arrows pass over the group headers, Up from the first row goes back to the search, Return
     // or Space opens the row's conversation and the menu key opens its menu, first item active.
@@ -467,8 +463,11 @@ private slots:
         const QRect shown(profile->mapTo(list->viewport(), QPoint(0, 0)), profile->size());
         QVERIFY2(list->viewport()->rect().contains(shown),
                  qPrintable(QStringLiteral("row %1+%2, footer %3, bar %4/%5, viewport %6")
-                                .arg(shown.y()).arg(shown.height()).arg(footer->y())
-                                .arg(list->verticalScrollBar()->value()).arg(list->verticalScrollBar()->maximum())
+                                .arg(shown.y())
+                                .arg(shown.height())
+                                .arg(footer->y())
+                                .arg(list->verticalScrollBar()->value())
+                                .arg(list->verticalScrollBar()->maximum())
                                 .arg(list->viewport()->height())));
         list->verticalScrollBar()->setValue(0);
         QCOMPARE(footer->y(), list->visualRect(f.model()->index(f.model()->rowCount() - 1)).bottom() + 1);

@@ -44,7 +44,6 @@ public:
     void commitRename();
     void cancelRename();
     std::optional<QString> renamingID() const { return m_renamingID; }
-    QString renameBuffer() const { return m_renameBuffer; }
     void requestDelete(const ConversationSummary& conversation);
     // The open confirmation, null when none is shown.
     QMessageBox* deleteConfirmation() const { return m_deleteBox; }
@@ -60,7 +59,6 @@ public:
     // Its items, in order: Rename, Copy link, Copy title, a divider, Delete.
     class QMenu* makeRowMenu(const ConversationSummary& conversation, QWidget* parent);
 
-    HistoryModel* historyModel() const { return m_model; }
     HistoryListView* historyList() const { return m_list; }
     QLineEdit* searchField() const { return m_search; }
     QList<SidebarSectionRow*> sectionRows() const { return m_sectionRows; }

@@ -45,7 +45,6 @@ public:
 
     QString query() const;
     void setQuery(const QString& query);
-    int selectedIndex() const { return m_selectedIndex; }
     const QList<ConversationSummary>& results() const { return m_model->results(); }
 
     void moveSelectionUp();
@@ -54,8 +53,6 @@ public:
     // The palette came on screen: the query field takes the keyboard, the first row is selected.
     void prepareForShowing();
 
-    QLineEdit* queryField() const { return m_query; }
-    QListView* resultList() const { return m_list; }
     // The text shown instead of the list, empty while rows show.
     QString emptyText() const;
 
