@@ -15,6 +15,7 @@
 #include "ui/FormSection.h"
 #include "ui/SymbolLabel.h"
 #include "ui/UnavailableView.h"
+#include "support/ItemModelChecks.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -102,7 +103,10 @@ class TestAgentSettingsScreens : public QObject {
     QuelmSettingsStore* store() { return m_state->quelmSettings(); }
 
 private slots:
-    void initTestCase() { devService(); }
+    void initTestCase() {
+        devService();
+        checkShownItemModels();
+    }
     void init() {
         resetService();
         m_state.reset();

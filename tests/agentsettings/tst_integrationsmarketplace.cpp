@@ -12,6 +12,7 @@
 #include "ui/StatusBadge.h"
 #include "ui/SymbolLabel.h"
 #include "ui/UnavailableView.h"
+#include "support/ItemModelChecks.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -53,7 +54,10 @@ class TestIntegrationsMarketplace : public QObject {
     }
 
 private slots:
-    void initTestCase() { devService(); }
+    void initTestCase() {
+        devService();
+        checkShownItemModels();
+    }
     void init() {
         resetService();
         m_state.reset();

@@ -2,6 +2,7 @@
 
 #include "shell/sidebar/HistoryBuckets.h"
 #include "shell/sidebar/HistoryModel.h"
+#include "support/ItemModelChecks.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -206,6 +207,7 @@ private slots:
         QCOMPARE(ids(filteredConversations(renamed, query)), expected);
         // The model filters the same way, over its own precomputed texts.
         HistoryModel model([] { return QDateTime(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC); });
+        test::checkItemModel(&model);
         model.setConversations(renamed);
         model.setQuery(query);
         QStringList shown;
@@ -221,6 +223,7 @@ private slots:
     void modelRows() {
         const QDateTime now(QDate(2025, 6, 18), QTime(12, 0), QTimeZone("Europe/Berlin"));
         HistoryModel model([now] { return now; });
+        test::checkItemModel(&model);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0).data(HistoryModel::TitleRole).toString(), QStringLiteral("Loading…"));
 

@@ -15,6 +15,7 @@
 #include "workspace/members/WorkspaceMembersView.h"
 #include "workspace/store/ProfileStore.h"
 #include "workspace/store/WorkspaceStore.h"
+#include "support/ItemModelChecks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,7 +86,10 @@ class TestWorkspaceScreens : public QObject {
     void loadProfile() { runTask(m_state->profile()->load()); }
 
 private slots:
-    void initTestCase() { devService(); }
+    void initTestCase() {
+        devService();
+        checkShownItemModels();
+    }
 
     void init() {
         resetService();
