@@ -192,23 +192,30 @@ void SessionController::completeSignIn(const Me& me) {
 
 QCoro::Task<void> SessionController::signIn() {
     QPointer<SessionController> self(this);
+    endPendingSignIn();
+    const quint64 generation = m_signInGeneration;
+    const CancelToken cancel;
+    m_pendingSignIn = cancel;
     m_startupFailed = false;
     setAuthStatus(AuthStatus::authenticating());
     std::optional<Me> me;
     QString failure;
     try {
-        const Tokens tokens = co_await m_auth->login();
-        if (!self) {
+        const Tokens tokens = co_await m_auth->login(cancel);
+        if (!self || generation != m_signInGeneration) {
             co_return;
         }
+        m_pendingSignIn.reset();
         m_api->setAccessToken(tokens.accessToken);
         me = co_await m_api->fetchMe();
     } catch (const std::exception& e) {
         failure = describeError(e);
     }
-    if (!self) {
+    if (!self || generation != m_signInGeneration) {
+        // Given up or overtaken by another sign-in or a sign-out meanwhile.
         co_return;
     }
+    m_pendingSignIn.reset();
     if (!me) {
         setAuthStatus(AuthStatus::error(failure));
         co_return;
@@ -234,6 +241,7 @@ QCoro::Task<void> SessionController::retrySignIn() {
 
 QCoro::Task<void> SessionController::signOut() {
     QPointer<SessionController> self(this);
+    endPendingSignIn();
     co_await discardStoredSession();
     if (!self) {
         co_return;
@@ -273,6 +281,14 @@ void SessionController::expire() {
     m_api->setAccessToken(std::nullopt);
     setAuthStatus(AuthStatus::loggedOut());
     setDidBootstrap(false);
+}
+
+void SessionController::endPendingSignIn() {
+    if (m_pendingSignIn) {
+        m_pendingSignIn->cancel();
+        m_pendingSignIn.reset();
+    }
+    ++m_signInGeneration;
 }
 
 // ---------------------------------------------------------------- setters

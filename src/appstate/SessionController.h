@@ -56,6 +56,8 @@ public:
     QCoro::Task<void> bootstrap(CancelToken cancel);
     // The start-up sign-in will find no stored token without asking the keychain.
     bool startsSignedOut() const;
+    // The browser sign-in. A sign-in started before that still waits for its redirect (its tab
+    // closed, say) waits no longer: only the newest one may change the session.
     QCoro::Task<void> signIn();
     QCoro::Task<void> retrySignIn();
     QCoro::Task<void> signOut();
@@ -96,6 +98,9 @@ private:
 
     void setAuthStatus(AuthStatus value);
     void setDidBootstrap(bool value);
+    // Ends the wait of the browser sign-in in progress (its listener closes) and drops the
+    // outcome of every sign-in started so far.
+    void endPendingSignIn();
 
     AuthClient* m_auth;
     APIClient* m_api;
@@ -107,6 +112,11 @@ private:
     std::optional<QString> m_lastUserID;
     // The error screen shows a failed start-up sign-in (not a failed browser sign-in).
     bool m_startupFailed = false;
+    // Ends the browser sign-in's wait for its redirect; absent when none waits.
+    std::optional<CancelToken> m_pendingSignIn;
+    // Counts the browser sign-ins started and those ended from outside: a sign-in whose number
+    // is no longer the current one leaves the session alone.
+    quint64 m_signInGeneration = 0;
 };
 
 } // namespace quelm

@@ -356,6 +356,40 @@ private slots:
         QVERIFY(!state->lastError());
     }
 
+    // A sign-in whose browser tab was closed waits no longer once another sign-in or a sign-out
+    // starts: its end (here its redirect wait running out) never reaches the session after it.
+    void abandonedSignInIsOvertaken_data() {
+        QTest::addColumn<bool>("signOutFirst");
+        QTest::newRow("another sign-in") << false;
+        QTest::newRow("sign-out, then another sign-in") << true;
+    }
+    void abandonedSignInIsOvertaken() {
+        QFETCH(bool, signOutFirst);
+        Session session;
+        TestBrowser browser;
+        auto state = session.makeState();
+        runTask(state->bootstrap());
+        devService().withState([](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"redirect", "never"}}; });
+        // Long enough for the sign-ins below, short enough to run out within the wait for its end.
+        state->auth()->setRedirectWait(std::chrono::seconds(2));
+        Started abandoned = start(state->signIn());
+        // The page has been shown and offers no way on: the user closes the tab.
+        QTRY_COMPARE(devService().requests("GET", "/auth/oauth2/authorize").size(), size_t(1));
+        QCOMPARE(state->authStatus().kind, Kind::Authenticating);
+
+        devService().withState([](dev::DevState& s) { s.extras.erase("auth"); });
+        state->auth()->setRedirectWait(std::chrono::seconds(300));
+        if (signOutFirst) {
+            runTask(state->signOut());
+            QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        }
+        runTask(state->signIn());
+        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QTRY_VERIFY_WITH_TIMEOUT(abandoned.isDone(), 10000);
+        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QVERIFY(state->api()->accessToken());
+    }
+
     void signInFailure() {
         Session session;
         TestBrowser browser;

@@ -203,22 +203,31 @@ bool AppSession::waitForLine(const QString& line, int timeoutMs) {
 }
 
 bool AppSession::signIn() {
-    if (!waitForLine("[StateTrace] main page login")) {
+    const QUrl authorize = beginSignIn();
+    if (!authorize.isValid()) {
         return false;
+    }
+    m_browser.openUrl(authorize);
+    return waitForLine("[StateTrace] authStatus loggedIn") && waitForLine("[StateTrace] main page shell");
+}
+
+QUrl AppSession::beginSignIn() {
+    if (!waitForLine("[StateTrace] main page login")) {
+        return {};
     }
     // The sign-in button sits centred above the terms line at the bottom; wait for the
     // title block's entrance to finish so the press lands on it.
     if (!screenshot("signin.png")) {
-        return false;
+        return {};
     }
     const QString main = window("^quelm$");
     const QSize size = windowSize(main);
     if (main.isEmpty() || size.isEmpty()) {
-        return false;
+        return {};
     }
     click(main, size.width() / 2, size.height() - 110);
     if (!waitForLine("[StateTrace] authStatus authenticating")) {
-        return false;
+        return {};
     }
     QByteArray url;
     const bool opened = QTest::qWaitFor(
@@ -230,11 +239,10 @@ bool AppSession::signIn() {
         patience(20000));
     if (!opened ||
         !url.startsWith(QByteArray::fromStdString(m_service->baseUrl()) + "/auth/oauth2/authorize?")) {
-        return false;
+        return {};
     }
     QFile::remove(m_openedLog);
-    m_browser.openUrl(QUrl::fromEncoded(url));
-    return waitForLine("[StateTrace] authStatus loggedIn") && waitForLine("[StateTrace] main page shell");
+    return QUrl::fromEncoded(url);
 }
 
 QString AppSession::window(const QString& titlePattern) const {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ public:
     // From the sign-in screen: presses Continue, completes the sign-in in the browser and waits
     // for the signed-in main window.
     bool signIn();
+    // From the sign-in screen: presses Continue and waits for the app to open the authorize page,
+    // which nobody visits (the user closed the tab). Its address; invalid if none was opened.
+    QUrl beginSignIn();
     // A fresh start signed in through the browser.
     bool startSignedIn(const QStringList& arguments = {}) { return start(arguments) && signIn(); }
 

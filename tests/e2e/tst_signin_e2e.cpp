@@ -1,0 +1,63 @@
+#include "support/AppSession.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace quelm;
+using namespace quelm::test;
+
+// A browser sign-in the user gave up on (the tab closed, the redirect never coming): the wait
+// for it ends when the user leaves it or starts another sign-in, its listener closes, and
+// nothing of it reaches the session that follows.
+class TestSignInEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    // Signed out from the settings window while the abandoned sign-in still waits, then signed
+    // in afresh: the abandoned sign-in's redirect, arriving late, finds no listener and cannot
+    // end the new session.
+    void abandonedSignInEndsWithTheNext() {
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        QVERIFY(session.start());
+        const QUrl abandoned = session.beginSignIn();
+        QVERIFY2(abandoned.isValid(), qPrintable(session.output()));
+
+        session.key(QStringLiteral("ctrl+comma"));
+        QVERIFY(!session.window(QStringLiteral("^Settings$")).isEmpty());
+        QVERIFY2(session.press(QStringLiteral("signOutButton")), qPrintable(session.output()));
+        QVERIFY2(session.waitForLatest("[StateTrace] main page login"), qPrintable(session.output()));
+        QVERIFY2(session.signIn(), qPrintable(session.output().right(2000)));
+
+        QCOMPARE(lateRedirect(abandoned), QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(session.latestLine("[StateTrace] authStatus "), QStringLiteral("[StateTrace] authStatus loggedIn"));
+        QVERIFY(session.screenshot("signin-after-abandoned.png"));
+        session.stop();
+    }
+
+private:
+    // What the abandoned attempt's browser tab would send if it came back after all: its
+    // redirect, refused by the user. The network error of the request.
+    static QNetworkReply::NetworkError lateRedirect(const QUrl& authorize) {
+        const QUrlQuery query(authorize);
+        QUrl redirect(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QUrlQuery answer;
+        answer.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
+        answer.addQueryItem(QStringLiteral("state"), query.queryItemValue(QStringLiteral("state")));
+        redirect.setQuery(answer);
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(redirect)));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!finished.wait(patience(20000))) {
+            return QNetworkReply::TimeoutError;
+        }
+        return reply->error();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignInEndToEnd)
+#include "tst_signin_e2e.moc"
