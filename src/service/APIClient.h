@@ -62,25 +62,26 @@ public:
     }
 
     template <typename T> QCoro::Task<T> get(QString path, CancelToken cancel = CancelToken()) {
-        const QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
-        co_return co_await decoded<T>(body, cancel);
+        // Moved on, so that a long body is freed where it is decoded.
+        QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
+        co_return co_await decoded<T>(std::move(body), cancel);
     }
 
     template <typename T> QCoro::Task<QList<T>> getList(QString path, CancelToken cancel = CancelToken()) {
-        const QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
-        co_return co_await decodedList<T>(body, cancel);
+        QByteArray body = co_await send(QStringLiteral("GET"), std::move(path), std::nullopt, cancel);
+        co_return co_await decodedList<T>(std::move(body), cancel);
     }
 
     template <typename T> QCoro::Task<T> fetch(QString path, CancelToken cancel = CancelToken()) {
-        const HTTPResponse response =
+        HTTPResponse response =
             co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
-        co_return co_await decoded<T>(response.body, cancel);
+        co_return co_await decoded<T>(std::move(response.body), cancel);
     }
 
     template <typename T> QCoro::Task<QList<T>> fetchList(QString path, CancelToken cancel = CancelToken()) {
-        const HTTPResponse response =
+        HTTPResponse response =
             co_await perform(QStringLiteral("GET"), std::move(path), std::nullopt, std::nullopt, cancel);
-        co_return co_await decodedList<T>(response.body, cancel);
+        co_return co_await decodedList<T>(std::move(response.body), cancel);
     }
 
     // Answers from this size on are decoded on a worker thread: a service that sends a list of

@@ -1,6 +1,7 @@
 #include "service/HTTP.h"
 
 #include "service/errors/URLError.h"
+#include "service/json/DecodeInBackground.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -9,12 +10,39 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
+#include <utility>
 
 namespace quelm {
 
 namespace {
 int g_timeoutMs = 60'000;
 int g_overallTimeoutMs = 120'000;
+
+// Bodies from this size on are joined from their pieces on a worker thread.
+constexpr qsizetype kBackgroundJoinBytes = 1024 * 1024;
+
+// An answer's body as it arrives, piece by piece.
+struct ArrivingBody {
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+
+    void take(QNetworkReply* reply) {
+        if (reply->bytesAvailable() > 0) {
+            QByteArray piece = reply->readAll();
+            size += piece.size();
+            pieces.append(std::move(piece));
+        }
+    }
+};
+
+QByteArray joined(const QList<QByteArray>& pieces, qsizetype size) {
+    QByteArray body;
+    body.reserve(size);
+    for (const QByteArray& piece : pieces) {
+        body.append(piece);
+    }
+    return body;
+}
 } // namespace
 
 QByteArray HTTPResponse::header(const QByteArray& name) const {
@@ -126,6 +154,14 @@ QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
             weak->abort();
         }
     });
+    // The body is taken as it arrives, a piece per event: read out whole at the end, the body
+    // of a service that ignores a list's limit was one long copy on the GUI thread.
+    auto arriving = std::make_shared<ArrivingBody>();
+    QObject::connect(reply, &QIODevice::readyRead, reply, [weak, arriving] {
+        if (weak) {
+            arriving->take(weak);
+        }
+    });
     if (!reply->isFinished()) {
         co_await qCoro(reply).waitForFinished();
     }
@@ -138,8 +174,23 @@ QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
     }
     HTTPResponse response;
     response.status = status.toInt();
-    response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
+    arriving->take(reply);
+    QList<QByteArray> pieces = std::exchange(arriving->pieces, {});
+    if (pieces.size() == 1) {
+        response.body = std::move(pieces.first());
+    } else if (pieces.isEmpty()) {
+        // No body.
+    } else if (arriving->size < kBackgroundJoinBytes) {
+        response.body = joined(pieces, arriving->size);
+    } else {
+        // The pieces are freed on the worker too. Named, not a temporary inside the co_await:
+        // g++ 12 destroys those twice.
+        auto join = [pieces = std::move(pieces), size = arriving->size] { return joined(pieces, size); };
+        QCoro::Task<QByteArray> joining = runInBackground<QByteArray>(std::move(join));
+        response.body = co_await joining;
+        cancel.throwIfCancelled();
+    }
     co_return response;
 }
 

@@ -614,6 +614,39 @@ private slots:
                  QString("ws_1"));
     }
 
+    // A body is taken piece by piece as it arrives and joined at the end (a long one on a
+    // worker): it must come out as it was sent, whatever its pieces.
+    void bodyArrivesWhole_data() {
+        QTest::addColumn<int>("pieceBytes");
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("one piece") << 1000 << 1;
+        QTest::newRow("short, in pieces") << 1000 << 8;
+        QTest::newRow("several megabytes, in pieces") << 700 * 1024 << 6;
+    }
+    void bodyArrivesWhole() {
+        QFETCH(int, pieceBytes);
+        QFETCH(int, pieces);
+        dev::ScriptedResponse r = answer(200, "", "application/octet-stream");
+        QByteArray sent;
+        for (int i = 0; i < pieces; ++i) {
+            QByteArray piece(pieceBytes, char('a' + i));
+            // Every piece differs throughout, so that one out of place or cut short shows.
+            for (int j = 0; j < pieceBytes; j += 97) {
+                piece[j] = char('0' + (i + j) % 10);
+            }
+            r.chunks.push_back(piece.toStdString());
+            sent += piece;
+        }
+        r.chunkPauseMs = 20;
+        m_service.script("GET", "/v1/me", r);
+        ScriptedAuth auth;
+        APIClient api(&auth);
+        api.setAccessToken(m_token);
+        const QByteArray received = runTask(api.send("GET", "/v1/me"));
+        QCOMPARE(received.size(), sent.size());
+        QVERIFY(received == sent);
+    }
+
     void cancelAbortsTheRequestInFlight() {
         ScriptedAuth auth;
         APIClient api(&auth);
