@@ -79,7 +79,7 @@ void AssistantPartsView::setParts(const QList<MessagePart>& parts, bool streamin
     if (!streaming) {
         m_frame.stop();
         m_pending.reset();
-        apply(parts);
+        apply(parts, false);
         return;
     }
     m_pending = parts;
@@ -95,10 +95,10 @@ void AssistantPartsView::flush() {
     }
     const QList<MessagePart> parts = std::move(*m_pending);
     m_pending.reset();
-    apply(parts);
+    apply(parts, true);
 }
 
-void AssistantPartsView::apply(const QList<MessagePart>& parts) {
+void AssistantPartsView::apply(const QList<MessagePart>& parts, bool streaming) {
     const QList<Chunk> list = chunks(parts);
     m_placeholder->setVisible(list.isEmpty());
 
@@ -118,7 +118,7 @@ void AssistantPartsView::apply(const QList<MessagePart>& parts) {
                 view = new MediaMarkdownView(m_media, this);
             }
             // An empty text still takes a line.
-            view->setText(chunk.text.isEmpty() ? QStringLiteral(" ") : chunk.text);
+            view->setText(chunk.text.isEmpty() ? QStringLiteral(" ") : chunk.text, streaming);
             w = view;
         } else {
             auto* group = qobject_cast<ToolGroupRow*>(w);

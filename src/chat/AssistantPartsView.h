@@ -50,7 +50,7 @@ public:
     ShimmerText* placeholder() const { return m_placeholder; }
 
 private:
-    void apply(const QList<MessagePart>& parts);
+    void apply(const QList<MessagePart>& parts, bool streaming);
 
     MediaLoader& m_media;
     QVBoxLayout* m_layout;

@@ -80,10 +80,15 @@ MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
 
 MarkdownView::~MarkdownView() = default;
 
-void MarkdownView::setMarkdown(const QString& text) {
+void MarkdownView::setMarkdown(const QString& text, bool streaming) {
     m_ahead.clear();
     const QString& shown = m_parser.text();
-    if (m_parser.blockCount() == 0 || text.size() <= shown.size() || !text.startsWith(shown)) {
+    // A view that shows nothing yet grows too when its answer streams: by the time the answer's
+    // row is built, hundreds of kilobytes may have arrived, whose parse alone would keep the
+    // window from repainting (and parsed too slowly, would leave the whole answer plain text).
+    const bool startsGrowing = streaming && shown.isEmpty();
+    if ((m_parser.blockCount() == 0 && !startsGrowing) || text.size() <= shown.size() ||
+        !text.startsWith(shown)) {
         showChange(m_parser.setText(text));
         return;
     }

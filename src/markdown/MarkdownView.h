@@ -37,8 +37,9 @@ public:
 
     // Text that grows what is shown by more than a slice is shown a slice per turn of the
     // event loop (an answer streaming in faster than it can be laid out): the window keeps
-    // repainting meanwhile.
-    void setMarkdown(const QString& text);
+    // repainting meanwhile. A streaming answer's first text is shown so too; any other first
+    // text is shown whole at once.
+    void setMarkdown(const QString& text, bool streaming = false);
     // What is shown so far.
     QString markdown() const { return m_parser.text(); }
     // Whether text set is still waiting to be shown.

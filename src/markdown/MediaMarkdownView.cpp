@@ -22,7 +22,7 @@ QSize MediaMarkdownView::sizeHint() const {
     return m_layout->sizeHint();
 }
 
-void MediaMarkdownView::setText(const QString& text) {
+void MediaMarkdownView::setText(const QString& text, bool streaming) {
     if (text == m_text && !m_widgets.isEmpty()) {
         return;
     }
@@ -56,7 +56,7 @@ void MediaMarkdownView::setText(const QString& text) {
             video->setUrl(segment.url);
             video->setCaption(segment.caption);
         } else {
-            static_cast<MarkdownView*>(m_widgets[i])->setMarkdown(segment.markdown);
+            static_cast<MarkdownView*>(m_widgets[i])->setMarkdown(segment.markdown, streaming);
         }
     }
     while (m_widgets.size() > m_segments.size()) {

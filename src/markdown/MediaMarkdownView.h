@@ -20,7 +20,8 @@ class MediaMarkdownView : public QWidget {
 public:
     explicit MediaMarkdownView(MediaLoader& media, QWidget* parent = nullptr);
 
-    void setText(const QString& text);
+    // streaming: the text is an answer still streaming in (see MarkdownView::setMarkdown).
+    void setText(const QString& text, bool streaming = false);
     QString text() const { return m_text; }
 
     const QList<MediaSegment>& segments() const { return m_segments; }

@@ -113,8 +113,15 @@ private slots:
 
     // An answer that arrives faster than it can be laid out grows what is shown by a slice per
     // turn of the event loop, so that the window repaints in between; it still ends like the
-    // whole text.
+    // whole text. So does a streaming answer whose first text is already long (its row built
+    // late).
+    void aLongGrowthIsShownInSlices_data() {
+        QTest::addColumn<bool>("shortStart");
+        QTest::newRow("after a short start") << true;
+        QTest::newRow("streaming, from nothing") << false;
+    }
     void aLongGrowthIsShownInSlices() {
+        QFETCH(bool, shortStart);
         // Parsed whole however busy the machine is (the parser gives up on slow texts).
         MarkdownParser::setBudgetMs(60 * 60 * 1000);
         const auto restoreBudget = qScopeGuard([] { MarkdownParser::setBudgetMs(150); });
@@ -127,8 +134,11 @@ private slots:
         MarkdownView whole(m_media);
         whole.setMarkdown(text);
         MarkdownView streamed(m_media);
-        streamed.setMarkdown(text.left(100));
-        streamed.setMarkdown(text);
+        if (shortStart) {
+            streamed.setMarkdown(text.left(100));
+        }
+        streamed.setMarkdown(text, true);
+        QVERIFY(!streamed.markdown().isEmpty());
         QVERIFY(streamed.markdown().size() < text.size() / 2);
         QVERIFY(text.startsWith(streamed.markdown()));
         QTRY_COMPARE(streamed.markdown(), text);
