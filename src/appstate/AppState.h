@@ -145,6 +145,8 @@ public:
     bool startsSignedOut() const { return m_session->startsSignedOut(); }
     // The interactive sign-in through the browser.
     QCoro::Task<void> signIn();
+    // Gives up on the browser sign-in while it waits for the browser; back to signed out.
+    void cancelSignIn() { m_session->cancelSignIn(); }
     // "Try again" of the error screen: the start-up sign-in again when it was the one that
     // failed and a refresh token is still stored, the browser sign-in otherwise.
     QCoro::Task<void> retrySignIn();

@@ -227,6 +227,14 @@ QCoro::Task<void> SessionController::signIn() {
     co_await m_loadConversations();
 }
 
+void SessionController::cancelSignIn() {
+    if (!m_pendingSignIn) {
+        return;
+    }
+    endPendingSignIn();
+    setAuthStatus(AuthStatus::loggedOut());
+}
+
 QCoro::Task<void> SessionController::retrySignIn() {
     if (m_startupFailed) {
         m_startupFailed = false;

@@ -59,6 +59,9 @@ public:
     // The browser sign-in. A sign-in started before that still waits for its redirect (its tab
     // closed, say) waits no longer: only the newest one may change the session.
     QCoro::Task<void> signIn();
+    // The user gives up on the browser sign-in that waits for its redirect: the wait ends, its
+    // listener closes and the sign-in screen comes back. Nothing happens when none waits.
+    void cancelSignIn();
     QCoro::Task<void> retrySignIn();
     QCoro::Task<void> signOut();
     // Nullopt on success (then the session has started afresh), else the failure's description.

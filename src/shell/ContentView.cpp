@@ -64,6 +64,9 @@ void ContentView::follow() {
         // Same case written again (every write notifies): keep the page and its view state.
         if (next == Page::Error) {
             static_cast<ErrorView*>(m_current.data())->setMessage(status.message);
+        } else if (next == Page::Loading) {
+            static_cast<LoadingView*>(m_current.data())
+                ->setCancellable(status.kind == AppState::AuthStatus::Kind::Authenticating);
         }
         return;
     }
@@ -77,9 +80,14 @@ void ContentView::showPage(Page page) {
     m_built = true;
     QWidget* next = nullptr;
     switch (page) {
-    case Page::Loading:
-        next = new LoadingView(this);
+    case Page::Loading: {
+        // Only a browser sign-in can be given up: the start-up sign-in needs nobody.
+        auto* loading = new LoadingView(this);
+        loading->setCancellable(m_state.authStatus().kind == AppState::AuthStatus::Kind::Authenticating);
+        connect(loading, &LoadingView::cancelRequested, this, [this] { m_state.cancelSignIn(); });
+        next = loading;
         break;
+    }
     case Page::Login:
         next = new LoginView(m_state, this);
         break;

@@ -10,9 +10,10 @@ namespace quelm {
 class PersistedFlag;
 class ScreenRegistry;
 
-// The root of a window by sign-in state: the spinner while a sign-in runs, the sign-in
-// screen, the error with "Try again", or the signed-in split view. The page is replaced
-// only when the state's case changes; a new error text updates the error page in place.
+// The root of a window by sign-in state: the spinner while a sign-in runs (with Cancel while
+// the browser sign-in waits), the sign-in screen, the error with "Try again", or the signed-in
+// split view. The page is replaced only when the state's case changes; a new error text updates
+// the error page in place.
 class ContentView : public QWidget {
     Q_OBJECT
 public:

@@ -199,6 +199,7 @@ void StateTrace::reportButton(QWidget* widget) {
     // the same way: painted, it is on screen.
     static const QStringList pressed{QStringLiteral("retryButton"),
                                      QStringLiteral("tryAgainButton"),
+                                     QStringLiteral("cancelSignInButton"),
                                      QStringLiteral("modelPicker"),
                                      QStringLiteral("promptSuggestionChip"),
                                      QStringLiteral("sectionRow_quelmSettings"),

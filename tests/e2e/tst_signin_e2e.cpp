@@ -12,8 +12,8 @@ using namespace quelm;
 using namespace quelm::test;
 
 // A browser sign-in the user gave up on (the tab closed, the redirect never coming): the wait
-// for it ends when the user leaves it or starts another sign-in, its listener closes, and
-// nothing of it reaches the session that follows.
+// for it ends when the user leaves it (Escape, Cancel, sign-out) or starts another sign-in, its
+// listener closes, and nothing of it reaches the session that follows.
 class TestSignInEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -34,8 +34,40 @@ private slots:
         QVERIFY2(session.signIn(), qPrintable(session.output().right(2000)));
 
         QCOMPARE(lateRedirect(abandoned), QNetworkReply::ConnectionRefusedError);
-        QCOMPARE(session.latestLine("[StateTrace] authStatus "), QStringLiteral("[StateTrace] authStatus loggedIn"));
+        QCOMPARE(session.latestLine("[StateTrace] authStatus "),
+                 QStringLiteral("[StateTrace] authStatus loggedIn"));
         QVERIFY(session.screenshot("signin-after-abandoned.png"));
+        session.stop();
+    }
+
+    // The wait for a browser that never comes back has a way out: Escape, or Cancel under the
+    // spinner (which has the keyboard), ends it, closes its listener and brings the sign-in
+    // screen back, from which signing in works as before.
+    void signInWaitIsLeft_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Cancel from the keyboard") << "space";
+        QTest::newRow("Cancel clicked") << "click";
+    }
+    void signInWaitIsLeft() {
+        QFETCH(QString, how);
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        QVERIFY(session.start());
+        const QUrl abandoned = session.beginSignIn();
+        QVERIFY2(abandoned.isValid(), qPrintable(session.output()));
+        QVERIFY2(session.waitForLatest("[StateTrace] focus cancelSignInButton"),
+                 qPrintable(session.output().right(2000)));
+        if (how == "click") {
+            QVERIFY(session.screenshot("signin-waiting.png"));
+            QVERIFY2(session.clickButton(QStringLiteral("cancelSignInButton")), qPrintable(session.output()));
+        } else {
+            session.key(how);
+        }
+        QVERIFY2(session.waitForLatest("[StateTrace] authStatus loggedOut"), qPrintable(session.output()));
+        QVERIFY2(session.waitForLatest("[StateTrace] main page login"), qPrintable(session.output()));
+        QCOMPARE(lateRedirect(abandoned), QNetworkReply::ConnectionRefusedError);
+        QVERIFY2(session.signIn(), qPrintable(session.output().right(2000)));
         session.stop();
     }
 

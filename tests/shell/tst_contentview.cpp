@@ -106,6 +106,10 @@ private slots:
             auto* text = view.findChild<QLabel*>(QStringLiteral("loadingText"));
             QVERIFY(text);
             QCOMPARE(text->text(), QStringLiteral("Loading…"));
+            // Only the browser sign-in can be given up.
+            auto* cancel = view.findChild<QAbstractButton*>(QStringLiteral("cancelSignInButton"));
+            QVERIFY(cancel);
+            QCOMPARE(cancel->isVisible(), kind == Kind::Authenticating);
         }
         if (signIn) {
             QTRY_VERIFY(signIn->isDone());
@@ -114,6 +118,44 @@ private slots:
         if (page == ContentView::Page::Shell) {
             settleProfileLoad(*state);
         }
+    }
+
+    // Cancel under the spinner, or Escape, ends a browser sign-in that waits for its redirect
+    // and brings the sign-in screen back.
+    void cancelEndsTheSignIn_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void cancelEndsTheSignIn() {
+        QFETCH(bool, escape);
+        Session session;
+        TestBrowser browser;
+        auto state = session.makeState();
+        runTask(state->bootstrap());
+        ContentView view(*state, m_screens->registry);
+        view.resize(900, 700);
+        view.show();
+        setSignInPage("never");
+        Started signIn = start(state->signIn());
+        QTRY_COMPARE(devService().requests("GET", "/auth/oauth2/authorize").size(), size_t(1));
+        QCOMPARE(view.page(), ContentView::Page::Loading);
+        auto* cancel = view.findChild<QAbstractButton*>(QStringLiteral("cancelSignInButton"));
+        QVERIFY(cancel && cancel->isVisible());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(!cancel->accessibleName().isEmpty());
+        QCOMPARE(cancel->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        if (escape) {
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            QTest::keyClick(view.focusWidget() ? view.focusWidget() : &view, Qt::Key_Escape);
+        } else {
+            cancel->click();
+        }
+        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(view.page(), ContentView::Page::Login);
+        QTRY_VERIFY(signIn.isDone());
+        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QVERIFY(!session.storedToken());
     }
 
     // The error page shows the stored description verbatim, wrapped within 320 px.
