@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <qcoro/qcorosignal.h>
+
 namespace quelm {
 
 namespace {
@@ -271,17 +273,34 @@ QCoro::Task<void> AppState::handleURL(QUrl url) {
     }
     const QString host = url.host();
     if (host == QLatin1String("new")) {
-        newConversation();
+        // Any program may send this link, so it costs the user nothing: an answer still coming
+        // is not stopped (the new chat starts once it has ended), and text being typed stays
+        // with the link's text after it.
+        QPointer<AppState> self(this);
+        const bool answering = m_stream->isStreaming();
+        if (!answering) {
+            newConversation();
+        }
         const QUrlQuery query(url);
         const QString key = QStringLiteral("text");
         if (query.hasQueryItem(key)) {
             // The first item counts, also when it is empty.
             const QString text = query.queryItemValue(key, QUrl::FullyDecoded);
             if (!text.isEmpty()) {
-                setInputDraft(text);
+                setInputDraft(
+                    m_inputDraft.trimmed().isEmpty() ? text : m_inputDraft + QStringLiteral("\n\n") + text);
             }
         }
         requestInputFocus();
+        if (answering) {
+            while (self && m_stream->isStreaming()) {
+                co_await qCoro(m_stream, &AnswerStream::isStreamingChanged);
+            }
+            if (self) {
+                newConversation();
+                requestInputFocus();
+            }
+        }
         co_return;
     }
     if (host == QLatin1String("chat")) {

@@ -163,7 +163,8 @@ public:
     QCoro::Task<void> deleteConversation(QString id);
     QCoro::Task<void> renameConversation(QString id, QString title);
     QCoro::Task<void> selectAdjacentConversation(int offset);
-    // "quelm://new?text=…" and "quelm://chat/<id>".
+    // "quelm://new?text=…" and "quelm://chat/<id>". A new chat's text goes after the draft, and
+    // an answer still coming ends before the new chat starts.
     QCoro::Task<void> handleURL(QUrl url);
 
     // --- sending and streaming; each returns when its answer has ended

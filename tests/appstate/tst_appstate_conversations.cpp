@@ -363,8 +363,9 @@ private slots:
         QTest::addColumn<QString>("opened"); // conversation opened, or empty
         QTest::newRow("new") << "quelm://new"
                              << "kept" << true << 1 << "";
+        // The draft stays; the link's text goes after it.
         QTest::newRow("new with text") << "quelm://new?text=Hello%20there%3F"
-                                       << "Hello there?" << true << 1 << "";
+                                       << "kept\n\nHello there?" << true << 1 << "";
         QTest::newRow("new with empty text") << "quelm://new?text="
                                              << "kept" << true << 1 << "";
         QTest::newRow("first text empty") << "quelm://new?text=&text=second"

@@ -1,7 +1,10 @@
 #include "support/AppSession.h"
 
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+
+#include <memory>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -36,11 +39,87 @@ private slots:
         QVERIFY2(!error.isEmpty() && error != "[StateTrace] lastError none", qPrintable(error));
         QVERIFY(session.screenshot("link-unknown-conversation.png"));
 
-        QVERIFY2(session.clickButton(QStringLiteral("retryButton")), qPrintable(session.output().right(2000)));
+        QVERIFY2(session.clickButton(QStringLiteral("retryButton")),
+                 qPrintable(session.output().right(2000)));
         QVERIFY2(session.waitForRequest("GET", "/v1/conversations/" + unknown.toStdString() + "/messages", 2),
                  qPrintable(session.output().right(2000)));
         QVERIFY(session.service().requests("POST", "/v1/chat").empty());
-        QCOMPARE(session.latestLine("[StateTrace] conversationID "), "[StateTrace] conversationID " + unknown);
+        QCOMPARE(session.latestLine("[StateTrace] conversationID "),
+                 "[StateTrace] conversationID " + unknown);
+        session.stop();
+    }
+
+    // A new-chat link keeps a draft (its text goes after it) and lets an answer that is still
+    // coming finish before the new chat starts.
+    void newChatWhileBusy_data() {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<bool>("streaming");
+        QTest::newRow("draft") << "Notes for later" << false;
+        QTest::newRow("answer coming") << "" << true;
+        QTest::newRow("draft while an answer comes") << "Notes for later" << true;
+    }
+    void newChatWhileBusy() {
+        QFETCH(QString, draft);
+        QFETCH(bool, streaming);
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        QVERIFY2(session.startSignedIn(), qPrintable(session.log()));
+        QVERIFY(!session.activateMainWindow().isEmpty());
+
+        auto frames = std::make_shared<dev::Gate>();
+        if (streaming) {
+            session.service().withState([&](dev::DevState& s) {
+                s.chatFrameGate = frames;
+                return 0;
+            });
+            QVERIFY2(session.ask(QStringLiteral("How do sync conflicts work?")),
+                     qPrintable(session.output()));
+            QVERIFY(session.waitForLatest("[StateTrace] isStreaming true"));
+            // The first words of the answer are there (its notes and tool calls come first): the
+            // link comes in the middle of it.
+            frames->release(14);
+            QVERIFY2(!session.latestLine("[StateTrace] streamed ").isEmpty(), qPrintable(session.output()));
+        }
+        if (!draft.isEmpty()) {
+            session.key(QStringLiteral("ctrl+l"));
+            session.type(draft);
+            QVERIFY2(session.waitForLatest("[StateTrace] inputDraft " + draft), qPrintable(session.output()));
+        }
+
+        QVERIFY(follow(session, QStringLiteral("quelm://new?text=Plan%20a%20trip")));
+        const QString expected =
+            draft.isEmpty() ? QStringLiteral("Plan a trip") : draft + QStringLiteral("\n\nPlan a trip");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return session.output().contains("[StateTrace] inputDraft " + expected + "\n"); },
+                     patience(30000)),
+                 qPrintable(session.output().right(2000)));
+
+        if (streaming) {
+            frames->open();
+            QVERIFY2(session.waitForLatest("[StateTrace] isStreaming false"), qPrintable(session.output()));
+            const auto streams = [&](const char* key) {
+                return session.service().withState(
+                    [key](dev::DevState& s) { return s.extras["chat"].value(key).toInt(); });
+            };
+            QVERIFY(
+                QTest::qWaitFor([&] { return streams("completedStreams") + streams("abortedStreams") > 0; },
+                                patience(30000)));
+            QCOMPARE(streams("abortedStreams"), 0);
+            QVERIFY(
+                session.latestLine("[StateTrace] answer ").contains("Let me know if you want more detail."));
+        }
+        // The new chat, with the text in its composer.
+        QVERIFY2(session.waitForLatest("[StateTrace] main painted shell messages 0"),
+                 qPrintable(session.output().right(2000)));
+        if (streaming) {
+            QCOMPARE(session.latestLine("[StateTrace] conversationID"),
+                     QStringLiteral("[StateTrace] conversationID "));
+        }
+        const QString output = session.output();
+        const QString draftLine = QStringLiteral("[StateTrace] inputDraft ");
+        QCOMPARE(output.mid(output.lastIndexOf(draftLine) + draftLine.size(), expected.size() + 1),
+                 expected + "\n");
+        QVERIFY(session.screenshot("link-new-chat-kept.png"));
         session.stop();
     }
 

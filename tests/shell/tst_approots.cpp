@@ -82,10 +82,11 @@ private slots:
         QCOMPARE(delegate.pendingCount(), 0);
         QTRY_COMPARE(state->focusInputRequest(), 2);
         QCOMPARE(drafts.count(), 2);
-        QCOMPARE(state->inputDraft(), QStringLiteral("two"));
+        // Each link's text goes after what the composer holds.
+        QCOMPARE(state->inputDraft(), QStringLiteral("one\n\ntwo"));
 
         delegate.openURLs({QUrl("quelm://new?text=three")});
-        QTRY_COMPARE(state->inputDraft(), QStringLiteral("three"));
+        QTRY_COMPARE(state->inputDraft(), QStringLiteral("one\n\ntwo\n\nthree"));
     }
 
     // The menu-bar window shows the chat screen only while signed in; otherwise the same
@@ -244,7 +245,7 @@ private slots:
         app.mainWindow()->hide();
         app.openLinks({QUrl("quelm://new?text=again")});
         QVERIFY(app.mainWindow()->isVisible());
-        QTRY_COMPARE(raw->inputDraft(), QStringLiteral("again"));
+        QTRY_COMPARE(raw->inputDraft(), QStringLiteral("hello\n\nagain"));
 
         QStringList menus;
         for (QAction* action : app.mainWindow()->menuBar()->actions()) {
