@@ -92,7 +92,7 @@ void AdminOverviewView::rebuildRows() {
         FormRow::linkRow(tr("Bundle catalog"), QStringLiteral("shippingbox"), kCatalogLink),
         FormRow::headerRow(tr("Recent users")),
     };
-    const auto firstOnes = [this, &rows](const auto& list, const auto& row) {
+    const auto firstOnes = [&rows](const auto& list, const auto& row) {
         const qsizetype shown = qMin(list.size(), kShownRecent);
         for (qsizetype i = 0; i < shown; ++i) {
             rows.append(row(list.at(i)));

@@ -11,7 +11,6 @@ class AppIconImage : public QWidget {
 public:
     explicit AppIconImage(qreal size, QWidget* parent = nullptr);
 
-    qreal iconSize() const { return m_size; }
     // Rounds the corners of whatever is drawn (0: square).
     void setCornerRadius(qreal radius);
     bool showsFallback() const;

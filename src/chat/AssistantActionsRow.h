@@ -35,7 +35,6 @@ public:
     void setIsStreaming(bool isStreaming);
 
     FeedbackVote currentVote() const { return m_vote; }
-    bool isHovering() const { return m_hovering; }
     bool isCopiedFlash() const { return m_copiedFlash; }
     // The strip's drawn opacity once its fade has settled.
     qreal targetOpacity() const;

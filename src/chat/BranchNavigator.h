@@ -21,7 +21,6 @@ public:
     QString counterText() const;
     SymbolButton* previousButton() const { return m_prev; }
     SymbolButton* nextButton() const { return m_next; }
-    bool isDisabledLook() const { return m_disabled; }
 
     static QString fillFormat(QString format, std::initializer_list<qint64> values);
 

@@ -151,7 +151,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     connect(&m_streamedFrame, &QTimer::timeout, this, &ChatView::takeStreamedMessage);
     m_list->setRowFactory([this](int index, QWidget*) { return buildRow(index); });
     m_list->setHeightEstimator([this](int index, int width) { return estimateHeight(index, width); });
-    m_list->setKeepAlive([this](QWidget* row) {
+    m_list->setKeepAlive([](QWidget* row) {
         auto* messageRow = qobject_cast<MessageRow*>(row);
         return messageRow && messageRow->isEditing();
     });
@@ -159,9 +159,8 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     column->addWidget(pages, 1);
 
     // Error banner.
-    m_banner =
-        new ErrorBanner([this] { startTask(&m_state, [state = &m_state] { return state->retry(); }); },
-                        [this] { m_state.setLastError(std::nullopt); }, this);
+    m_banner = new ErrorBanner([this] { startTask(&m_state, [state = &m_state] { return state->retry(); }); },
+                               [this] { m_state.setLastError(std::nullopt); }, this);
     m_bannerRow = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerRow);
     bannerLayout->setContentsMargins(14, 0, 14, 6);
@@ -284,10 +283,6 @@ std::optional<QUuid> ChatView::editingMessageID() const {
     return m_editing->editingID();
 }
 
-void ChatView::setEditingMessageID(std::optional<QUuid> id) {
-    m_editing->setEditingID(id);
-}
-
 bool ChatView::stickToBottom() const {
     return m_list->stickToBottom();
 }
@@ -298,16 +293,6 @@ QString ChatView::agentProgressText() const {
 
 MessageRow* ChatView::rowAt(int index) const {
     return qobject_cast<MessageRow*>(m_list->rowWidget(index));
-}
-
-MessageRow* ChatView::rowFor(const QUuid& id) const {
-    const auto& messages = m_state.messages();
-    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        if (messages.at(i).id == id) {
-            return rowAt(static_cast<int>(i));
-        }
-    }
-    return nullptr;
 }
 
 // ---------------------------------------------------------------- rows

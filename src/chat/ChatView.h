@@ -51,7 +51,6 @@ public:
 
     bool isEmptyState() const;
     std::optional<QUuid> editingMessageID() const;
-    void setEditingMessageID(std::optional<QUuid> id);
     bool stickToBottom() const;
 
     // The screen's background (window colour and the accent tint) over `area`, in this
@@ -86,7 +85,6 @@ public:
     MessageRow* rowAt(int index) const;
     // Whether the streamed answer's row has yet to take its latest text: it does once a frame.
     bool hasPendingStreamedText() const { return m_streamedChange.has_value(); }
-    MessageRow* rowFor(const QUuid& id) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -37,7 +37,6 @@ public:
     std::optional<QString> attachmentError() const { return m_attachmentError; }
     void setAttachmentError(std::optional<QString> message);
     QMessageBox* attachmentAlert() const { return m_alert; }
-    bool isFilePickerShown() const { return m_showFilePicker; }
 
     void focusInput();
     void stop();

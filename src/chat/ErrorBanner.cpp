@@ -88,10 +88,6 @@ void ErrorBanner::setMessage(const QString& message) {
     updateMessageText();
 }
 
-QString ErrorBanner::displayedMessage() const {
-    return m_messageLabel->text();
-}
-
 QString ErrorBanner::elideToLines(const QString& text, const QFont& font, int width, int maxLines) {
     if (width <= 0) {
         return text;

@@ -22,8 +22,6 @@ public:
 
     QString message() const { return m_message; }
     void setMessage(const QString& message);
-    // The message as drawn, cut to three lines with an ellipsis.
-    QString displayedMessage() const;
 
     TextButton* retryButton() const { return m_retry; }
     SymbolButton* dismissButton() const { return m_dismiss; }

@@ -37,8 +37,6 @@ public:
     void setVote(FeedbackVote vote, const QUuid& messageID);
 
     int count() const { return static_cast<int>(m_votes.size()); }
-    // Ids in age order, oldest first.
-    QStringList keysByAge() const { return m_order; }
 
 private:
     void save();

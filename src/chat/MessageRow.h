@@ -73,7 +73,6 @@ public:
     TextButton* editCancelButton() const { return m_editCancel; }
     AssistantPartsView* partsView() const { return m_parts; }
     AssistantActionsRow* actionsRow() const { return m_actions; }
-    bool isHovering() const { return m_hovering; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;

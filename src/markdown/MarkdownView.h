@@ -42,8 +42,6 @@ public:
     void setMarkdown(const QString& text, bool streaming = false);
     // What is shown so far.
     QString markdown() const { return m_parser.text(); }
-    // Whether text set is still waiting to be shown.
-    bool isCatchingUp() const { return !m_ahead.isEmpty(); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -43,7 +43,6 @@ public:
     CopyFlashButton* copyButton() const;
     // The text and its selection.
     MarkdownTextView* textView() const;
-    bool isHovering() const { return m_hovering; }
     qreal copyButtonOpacity() const;
 
     bool hasHeightForWidth() const override { return true; }

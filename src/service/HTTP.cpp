@@ -80,10 +80,6 @@ void HTTP::setTimeoutMs(int ms) {
     g_timeoutMs = ms;
 }
 
-int HTTP::overallTimeoutMs() {
-    return g_overallTimeoutMs;
-}
-
 void HTTP::setOverallTimeoutMs(int ms) {
     g_overallTimeoutMs = ms;
 }

@@ -38,7 +38,6 @@ public:
     static void setTimeoutMs(int ms);
     // The longest a request sent with send() may take in all, however steadily its answer
     // trickles in (streamed answers do not go through send()); tests shorten it.
-    static int overallTimeoutMs();
     static void setOverallTimeoutMs(int ms);
 
     // A request for url with the client's timeout. Redirects are followed only within

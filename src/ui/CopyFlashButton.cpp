@@ -62,7 +62,6 @@ void CopyFlashButton::setFlashing(bool on) {
     }
     m_flashing = on;
     update();
-    emit flashingChanged(on);
 }
 
 void CopyFlashButton::paintEvent(QPaintEvent*) {

@@ -10,7 +10,6 @@ namespace quelm {
 // 1.2 s. Every click starts its own timer; the first one to fire restores the symbol.
 class CopyFlashButton : public QAbstractButton {
     Q_OBJECT
-    Q_PROPERTY(bool flashing READ isFlashing NOTIFY flashingChanged)
 public:
     static constexpr int kFlashMs = 1200;
 
@@ -18,7 +17,6 @@ public:
 
     // What a click copies, read at click time.
     void setTextProvider(std::function<QString()> provider) { m_provider = std::move(provider); }
-    bool isFlashing() const { return m_flashing; }
     // The symbol currently shown: "checkmark" while flashing, else "doc.on.doc".
     QString symbol() const;
     // Opacity of what the button draws; a nearly invisible button still takes clicks.
@@ -28,7 +26,6 @@ public:
     QSize sizeHint() const override;
 
 signals:
-    void flashingChanged(bool flashing);
     void copied();
 
 protected:

@@ -36,10 +36,6 @@ void LibraryModel::reset() {
     endResetModel();
 }
 
-bool LibraryModel::isHeld() const {
-    return m_kind == Kind::Skills ? m_store->skills().has_value() : m_store->subagents().has_value();
-}
-
 int LibraryModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;

@@ -18,8 +18,6 @@ public:
 
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
-    // Whether the store holds the list of the current kind.
-    bool isHeld() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -30,15 +30,6 @@ QString QuelmSettingsHomeView::rawValue(Tab tab) {
     return {};
 }
 
-std::optional<QuelmSettingsHomeView::Tab> QuelmSettingsHomeView::tabFromRawValue(const QString& value) {
-    for (const Tab tab : kTabs) {
-        if (rawValue(tab) == value) {
-            return tab;
-        }
-    }
-    return std::nullopt;
-}
-
 QString QuelmSettingsHomeView::title(Tab tab) {
     switch (tab) {
     case Tab::agent:

@@ -19,14 +19,12 @@ class QuelmSettingsHomeView : public QWidget {
 public:
     enum class Tab { agent, library, tools };
     static QString rawValue(Tab tab);
-    static std::optional<Tab> tabFromRawValue(const QString& value);
     static QString title(Tab tab);
 
     QuelmSettingsHomeView(AppState& state, Tab tab, QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
-    QWidget* tabView() const { return m_view; }
 
 private:
     AppState& m_state;

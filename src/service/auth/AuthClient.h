@@ -56,7 +56,6 @@ public:
 
     // How long login() waits for the browser's redirect (300 s).
     void setRedirectWait(std::chrono::milliseconds wait) { m_redirectWait = wait; }
-    std::chrono::milliseconds redirectWait() const { return m_redirectWait; }
 
     // The warning of the last sign-in whose refresh token could not be stored, once.
     std::optional<QString> takeKeychainWarning();

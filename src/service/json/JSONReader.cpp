@@ -167,13 +167,6 @@ JSONReader JSONReader::object(const QString& field) const {
     return JSONReader(v.toObject(), m_strategy, path);
 }
 
-std::optional<JSONReader> JSONReader::optionalObject(const QString& field) const {
-    if (!has(field)) {
-        return std::nullopt;
-    }
-    return object(field);
-}
-
 QList<QString> JSONReader::stringList(const QString& field) const {
     const QJsonArray items = array(field);
     QList<QString> result;

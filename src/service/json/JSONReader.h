@@ -42,7 +42,6 @@ public:
     std::optional<double> optionalNumber(const QString& field) const;
     QJsonArray array(const QString& field) const;
     JSONReader object(const QString& field) const;
-    std::optional<JSONReader> optionalObject(const QString& field) const;
     QList<QString> stringList(const QString& field) const;
     std::optional<QList<QString>> optionalStringList(const QString& field) const;
 
