@@ -95,7 +95,7 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
     m_field->setObjectName(QStringLiteral("quickAskField"));
     m_field->setFont(Style::font(17));
     m_field->setFrameShape(QFrame::NoFrame);
-    //: Spotlight input
+    //: The quick-ask panel's input
     m_field->setPlaceholderText(tr("Ask quelm…"));
     m_field->setAccessibleName(tr("Ask quelm"));
     m_field->setAcceptRichText(false);

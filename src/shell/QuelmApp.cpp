@@ -15,7 +15,7 @@
 #include "shell/ShellResources.h"
 #include "shell/StateTrace.h"
 #include "shell/panels/SearchPaletteController.h"
-#include "shell/panels/SpotlightController.h"
+#include "shell/panels/QuickAskController.h"
 #include "shell/updater/UpdaterViewModel.h"
 #include "ui/Icons.h"
 
@@ -48,7 +48,7 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     , m_delegate(new AppDelegate(this))
     , m_commands(new MenuCommands(*m_state, m_screens, *m_sidebarCollapsed, this))
     , m_searchPalette(new SearchPaletteController(this))
-    , m_quickAsk(new SpotlightController(m_screens, this)) {
+    , m_quickAsk(new QuickAskController(m_screens, this)) {
     initShellResources();
     if (AuthClient* auth = m_state->auth()) {
         new RefreshQuitGuard(*auth, this);
@@ -60,7 +60,7 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     connect(m_commands->openMainWindow(), &QAction::triggered, this, &QuelmApp::showMainWindow);
     connect(m_commands->quit(), &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_commands->search(), &QAction::triggered, m_searchPalette, &SearchPaletteController::show);
-    connect(m_commands->toggleQuickAsk(), &QAction::triggered, m_quickAsk, &SpotlightController::toggle);
+    connect(m_commands->toggleQuickAsk(), &QAction::triggered, m_quickAsk, &QuickAskController::toggle);
     // The commands' keys work from every window, also while the main window is closed.
     const auto giveCommands = [commands = m_commands](QWidget* window) { commands->attachTo(window); };
     m_searchPalette->setPanelMade(giveCommands);

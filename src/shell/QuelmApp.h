@@ -23,7 +23,7 @@ class MenuCommands;
 class PersistedFlag;
 class ScreenRegistry;
 class SearchPaletteController;
-class SpotlightController;
+class QuickAskController;
 class UpdaterViewModel;
 class StateTrace;
 
@@ -82,7 +82,7 @@ private:
     AppDelegate* m_delegate;
     MenuCommands* m_commands;
     SearchPaletteController* m_searchPalette;
-    SpotlightController* m_quickAsk;
+    QuickAskController* m_quickAsk;
     UpdaterViewModel* m_updater = nullptr;
     QPointer<QWidget> m_firstPage;
     bool m_deferredStarted = false;

@@ -8,7 +8,7 @@
 #include "chat/QuickAskView.h"
 #include "service/SettingsFile.h"
 #include "shell/ScreenRegistry.h"
-#include "shell/panels/SpotlightController.h"
+#include "shell/panels/QuickAskController.h"
 #include "support/TestChatServices.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Motion.h"
@@ -56,7 +56,7 @@ struct Fixture {
     std::unique_ptr<AppState> state = session.makeState();
     TestChatServices chat;
     ScreenRegistry screens;
-    SpotlightController controller{screens};
+    QuickAskController controller{screens};
     bool opened = false;
 
     Fixture() {
@@ -71,7 +71,7 @@ struct Fixture {
     QuickAskView* view() const { return qobject_cast<QuickAskView*>(controller.panel()->content()); }
     // Where the panel belongs for a height: bottom centre, 80 above the screen's bottom.
     QRect expected(int width, int height) const {
-        const QRect area = SpotlightPanel::screenAreaUnderMouse();
+        const QRect area = QuickAskPanel::screenAreaUnderMouse();
         return {area.x() + (area.width() - width) / 2, area.y() + area.height() - 80 - height, width, height};
     }
 };
@@ -103,7 +103,7 @@ private slots:
         }
         Fixture f;
         f.controller.show();
-        SpotlightPanel* panel = f.controller.panel();
+        QuickAskPanel* panel = f.controller.panel();
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->geometry(), f.expected(width, panel->height()));
         QCOMPARE(panel->height(), qMax(64, f.view()->sizeHint().height()));
@@ -128,7 +128,7 @@ private slots:
     void edgeDragStoresTheWidth() {
         Fixture f;
         f.controller.show();
-        SpotlightPanel* panel = f.controller.panel();
+        QuickAskPanel* panel = f.controller.panel();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         const QPoint edge(panel->width() - 2, panel->height() / 2);
         QWindow* window = panel->windowHandle();

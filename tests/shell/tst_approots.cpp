@@ -11,7 +11,7 @@
 #include "shell/PersistedFlag.h"
 #include "shell/QuelmApp.h"
 #include "shell/panels/SearchPaletteController.h"
-#include "shell/panels/SpotlightController.h"
+#include "shell/panels/QuickAskController.h"
 #include "support/TestBrowser.h"
 #include "support/TestScreens.h"
 #include "ui/Motion.h"

@@ -2,7 +2,7 @@
 
 #include "appstate/AppState.h"
 #include "shell/panels/SearchPaletteView.h"
-#include "shell/panels/SpotlightPanel.h"
+#include "shell/panels/QuickAskPanel.h"
 
 namespace quelm {
 
@@ -20,12 +20,12 @@ void SearchPaletteController::makePanel() {
             self->hide();
         }
     });
-    m_panel = new SpotlightPanel(m_view);
+    m_panel = new QuickAskPanel(m_view);
     m_panel->setObjectName(QStringLiteral("searchPalettePanel"));
     m_panel->setWindowTitle(tr("Search conversations"));
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(kWidth, kHeight);
-    connect(m_panel, &SpotlightPanel::deactivated, this, &SearchPaletteController::hide);
+    connect(m_panel, &QuickAskPanel::deactivated, this, &SearchPaletteController::hide);
     if (m_panelMade) {
         m_panelMade(m_panel);
     }
@@ -51,7 +51,7 @@ void SearchPaletteController::hide() {
 
 void SearchPaletteController::position() {
     // The size stays what the user made it; the palette is centred near the top.
-    const QRect area = SpotlightPanel::screenAreaUnderMouse();
+    const QRect area = QuickAskPanel::screenAreaUnderMouse();
     const QSize size = m_panel->size();
     m_panel->move(area.x() + (area.width() - size.width()) / 2, area.top() + kTopOffset);
 }

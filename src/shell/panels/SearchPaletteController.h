@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/panels/SpotlightPanel.h"
+#include "shell/panels/QuickAskPanel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,7 +38,7 @@ public:
     void show();
     void hide();
 
-    SpotlightPanel* panel() const { return m_panel; }
+    QuickAskPanel* panel() const { return m_panel; }
     SearchPaletteView* view() const { return m_view; }
 
 private:
@@ -46,7 +46,7 @@ private:
     void position();
 
     QPointer<AppState> m_state;
-    QPointer<SpotlightPanel> m_panel;
+    QPointer<QuickAskPanel> m_panel;
     std::function<void(QWidget*)> m_panelMade;
     SearchPaletteView* m_view = nullptr;
 };

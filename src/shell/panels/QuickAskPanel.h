@@ -14,10 +14,10 @@ namespace quelm {
 // out; a showing cancels a fade-out still running, so a quick hide-then-show stays shown.
 // Having no frame, it moves when dragged by its background and resizes when dragged by its
 // edges.
-class SpotlightPanel : public QWidget {
+class QuickAskPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit SpotlightPanel(QWidget* content, QWidget* parent = nullptr);
+    explicit QuickAskPanel(QWidget* content, QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
 
@@ -72,7 +72,7 @@ private:
 
     void updateCornerMask();
 
-    std::function<bool()> m_composites = &SpotlightPanel::desktopComposites;
+    std::function<bool()> m_composites = &QuickAskPanel::desktopComposites;
     bool m_cutCorners = false;
     QWidget* m_content;
     Gesture m_gesture;

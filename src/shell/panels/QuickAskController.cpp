@@ -1,4 +1,4 @@
-#include "shell/panels/SpotlightController.h"
+#include "shell/panels/QuickAskController.h"
 
 #include "appstate/AppState.h"
 #include "shell/ScreenRegistry.h"
@@ -13,27 +13,28 @@
 namespace quelm {
 
 namespace {
+// Settings files already hold the width under this name.
 const QString kWidthKey = QStringLiteral("spotlight.width");
-}
+} // namespace
 
-SpotlightController::SpotlightController(const ScreenRegistry& screens, QObject* parent)
+QuickAskController::QuickAskController(const ScreenRegistry& screens, QObject* parent)
     : QObject(parent)
     , m_screens(screens) {}
 
-SpotlightController::~SpotlightController() {
+QuickAskController::~QuickAskController() {
     // Out of m_panel before it goes: this controller filters the panel's events while the panel
     // is destroyed, and must not take the half-destroyed widget for a panel then.
     delete std::exchange(m_panel, nullptr).data();
 }
 
-double SpotlightController::storedWidth() {
+double QuickAskController::storedWidth() {
     bool ok = false;
     const double width = SettingsFile::open().value(kWidthKey).toDouble(&ok);
     return ok ? width : kDefaultWidth;
 }
 
-void SpotlightController::makePanel() {
-    QPointer<SpotlightController> self(this);
+void QuickAskController::makePanel() {
+    QPointer<QuickAskController> self(this);
     QWidget* content = m_screens.makeQuickAsk(
         *m_state,
         [self] {
@@ -50,12 +51,12 @@ void SpotlightController::makePanel() {
     if (!content) {
         return;
     }
-    m_panel = new SpotlightPanel(content);
+    m_panel = new QuickAskPanel(content);
     m_panel->setObjectName(QStringLiteral("quickAskPanel"));
     m_panel->setWindowTitle(tr("Ask quelm"));
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(qMax(int(storedWidth()), kMinWidth), qMax(content->sizeHint().height(), kMinHeight));
-    connect(m_panel, &SpotlightPanel::deactivated, this, &SpotlightController::hide);
+    connect(m_panel, &QuickAskPanel::deactivated, this, &QuickAskController::hide);
     if (m_panelMade) {
         m_panelMade(m_panel);
     }
@@ -64,7 +65,7 @@ void SpotlightController::makePanel() {
     m_panel->installEventFilter(this);
 }
 
-void SpotlightController::show() {
+void QuickAskController::show() {
     if (!m_state) {
         return;
     }
@@ -79,13 +80,13 @@ void SpotlightController::show() {
     fitToContent();
 }
 
-void SpotlightController::hide() {
+void QuickAskController::hide() {
     if (m_panel) {
         m_panel->dismiss(kFadeOutMs);
     }
 }
 
-void SpotlightController::toggle() {
+void QuickAskController::toggle() {
     if (m_panel && m_panel->isVisible() && !m_panel->isDismissing()) {
         hide();
     } else {
@@ -93,12 +94,12 @@ void SpotlightController::toggle() {
     }
 }
 
-void SpotlightController::fitToContent() {
+void QuickAskController::fitToContent() {
     m_fitQueued = false;
     if (!m_panel || !m_panel->isVisible()) {
         return;
     }
-    const QRect area = SpotlightPanel::screenAreaUnderMouse();
+    const QRect area = QuickAskPanel::screenAreaUnderMouse();
     const int cap = qMax(kMinHeight, area.height() - kBottomOffset - kTopHeadroom);
     const int preferred = m_panel->content()->sizeHint().height();
     const int height = qBound(kMinHeight, preferred, cap);
@@ -109,24 +110,24 @@ void SpotlightController::fitToContent() {
     m_fitting = false;
 }
 
-void SpotlightController::persistWidth() {
+void QuickAskController::persistWidth() {
     const double width = m_panel->width();
     if (qAbs(width - storedWidth()) > 0.5) {
         SettingsFile::open().setValue(kWidthKey, width);
     }
 }
 
-bool SpotlightController::eventFilter(QObject* watched, QEvent* event) {
+bool QuickAskController::eventFilter(QObject* watched, QEvent* event) {
     if (m_panel && watched == m_panel->content() && event->type() == QEvent::LayoutRequest && !m_fitQueued) {
         m_fitQueued = true;
-        QTimer::singleShot(0, this, &SpotlightController::fitToContent);
+        QTimer::singleShot(0, this, &QuickAskController::fitToContent);
     } else if (m_panel && watched == m_panel && event->type() == QEvent::Resize && !m_fitting &&
                m_panel->isVisible()) {
         // Only the user's resizing is remembered, never the panel's own fitting.
         persistWidth();
         if (!m_fitQueued) {
             m_fitQueued = true;
-            QTimer::singleShot(0, this, &SpotlightController::fitToContent);
+            QTimer::singleShot(0, this, &QuickAskController::fitToContent);
         }
     }
     return QObject::eventFilter(watched, event);

@@ -1,4 +1,4 @@
-#include "shell/panels/SpotlightPanel.h"
+#include "shell/panels/QuickAskPanel.h"
 
 #include "ui/Motion.h"
 #include "ui/Style.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr qreal kPanelRadius = 16;
 }
 
-SpotlightPanel::SpotlightPanel(QWidget* content, QWidget* parent)
+QuickAskPanel::QuickAskPanel(QWidget* content, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_content(content)
     , m_fade(new QPropertyAnimation(this, "windowOpacity", this)) {
@@ -43,7 +43,7 @@ SpotlightPanel::SpotlightPanel(QWidget* content, QWidget* parent)
     });
 }
 
-void SpotlightPanel::present(int fadeInMs) {
+void QuickAskPanel::present(int fadeInMs) {
     // A showing wins over a fade-out that has not finished yet.
     m_fade->stop();
     m_dismissing = false;
@@ -63,7 +63,7 @@ void SpotlightPanel::present(int fadeInMs) {
     }
 }
 
-void SpotlightPanel::dismiss(int fadeOutMs) {
+void QuickAskPanel::dismiss(int fadeOutMs) {
     if (!isVisible() || m_dismissing) {
         return;
     }
@@ -81,7 +81,7 @@ void SpotlightPanel::dismiss(int fadeOutMs) {
     m_fade->start();
 }
 
-QRect SpotlightPanel::screenAreaUnderMouse() {
+QRect QuickAskPanel::screenAreaUnderMouse() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
@@ -92,7 +92,7 @@ QRect SpotlightPanel::screenAreaUnderMouse() {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
-Qt::Edges SpotlightPanel::edgesAt(const QPoint& pos) const {
+Qt::Edges QuickAskPanel::edgesAt(const QPoint& pos) const {
     Qt::Edges edges;
     if (!rect().contains(pos)) {
         return edges;
@@ -114,7 +114,7 @@ Qt::Edges SpotlightPanel::edgesAt(const QPoint& pos) const {
     return edges;
 }
 
-void SpotlightPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
+void QuickAskPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
     // A Wayland application cannot place its windows: there the compositor runs the gesture.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle() &&
         (!edges ? windowHandle()->startSystemMove() : windowHandle()->startSystemResize(edges))) {
@@ -126,7 +126,7 @@ void SpotlightPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
     m_gesture = Gesture{true, edges, pointer, geometry()};
 }
 
-void SpotlightPanel::followGesture(const QPoint& pointer) {
+void QuickAskPanel::followGesture(const QPoint& pointer) {
     const QPoint delta = pointer - m_gesture.startPointer;
     const Qt::Edges edges = m_gesture.edges;
     if (!edges) {
@@ -152,7 +152,7 @@ void SpotlightPanel::followGesture(const QPoint& pointer) {
     setGeometry(r);
 }
 
-void SpotlightPanel::showEdgeCursor(Qt::Edges edges, const QPoint& pos) {
+void QuickAskPanel::showEdgeCursor(Qt::Edges edges, const QPoint& pos) {
     QWindow* window = windowHandle();
     if (!window) {
         return;
@@ -176,7 +176,7 @@ void SpotlightPanel::showEdgeCursor(Qt::Edges edges, const QPoint& pos) {
     }
 }
 
-bool SpotlightPanel::eventFilter(QObject* watched, QEvent* event) {
+bool QuickAskPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != windowHandle()) {
         return QWidget::eventFilter(watched, event);
     }
@@ -213,7 +213,7 @@ bool SpotlightPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void SpotlightPanel::mousePressEvent(QMouseEvent* event) {
+void QuickAskPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -222,7 +222,7 @@ void SpotlightPanel::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void SpotlightPanel::changeEvent(QEvent* event) {
+void QuickAskPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange) {
         return;
@@ -237,13 +237,13 @@ void SpotlightPanel::changeEvent(QEvent* event) {
     }
 }
 
-void SpotlightPanel::setCompositingProbe(std::function<bool()> probe) {
+void QuickAskPanel::setCompositingProbe(std::function<bool()> probe) {
     m_composites = std::move(probe);
     m_cutCorners = !(m_composites && m_composites());
     updateCornerMask();
 }
 
-bool SpotlightPanel::desktopComposites() {
+bool QuickAskPanel::desktopComposites() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) {
@@ -256,8 +256,8 @@ bool SpotlightPanel::desktopComposites() {
     const int screen = dot > colon ? display.mid(dot + 1).toInt() : 0;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
-                              nullptr),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr),
         &std::free);
     if (!atom || atom->atom == XCB_ATOM_NONE) {
         return false;
@@ -268,7 +268,7 @@ bool SpotlightPanel::desktopComposites() {
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
-void SpotlightPanel::updateCornerMask() {
+void QuickAskPanel::updateCornerMask() {
     if (!m_cutCorners) {
         clearMask();
         return;
@@ -278,12 +278,12 @@ void SpotlightPanel::updateCornerMask() {
     setMask(QRegion(plate.toFillPolygon().toPolygon()));
 }
 
-void SpotlightPanel::resizeEvent(QResizeEvent* event) {
+void QuickAskPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateCornerMask();
 }
 
-void SpotlightPanel::paintEvent(QPaintEvent*) {
+void QuickAskPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
@@ -293,7 +293,7 @@ void SpotlightPanel::paintEvent(QPaintEvent*) {
     p.drawPath(plate);
 }
 
-void SpotlightPanel::showEvent(QShowEvent* event) {
+void QuickAskPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_watchingWindow && windowHandle()) {
         m_watchingWindow = true;
@@ -302,7 +302,7 @@ void SpotlightPanel::showEvent(QShowEvent* event) {
     emit shownChanged(true);
 }
 
-void SpotlightPanel::hideEvent(QHideEvent* event) {
+void QuickAskPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_gesture.active = false;
     emit shownChanged(false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/panels/SpotlightPanel.h"
+#include "shell/panels/QuickAskPanel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,11 +16,11 @@ class ScreenRegistry;
 // registered, kept afterwards. It sits at the bottom centre of the screen under the mouse,
 // its height fitted to the content (capped by the screen) and its width the one the user
 // last gave it.
-class SpotlightController : public QObject {
+class QuickAskController : public QObject {
     Q_OBJECT
 public:
-    explicit SpotlightController(const ScreenRegistry& screens, QObject* parent = nullptr);
-    ~SpotlightController() override;
+    explicit QuickAskController(const ScreenRegistry& screens, QObject* parent = nullptr);
+    ~QuickAskController() override;
 
     static constexpr int kBottomOffset = 80;
     static constexpr int kTopHeadroom = 60;
@@ -42,7 +42,7 @@ public:
     // The hot key and the menu command: hides a visible panel, shows it otherwise.
     void toggle();
 
-    SpotlightPanel* panel() const { return m_panel; }
+    QuickAskPanel* panel() const { return m_panel; }
 
     // The stored width, 560 when none or not a number.
     static double storedWidth();
@@ -60,7 +60,7 @@ private:
 
     const ScreenRegistry& m_screens;
     QPointer<AppState> m_state;
-    QPointer<SpotlightPanel> m_panel;
+    QPointer<QuickAskPanel> m_panel;
     std::function<void(QWidget*)> m_panelMade;
     std::function<void()> m_openHandler;
     bool m_fitting = false;
