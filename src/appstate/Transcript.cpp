@@ -64,6 +64,9 @@ QCoro::Task<void> Transcript::open(QString id) {
     }
     writeMessages(std::move(converted));
     setConversationID(id);
+    // An error shown so far belonged to what was open before (a failed open of this or another
+    // conversation among them); its Retry must not act on this one.
+    setLastError(std::nullopt);
     if (const auto user = m_signedInUser()) {
         m_owner = *user;
     }

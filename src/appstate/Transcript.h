@@ -46,8 +46,8 @@ public:
     // --- the transcript as a whole
     // Empty, without id, in a new generation, and no copy on disk; whose it is stays.
     void clear();
-    // Opens a stored conversation unless it is the one shown. A failure leaves the requested
-    // conversation open and empty, and reports it in lastError.
+    // Opens a stored conversation unless it is the one shown, clearing the error shown. A failure
+    // leaves the requested conversation open and empty, and reports it in lastError.
     QCoro::Task<void> open(QString id);
     // The copy on disk, read off the GUI thread and shown when it arrives, unless the
     // transcript has been replaced or written meanwhile.

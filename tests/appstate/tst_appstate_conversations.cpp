@@ -188,6 +188,8 @@ private slots:
         QCOMPARE(devService().requests("GET", messagesPath(kWeather)).size(), size_t(2));
         QCOMPARE(m_state->conversationID(), std::optional(kWeather));
         QVERIFY(!m_state->messages().isEmpty());
+        // The error went with the failed open.
+        QVERIFY(!m_state->lastError());
     }
 
     // A slow open that completes after the user moved on is dropped.

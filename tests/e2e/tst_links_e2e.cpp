@@ -46,6 +46,13 @@ private slots:
         QVERIFY(session.service().requests("POST", "/v1/chat").empty());
         QCOMPARE(session.latestLine("[StateTrace] conversationID "),
                  "[StateTrace] conversationID " + unknown);
+
+        // The error goes with it: another conversation opens without it, and so without its Retry.
+        QVERIFY(follow(session, "quelm://chat/" + shown));
+        QVERIFY2(session.waitForLatest("[StateTrace] conversationID " + shown),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY2(session.waitForLatest("[StateTrace] lastError none"),
+                 qPrintable(session.output().right(2000)));
         session.stop();
     }
 
