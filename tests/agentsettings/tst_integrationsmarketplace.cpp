@@ -281,6 +281,16 @@ private slots:
         QTRY_COMPARE(model->index(row, 0).data(MarketplaceModel::InstalledRole).toBool(), installed);
     }
 
+    // Before the catalogue's first answer the screen shows the spinner, not an empty catalogue:
+    // its load starts on the next turn, and a Refresh pressed on that empty panel raced it.
+    void marketplaceFirstShowsTheSpinner() {
+        signIn();
+        MarketplaceCatalogView view(*m_state);
+        view.show();
+        QCOMPARE(shown(&view), AsyncContentView::Shown::Loading);
+        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
+    }
+
     void marketplaceStates_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");

@@ -118,7 +118,9 @@ void MarketplaceCatalogView::updateContainer() {
     const auto items = m_store->items();
     QPointer<MarketplaceStore> store(m_store);
     AsyncContentView::State s;
-    s.isLoading = m_store->isLoading() && !items;
+    // Without a catalogue or a failure the screen's load is running or about to: it starts on
+    // the next turn, and an empty catalogue shown meanwhile would be false.
+    s.isLoading = !items && (m_store->isLoading() || !m_store->loadError());
     s.error = items ? std::nullopt : m_store->loadError();
     s.isEmpty = !items || items->isEmpty();
     s.emptyText = tr("No bundles available");
