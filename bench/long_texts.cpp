@@ -19,7 +19,7 @@
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
 #include "support/MemoryTokenStore.h"
-#include "service/errors/APIError.h"
+#include "core/errors/APIError.h"
 #include "ui/AsyncContentView.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 
 #include "conversation/ChatFrameDecoder.h"
 #include "service/auth/Tokens.h"
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/AnyJSON.h"
 #include "service/json/JSONDecoder.h"
 #include "service/records/ConversationSummary.h"

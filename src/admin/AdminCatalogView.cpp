@@ -3,7 +3,7 @@
 #include "admin/AdminCatalogModel.h"
 #include "admin/store/AdminStore.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/Icons.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/RowListView.h"

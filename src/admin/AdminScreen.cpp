@@ -2,7 +2,7 @@
 
 #include "admin/store/AdminStore.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/Style.h"

@@ -3,7 +3,7 @@
 #include "appstate/Transcript.h"
 #include "conversation/ChatStream.h"
 #include "service/auth/AuthError.h"
-#include "service/errors/Error.h"
+#include "core/errors/Error.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversation/ChatStreamEvent.h"
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
 #include <QList>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "conversation/ChatStream.h"
 #include "service/APIClient.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "service/auth/AuthClient.h"
 #include "service/auth/TokenStore.h"
 #include "workspace/store/ProfileStore.h"

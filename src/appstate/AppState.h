@@ -5,7 +5,7 @@
 #include "appstate/SessionController.h"
 #include "appstate/Transcript.h"
 #include "conversation/ChatMessage.h"
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/records/Me.h"
 

@@ -3,7 +3,7 @@
 #include "appstate/StoredMessages.h"
 #include "conversation/CacheQueue.h"
 #include "service/APIClient.h"
-#include "service/errors/Error.h"
+#include "core/errors/Error.h"
 
 #include <QFutureWatcher>
 #include <QPointer>

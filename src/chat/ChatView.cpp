@@ -11,7 +11,7 @@
 #include "chat/PromptSuggestionChip.h"
 #include "appstate/AppState.h"
 #include "service/records/ConversationSummary.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Motion.h"

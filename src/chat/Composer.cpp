@@ -2,7 +2,7 @@
 
 #include "chat/AttachmentInliner.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"

@@ -2,7 +2,7 @@
 
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/Icons.h"
 #include "ui/ScreenLoad.h"
 #include "ui/Style.h"

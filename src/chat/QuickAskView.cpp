@@ -3,7 +3,7 @@
 #include "appstate/AppState.h"
 #include "chat/AssistantPartsView.h"
 #include "chat/MessageList.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"

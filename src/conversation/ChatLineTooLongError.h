@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/errors/Error.h"
+#include "core/errors/Error.h"
 
 #include <QtGlobal>
 

@@ -8,7 +8,7 @@
 #include "service/APIBaseURL.h"
 #include "service/auth/AuthClient.h"
 #include "service/HTTP.h"
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

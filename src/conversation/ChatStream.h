@@ -2,7 +2,7 @@
 
 #include "conversation/ChatMessage.h"
 #include "conversation/ChatStreamEvent.h"
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
 #include <QByteArray>
 #include <QList>

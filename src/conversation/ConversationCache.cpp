@@ -1,6 +1,6 @@
 #include "conversation/ConversationCache.h"
 
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/JSONReader.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
 #include <QImage>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "media/MediaLoader.h"
 
 #include "service/HTTP.h"
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 
 #include <QNetworkRequest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/ResolvedMediaURL.h"
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "service/APIClient.h"
 
-#include "service/errors/APIError.h"
+#include "core/errors/APIError.h"
 #include "service/APIBaseURL.h"
 #include "service/auth/AuthClient.h"
 #include "service/records/SwitchWorkspaceRequest.h"
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 
 #include <QJsonDocument>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/HTTP.h"
 #include "service/json/DecodeInBackground.h"

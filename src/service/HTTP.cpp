@@ -1,6 +1,6 @@
 #include "service/HTTP.h"
 
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 #include "service/json/DecodeInBackground.h"
 
 #include <QNetworkAccessManager>

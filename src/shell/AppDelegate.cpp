@@ -1,7 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 
 namespace quelm {
 

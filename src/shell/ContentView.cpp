@@ -1,6 +1,6 @@
 #include "shell/ContentView.h"
 
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/DiscardWidget.h"
 #include "shell/ErrorView.h"
 #include "shell/LoadingView.h"

@@ -1,6 +1,6 @@
 #include "shell/MenuCommands.h"
 
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "shell/PersistedFlag.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SectionDetail.h"

@@ -1,6 +1,6 @@
 #include "ui/ScreenLoad.h"
 
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -59,9 +59,13 @@ private slots:
         QVERIFY(!state->api()->accessToken());
         QCOMPARE(state->api()->auth(), state->auth());
         QCOMPARE(state->chat()->api(), state->api());
+        QCOMPARE(state->quelmSettings()->api(), state->api());
+        QCOMPARE(state->marketplace()->api(), state->api());
+        QCOMPARE(state->workspace()->api(), state->api());
+        QCOMPARE(state->admin()->api(), state->api());
+        QCOMPARE(state->profile()->api(), state->api());
         for (Store* store : QList<Store*>{state->quelmSettings(), state->marketplace(), state->workspace(),
                                           state->admin(), state->profile()}) {
-            QCOMPARE(store->api(), state->api());
             QVERIFY(!store->isLoading());
             QVERIFY(!store->loadError());
         }

@@ -7,7 +7,7 @@
 #include "service/auth/AuthError.h"
 #include "service/HTTP.h"
 #include "support/MemoryTokenStore.h"
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 #include "support/TestSupport.h"
 
 #include <QEventLoop>

@@ -1,5 +1,5 @@
 #include "service/json/AnyJSON.h"
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
-#include "service/errors/APIError.h"
+#include "core/errors/APIError.h"
 #include "service/APIBaseURL.h"
 #include "service/auth/AuthClient.h"
 #include "service/auth/AuthError.h"
-#include "service/errors/DecodingError.h"
-#include "service/errors/URLError.h"
+#include "core/errors/DecodingError.h"
+#include "core/errors/URLError.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 // A long list is decoded in chunks side by side; it must decode, and fail, exactly as a short one
 // decoded in turn.
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 
 #include <QJsonArray>

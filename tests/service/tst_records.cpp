@@ -1,5 +1,5 @@
 #include "service/records/ConversationSummary.h"
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 #include "service/records/Me.h"
 #include "service/records/StoredUIMessage.h"

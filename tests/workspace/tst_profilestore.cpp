@@ -2,7 +2,7 @@
 
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
-#include "service/errors/APIError.h"
+#include "core/errors/APIError.h"
 #include "service/auth/AuthClient.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"

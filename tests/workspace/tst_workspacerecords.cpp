@@ -1,4 +1,4 @@
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 #include "service/json/JSONEncoder.h"
 #include "workspace/store/AuditRow.h"

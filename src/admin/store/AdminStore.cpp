@@ -8,7 +8,8 @@
 namespace quelm {
 
 AdminStore::AdminStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent) {}
+    : ActionStore(parent)
+    , m_api(api) {}
 
 QCoro::Task<void> AdminStore::loadOverview(CancelToken cancel) {
     return runLoad(

@@ -5,8 +5,8 @@
 #include "admin/store/AdminWorkspace.h"
 #include "admin/store/AdminWorkspaceDetail.h"
 #include "admin/store/CatalogEntry.h"
-#include "service/CancelToken.h"
-#include "service/Store.h"
+#include "core/CancelToken.h"
+#include "core/Store.h"
 
 #include <QList>
 #include <QSet>
@@ -16,6 +16,8 @@
 #include <optional>
 
 namespace quelm {
+
+class APIClient;
 
 // What the administration console shows. It decides nothing about who may use the console:
 // a user the service refuses gets the refusal as loadError.
@@ -34,6 +36,9 @@ class AdminStore : public ActionStore {
     Q_PROPERTY(QSet<QString> busy READ busy NOTIFY busyChanged)
 public:
     explicit AdminStore(APIClient* api, QObject* parent = nullptr);
+
+    // The client every request of this store goes through.
+    APIClient* api() const { return m_api; }
 
     const std::optional<AdminOverview>& overview() const { return m_overview; }
     const std::optional<QList<AdminUser>>& users() const { return m_users.items; }
@@ -76,6 +81,7 @@ signals:
     void busyChanged();
 
 private:
+    APIClient* m_api;
     // A long list and its loads, numbered as they start: the number of the answer in place tells
     // an older answer, which may finish decoding later, from a newer one.
     template <typename Item> struct LongList {

@@ -3,7 +3,7 @@
 #include "agentsettings/ScreenText.h"
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/NavigationTitle.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"

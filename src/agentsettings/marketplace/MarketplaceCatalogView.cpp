@@ -5,7 +5,7 @@
 #include "agentsettings/marketplace/MarketplaceModel.h"
 #include "agentsettings/store/MarketplaceStore.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/NavigationTitle.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"

@@ -4,7 +4,7 @@
 #include "agentsettings/quelmsettings/LibraryModel.h"
 #include "agentsettings/store/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
 

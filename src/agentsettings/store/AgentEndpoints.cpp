@@ -2,7 +2,7 @@
 
 #include "agentsettings/store/LibraryEnabledPatch.h"
 #include "service/APIClient.h"
-#include "service/errors/APIError.h"
+#include "core/errors/APIError.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "agentsettings/store/AppSettings.h"
 #include "agentsettings/store/IntegrationProvider.h"
 #include "agentsettings/store/IntegrationStatus.h"
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
 #include <QString>
 

@@ -12,7 +12,8 @@ const QString kCatalogPath = QStringLiteral("/v1/marketplace/catalog");
 }
 
 MarketplaceStore::MarketplaceStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent) {}
+    : ActionStore(parent)
+    , m_api(api) {}
 
 QCoro::Task<void> MarketplaceStore::load(CancelToken cancel) {
     return runLoad([this, cancel] { return api()->get<MarketplaceCatalog>(kCatalogPath, cancel); },

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "agentsettings/store/MarketplaceItem.h"
-#include "service/CancelToken.h"
-#include "service/Store.h"
+#include "core/CancelToken.h"
+#include "core/Store.h"
 
 #include <QList>
 #include <QSet>
@@ -14,6 +14,8 @@
 
 namespace quelm {
 
+class APIClient;
+
 // The marketplace's bundle catalogue and the installs in flight.
 class MarketplaceStore : public ActionStore {
     Q_OBJECT
@@ -21,6 +23,9 @@ class MarketplaceStore : public ActionStore {
     Q_PROPERTY(QSet<QString> busy READ busy NOTIFY busyChanged)
 public:
     explicit MarketplaceStore(APIClient* api, QObject* parent = nullptr);
+
+    // The client every request of this store goes through.
+    APIClient* api() const { return m_api; }
 
     std::optional<QList<MarketplaceItem>> items() const { return m_items; }
     // Catalogue ids with an install or uninstall in flight.
@@ -40,6 +45,7 @@ signals:
     void busyChanged();
 
 private:
+    APIClient* m_api;
     QCoro::Task<void> runBundleAction(QString id, bool install);
     void setItems(QList<MarketplaceItem> items);
 

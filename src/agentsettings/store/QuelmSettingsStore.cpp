@@ -1,7 +1,7 @@
 #include "agentsettings/store/QuelmSettingsStore.h"
 
 #include "service/APIClient.h"
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 
 #include <QPointer>
 
@@ -26,7 +26,8 @@ bool isSuccessStatus(int status) {
 } // namespace
 
 QuelmSettingsStore::QuelmSettingsStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent) {}
+    : ActionStore(parent)
+    , m_api(api) {}
 
 bool QuelmSettingsStore::isLibraryItemBusy(LibraryKind kind, const QString& id) const {
     return m_libraryBusy.contains(busyKey(kind, id));

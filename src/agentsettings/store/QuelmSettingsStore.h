@@ -9,8 +9,8 @@
 #include "agentsettings/store/LibrarySubagent.h"
 #include "agentsettings/store/ModelOption.h"
 #include "agentsettings/store/QuelmToolCatalog.h"
-#include "service/CancelToken.h"
-#include "service/Store.h"
+#include "core/CancelToken.h"
+#include "core/Store.h"
 
 #include <QList>
 #include <QMap>
@@ -22,6 +22,8 @@
 #include <optional>
 
 namespace quelm {
+
+class APIClient;
 
 using IntegrationStatuses = QMap<IntegrationProvider, IntegrationStatus>;
 
@@ -40,6 +42,9 @@ public:
     using LibraryKind = AgentEndpoints::LibraryKind;
 
     explicit QuelmSettingsStore(APIClient* api, QObject* parent = nullptr);
+
+    // The client every request of this store goes through.
+    APIClient* api() const { return m_api; }
 
     std::optional<AgentConfig> agentConfig() const { return m_agentConfig; }
     std::optional<AppSettings> settings() const { return m_settings; }
@@ -87,6 +92,7 @@ signals:
     void selectionFinished();
 
 private:
+    APIClient* m_api;
     // Two requests in flight at once; the first's value is taken first. When the first fails,
     // the second is cancelled and its outcome dropped.
     template <typename A, typename B, typename AssignA, typename AssignB>

@@ -1,7 +1,7 @@
 #include "service/auth/AuthClient.h"
 
 #include "service/APIBaseURL.h"
-#include "service/DeleteLater.h"
+#include "core/DeleteLater.h"
 #include "service/auth/AuthError.h"
 #include "service/HTTP.h"
 #include "service/json/JSONDecoder.h"

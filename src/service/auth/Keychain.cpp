@@ -1,6 +1,6 @@
 #include "service/auth/Keychain.h"
 
-#include "service/DeleteLater.h"
+#include "core/DeleteLater.h"
 #include "service/SettingsFile.h"
 #include "service/auth/KeychainError.h"
 

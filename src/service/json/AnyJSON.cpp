@@ -1,6 +1,6 @@
 #include "service/json/AnyJSON.h"
 
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/JSONReader.h"
 
 #include <QByteArray>

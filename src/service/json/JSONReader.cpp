@@ -1,6 +1,6 @@
 #include "service/json/JSONReader.h"
 
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "shell/mainwindow/MacShell.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/DiscardWidget.h"
 #include "shell/PersistedFlag.h"
 #include "shell/ScreenRegistry.h"

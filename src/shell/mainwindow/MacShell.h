@@ -1,7 +1,7 @@
 // The main window's signed-in page: the sidebar beside the selected section's screen.
 #pragma once
 
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
 #include <QPointer>
 #include <QWidget>

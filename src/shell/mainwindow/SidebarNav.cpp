@@ -1,7 +1,7 @@
 #include "shell/mainwindow/SidebarNav.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SidebarHeaderButton.h"
 #include "shell/sidebar/HistoryDelegate.h"
@@ -160,7 +160,8 @@ SidebarNav::SidebarNav(AppState& state, const ScreenRegistry& screens, QWidget* 
             showRowMenu(*c, pos, true);
         }
     });
-    connect(m_list, &HistoryListView::leftAtTop, this, [this] { m_search->setFocus(Qt::BacktabFocusReason); });
+    connect(m_list, &HistoryListView::leftAtTop, this,
+            [this] { m_search->setFocus(Qt::BacktabFocusReason); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (const ConversationSummary* c = m_model->conversation(m_list->indexAt(pos).row())) {
             showRowMenu(*c, m_list->viewport()->mapToGlobal(pos));
@@ -388,7 +389,8 @@ void SidebarNav::showRowMenu(const ConversationSummary& conversation, const QPoi
 }
 
 bool SidebarNav::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_search || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
+    if (watched != m_search ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
         return QWidget::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);

@@ -1,7 +1,7 @@
 #include "shell/panels/SearchPaletteView.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "shell/sidebar/HistoryBuckets.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"

@@ -1,7 +1,7 @@
 #include "shell/settings/AccountPane.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "shell/ScreenRegistry.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"

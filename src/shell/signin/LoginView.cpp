@@ -1,7 +1,7 @@
 #include "shell/signin/LoginView.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "shell/signin/LoginBackground.h"
 #include "shell/signin/PressableButton.h"
 #include "ui/Icons.h"

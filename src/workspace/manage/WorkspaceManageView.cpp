@@ -2,8 +2,8 @@
 
 #include "appstate/AppState.h"
 #include "service/APIClient.h"
-#include "service/Tasks.h"
-#include "service/errors/Error.h"
+#include "core/Tasks.h"
+#include "core/errors/Error.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"

@@ -1,7 +1,7 @@
 #include "workspace/members/WorkspaceMembersView.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"

@@ -1,7 +1,7 @@
 #include "workspace/profile/ProfileView.h"
 
 #include "appstate/AppState.h"
-#include "service/Tasks.h"
+#include "core/Tasks.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"

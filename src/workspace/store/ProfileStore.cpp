@@ -2,14 +2,15 @@
 
 #include "admin/store/AdminOverview.h"
 #include "service/APIClient.h"
-#include "service/errors/APIError.h"
+#include "core/errors/APIError.h"
 
 #include <QPointer>
 
 namespace quelm {
 
 ProfileStore::ProfileStore(APIClient* api, QObject* parent)
-    : Store(api, parent) {}
+    : Store(parent)
+    , m_api(api) {}
 
 QCoro::Task<void> ProfileStore::load(CancelToken cancel) {
     // The super-administrator question rides along with every load until it has an answer.

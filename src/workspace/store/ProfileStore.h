@@ -1,7 +1,7 @@
 #pragma once
 
-#include "service/CancelToken.h"
-#include "service/Store.h"
+#include "core/CancelToken.h"
+#include "core/Store.h"
 #include "workspace/store/UserProfile.h"
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +10,8 @@
 
 namespace quelm {
 
+class APIClient;
+
 // The signed-in user's profile, and whether the user administers the service.
 class ProfileStore : public Store {
     Q_OBJECT
@@ -17,6 +19,9 @@ class ProfileStore : public Store {
     Q_PROPERTY(std::optional<bool> isSuperAdmin READ isSuperAdmin NOTIFY isSuperAdminChanged)
 public:
     explicit ProfileStore(APIClient* api, QObject* parent = nullptr);
+
+    // The client every request of this store goes through.
+    APIClient* api() const { return m_api; }
 
     std::optional<UserProfile> profile() const { return m_profile; }
     // Absent while undetermined.
@@ -37,6 +42,7 @@ signals:
     void isSuperAdminChanged();
 
 private:
+    APIClient* m_api;
     QCoro::Task<void> probeSuperAdmin(CancelToken cancel);
     void setProfile(std::optional<UserProfile> value);
     void setIsSuperAdmin(std::optional<bool> value);

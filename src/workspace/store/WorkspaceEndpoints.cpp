@@ -1,7 +1,7 @@
 #include "workspace/store/WorkspaceEndpoints.h"
 
 #include "service/APIClient.h"
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 #include "service/json/JSONEncoder.h"
 #include "service/json/JSONReader.h"

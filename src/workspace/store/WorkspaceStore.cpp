@@ -39,7 +39,8 @@ QString failureText(const FailedInvites& failed) {
 } // namespace
 
 WorkspaceStore::WorkspaceStore(APIClient* api, QObject* parent)
-    : ActionStore(api, parent) {}
+    : ActionStore(parent)
+    , m_api(api) {}
 
 std::optional<WorkspaceDetail> WorkspaceStore::detail(const QString& slug) const {
     return held(m_detail, slug);

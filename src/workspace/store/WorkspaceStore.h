@@ -1,7 +1,7 @@
 #pragma once
 
-#include "service/CancelToken.h"
-#include "service/Store.h"
+#include "core/CancelToken.h"
+#include "core/Store.h"
 #include "workspace/store/AuditRow.h"
 #include "workspace/store/WorkspaceDetail.h"
 #include "workspace/store/WorkspaceInvite.h"
@@ -17,6 +17,8 @@
 
 namespace quelm {
 
+class APIClient;
+
 // What the current workspace's screens show: the workspace, its members and invitations,
 // its audit log. Every value is held under the slug it was loaded for and read back only
 // for that slug, so one workspace's members never show (or get acted on) under another's
@@ -28,6 +30,9 @@ public:
     static constexpr int auditLimit = 100;
 
     explicit WorkspaceStore(APIClient* api, QObject* parent = nullptr);
+
+    // The client every request of this store goes through.
+    APIClient* api() const { return m_api; }
 
     std::optional<WorkspaceDetail> detail(const QString& slug) const;
     std::optional<QList<WorkspaceMember>> members(const QString& slug) const;
@@ -61,6 +66,7 @@ signals:
     void auditChanged();
 
 private:
+    APIClient* m_api;
     template <typename Change> QCoro::Task<bool> runMemberAction(QString slug, Change change);
 
     QHash<QString, WorkspaceDetail> m_detail;

@@ -1,4 +1,4 @@
-#include "service/errors/Error.h"
+#include "core/errors/Error.h"
 
 namespace quelm {
 

@@ -1,6 +1,6 @@
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 
 #include <QTimer>
 

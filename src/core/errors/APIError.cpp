@@ -1,4 +1,4 @@
-#include "service/errors/APIError.h"
+#include "core/errors/APIError.h"
 
 #include <QCoreApplication>
 #include <QStringDecoder>

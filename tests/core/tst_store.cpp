@@ -1,6 +1,6 @@
-#include "service/Store.h"
+#include "core/Store.h"
 
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -49,7 +49,7 @@ QCoro::Task<void> gatedChange(Gate* gate, Outcome outcome) {
 class TestStore : public ActionStore {
 public:
     TestStore()
-        : ActionStore(nullptr, nullptr) {}
+        : ActionStore(nullptr) {}
 
     std::optional<int> value;
 

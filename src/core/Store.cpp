@@ -1,12 +1,11 @@
-#include "service/Store.h"
+#include "core/Store.h"
 
-#include "service/CancelToken.h"
+#include "core/CancelToken.h"
 
 namespace quelm {
 
-Store::Store(APIClient* api, QObject* parent)
-    : QObject(parent)
-    , m_api(api) {}
+Store::Store(QObject* parent)
+    : QObject(parent) {}
 
 void Store::startNewGeneration() {
     ++m_generation;

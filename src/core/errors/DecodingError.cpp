@@ -1,4 +1,4 @@
-#include "service/errors/DecodingError.h"
+#include "core/errors/DecodingError.h"
 
 #include <QCoreApplication>
 

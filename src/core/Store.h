@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/errors/Error.h"
+#include "core/errors/Error.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,8 +14,6 @@
 
 namespace quelm {
 
-class APIClient;
-
 // The common core of the screens' stores: the loading flag, the load error text and
 // generation fencing. Every reset starts a new generation; a load or action that began
 // before it finishes without writing anything, so data of the previous account or
@@ -25,8 +23,6 @@ class Store : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(std::optional<QString> loadError READ loadError NOTIFY loadErrorChanged)
 public:
-    APIClient* api() const { return m_api; }
-
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> loadError() const { return m_loadError; }
 
@@ -35,7 +31,7 @@ signals:
     void loadErrorChanged();
 
 protected:
-    Store(APIClient* api, QObject* parent);
+    explicit Store(QObject* parent);
 
     // The generation an operation started in.
     struct Ticket {
@@ -93,7 +89,6 @@ protected:
     }
 
 private:
-    APIClient* m_api;
     bool m_isLoading = false;
     std::optional<QString> m_loadError;
     quint64 m_generation = 0;

@@ -1,4 +1,4 @@
-#include "service/errors/URLError.h"
+#include "core/errors/URLError.h"
 
 #include <QCoreApplication>
 
