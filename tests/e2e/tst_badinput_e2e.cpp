@@ -58,6 +58,18 @@ class TestBadInputEndToEnd : public QObject {
 
     QString imagePath() const { return m_files.filePath(QStringLiteral("decoy.png")); }
 
+    // The trace's last lines, each cut short: the 1 MB names would fill any message.
+    QString lastLines() {
+        QStringList lines = m_session.output().split('\n');
+        lines = lines.mid(qMax(0, int(lines.size()) - 40));
+        for (QString& line : lines) {
+            if (line.size() > 160) {
+                line = line.left(160) + QStringLiteral("…");
+            }
+        }
+        return lines.join('\n');
+    }
+
     // Every kind of markup at once: an image of the decoy file, a link to a local file, formatting.
     QString hostile(const QString& what) const {
         return QStringLiteral("%1 <img src='file://%2'> <a href='file:///etc/passwd'>passwd</a> <b>bold</b>")
@@ -196,7 +208,7 @@ private slots:
             return;
         }
         QVERIFY2(!m_watch->opened(), "the app opened the file an image in the text points at");
-        QVERIFY2(stillAnswers(), qPrintable(m_session.output().right(3000)));
+        QVERIFY2(stillAnswers(), qPrintable(lastLines()));
         QVERIFY(!m_watch->opened());
     }
 };
@@ -218,11 +230,11 @@ void TestBadInputEndToEnd::visit(Place place) {
                                 menus;
                      },
                      test::patience(10000)),
-                 qPrintable(m_session.output().right(2000)));
+                 qPrintable(lastLines()));
         m_session.key(QStringLiteral("Up"));
         m_session.key(QStringLiteral("Return"));
         QVERIFY2(m_session.waitForLine(QStringLiteral("[StateTrace] shown deleteConfirmation")),
-                 qPrintable(m_session.output().right(2000)));
+                 qPrintable(lastLines()));
         QVERIFY(m_session.screenshot("badinput-delete-confirmation.png"));
         QVERIFY2(!m_watch->opened(), "the confirmation loaded the image in the title");
         m_session.key(QStringLiteral("Escape"));
@@ -234,7 +246,7 @@ void TestBadInputEndToEnd::visit(Place place) {
                                 focus != QLatin1String("confirmDeleteButton");
                      },
                      test::patience(10000)),
-                 qPrintable(m_session.output().right(2000)));
+                 qPrintable(lastLines()));
         // Cancelled: the conversation is still there.
         QVERIFY(m_session.service()
                     .requests("DELETE", "/v1/conversations/c0d1e2f3-0bad-4a5b-9c6d-7e8f90a1b2c3")
@@ -244,7 +256,7 @@ void TestBadInputEndToEnd::visit(Place place) {
     case Place::ModelPickerError:
         // After a failed settings load the picker shows the default model and no error of its
         // own; the error page it was given must still load and link nothing (checked below).
-        QVERIFY2(hover(QStringLiteral("modelPicker")), qPrintable(m_session.output().right(2000)));
+        QVERIFY2(hover(QStringLiteral("modelPicker")), qPrintable(lastLines()));
         break;
     case Place::AnswerLinksAndSuggestion: {
         const QString title = hostile(QStringLiteral("Link title")).replace('\'', QStringLiteral("&#39;"));
@@ -272,9 +284,9 @@ void TestBadInputEndToEnd::visit(Place place) {
         QVERIFY(m_session.ask(QStringLiteral("Links, please")));
         QVERIFY2(m_session.waitForLine(QStringLiteral("[StateTrace] answer ") +
                                        QString(text).replace('\n', QStringLiteral("\\n"))),
-                 qPrintable(m_session.output().right(2000)));
+                 qPrintable(lastLines()));
         QVERIFY(m_session.screenshot("badinput-answer.png"));
-        QVERIFY2(hover(QStringLiteral("promptSuggestionChip")), qPrintable(m_session.output().right(2000)));
+        QVERIFY2(hover(QStringLiteral("promptSuggestionChip")), qPrintable(lastLines()));
         QVERIFY2(traced(QStringLiteral("[StateTrace] tooltip "), hostile(QStringLiteral("Suggestion"))),
                  qPrintable(m_session.latestLine(QStringLiteral("[StateTrace] tooltip "))));
         break;
@@ -290,7 +302,7 @@ void TestBadInputEndToEnd::visit(Place place) {
         m_session.key(QStringLiteral("ctrl+l"));
         QVERIFY(m_session.ask(QStringLiteral("Fail, please")));
         QVERIFY2(traced(QStringLiteral("[StateTrace] lastError "), hostile(QStringLiteral("Chat error"))),
-                 qPrintable(m_session.output().right(2000)));
+                 qPrintable(lastLines()));
         QVERIFY(m_session.screenshot("badinput-chat-error.png"));
         break;
     }
@@ -301,7 +313,7 @@ void TestBadInputEndToEnd::visit(Place place) {
         refused.body = megabyte(hostile(QStringLiteral("Gateway"))).toStdString();
         refused.times = 1;
         m_session.service().script("GET", "/v1/agent/config", refused);
-        QVERIFY2(openSection(QStringLiteral("quelmSettings")), qPrintable(m_session.output().right(2000)));
+        QVERIFY2(openSection(QStringLiteral("quelmSettings")), qPrintable(lastLines()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/agent/config"));
         QVERIFY(m_session.screenshot("badinput-screen-error.png"));
         break;
@@ -318,18 +330,18 @@ void TestBadInputEndToEnd::visit(Place place) {
             };
             dev::agentState(s).insert("integrations", integrations);
         });
-        QVERIFY2(openSection(QStringLiteral("integrations")), qPrintable(m_session.output().right(2000)));
+        QVERIFY2(openSection(QStringLiteral("integrations")), qPrintable(lastLines()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/integrations/github/status"));
         QVERIFY(m_session.screenshot("badinput-integrations.png"));
         break;
     }
     case Place::WorkspaceAndMemberNames:
         QVERIFY2(m_session.press(QStringLiteral("sectionRow_workspace")),
-                 qPrintable(m_session.output().right(2000)));
+                 qPrintable(lastLines()));
         QVERIFY2(m_session.waitForLine("[StateTrace] section workspace"),
-                 qPrintable(m_session.output().right(2000)));
+                 qPrintable(lastLines()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/workspaces/acme"));
-        QVERIFY2(m_session.press(QStringLiteral("membersLink")), qPrintable(m_session.output().right(2000)));
+        QVERIFY2(m_session.press(QStringLiteral("membersLink")), qPrintable(lastLines()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/workspaces/acme/members"));
         QVERIFY(m_session.screenshot("badinput-members.png"));
         break;
