@@ -76,6 +76,14 @@ AppSession::AppSession()
 
 AppSession::~AppSession() {
     stop();
+    // The whole trace beside the screenshots: a failure message holds only its end. Lines are
+    // cut short, as some tests feed megabyte names.
+    QFile log(QStringLiteral("%1/%2-app.log").arg(m_artifacts, QCoreApplication::applicationName()));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        for (const QString& line : m_output.split('\n')) {
+            log.write((line.size() > 300 ? line.left(300) + QStringLiteral("…") : line).toUtf8() + '\n');
+        }
+    }
     m_service->stop();
     if (m_bus) {
         m_bus->kill();
