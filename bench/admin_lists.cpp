@@ -13,7 +13,7 @@
 // counters give the answer's time in 60 Hz frames and the longest single event the GUI thread
 // handled meanwhile (what a user would see as a stall).
 #include "admin/AdminUsersView.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
 #include "conversation/CacheQueue.h"
 #include "devservice/AdminFixtures.h"

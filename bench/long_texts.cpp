@@ -11,7 +11,7 @@
 //
 // Goal: no event over 100 ms.
 #include "agentsettings/integrations/IntegrationsView.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "chat/ErrorBanner.h"
 #include "conversation/CacheQueue.h"

@@ -1,6 +1,12 @@
 # One static library per src/ folder. Sources are globbed so that adding a class
 # is just adding its .h/.cpp pair. SUBDIRS names the folders below it that belong to the
-# same library (a folder's own "store" library is not one of them).
+# same library. DEPS lists what it links: the libraries its headers need first (public), then,
+# after PRIVATE, those only its sources include.
+#
+# A library's headers are seen by the others through a folder of its own that holds only
+# them, under the path they have in src/ ("stores/admin/AdminStore.h"). A file therefore
+# finds only the headers of libraries its target links, or that those export: an include
+# against the layers fails to compile instead of drifting in unnoticed.
 function(quelm_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
   set(patterns)
@@ -10,7 +16,15 @@ function(quelm_library name)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(view ${CMAKE_BINARY_DIR}/include/${name})
+  get_filename_component(link_parent ${view}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${link_parent})
+  if(NOT IS_SYMLINK ${view}/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${view}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${view})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY QUELM_LIBRARIES ${name})
 endfunction()

@@ -1,6 +1,6 @@
 #include "admin/AdminCatalogModel.h"
 
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "ui/ListRowDelegate.h"
 
 namespace quelm {

@@ -1,7 +1,7 @@
 #include "admin/AdminCatalogView.h"
 
 #include "admin/AdminCatalogModel.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/Icons.h"

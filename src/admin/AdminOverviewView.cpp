@@ -4,13 +4,13 @@
 #include "admin/AdminFormat.h"
 #include "admin/AdminUsersView.h"
 #include "admin/AdminWorkspacesView.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
 #include "ui/FormListModel.h"
 #include "ui/FormatTimestamp.h"
 #include "ui/NavigationStack.h"
 #include "ui/RowListView.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 #include "admin/AdminScreen.h"
 
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/ElidedLabel.h"

@@ -1,7 +1,7 @@
 #include "admin/AdminUsersModel.h"
 
 #include "admin/AdminFormat.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "ui/ListRowDelegate.h"
 
 namespace quelm {

@@ -1,7 +1,7 @@
 #include "admin/AdminUsersView.h"
 
 #include "admin/AdminUsersModel.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
 #include "ui/RowListView.h"
 

@@ -1,7 +1,7 @@
 #include "admin/AdminWorkspaceDetailView.h"
 
 #include "admin/AdminFormat.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
 #include "ui/FormListModel.h"
 #include "ui/RowListView.h"

@@ -2,7 +2,7 @@
 
 #include "admin/AdminWorkspaceDetailView.h"
 #include "admin/AdminWorkspacesModel.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
 #include "ui/NavigationStack.h"
 #include "ui/RowListView.h"

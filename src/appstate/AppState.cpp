@@ -1,16 +1,16 @@
 #include "appstate/AppState.h"
 
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/MemoryTrimmer.h"
-#include "agentsettings/store/MarketplaceStore.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/MarketplaceStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "conversation/ChatStream.h"
 #include "service/APIClient.h"
 #include "core/Tasks.h"
 #include "service/auth/AuthClient.h"
 #include "service/auth/TokenStore.h"
-#include "workspace/store/ProfileStore.h"
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/WorkspaceStore.h"
 
 #include <QPointer>
 #include <QUrlQuery>

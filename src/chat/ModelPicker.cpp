@@ -1,6 +1,6 @@
 #include "chat/ModelPicker.h"
 
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/Icons.h"

@@ -1,10 +1,10 @@
 #include "shell/StateTrace.h"
 
-#include "agentsettings/store/MarketplaceStore.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/MarketplaceStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,11 +1,11 @@
 // Decoding of the administration console's answers: required and optional fields, strict
 // types at every level, keys in either spelling, and the identity of usage rows.
 
-#include "admin/store/AdminOverview.h"
-#include "admin/store/AdminUser.h"
-#include "admin/store/AdminWorkspace.h"
-#include "admin/store/AdminWorkspaceDetail.h"
-#include "admin/store/CatalogEntry.h"
+#include "service/records/AdminOverview.h"
+#include "stores/admin/AdminUser.h"
+#include "stores/admin/AdminWorkspace.h"
+#include "stores/admin/AdminWorkspaceDetail.h"
+#include "stores/admin/CatalogEntry.h"
 #include "service/json/JSONDecoder.h"
 
 #include <QTest>

@@ -10,7 +10,7 @@
 #include "admin/AdminWorkspaceDetailView.h"
 #include "admin/AdminWorkspacesModel.h"
 #include "admin/AdminWorkspacesView.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "appstate/AppStateHarness.h"
 #include "devservice/AdminFixtures.h"
 #include "ui/ElidedLabel.h"
@@ -19,7 +19,7 @@
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
 #include "ui/UnavailableView.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 #include "support/ScreenTestSetup.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // error, failed reloads keeping what was loaded, the refusal of a plain user, the detail of
 // one workspace at a time, catalogue deletion and reset.
 
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 
 #include "service/json/DecodeInBackground.h"
 #include "devservice/AdminFixtures.h"

@@ -8,7 +8,7 @@
 #include "agentsettings/quelmsettings/ToolsDelegate.h"
 #include "agentsettings/quelmsettings/ToolsModel.h"
 #include "agentsettings/quelmsettings/ToolsView.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppStateHarness.h"
 #include "devservice/AgentState.h"
 #include "ui/AsyncContentView.h"

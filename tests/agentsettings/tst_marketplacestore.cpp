@@ -1,4 +1,4 @@
-#include "agentsettings/store/MarketplaceStore.h"
+#include "stores/agentsettings/MarketplaceStore.h"
 
 #include "agentsettings/ServiceHarness.h"
 #include "support/TestSupport.h"

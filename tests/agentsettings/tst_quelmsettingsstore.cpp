@@ -1,4 +1,4 @@
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 
 #include "agentsettings/ServiceHarness.h"
 #include "devservice/AgentState.h"

@@ -4,7 +4,7 @@
 #include "AppStateHarness.h"
 #include "appstate/MemoryTrimmer.h"
 #include "appstate/StoredMessages.h"
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 
 #include <QSignalSpy>
 

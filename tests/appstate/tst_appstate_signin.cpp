@@ -3,13 +3,13 @@
 
 #include "AppStateHarness.h"
 
-#include "admin/store/AdminStore.h"
+#include "stores/admin/AdminStore.h"
 #include "conversation/ChatStream.h"
-#include "agentsettings/store/MarketplaceStore.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/MarketplaceStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "support/TestBrowser.h"
-#include "workspace/store/ProfileStore.h"
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/WorkspaceStore.h"
 
 #include <QSignalSpy>
 
@@ -373,7 +373,9 @@ private slots:
         TestBrowser browser;
         auto state = session.makeState();
         runTask(state->bootstrap());
-        devService().withState([](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"redirect", "never"}}; });
+        devService().withState([](dev::DevState& s) {
+            s.extras["auth"] = QJsonObject{{"redirect", "never"}};
+        });
         // Long enough for the sign-ins below, short enough to run out within the wait for its end.
         state->auth()->setRedirectWait(std::chrono::seconds(2));
         Started abandoned = start(state->signIn());

@@ -1,6 +1,6 @@
 #include "chat/ModelPicker.h"
 
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppStateHarness.h"
 #include "devservice/AgentState.h"
 #include "support/UntrustedText.h"

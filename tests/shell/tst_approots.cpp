@@ -15,7 +15,7 @@
 #include "support/TestBrowser.h"
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 #include "support/ScreenTestSetup.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 #include "support/ScreenTestSetup.h"
 
 #include <QAbstractButton>
@@ -143,7 +143,6 @@ private slots:
         QTRY_COMPARE(shell.sidebar()->width(), MacShell::kSidebarIdeal);
         QTRY_VERIFY(!state->profile()->isLoading());
     }
-
 
     // Ctrl+F's request shows a collapsed sidebar and puts the keyboard in its search.
     void historySearchShowsACollapsedSidebar() {

@@ -8,7 +8,7 @@
 #include "support/UntrustedText.h"
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include <QGroupBox>
 #include <QLabel>

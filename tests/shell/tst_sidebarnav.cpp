@@ -4,7 +4,7 @@
 #include "admin/AdminOverviewView.h"
 #include "appstate/AppStateHarness.h"
 #include "shell/ScreenRegistry.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 #include "shell/mainwindow/SidebarNav.h"
 #include "shell/sidebar/HistoryDelegate.h"
 #include "shell/sidebar/HistoryListView.h"

@@ -1,4 +1,4 @@
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include "devservice/DevService.h"
 #include "service/APIClient.h"

@@ -6,7 +6,7 @@
 #include "appstate/AppStateHarness.h"
 #include "devservice/LongLists.h"
 #include "ui/AsyncContentView.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "core/errors/DecodingError.h"
 #include "service/json/JSONDecoder.h"
 #include "service/json/JSONEncoder.h"
-#include "workspace/store/AuditRow.h"
-#include "workspace/store/WorkspaceDetail.h"
-#include "workspace/store/WorkspaceInvite.h"
-#include "workspace/store/WorkspaceMember.h"
+#include "stores/workspace/AuditRow.h"
+#include "stores/workspace/WorkspaceDetail.h"
+#include "stores/workspace/WorkspaceInvite.h"
+#include "stores/workspace/WorkspaceMember.h"
 
 #include <QTest>
 

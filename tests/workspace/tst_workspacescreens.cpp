@@ -13,8 +13,8 @@
 #include "workspace/members/MembersListDelegate.h"
 #include "workspace/members/MembersListModel.h"
 #include "workspace/members/WorkspaceMembersView.h"
-#include "workspace/store/ProfileStore.h"
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/WorkspaceStore.h"
 #include "support/ItemModelChecks.h"
 
 #include <QComboBox>

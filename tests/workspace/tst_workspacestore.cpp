@@ -1,4 +1,4 @@
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/WorkspaceStore.h"
 
 #include "appstate/AppStateHarness.h"
 #include "service/APIClient.h"

@@ -1,7 +1,7 @@
 #include "agentsettings/integrations/IntegrationsView.h"
 
 #include "agentsettings/ScreenText.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/NavigationTitle.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "agentsettings/store/IntegrationProvider.h"
-#include "agentsettings/store/IntegrationStatus.h"
+#include "stores/agentsettings/IntegrationProvider.h"
+#include "stores/agentsettings/IntegrationStatus.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "agentsettings/ScreenText.h"
 #include "agentsettings/marketplace/MarketplaceItemDelegate.h"
 #include "agentsettings/marketplace/MarketplaceModel.h"
-#include "agentsettings/store/MarketplaceStore.h"
+#include "stores/agentsettings/MarketplaceStore.h"
 #include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/NavigationTitle.h"

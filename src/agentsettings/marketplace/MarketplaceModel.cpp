@@ -1,6 +1,6 @@
 #include "agentsettings/marketplace/MarketplaceModel.h"
 
-#include "agentsettings/store/MarketplaceStore.h"
+#include "stores/agentsettings/MarketplaceStore.h"
 
 namespace quelm {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 
 #include <QAbstractListModel>
 

@@ -2,7 +2,7 @@
 
 #include "agentsettings/quelmsettings/LibraryDelegate.h"
 #include "agentsettings/quelmsettings/LibraryModel.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/AsyncContentView.h"

@@ -1,6 +1,6 @@
 #include "agentsettings/quelmsettings/ToolsModel.h"
 
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 
 namespace quelm {
 

@@ -2,7 +2,7 @@
 
 #include "agentsettings/quelmsettings/ToolsDelegate.h"
 #include "agentsettings/quelmsettings/ToolsModel.h"
-#include "agentsettings/store/QuelmSettingsStore.h"
+#include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"

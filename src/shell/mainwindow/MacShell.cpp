@@ -11,7 +11,7 @@
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -12,7 +12,7 @@
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

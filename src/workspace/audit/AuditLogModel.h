@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/store/AuditRow.h"
+#include "stores/workspace/AuditRow.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "ui/ScreenLoad.h"
 #include "workspace/audit/AuditLogModel.h"
 #include "workspace/audit/AuditRowDelegate.h"
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/WorkspaceStore.h"
 
 #include <QListView>
 #include <QVBoxLayout>

@@ -12,8 +12,8 @@
 #include "workspace/audit/WorkspaceAuditView.h"
 #include "workspace/manage/WorkspaceManageView.h"
 #include "workspace/members/WorkspaceMembersView.h"
-#include "workspace/store/ProfileStore.h"
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/WorkspaceStore.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -9,9 +9,9 @@
 #include "ui/GroupedForm.h"
 #include "ui/NavigationTitle.h"
 #include "ui/Style.h"
-#include "workspace/store/ProfileStore.h"
-#include "workspace/store/WorkspaceEndpoints.h"
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/WorkspaceEndpoints.h"
+#include "stores/workspace/WorkspaceStore.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

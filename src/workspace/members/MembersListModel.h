@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workspace/store/WorkspaceInvite.h"
-#include "workspace/store/WorkspaceMember.h"
+#include "stores/workspace/WorkspaceInvite.h"
+#include "stores/workspace/WorkspaceMember.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -10,7 +10,7 @@
 #include "workspace/WorkspaceRoles.h"
 #include "workspace/members/MembersListDelegate.h"
 #include "workspace/members/MembersListModel.h"
-#include "workspace/store/WorkspaceStore.h"
+#include "stores/workspace/WorkspaceStore.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -12,7 +12,7 @@
 #include "ui/Style.h"
 #include "ui/ScreenLoad.h"
 #include "workspace/WorkspaceRoles.h"
-#include "workspace/store/ProfileStore.h"
+#include "stores/workspace/ProfileStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
