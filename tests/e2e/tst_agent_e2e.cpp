@@ -21,8 +21,10 @@ class TestAgentEndToEnd : public QObject {
     Q_OBJECT
     AppSession m_session;
 
+    // From the keyboard: a click at the row's traced place once opened a conversation instead,
+    // on a loaded machine, with the sidebar still settling.
     bool openSection(const QString& raw) {
-        return m_session.clickButton(QStringLiteral("sectionRow_") + raw) &&
+        return m_session.press(QStringLiteral("sectionRow_") + raw) &&
                m_session.waitForLine(QStringLiteral("[StateTrace] section ") + raw);
     }
 
