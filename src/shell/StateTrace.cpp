@@ -205,7 +205,8 @@ void StateTrace::reportButton(QWidget* widget) {
                                      QStringLiteral("sectionRow_quelmSettings"),
                                      QStringLiteral("sectionRow_integrations"),
                                      QStringLiteral("sectionRow_marketplace"),
-                                     QStringLiteral("quickAskSignInNote")};
+                                     QStringLiteral("quickAskSignInNote"),
+                                     QStringLiteral("branchCounter")};
     if (!pressed.contains(widget->objectName())) {
         return;
     }

@@ -163,6 +163,40 @@ private slots:
         QCOMPARE(f->view->messageList()->rowCount(), 2);
     }
 
+    // The versions of an edited question show on its row as soon as the edit is sent, and stay
+    // once its answer, arriving piece by piece, has ended; the row is not built again for it.
+    void editShowsItsVersionsWhileTheAnswerArrives() {
+        twoExchanges();
+        dev::ScriptedResponse r;
+        r.contentType = "text/event-stream";
+        r.chunks = {frame(textDelta("B1")), frame(finishFrame())};
+        auto pieces = std::make_shared<dev::Gate>();
+        r.chunkGate = pieces;
+        r.times = 1;
+        devService().script("POST", "/v1/chat", r);
+
+        MessageRow* first = row(0);
+        first->beginEdit();
+        first->editField()->selectAll();
+        QTest::keyClicks(first->editField(), QStringLiteral("Edited question"));
+        QTest::keyClick(first->editField(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(f->state->isStreaming() && f->state->messages().size() == 2);
+        f->settle();
+        QCOMPARE(row(0), first);
+        QVERIFY(first->branchNavigator());
+        QTRY_VERIFY(first->branchNavigator()->isVisible());
+        QCOMPARE(first->branchNavigator()->counterText(), QStringLiteral("2 / 2"));
+
+        pieces->open();
+        QTRY_VERIFY(!f->state->isStreaming());
+        f->settle();
+        QCOMPARE(transcript(*f->state), QStringList({"user: Edited question", "assistant: B1"}));
+        QCOMPARE(row(0), first);
+        QVERIFY(first->branchNavigator() && first->branchNavigator()->isVisible());
+        QCOMPARE(first->branchNavigator()->counterText(), QStringLiteral("2 / 2"));
+        QVERIFY(first->branchNavigator()->previousButton()->isEnabled());
+    }
+
     // An edit box opened before an answer started cannot send into the refusing engine: its
     // Send waits, and the text stays.
     void editWhileStreaming() {

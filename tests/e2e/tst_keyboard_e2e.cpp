@@ -97,6 +97,23 @@ private slots:
         QVERIFY2(focusOn(QStringLiteral("editField")), qPrintable(recent()));
         m_session.key(QStringLiteral("Escape"));
         QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+
+        // An edit sent with Ctrl+Return: the question's versions show at once, "‹ 2 / 2 ›".
+        QVERIFY(m_session.latestLine(QStringLiteral("[StateTrace] button branchCounter "), {}, 0).isEmpty());
+        QVERIFY2(m_session.press(QStringLiteral("editMessageButton")), qPrintable(recent()));
+        QVERIFY2(focusOn(QStringLiteral("editField")), qPrintable(recent()));
+        m_session.type(QStringLiteral(", edited"));
+        const qsizetype answers = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
+        m_session.key(QStringLiteral("ctrl+Return"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return m_session.output().count(QStringLiteral("[StateTrace] isStreaming false")) > answers;
+                     },
+                     test::patience(30000)),
+                 qPrintable(recent()));
+        QVERIFY2(!m_session.latestLine(QStringLiteral("[StateTrace] button branchCounter ")).isEmpty(),
+                 qPrintable(recent()));
+        QVERIFY(m_session.screenshot("keyboard-edit-versions.png"));
     }
 
     // The history: the search clears and is left with Escape; Down enters the conversations,
