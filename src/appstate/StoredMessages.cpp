@@ -44,4 +44,15 @@ std::optional<MessagePart> convertStoredPart(const StoredPart& stored) {
     return std::nullopt;
 }
 
+QList<ChatMessage> convertStoredMessages(const QList<StoredUIMessage>& stored) {
+    QList<ChatMessage> converted;
+    converted.reserve(stored.size());
+    for (const StoredUIMessage& message : stored) {
+        if (auto chat = convertStoredMessage(message)) {
+            converted.append(std::move(*chat));
+        }
+    }
+    return converted;
+}
+
 } // namespace quelm

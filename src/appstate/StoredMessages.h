@@ -12,5 +12,8 @@ namespace quelm {
 // message left without parts) is none.
 std::optional<ChatMessage> convertStoredMessage(const StoredUIMessage& stored);
 std::optional<MessagePart> convertStoredPart(const StoredPart& stored);
+// The messages of a stored conversation that the transcript shows, in order. Safe on any
+// thread: a conversation being opened is converted on a worker.
+QList<ChatMessage> convertStoredMessages(const QList<StoredUIMessage>& stored);
 
 } // namespace quelm

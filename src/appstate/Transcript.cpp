@@ -4,9 +4,11 @@
 #include "conversation/CacheQueue.h"
 #include "service/APIClient.h"
 #include "core/errors/Error.h"
+#include "service/json/DecodeInBackground.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace quelm {
 
@@ -56,11 +58,14 @@ QCoro::Task<void> Transcript::open(QString id) {
         setIsLoadingConversation(false);
         co_return;
     }
-    QList<ChatMessage> converted;
-    for (const StoredUIMessage& message : *stored) {
-        if (auto chat = convertStoredMessage(message)) {
-            converted.append(std::move(*chat));
-        }
+    // Thousands of messages take longer to convert than a frame lasts: the window goes on
+    // painting meanwhile, and what was received is let go of there too.
+    // A named task: the compiler mishandles a temporary lambda inside a co_await expression.
+    QCoro::Task<QList<ChatMessage>> converting = runInBackground<QList<ChatMessage>>(
+        [received = std::move(*stored)] { return convertStoredMessages(received); });
+    QList<ChatMessage> converted = co_await converting;
+    if (!self || !isCurrent(generation)) {
+        co_return;
     }
     writeMessages(std::move(converted));
     setConversationID(id);
@@ -170,9 +175,13 @@ void Transcript::adoptConversationID(const QString& id, quint64 generation) {
 // ---------------------------------------------------------------- writes
 
 void Transcript::writeMessages(QList<ChatMessage> messages) {
-    m_messages = std::move(messages);
+    std::swap(m_messages, messages);
     emit transcriptReset();
     emit messagesChanged();
+    if (!messages.isEmpty()) {
+        // Freeing thousands of messages would hold up the new transcript's first picture.
+        QThreadPool::globalInstance()->start([previous = std::move(messages)]() mutable { previous = {}; });
+    }
 }
 
 void Transcript::appendMessage(ChatMessage message) {

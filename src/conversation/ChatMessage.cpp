@@ -9,7 +9,9 @@ ChatMessage ChatMessage::make(Role role, QList<MessagePart> parts) {
     m.id = QUuid::createUuid();
     m.role = role;
     m.parts = std::move(parts);
-    m.createdAt = QDateTime::currentDateTime();
+    // In UTC: local time would read the time zone for every message of a conversation being
+    // opened; it is shown in local time.
+    m.createdAt = QDateTime::currentDateTimeUtc();
     return m;
 }
 

@@ -116,7 +116,9 @@ QCoro::Task<QList<StoredUIMessage>> APIClient::fetchConversationMessages(QString
         throw URLError(URLError::Code::BadServerResponse);
     }
     // Stored messages keep their own key spelling ("toolCallId"): default keys.
-    co_return JSONDecoder().decodeList<StoredUIMessage>(response.body);
+    QCoro::Task<QList<StoredUIMessage>> decoding =
+        decodedList<StoredUIMessage>(response.body, cancel, JSONDecoder());
+    co_return co_await decoding;
 }
 
 QCoro::Task<void> APIClient::renameConversation(QString id, QString title, CancelToken cancel) {

@@ -122,11 +122,13 @@ private:
         co_return value;
     }
 
-    template <typename T> static QCoro::Task<QList<T>> decodedList(QByteArray body, CancelToken cancel) {
+    template <typename T>
+    static QCoro::Task<QList<T>> decodedList(QByteArray body, CancelToken cancel,
+                                             JSONDecoder decoder = sharedJSONDecoder()) {
         if (body.size() < kBackgroundDecodeBytes) {
-            co_return sharedJSONDecoder().decodeList<T>(body);
+            co_return decoder.decodeList<T>(body);
         }
-        QList<T> value = co_await decodeListInBackground<T>(std::move(body));
+        QList<T> value = co_await decodeListInBackground<T>(std::move(body), decoder);
         cancel.throwIfCancelled();
         co_return value;
     }

@@ -6,7 +6,11 @@
 #include "appstate/StoredMessages.h"
 #include "stores/admin/AdminStore.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -192,34 +196,77 @@ private slots:
         QVERIFY(!m_state->lastError());
     }
 
-    // A slow open that completes after the user moved on is dropped.
+    // A slow open that completes after the user moved on is dropped, whether its answer was
+    // still on its way or in, its messages being converted on a worker; the slow conversation
+    // is never shown, not even for a moment.
     void staleOpenIsDropped_data() {
+        QTest::addColumn<QString>("held");
         QTest::addColumn<QString>("then");
-        QTest::newRow("a newer open") << "open";
-        QTest::newRow("a new chat") << "new";
+        QTest::newRow("answer on its way, a newer open") << "answer" << "open";
+        QTest::newRow("answer on its way, a new chat") << "answer" << "new";
+        QTest::newRow("converting, a newer open") << "converting" << "open";
+        QTest::newRow("converting, a new chat") << "converting" << "new";
     }
     void staleOpenIsDropped() {
+        QFETCH(QString, held);
         QFETCH(QString, then);
+        QStringList shown;
+        const auto showing = connect(m_state.get(), &AppState::transcriptReset, this,
+                                     [&] { shown.append(transcript(*m_state).join(u'|')); });
         auto slow =
             plainAnswer(200, R"([{"id":"1","role":"user","parts":[{"type":"text","text":"slow"}]}])", 1);
-        auto held = std::make_shared<dev::Gate>();
-        slow.gate = held;
+        auto answerHeld = std::make_shared<dev::Gate>();
+        if (held == "answer") {
+            slow.gate = answerHeld;
+        } else {
+            answerHeld->open();
+        }
         devService().script("GET", messagesPath(kReport), slow);
+
+        // The worker threads are held busy, so the conversion waits its turn until released.
+        QThreadPool* workers = QThreadPool::globalInstance();
+        const int threads = workers->maxThreadCount();
+        auto restoreWorkers = qScopeGuard([workers, threads] { workers->setMaxThreadCount(threads); });
+        auto workersHeld = std::make_shared<dev::Gate>();
+        if (held == "converting") {
+            workers->setMaxThreadCount(1);
+            workers->start([workersHeld] { workersHeld->pass(); });
+            QTRY_COMPARE(workersHeld->waiting(), 1);
+        } else {
+            workersHeld->open();
+        }
+        bool answered = false;
+        const auto answering =
+            connect(&HTTP::manager(), &QNetworkAccessManager::finished, this, [&](QNetworkReply* reply) {
+                answered = answered || reply->url().path().endsWith(QString::fromStdString(messagesPath(kReport)));
+            });
+        auto disconnectAll = qScopeGuard([&] {
+            disconnect(showing);
+            disconnect(answering);
+        });
+
         auto first = start(m_state->openConversation(kReport));
         QVERIFY(m_state->isLoadingConversation());
-        QTRY_COMPARE(held->waiting(), 1);
+        if (held == "answer") {
+            QTRY_COMPARE(answerHeld->waiting(), 1);
+        } else {
+            QTRY_VERIFY(answered);
+        }
+        std::optional<Started> second;
         if (then == "open") {
-            runTask(m_state->openConversation(kWeather));
+            second = start(m_state->openConversation(kWeather));
         } else {
             m_state->newConversation();
             QVERIFY(!m_state->isLoadingConversation());
         }
-        const QStringList expected = transcript(*m_state);
-        const auto expectedID = m_state->conversationID();
-        held->open();
+        answerHeld->open();
+        workersHeld->open();
         QTRY_VERIFY(first.isDone());
-        QCOMPARE(transcript(*m_state), expected);
-        QCOMPARE(m_state->conversationID(), expectedID);
+        if (second) {
+            QTRY_VERIFY(second->isDone());
+        }
+        QCOMPARE(m_state->conversationID(), then == "open" ? std::optional(kWeather) : std::nullopt);
+        QVERIFY(!shown.join(u'|').contains(QStringLiteral("slow")));
         QVERIFY(!m_state->isLoadingConversation());
     }
 

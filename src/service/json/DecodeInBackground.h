@@ -42,9 +42,12 @@ template <typename T> QCoro::Task<T> decodeInBackground(QByteArray body) {
     return runInBackground<T>([body = std::move(body)] { return sharedJSONDecoder().decode<T>(body); });
 }
 
-template <typename T> QCoro::Task<QList<T>> decodeListInBackground(QByteArray body) {
+// decoder is copied to the worker: a list that keeps its own key spelling passes a decoder
+// with the default keys.
+template <typename T>
+QCoro::Task<QList<T>> decodeListInBackground(QByteArray body, JSONDecoder decoder = sharedJSONDecoder()) {
     return runInBackground<QList<T>>(
-        [body = std::move(body)] { return sharedJSONDecoder().decodeList<T>(body); });
+        [body = std::move(body), decoder] { return decoder.decodeList<T>(body); });
 }
 
 } // namespace quelm
