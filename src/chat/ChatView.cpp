@@ -328,9 +328,13 @@ int ChatView::estimateHeight(int index, int width) const {
     }
     const ChatMessage& message = messages.at(index);
     // A rough guess from the text length; the real height replaces it once the row is built.
-    const QFontMetrics metrics(Style::font(15));
+    if (m_estimateCharWidth == 0) {
+        const QFontMetrics metrics(Style::font(15));
+        m_estimateLineSpacing = metrics.lineSpacing();
+        m_estimateCharWidth = std::max(1, metrics.averageCharWidth());
+    }
     const int textWidth = std::max(80, message.isUser() ? width - 60 - 26 - 32 : width - 38);
-    const int perLine = std::max(10, textWidth / std::max(1, metrics.averageCharWidth()));
+    const int perLine = std::max(10, textWidth / m_estimateCharWidth);
     int lines = 0;
     int tools = 0;
     for (const MessagePart& part : message.parts) {
@@ -338,15 +342,23 @@ int ChatView::estimateHeight(int index, int width) const {
             ++tools;
             continue;
         }
-        for (const QStringView line : QStringView(part.text).split(QLatin1Char('\n'))) {
-            lines += 1 + static_cast<int>(line.size()) / perLine;
+        // Each line of the text, the empty ones too, wrapped at perLine characters.
+        const QStringView text(part.text);
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            lines += 1 + static_cast<int>(((end < 0 ? text.size() : end) - start) / perLine);
+            if (end < 0) {
+                break;
+            }
+            start = end + 1;
         }
     }
     lines = std::max(1, lines);
     if (message.isUser()) {
-        return lines * metrics.lineSpacing() + 22 + 4 + 16;
+        return lines * m_estimateLineSpacing + 22 + 4 + 16;
     }
-    return lines * (metrics.lineSpacing() + 4) + tools * 34 + 8 + 22;
+    return lines * (m_estimateLineSpacing + 4) + tools * 34 + 8 + 22;
 }
 
 void ChatView::onAppended(int index) {
@@ -608,6 +620,9 @@ void ChatView::showEvent(QShowEvent* event) {
 
 void ChatView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_estimateCharWidth = 0;
+    }
     if (event->type() == QEvent::ActivationChange && m_appeared) {
         const bool active = isActiveWindow();
         if (active && !m_wasActive) {

@@ -141,6 +141,11 @@ private:
     QTimer m_streamedFrame;
     ChatBackdrop m_backdrop;
 
+    // What the estimate measured of its font, measured again when the fonts change: a
+    // conversation being opened asks for thousands of estimates, and measuring a font costs
+    // more than the rest of one.
+    mutable int m_estimateLineSpacing = 0;
+    mutable int m_estimateCharWidth = 0;
     bool m_emptyMode = true;
     bool m_wasActive = false;
     bool m_appeared = false;

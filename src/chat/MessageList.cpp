@@ -87,6 +87,8 @@ void MessageList::resetRows(int count) {
     m_first = 0;
     m_last = -1;
     m_keptAlive.clear();
+    // The new transcript's first picture waits only for the rows it shows, as the first one did.
+    m_overscan = false;
     if (m_stick) {
         // A whole new transcript opens at its end, without scrolling through it.
         updateScrollRange();
@@ -601,6 +603,7 @@ void MessageList::paintEvent(QPaintEvent* event) {
         // On the next turn: the rest of the window is painted and flushed by then.
         m_overscanPending = true;
         QTimer::singleShot(0, this, [this] {
+            m_overscanPending = false;
             m_overscan = true;
             relayout();
         });
