@@ -8,7 +8,9 @@
 // Reported: the wall-clock time of an open, the GUI thread's CPU time over it (gui_cpu_ms; goal
 // at 5,000 messages: 50 ms), the longest single event the GUI thread handled meanwhile
 // (longest_event_ms; goal: one 16 ms frame, so the window never misses more than a frame) and
-// how many rows were built: only those near the end.
+// how many rows were built: only those near the end. The first open also switches the screen
+// from its empty state to the list (with its fade-in) after the process's first text was laid
+// out; later_longest_event_ms leaves it out: switching between two long conversations.
 //
 // Run: build/bench/open_conversation
 
@@ -54,6 +56,7 @@ void openConversation(benchmark::State& bm, const QString& lastAnswer) {
     int next = 0;
     int built = 0;
     qint64 longestNs = 0;
+    qint64 laterLongestNs = 0;
     double totalCpu = 0;
     int opens = 0;
     for (auto _ : bm) {
@@ -79,6 +82,9 @@ void openConversation(benchmark::State& bm, const QString& lastAnswer) {
         }
         built = bench.view->messageList()->builtRowCount();
         longestNs = std::max(longestNs, longest);
+        if (opens > 0) {
+            laterLongestNs = std::max(laterLongestNs, longest);
+        }
         totalCpu += cpu;
         ++opens;
         // What follows the first paint (the overscan's rows) belongs to this open, not the next.
@@ -90,6 +96,7 @@ void openConversation(benchmark::State& bm, const QString& lastAnswer) {
     bm.counters["messages"] = messages;
     bm.counters["gui_cpu_ms"] = opens ? totalCpu / opens * 1e3 : 0;
     bm.counters["longest_event_ms"] = longestNs / 1e6;
+    bm.counters["later_longest_event_ms"] = laterLongestNs / 1e6;
 }
 
 void BM_OpenConversation(benchmark::State& bm) {
