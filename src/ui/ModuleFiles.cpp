@@ -2,21 +2,16 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStringList>
 
 namespace quelm {
 
 QString ModuleFiles::find(const QString& fileName) {
-    const QStringList folders{QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/../" QUELM_MODULE_DIR),
-                              QStringLiteral(QUELM_BUILD_MODULE_DIR)};
-    for (const QString& folder : folders) {
-        const QString path = folder + QLatin1Char('/') + fileName;
-        if (QFileInfo::exists(path)) {
-            return path;
-        }
-    }
-    return QString();
+    // Programs sit one folder below the prefix, installed (bin/) as in the build tree (bin/ for
+    // the launcher, tests/ and bench/ for the test programs), and the modules in the same place
+    // below it in both.
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../" QUELM_MODULE_DIR "/") + fileName;
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 } // namespace quelm

@@ -5,11 +5,10 @@
 namespace quelm {
 
 // The program's modules (the application, the video player) are files of their own, loaded
-// when needed: installed below the program's prefix, or in the build tree when it runs from
-// there.
+// when needed, from below the program's prefix: the build tree has the installed layout.
 class ModuleFiles {
 public:
-    // The path of module `fileName`, or empty when it is in neither place.
+    // The path of module `fileName`, or empty when it is not there.
     static QString find(const QString& fileName);
 };
 
