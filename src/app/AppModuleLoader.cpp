@@ -2,25 +2,10 @@
 
 #include "ui/ModuleFiles.h"
 
-#include <dlfcn.h>
-
 namespace quelm {
 
-AppModuleLoader::AppModuleLoader() {
-    const QString path = ModuleFiles::find(QStringLiteral("quelm_app.so"));
-    if (path.isEmpty()) {
-        m_error = QStringLiteral("quelm_app.so was not found");
-        return;
-    }
-    m_thread = std::thread([this, path = path.toLocal8Bit()] {
-        // Lazily bound: resolving every function the program could call up front (about 9,000
-        // symbolic relocations) is time the first screen waits for, and most are never called.
-        m_handle = dlopen(path.constData(), RTLD_LAZY | RTLD_LOCAL);
-        if (!m_handle) {
-            m_error = QString::fromLocal8Bit(dlerror());
-        }
-    });
-}
+AppModuleLoader::AppModuleLoader()
+    : m_thread([this] { m_handle = ModuleFiles::load(QStringLiteral("quelm_app.so"), &m_error); }) {}
 
 AppModuleLoader::~AppModuleLoader() {
     if (m_thread.joinable()) {
@@ -36,10 +21,10 @@ QObject* AppModuleLoader::start(QWidget* frame, QString* error) {
     }
     if (m_handle) {
         using Entry = QObject* (*)(QWidget*);
-        if (const auto entry = reinterpret_cast<Entry>(dlsym(m_handle, "quelmStartApplication"))) {
+        if (const auto entry =
+                reinterpret_cast<Entry>(ModuleFiles::entry(m_handle, "quelmStartApplication", &m_error))) {
             return entry(frame);
         }
-        m_error = QString::fromLocal8Bit(dlerror());
     }
     if (error) {
         *error = m_error;

@@ -25,9 +25,10 @@ public:
     QObject* start(QWidget* frame, QString* error);
 
 private:
-    std::thread m_thread;
+    // Made before the thread that fills them.
     void* m_handle = nullptr;
     QString m_error;
+    std::thread m_thread;
 };
 
 } // namespace quelm

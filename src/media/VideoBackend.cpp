@@ -2,8 +2,6 @@
 
 #include "ui/ModuleFiles.h"
 
-#include <QLibrary>
-#include <QPluginLoader>
 #include <QThreadPool>
 
 #include <cstdio>
@@ -11,29 +9,29 @@
 
 namespace quelm {
 
+namespace {
+const QString kVideoModule = QStringLiteral("quelm_videomodule.so");
+} // namespace
+
 void preloadVideoBackend() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const QString path = ModuleFiles::find(QStringLiteral("quelm_videomodule.so"));
-        if (path.isEmpty()) {
+        if (ModuleFiles::find(kVideoModule).isEmpty()) {
             return;
         }
         // Mapping Qt Multimedia and its libraries takes a while; a worker does it, and the GUI
-        // thread only makes the module's instance, from libraries already in place.
-        QThreadPool::globalInstance()->start([path] { QLibrary(path).load(); });
+        // thread only makes the module's backend, from libraries already in place.
+        QThreadPool::globalInstance()->start([] { ModuleFiles::load(kVideoModule); });
     });
 }
 
 VideoBackend* videoBackend() {
     static VideoBackend* const backend = []() -> VideoBackend* {
-        const QString path = ModuleFiles::find(QStringLiteral("quelm_videomodule.so"));
-        QString failure = QStringLiteral("quelm_videomodule.so was not found");
-        if (!path.isEmpty()) {
-            QPluginLoader loader(path);
-            if (auto* found = qobject_cast<VideoBackend*>(loader.instance())) {
-                return found;
-            }
-            failure = loader.errorString();
+        QString failure;
+        using Entry = VideoBackend* (*)();
+        if (const auto entry = reinterpret_cast<Entry>(ModuleFiles::entry(
+                ModuleFiles::load(kVideoModule, &failure), "quelmVideoBackend", &failure))) {
+            return entry();
         }
         std::fprintf(stderr, "quelm: videos cannot play: %s\n", qPrintable(failure));
         return nullptr;

@@ -52,6 +52,3 @@ VideoBackend* videoBackend();
 void preloadVideoBackend();
 
 } // namespace quelm
-
-#define QuelmVideoBackend_iid "org.quelm.Quelm.VideoBackend/1"
-Q_DECLARE_INTERFACE(quelm::VideoBackend, QuelmVideoBackend_iid)

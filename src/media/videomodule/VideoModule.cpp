@@ -64,10 +64,7 @@ private:
 
 } // namespace
 
-class VideoModule : public QObject, public VideoBackend {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QuelmVideoBackend_iid)
-    Q_INTERFACES(quelm::VideoBackend)
+class VideoModule : public VideoBackend {
 public:
     QWidget* createOutput(QWidget* parent) override { return new QVideoWidget(parent); }
     std::unique_ptr<VideoPlayback> createPlayback(QWidget* output) override {
@@ -77,4 +74,8 @@ public:
 
 } // namespace quelm
 
-#include "VideoModule.moc"
+// The module's one entry, found by name when the app loads it.
+extern "C" Q_DECL_EXPORT quelm::VideoBackend* quelmVideoBackend() {
+    static quelm::VideoModule backend;
+    return &backend;
+}
