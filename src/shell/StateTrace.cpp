@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTextDocument>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -146,6 +147,14 @@ void StateTrace::watch(ContentView* view, const QString& window) {
 }
 
 bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
+    // Tab, once the window has handled it: a test walking the controls with Tab then knows that
+    // the focus line before this one is its key's, whatever a screen moved on its own meanwhile.
+    if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            QTimer::singleShot(0, this, [this] { line(QStringLiteral("handled Tab")); });
+        }
+    }
     // A note under a long list may be shown below the visible part of its screen, unpainted.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         reportNote(static_cast<QWidget*>(watched));

@@ -86,9 +86,10 @@ class TestBadInputEndToEnd : public QObject {
     bool stillAnswers() {
         const QString question = QStringLiteral("Still there %1?").arg(++m_questions);
         const qsizetype before = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
-        // From the keyboard, whichever screen is open: New chat, then the composer. Under X the
-        // keyboard sometimes goes back to New chat just after the new chat screen's composer took
-        // it, and the question is typed into the button: then the composer is reached again.
+        // From the keyboard, whichever screen is open: New chat, then the composer. A screen that
+        // moves the keyboard itself while Tab walks to New chat makes the walk count one Tab too
+        // many; landing after the new chat's composer took the keyboard, that Tab moves it on to
+        // New chat and the question is typed there: then the composer is reached again.
         const auto reachAndAsk = [&] {
             return m_session.tabTo(QStringLiteral("composerInput")) && m_session.ask(question);
         };

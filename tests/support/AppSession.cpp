@@ -310,8 +310,16 @@ QString AppSession::focused() {
 }
 
 bool AppSession::tab() {
+    // The app reports each Tab once handled: a focus line alone may be a screen moving the
+    // keyboard itself, and counting it as the key's sends one Tab too many.
+    const QString handled = QStringLiteral("[StateTrace] handled Tab");
+    const qsizetype acks = output().count(handled);
     const int before = focusLines();
     key(QStringLiteral("Tab"));
+    if (QTest::qWaitFor([&] { return output().count(handled) > acks; }, patience(5000))) {
+        return focusLines() > before;
+    }
+    // No control had the keyboard: the window took the key.
     return QTest::qWaitFor([&] { return focusLines() > before; }, patience(5000));
 }
 
