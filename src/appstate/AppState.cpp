@@ -7,9 +7,11 @@
 #include "conversation/ChatStream.h"
 #include "service/APIClient.h"
 #include "core/Tasks.h"
+#include "core/errors/Error.h"
 #include "service/auth/AuthClient.h"
 #include "service/auth/TokenStore.h"
 #include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/WorkspaceEndpoints.h"
 #include "stores/workspace/WorkspaceStore.h"
 
 #include <QPointer>
@@ -231,6 +233,42 @@ QCoro::Task<std::optional<QString>> AppState::switchWorkspace(QString workspaceI
     }
     co_await m_profile->load();
     co_return std::nullopt;
+}
+
+QCoro::Task<void> AppState::deleteWorkspace(QString slug) {
+    QPointer<AppState> self(this);
+    m_workspace->setActionError(std::nullopt);
+    try {
+        co_await WorkspaceEndpoints::deleteWorkspace(m_api, slug);
+    } catch (const std::exception& e) {
+        if (self) {
+            m_workspace->setActionError(describeError(e));
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    // The service moves the user out of a deleted workspace: take the new identity, which
+    // empties every store and reloads the conversations of wherever the user now is.
+    try {
+        const Me me = co_await m_api->fetchMe();
+        if (self) {
+            setLoggedIn(me);
+        }
+    } catch (const std::exception&) {
+        // The profile below still tells where the user is; only the identity is stale.
+        if (self) {
+            m_workspace->reset();
+        }
+    }
+    if (!self) {
+        co_return;
+    }
+    co_await m_profile->load();
+    if (self) {
+        setSelectedSection(Section::Profile);
+    }
 }
 
 // ---------------------------------------------------------------- conversations

@@ -153,6 +153,10 @@ public:
     QCoro::Task<void> signOut();
     // Nullopt on success, else the failure's description.
     QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId);
+    // Deletes workspace `slug`; a failure lands in the workspace store's actionError. After a
+    // deletion the identity and the profile are fetched again and the stores reset, since the
+    // deleted workspace may have been the current one; then the profile shows.
+    QCoro::Task<void> deleteWorkspace(QString slug);
     void setLoggedIn(const Me& me);
     void resetStores();
 

@@ -1,16 +1,12 @@
 #include "workspace/manage/WorkspaceManageView.h"
 
 #include "appstate/AppState.h"
-#include "service/APIClient.h"
 #include "core/Tasks.h"
-#include "core/errors/Error.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
 #include "ui/NavigationTitle.h"
 #include "ui/Style.h"
-#include "stores/workspace/ProfileStore.h"
-#include "stores/workspace/WorkspaceEndpoints.h"
 #include "stores/workspace/WorkspaceStore.h"
 
 #include <QHBoxLayout>
@@ -25,7 +21,9 @@ namespace {
 
 QCoro::Task<void> runDelete(QPointer<AppState> state, QPointer<WorkspaceManageView> view, QString slug,
                             std::function<void(WorkspaceManageView*)> finish) {
-    co_await WorkspaceManageView::deleteWorkspace(state, slug);
+    if (state) {
+        co_await state->deleteWorkspace(slug);
+    }
     if (view) {
         finish(view);
     }
@@ -131,45 +129,6 @@ void WorkspaceManageView::startDelete() {
             v->updateDeleteButton();
         });
     });
-}
-
-QCoro::Task<void> WorkspaceManageView::deleteWorkspace(QPointer<AppState> state, QString slug) {
-    if (!state) {
-        co_return;
-    }
-    WorkspaceStore* store = state->workspace();
-    store->setActionError(std::nullopt);
-    try {
-        co_await WorkspaceEndpoints::deleteWorkspace(state->api(), slug);
-    } catch (const std::exception& e) {
-        if (state) {
-            state->workspace()->setActionError(describeError(e));
-        }
-        co_return;
-    }
-    if (!state) {
-        co_return;
-    }
-    // The service moves the user out of a deleted workspace: take the new identity, which
-    // empties every store and reloads the conversations of wherever the user now is.
-    try {
-        const Me me = co_await state->api()->fetchMe();
-        if (state) {
-            state->setLoggedIn(me);
-        }
-    } catch (const std::exception&) {
-        // The profile below still tells where the user is; only the identity is stale.
-        if (state) {
-            state->workspace()->reset();
-        }
-    }
-    if (!state) {
-        co_return;
-    }
-    co_await state->profile()->load();
-    if (state) {
-        state->setSelectedSection(AppState::Section::Profile);
-    }
 }
 
 } // namespace quelm

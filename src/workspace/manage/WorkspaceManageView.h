@@ -30,10 +30,6 @@ public:
     // The dialog while it is shown, else null.
     QMessageBox* confirmation() const;
 
-    // After a deletion: the identity and the profile are fetched again and the stores reset,
-    // since the deleted workspace may have been the current one; then the profile shows.
-    static QCoro::Task<void> deleteWorkspace(QPointer<AppState> state, QString slug);
-
 private:
     void updateActionError();
     void updateDeleteButton();
