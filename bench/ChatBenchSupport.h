@@ -3,6 +3,7 @@
 // What the chat screen's benchmarks share: an offscreen application, the development
 // service in-process, a signed-in AppState on it and a shown ChatView.
 
+#include "EventTimingApplication.h"
 #include "chat/ChatServices.h"
 #include "chat/ChatView.h"
 #include "chat/FeedbackVoteStore.h"
@@ -41,54 +42,6 @@ inline double threadSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// Times every event the GUI thread handles at the top level of its event loop: the longest one
-// is how long the window could not repaint (what a user sees as a stall).
-class EventTimingApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        // Other threads' events (the network's) come through here too; only the GUI thread's
-        // keep the window from repainting.
-        if (m_depth > 0 || QThread::currentThread() != thread()) {
-            return QApplication::notify(receiver, event);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        ++m_depth;
-        const bool handled = QApplication::notify(receiver, event);
-        --m_depth;
-        const qint64 ns = timer.nsecsElapsed();
-        longestEventNs = std::max(longestEventNs, ns);
-        if (qEnvironmentVariableIsSet("BENCH_TRACE") && ns > 40000000) {
-            qWarning("long event %lld ms type %d receiver %s", ns / 1000000, int(event->type()),
-                     receiver->metaObject()->className());
-        }
-        if (afterEvent) {
-            afterEvent(ns);
-        }
-        return handled;
-    }
-
-    qint64 longestEventNs = 0;
-    // Called with each top-level event's duration, once it has been handled.
-    std::function<void(qint64)> afterEvent;
-
-private:
-    int m_depth = 0;
-};
-
-inline EventTimingApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static EventTimingApplication* app = new EventTimingApplication(argc, argv);
-    return *app;
 }
 
 // The process's resident memory now, in MiB.

@@ -12,6 +12,7 @@
 // Goals: the list shows within a few frames and a scroll step fits in one 16 ms frame, so the
 // counters give the answer's time in 60 Hz frames and the longest single event the GUI thread
 // handled meanwhile (what a user would see as a stall).
+#include "EventTimingApplication.h"
 #include "admin/AdminUsersView.h"
 #include "stores/admin/AdminStore.h"
 #include "appstate/AppState.h"
@@ -42,52 +43,10 @@ using namespace quelm;
 
 namespace {
 
-// Times every event the GUI thread handles at the top level, and notes the user list's paints.
-class BenchApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth > 0) {
-            return deliver(receiver, event);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = deliver(receiver, event);
-        longestEventNs = qMax(longestEventNs, timer.nsecsElapsed());
-        return handled;
-    }
-
-    qint64 longestEventNs = 0;
-    bool listPainted = false;
-
-private:
-    bool deliver(QObject* receiver, QEvent* event) {
-        ++m_depth;
-        const bool handled = QApplication::notify(receiver, event);
-        --m_depth;
-        if (event->type() == QEvent::Paint && receiver->parent() &&
-            receiver->parent()->objectName() == QLatin1String("adminUsersList")) {
-            listPainted = true;
-        }
-        return handled;
-    }
-
-    int m_depth = 0;
-};
-
-BenchApplication& application() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "admin_lists";
-    static char* argv[] = {name, nullptr};
-    static BenchApplication* app = new BenchApplication(argc, argv);
-    return *app;
-}
-
 const char* kUsers = "/v1/admin/users";
+
+// Whether the user list has been painted since the clock started.
+bool listPainted = false;
 
 // The service answers the users route with a body made once, so an iteration measures the
 // client, not the generation of the fixtures.
@@ -147,7 +106,7 @@ QListView* listOf(AdminUsersView& view) {
 // bar spans the rows.
 bool shownAndScrollable(AdminUsersView& view) {
     QListView* list = listOf(view);
-    return list && list->isVisible() && list->model()->rowCount() > 0 && application().listPainted &&
+    return list && list->isVisible() && list->model()->rowCount() > 0 && listPainted &&
            list->verticalScrollBar()->maximum() > 0;
 }
 
@@ -169,7 +128,12 @@ bool waitFor(const std::function<bool()>& done) {
 
 void startMeasuring() {
     application().longestEventNs = 0;
-    application().listPainted = false;
+    listPainted = false;
+    application().afterPaint = [](QObject* widget) {
+        if (widget->parent() && widget->parent()->objectName() == QLatin1String("adminUsersList")) {
+            listPainted = true;
+        }
+    };
 }
 
 // The mean time in frames, and the median over the runs of each run's longest event: on a

@@ -6,6 +6,7 @@
 // Goal: the window keeps answering, so the counter is the longest single event the GUI thread
 // handled meanwhile (what a user sees as a freeze), at most 100 ms. Most of the wall time is
 // the service building and compressing the answer on its own threads.
+#include "EventTimingApplication.h"
 #include "admin/AdminOverviewView.h"
 #include "agentsettings/marketplace/MarketplaceCatalogView.h"
 #include "agentsettings/quelmsettings/ToolsView.h"
@@ -37,41 +38,6 @@ using namespace quelm;
 namespace {
 
 constexpr int kElements = 100000;
-
-// Times every event the GUI thread handles at the top level.
-class BenchApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth > 0) {
-            return QApplication::notify(receiver, event);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        ++m_depth;
-        const bool handled = QApplication::notify(receiver, event);
-        --m_depth;
-        longestEventNs = qMax(longestEventNs, timer.nsecsElapsed());
-        return handled;
-    }
-
-    qint64 longestEventNs = 0;
-
-private:
-    int m_depth = 0;
-};
-
-BenchApplication& application() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "long_lists";
-    static char* argv[] = {name, nullptr};
-    static BenchApplication* app = new BenchApplication(argc, argv);
-    return *app;
-}
 
 // The service, every list route answering 100,000 elements.
 dev::DevService& service() {

@@ -10,6 +10,7 @@
 // are painted.
 //
 // Goal: no event over 100 ms.
+#include "EventTimingApplication.h"
 #include "agentsettings/integrations/IntegrationsView.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
@@ -37,52 +38,6 @@
 using namespace quelm;
 
 namespace {
-
-// Times every event the GUI thread handles at the top level, and notes paints of the widget
-// named as the one to watch.
-class BenchApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth > 0) {
-            return deliver(receiver, event);
-        }
-        QElapsedTimer timer;
-        timer.start();
-        const bool handled = deliver(receiver, event);
-        longestEventNs = qMax(longestEventNs, timer.nsecsElapsed());
-        return handled;
-    }
-
-    qint64 longestEventNs = 0;
-    QString watched;
-    bool watchedPainted = false;
-
-private:
-    bool deliver(QObject* receiver, QEvent* event) {
-        ++m_depth;
-        const bool handled = QApplication::notify(receiver, event);
-        --m_depth;
-        if (event->type() == QEvent::Paint && !watched.isEmpty() && receiver->objectName() == watched) {
-            watchedPainted = true;
-        }
-        return handled;
-    }
-
-    int m_depth = 0;
-};
-
-BenchApplication& application() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "long_texts";
-    static char* argv[] = {name, nullptr};
-    static BenchApplication* app = new BenchApplication(argc, argv);
-    return *app;
-}
 
 QByteArray errorPage() {
     QByteArray page = "<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1><p>";
@@ -116,10 +71,17 @@ bool waitFor(const std::function<bool()>& done) {
     return true;
 }
 
+// Whether the widget startMeasuring named has been painted since.
+bool watchedPainted = false;
+
 void startMeasuring(const QString& watched) {
     application().longestEventNs = 0;
-    application().watched = watched;
-    application().watchedPainted = false;
+    watchedPainted = false;
+    application().afterPaint = [watched](QObject* widget) {
+        if (widget->objectName() == watched) {
+            watchedPainted = true;
+        }
+    };
 }
 
 // The median over the runs of each run's longest event: on a shared machine a single run's
@@ -162,7 +124,7 @@ void BM_ErrorBodyShown(benchmark::State& state) {
         // From an event of its own, as a reply's end reaches the app.
         QTimer::singleShot(0, view.get(),
                            [&show, &page] { show(APIError::fromResponse(502, page).description()); });
-        if (!waitFor([] { return application().watchedPainted; })) {
+        if (!waitFor([] { return watchedPainted; })) {
             state.SkipWithError("the error never showed");
             break;
         }
@@ -214,7 +176,7 @@ void BM_IntegrationsLongNames(benchmark::State& state) {
         state.ResumeTiming();
         // The screen starts its load on the next turn, as when the user opens it.
         view.show();
-        if (!waitFor([] { return application().watchedPainted; })) {
+        if (!waitFor([] { return watchedPainted; })) {
             state.SkipWithError("the accounts never showed");
             break;
         }

@@ -1,0 +1,71 @@
+#pragma once
+
+// The benchmarks' application: offscreen unless told otherwise, timing what the GUI thread does.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+
+// Times every event the GUI thread handles at the top level of its event loop: the longest one
+// is how long the window could not repaint (what a user sees as a stall).
+class EventTimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        // Other threads' events (the network's) come through here too; only the GUI thread's
+        // keep the window from repainting.
+        if (QThread::currentThread() != thread()) {
+            return QApplication::notify(receiver, event);
+        }
+        if (m_depth > 0) {
+            return deliver(receiver, event);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = deliver(receiver, event);
+        const qint64 ns = timer.nsecsElapsed();
+        longestEventNs = std::max(longestEventNs, ns);
+        if (qEnvironmentVariableIsSet("BENCH_TRACE") && ns > 40000000) {
+            qWarning("long event %lld ms type %d receiver %s", ns / 1000000, int(event->type()),
+                     receiver->metaObject()->className());
+        }
+        if (afterEvent) {
+            afterEvent(ns);
+        }
+        return handled;
+    }
+
+    qint64 longestEventNs = 0;
+    // Called with each top-level event's duration, once it has been handled.
+    std::function<void(qint64)> afterEvent;
+    // Called with each widget once it has been painted (nested in its window's event).
+    std::function<void(QObject* widget)> afterPaint;
+
+private:
+    bool deliver(QObject* receiver, QEvent* event) {
+        ++m_depth;
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        if (afterPaint && event->type() == QEvent::Paint) {
+            afterPaint(receiver);
+        }
+        return handled;
+    }
+
+    int m_depth = 0;
+};
+
+inline EventTimingApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static EventTimingApplication* app = new EventTimingApplication(argc, argv);
+    return *app;
+}
