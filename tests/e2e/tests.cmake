@@ -5,7 +5,7 @@ if(QUELM_XVFB_RUN)
   file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.cpp)
   # Each test looks for a free display from a number of its own: started together, two searches
   # from the same number can both pick it, and one test then runs without its server.
-  set(e2e_display 110)
+  math(EXPR e2e_display "${QUELM_TEST_DISPLAY_BASE} + 10")
   foreach(e2e_source ${e2e_sources})
     get_filename_component(e2e_name ${e2e_source} NAME_WE)
     math(EXPR e2e_display "${e2e_display} + 10")

@@ -2,9 +2,10 @@
 # one's service.
 find_program(QUELM_XVFB_RUN xvfb-run)
 if(QUELM_XVFB_RUN)
+  math(EXPR run_twice_display "${QUELM_TEST_DISPLAY_BASE} + 4")
   add_dependencies(quelm_suite quelm-devservice)
   add_test(NAME scripts/run_twice
-           COMMAND ${QUELM_XVFB_RUN} -a -n 104 bash ${CMAKE_CURRENT_LIST_DIR}/run_twice.sh ${CMAKE_SOURCE_DIR}
+           COMMAND ${QUELM_XVFB_RUN} -a -n ${run_twice_display} bash ${CMAKE_CURRENT_LIST_DIR}/run_twice.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR})
   set_tests_properties(scripts/run_twice PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUELM_TEST=1")
 endif()
