@@ -1,15 +1,16 @@
 #include "chat/BackdropOverlay.h"
 
-#include "chat/ChatView.h"
+#include "chat/RowScreen.h"
 
 #include <QEvent>
 #include <QPainter>
 
 namespace quelm {
 
-BackdropOverlay::BackdropOverlay(QWidget* target, QWidget* parent)
+BackdropOverlay::BackdropOverlay(QWidget* target, RowScreen* screen, QWidget* parent)
     : QWidget(parent)
-    , m_target(target) {
+    , m_target(target)
+    , m_screen(screen) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -19,7 +20,11 @@ BackdropOverlay::BackdropOverlay(QWidget* target, QWidget* parent)
 }
 
 void BackdropOverlay::paintBackdrop(QPainter& painter, const QRect& area, const QRegion& exposed) const {
-    ChatView::paintBackdropBehind(this, painter, area, exposed);
+    if (!m_screen) {
+        painter.fillRect(QRect(QPoint(0, 0), area.size()), palette().color(QPalette::Window));
+        return;
+    }
+    m_screen->paintBackdropBehind(this, painter, area, exposed);
 }
 
 void BackdropOverlay::followTarget() {

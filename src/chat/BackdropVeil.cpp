@@ -6,8 +6,8 @@
 
 namespace quelm {
 
-BackdropVeil::BackdropVeil(QWidget* target, QWidget* parent)
-    : BackdropOverlay(target, parent) {
+BackdropVeil::BackdropVeil(QWidget* target, RowScreen* screen, QWidget* parent)
+    : BackdropOverlay(target, screen, parent) {
     setObjectName(QStringLiteral("backdropVeil"));
 }
 

@@ -9,8 +9,8 @@ namespace quelm {
 class BackdropVeil : public BackdropOverlay {
     Q_OBJECT
 public:
-    // `target` must be a sibling below it.
-    BackdropVeil(QWidget* target, QWidget* parent);
+    // `target` must be a sibling below it; `screen` is the one it is on, if any.
+    BackdropVeil(QWidget* target, RowScreen* screen, QWidget* parent);
 
     qreal opacity() const { return m_opacity; }
     void setOpacity(qreal opacity);

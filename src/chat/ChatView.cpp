@@ -57,16 +57,6 @@ QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidge
     return row;
 }
 
-// The chat screen `widget` is on, if any.
-ChatView* screenOf(const QWidget* widget) {
-    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* screen = qobject_cast<ChatView*>(w)) {
-            return screen;
-        }
-    }
-    return nullptr;
-}
-
 // The first `count` user-perceived characters.
 QString leftGraphemes(const QString& text, int count) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -146,6 +136,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     m_pages->addWidget(m_hero);
 
     m_list = new MessageList(pages);
+    m_list->setScreen(this);
     m_streamedFrame.setSingleShot(true);
     m_streamedFrame.setInterval(kStreamFrameMs);
     connect(&m_streamedFrame, &QTimer::timeout, this, &ChatView::takeStreamedMessage);
@@ -314,7 +305,7 @@ MessageRow* ChatView::makeRow(int index) {
     };
     actions.onSwitchBranch = [state, id](int branch) { state->selectBranch(id, branch); };
     return new MessageRow(message, index == messages.size() - 1, m_state.isStreaming(), *m_editing,
-                          std::move(actions), m_services, m_list->viewport());
+                          std::move(actions), m_services, this, m_list->viewport());
 }
 
 QWidget* ChatView::buildRow(int index) {
@@ -638,25 +629,20 @@ void ChatView::paintBackdrop(QPainter& painter, const QRect& area, const QRegion
 
 void ChatView::paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area,
                                    const QRegion& exposed) {
-    ChatView* screen = screenOf(widget);
-    if (!screen) {
-        painter.fillRect(QRect(QPoint(0, 0), area.size()), widget->palette().color(QPalette::Window));
-        return;
-    }
     // The backdrop of the same place of the screen (its tint depends on where it is).
-    const QPoint offset = widget->mapTo(screen, QPoint(0, 0));
-    screen->paintBackdrop(painter, area.translated(offset), exposed.translated(offset));
+    const QPoint offset = widget->mapTo(this, QPoint(0, 0));
+    paintBackdrop(painter, area.translated(offset), exposed.translated(offset));
 }
 
-std::optional<QColor> ChatView::plainBackdropBehind(const QWidget* widget, const QRect& area) {
-    const ChatView* screen = screenOf(widget);
-    if (!screen) {
-        return widget->palette().color(QPalette::Window);
-    }
-    if (screen->tintRegion().intersects(QRect(widget->mapTo(screen, area.topLeft()), area.size()))) {
+std::optional<QColor> ChatView::plainBackdropBehind(const QWidget* widget, const QRect& area) const {
+    if (tintRegion().intersects(QRect(widget->mapTo(this, area.topLeft()), area.size()))) {
         return std::nullopt;
     }
-    return screen->palette().color(QPalette::Window);
+    return palette().color(QPalette::Window);
+}
+
+QRegion ChatView::tintRegionOver(const QWidget* widget) const {
+    return tintRegion().translated(-widget->mapTo(this, QPoint(0, 0)));
 }
 
 QRegion ChatView::tintRegion() const {

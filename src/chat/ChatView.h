@@ -2,6 +2,7 @@
 
 #include "chat/ChatBackdrop.h"
 #include "chat/ChatServices.h"
+#include "chat/RowScreen.h"
 #include "conversation/ChatMessage.h"
 #include "service/records/ConversationSummary.h"
 
@@ -34,8 +35,8 @@ class Spinner;
 // The conversation screen: header with the title, the message list (or the "quelm" hero for
 // a new conversation), the error banner, the agent's progress note, the suggestion chip and
 // the composer card. Each host builds its own: scroll following, the open edit box and the
-// input focus are per screen.
-class ChatView : public QWidget {
+// input focus are per screen. Its rows draw its background through RowScreen.
+class ChatView : public QWidget, public RowScreen {
     Q_OBJECT
 public:
     // services: the process's media loader, votes and timestamp ticker; they outlive the view.
@@ -57,16 +58,15 @@ public:
     // widget's coordinates, drawn with `area`'s top-left at the painter's origin. `exposed`, in
     // the same coordinates, is what the paint event asks for when that is less than `area`.
     void paintBackdrop(QPainter& painter, const QRect& area, const QRegion& exposed = {});
-    // The same for `area` of `widget`, in its coordinates: the background of the chat screen
-    // it is on, or the window colour when it is on none.
-    static void paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area,
-                                    const QRegion& exposed = {});
-    // The colour of the backdrop behind `area` of `widget` when it is one plain colour there
-    // (away from the tint), none otherwise.
-    static std::optional<QColor> plainBackdropBehind(const QWidget* widget, const QRect& area);
     // Where the backdrop is not the plain window colour (the tint), in this widget's
     // coordinates: the only part of it that does not look the same when shifted.
     QRegion tintRegion() const;
+
+    // RowScreen: the same for widgets on this screen, in their coordinates.
+    void paintBackdropBehind(const QWidget* widget, QPainter& painter, const QRect& area,
+                             const QRegion& exposed) override;
+    std::optional<QColor> plainBackdropBehind(const QWidget* widget, const QRect& area) const override;
+    QRegion tintRegionOver(const QWidget* widget) const override;
     const ChatBackdrop& backdrop() const { return m_backdrop; }
 
     void requestHistorySearchFocus();

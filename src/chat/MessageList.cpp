@@ -1,9 +1,9 @@
 #include "chat/MessageList.h"
 
 #include "chat/BackdropVeil.h"
-#include "chat/ChatView.h"
 #include "chat/JumpToLatestButton.h"
 #include "chat/ListDragWatcher.h"
+#include "chat/RowScreen.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
 
@@ -467,7 +467,7 @@ void MessageList::animateInsert(int index) {
     // Moves up from 8 px lower while fading in: the screen's background over it clears away,
     // drawn only where the row shows (an opacity effect would render the whole row off screen
     // on every repaint while an answer streams into it).
-    auto* veil = new BackdropVeil(widget, viewport());
+    auto* veil = new BackdropVeil(widget, m_screen, viewport());
     veil->setVisible(widget->isVisible());
     auto* animation = new QVariantAnimation(widget);
     animation->setDuration(duration);
@@ -614,20 +614,17 @@ void MessageList::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
     painter.translate(area.topLeft());
-    ChatView::paintBackdropBehind(viewport(), painter, area, event->region());
+    m_screen->paintBackdropBehind(viewport(), painter, area, event->region());
 }
 
-void MessageList::findScreen() {
-    const ChatView* screen = nullptr;
-    for (QWidget* w = parentWidget(); w && !screen; w = w->parentWidget()) {
-        screen = qobject_cast<ChatView*>(w);
-    }
+void MessageList::setScreen(RowScreen* screen) {
     m_screen = screen;
-    // On a chat screen the viewport draws the screen's backdrop itself, so that Qt can move
-    // what it shows by copying pixels when the rows scroll (a line gained at the bottom while
-    // following moves every row), instead of drawing every row again over the screen behind.
-    // Elsewhere (the tray's panel) what is behind it shows through.
+    // On a screen the viewport draws the screen's backdrop itself, so that Qt can move what it
+    // shows by copying pixels when the rows scroll (a line gained at the bottom while following
+    // moves every row), instead of drawing every row again over the screen behind. Elsewhere
+    // (the tray's panel) what is behind it shows through.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_screen != nullptr);
+    viewport()->update();
 }
 
 void MessageList::scrollContentsBy(int dx, int dy) {
@@ -636,8 +633,7 @@ void MessageList::scrollContentsBy(int dx, int dy) {
     // the screen), are drawn again.
     if (m_screen && viewport()->isVisible() && (dx != 0 || dy != 0)) {
         viewport()->scroll(dx, dy);
-        const QRegion tint = m_screen->tintRegion().translated(-viewport()->mapTo(m_screen, QPoint(0, 0))) &
-                             viewport()->rect();
+        const QRegion tint = m_screen->tintRegionOver(viewport()) & viewport()->rect();
         if (!tint.isEmpty()) {
             viewport()->update(tint);
         }
@@ -670,7 +666,6 @@ bool MessageList::viewportEvent(QEvent* event) {
 
 void MessageList::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
-    findScreen();
     m_drag->setActive(true);
     relayout();
 }

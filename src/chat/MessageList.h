@@ -13,9 +13,9 @@ class QVariantAnimation;
 
 namespace quelm {
 
-class ChatView;
 class JumpToLatestButton;
 class ListDragWatcher;
+class RowScreen;
 
 // The scrolled column of message rows, at most Style::chatColumnWidth wide. Rows are built
 // lazily: only those near the viewport exist; the others are represented by their cached (or
@@ -67,6 +67,9 @@ public:
     // A list that never follows the newest content keeps the reader's place whatever grows and
     // offers no "Jump to latest"; only scrollToBottom moves it to the end.
     void setFollowsEnd(bool follows);
+    // The screen the list is on, whose background the viewport draws itself (so that Qt can
+    // scroll by copying pixels) and whose background fading rows show; none by default.
+    void setScreen(RowScreen* screen);
 
     // What happened to the rows' data.
     void resetRows(int count);
@@ -152,7 +155,6 @@ private:
     void animateInsert(int index);
     void fadeOutGhost(QWidget* widget);
     void onUserScrollAction();
-    void findScreen();
 
     RowFactory m_factory;
     HeightEstimator m_estimator;
@@ -183,8 +185,7 @@ private:
 
     ListDragWatcher* m_drag = nullptr;
     JumpToLatestButton* m_jump = nullptr;
-    // The chat screen it is on, whose backdrop it draws; none elsewhere.
-    const ChatView* m_screen = nullptr;
+    RowScreen* m_screen = nullptr;
 };
 
 } // namespace quelm

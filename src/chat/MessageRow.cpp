@@ -37,14 +37,15 @@ bool isCommitKey(const QKeyEvent* key) {
 } // namespace
 
 MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-                       Actions actions, const ChatServices& services, QWidget* parent)
+                       Actions actions, const ChatServices& services, RowScreen* screen, QWidget* parent)
     : QWidget(parent)
     , m_message(message)
     , m_isLast(isLast)
     , m_isStreaming(isStreaming)
     , m_editing(editing)
     , m_callbacks(std::move(actions))
-    , m_services(services) {
+    , m_services(services)
+    , m_screen(screen) {
     setObjectName(QStringLiteral("messageRow"));
     // It draws nothing itself: an answer's row growing as it streams in need not be drawn
     // again, only what its parts change.
@@ -323,7 +324,7 @@ void MessageRow::buildAssistant() {
     m_assistantColumn->setSpacing(8);
     m_parts = new AssistantPartsView(m_services.media, this);
     m_assistantColumn->addWidget(m_parts);
-    m_fade = new StreamingFade(m_parts, this);
+    m_fade = new StreamingFade(m_parts, m_screen, this);
     m_fade->hide();
     row->addLayout(m_assistantColumn, 1);
     updateAssistant();

@@ -20,6 +20,7 @@ class AssistantPartsView;
 class AutoGrowTextEdit;
 class BranchNavigator;
 class EditSession;
+class RowScreen;
 class StreamingFade;
 class TextButton;
 class TimestampLabel;
@@ -39,8 +40,9 @@ public:
         std::function<void(int)> onSwitchBranch;
     };
 
+    // screen: the one the row is on, whose background its fading parts draw; none off a screen.
     MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-               Actions actions, const ChatServices& services, QWidget* parent = nullptr);
+               Actions actions, const ChatServices& services, RowScreen* screen, QWidget* parent = nullptr);
 
     QUuid messageID() const { return m_message.id; }
     const ChatMessage& message() const { return m_message; }
@@ -96,6 +98,7 @@ private:
     EditSession& m_editing;
     Actions m_callbacks;
     ChatServices m_services;
+    RowScreen* m_screen;
 
     QString m_editBuffer;
     int m_voteRevision = 0;

@@ -1,6 +1,6 @@
 #include "chat/StreamingFade.h"
 
-#include "chat/ChatView.h"
+#include "chat/RowScreen.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -9,8 +9,8 @@
 
 namespace quelm {
 
-StreamingFade::StreamingFade(QWidget* target, QWidget* parent)
-    : BackdropOverlay(target, parent) {
+StreamingFade::StreamingFade(QWidget* target, RowScreen* screen, QWidget* parent)
+    : BackdropOverlay(target, screen, parent) {
     setObjectName(QStringLiteral("streamingFade"));
     followTarget();
 }
@@ -29,7 +29,9 @@ void StreamingFade::paintEvent(QPaintEvent* event) {
         return;
     }
     // Text at a quarter of its opacity is the screen's background at three quarters over it.
-    if (const auto plain = ChatView::plainBackdropBehind(this, exposed)) {
+    const std::optional<QColor> plain =
+        screen() ? screen()->plainBackdropBehind(this, exposed) : palette().color(QPalette::Window);
+    if (plain) {
         // Away from the tint, the backdrop is one colour: a gradient of it, without an image.
         QColor clear = *plain;
         clear.setAlpha(0);

@@ -9,8 +9,9 @@ namespace quelm {
 class StreamingFade : public BackdropOverlay {
     Q_OBJECT
 public:
-    // Follows `target`'s geometry; `target` must be a sibling below it.
-    explicit StreamingFade(QWidget* target, QWidget* parent);
+    // Follows `target`'s geometry; `target` must be a sibling below it. `screen` is the one it
+    // is on, if any.
+    StreamingFade(QWidget* target, RowScreen* screen, QWidget* parent);
 
 protected:
     // Only the band: when the answer grows, what is repainted for the fade is where the band

@@ -251,7 +251,7 @@ private slots:
             ChatMessage::make(ChatMessage::Role::User,
                               {MessagePart::makeText(QStringLiteral("Hello ")), MessagePart::makeTool(call),
                                MessagePart::makeText(QStringLiteral("world"))});
-        MessageRow row(message, true, false, editing, actions, f->chat->services);
+        MessageRow row(message, true, false, editing, actions, f->chat->services, nullptr);
         row.show();
         row.beginEdit();
         QCOMPARE(row.editField()->toPlainText(), QStringLiteral("Hello world"));
