@@ -1,14 +1,15 @@
 #include "chat/ChatView.h"
 
+#include "chat/AssistantMessageRow.h"
 #include "chat/AssistantPartsView.h"
 #include "chat/Composer.h"
 #include "chat/ComposerCard.h"
 #include "chat/EditSession.h"
 #include "chat/ErrorBanner.h"
 #include "chat/MessageList.h"
-#include "chat/MessageRow.h"
 #include "chat/ModelPicker.h"
 #include "chat/PromptSuggestionChip.h"
+#include "chat/UserMessageRow.h"
 #include "appstate/AppState.h"
 #include "service/records/ConversationSummary.h"
 #include "core/Tasks.h"
@@ -296,16 +297,22 @@ MessageRow* ChatView::makeRow(int index) {
     const ChatMessage& message = messages.at(index);
     const QUuid id = message.id;
     AppState* state = &m_state;
-    MessageRow::Actions actions;
+    const bool isLast = index == messages.size() - 1;
     // The row's actions outlive the row: each starts an operation of the state, not of the view.
-    actions.onRegenerate = [state] { startTask(state, [state] { return state->regenerate(); }); };
-    actions.onContinue = [state] { startTask(state, [state] { return state->continueGenerating(); }); };
+    if (message.isAssistant()) {
+        AssistantMessageRow::Actions actions;
+        actions.onRegenerate = [state] { startTask(state, [state] { return state->regenerate(); }); };
+        actions.onContinue = [state] { startTask(state, [state] { return state->continueGenerating(); }); };
+        return new AssistantMessageRow(message, isLast, m_state.isStreaming(), std::move(actions), m_services,
+                                       this, m_list->viewport());
+    }
+    UserMessageRow::Actions actions;
     actions.onEdit = [state, id](QString text) {
         startTask(state, [state, id, text] { return state->editMessage(id, text); });
     };
     actions.onSwitchBranch = [state, id](int branch) { state->selectBranch(id, branch); };
-    return new MessageRow(message, index == messages.size() - 1, m_state.isStreaming(), *m_editing,
-                          std::move(actions), m_services, this, m_list->viewport());
+    return new UserMessageRow(message, isLast, m_state.isStreaming(), *m_editing, std::move(actions), m_services,
+                              m_list->viewport());
 }
 
 QWidget* ChatView::buildRow(int index) {
@@ -408,8 +415,8 @@ void ChatView::takeStreamedMessage() {
         if (row && row->messageID() == id) {
             row->setMessage(messages.at(index));
             // This was the frame's wait: the answer is drawn now, not a frame later.
-            if (row->partsView()) {
-                row->partsView()->flush();
+            if (auto* answer = qobject_cast<AssistantMessageRow*>(row)) {
+                answer->partsView()->flush();
             }
             m_list->rowChanged(index);
         }

@@ -5,7 +5,9 @@
 
 #include "appstate/AppStateHarness.h"
 
+#include "chat/AssistantMessageRow.h"
 #include "chat/ChatView.h"
+#include "chat/UserMessageRow.h"
 #include "support/TestChatServices.h"
 #include "ui/Motion.h"
 #include "service/SettingsFile.h"
@@ -15,6 +17,14 @@
 #include <QTemporaryDir>
 
 namespace quelm::test {
+
+// The built row of message `index` if it is a question, or an answer.
+inline UserMessageRow* questionAt(const ChatView& view, int index) {
+    return qobject_cast<UserMessageRow*>(view.rowAt(index));
+}
+inline AssistantMessageRow* answerAt(const ChatView& view, int index) {
+    return qobject_cast<AssistantMessageRow*>(view.rowAt(index));
+}
 
 // A stored conversation of `count` messages at the service: questions, and answers that mix
 // prose, lists, code blocks and tool calls.

@@ -6,7 +6,6 @@
 #include "service/SettingsFile.h"
 
 #include "chat/AssistantPartsView.h"
-#include "chat/MessageRow.h"
 #include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownTextView.h"
 #include "markdown/MarkdownView.h"
@@ -59,19 +58,19 @@ class TestAnswerLayout : public QObject {
     std::unique_ptr<ChatView> m_view;
     std::optional<QString> m_token;
 
-    MessageRow* answerRow() const {
+    AssistantMessageRow* answerRow() const {
         const int last = int(m_state->messages().size()) - 1;
-        return last >= 0 ? m_view->rowAt(last) : nullptr;
+        return last >= 0 ? answerAt(*m_view, last) : nullptr;
     }
 
     MarkdownView* answerView() const {
-        MessageRow* row = answerRow();
+        AssistantMessageRow* row = answerRow();
         return row ? row->partsView()->findChild<MarkdownView*>() : nullptr;
     }
 
     // What the list and the layouts settle to once the posted layout requests have run.
     bool settled() const {
-        MessageRow* row = answerRow();
+        AssistantMessageRow* row = answerRow();
         MarkdownView* view = answerView();
         return row && view && row->height() == row->heightForWidth(row->width()) &&
                view->height() == view->heightForWidth(view->width());
@@ -81,7 +80,7 @@ class TestAnswerLayout : public QObject {
     // cuts the column.
     void verifyNothingClipped() {
         QTRY_VERIFY(settled());
-        MessageRow* row = answerRow();
+        AssistantMessageRow* row = answerRow();
         MarkdownView* view = answerView();
         const QString at = QStringLiteral(" at width %1").arg(view->width());
         const QList<QWidget*> items = view->itemWidgets();

@@ -7,7 +7,6 @@
 
 #include "chat/AssistantActionsRow.h"
 #include "chat/MessageList.h"
-#include "chat/MessageRow.h"
 #include "ui/SymbolButton.h"
 
 #include <QDir>
@@ -41,7 +40,7 @@ private slots:
         ChatViewFixture::settle();
         QCOMPARE(f.state->messages().first().branchCount(), 2);
 
-        MessageRow* answer = f.view->rowAt(1);
+        AssistantMessageRow* answer = answerAt(*f.view, 1);
         QVERIFY(answer && answer->actionsRow());
         QTest::mouseClick(answer->actionsRow()->upButton(), Qt::LeftButton);
         ChatViewFixture::settle();

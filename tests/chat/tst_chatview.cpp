@@ -6,7 +6,6 @@
 #include "chat/Composer.h"
 #include "chat/ErrorBanner.h"
 #include "chat/MessageList.h"
-#include "chat/MessageRow.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Style.h"
@@ -417,7 +416,7 @@ private slots:
         QFETCH(QString, how);
         f->sendAndWait(QStringLiteral("Edit me"),
                        {toolStart("c1", "read_file"), toolOutput("c1", "x"), textDelta("Ok"), finishFrame()});
-        MessageRow* row = f->view->rowAt(0);
+        UserMessageRow* row = questionAt(*f->view, 0);
         QVERIFY(row);
         row->beginEdit();
         QVERIFY(row->editField()->hasFocus());
@@ -438,7 +437,7 @@ private slots:
     void conversationChangeResets() {
         f->sendAndWait(QStringLiteral("Edit me"), {textDelta("Ok"), finishFrame()});
         QTRY_VERIFY(f->state->conversationID().has_value());
-        MessageRow* row = f->view->rowAt(0);
+        UserMessageRow* row = questionAt(*f->view, 0);
         QVERIFY(row);
         row->beginEdit();
         QVERIFY(f->view->editingMessageID().has_value());

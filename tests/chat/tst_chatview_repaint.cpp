@@ -8,7 +8,6 @@
 #include "chat/AssistantPartsView.h"
 #include "chat/JumpToLatestButton.h"
 #include "chat/MessageList.h"
-#include "chat/MessageRow.h"
 #include "service/HTTP.h"
 
 #include <QScreen>
@@ -64,7 +63,7 @@ class TestChatViewRepaint : public QObject {
             if (messages.isEmpty() || !messages.last().text().contains(last)) {
                 return false;
             }
-            MessageRow* row = f->view->rowAt(int(messages.size()) - 1);
+            AssistantMessageRow* row = answerAt(*f->view, int(messages.size()) - 1);
             return row && row->partsView() && !f->view->hasPendingStreamedText() &&
                    !row->partsView()->hasPendingUpdate();
         });

@@ -6,7 +6,6 @@
 #include "chat/AssistantPartsView.h"
 #include "chat/JumpToLatestButton.h"
 #include "chat/MessageList.h"
-#include "chat/MessageRow.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/SymbolButton.h"
 
@@ -66,7 +65,7 @@ class TestChatViewScrolling : public QObject {
             if (messages.isEmpty() || !messages.last().text().contains(last)) {
                 return false;
             }
-            MessageRow* row = f->view->rowAt(int(messages.size()) - 1);
+            AssistantMessageRow* row = answerAt(*f->view, int(messages.size()) - 1);
             return row && row->partsView() && !f->view->hasPendingStreamedText() &&
                    !row->partsView()->hasPendingUpdate();
         });
@@ -234,8 +233,8 @@ private slots:
         QVERIFY(!list()->rowWidget(0));
         QVERIFY2(list()->builtRowCount() < 40, qPrintable(QString::number(list()->builtRowCount())));
         // Only the last row is the last one.
-        QVERIFY(f->view->rowAt(397)->actionsRow()->regenerateButton()->isHidden());
-        QVERIFY(!f->view->rowAt(399)->actionsRow()->regenerateButton()->isHidden());
+        QVERIFY(answerAt(*f->view, 397)->actionsRow()->regenerateButton()->isHidden());
+        QVERIFY(!answerAt(*f->view, 399)->actionsRow()->regenerateButton()->isHidden());
 
         // Scrolling to the top builds the first rows and gives the last ones back.
         list()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
@@ -250,16 +249,16 @@ private slots:
         addLongConversation(QStringLiteral("conv-long"), 200);
         runTask(f->state->openConversation(QStringLiteral("conv-long")));
         f->settle();
-        MessageRow* last = f->view->rowAt(198);
-        QVERIFY(last && last->isUser());
+        UserMessageRow* last = questionAt(*f->view, 198);
+        QVERIFY(last);
         last->beginEdit();
         last->editField()->setPlainText(QStringLiteral("draft of an edit"));
         list()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         f->settle();
-        QCOMPARE(f->view->rowAt(198), last);
+        QCOMPARE(questionAt(*f->view, 198), last);
         list()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
         f->settle();
-        QCOMPARE(f->view->rowAt(198), last);
+        QCOMPARE(questionAt(*f->view, 198), last);
         QVERIFY(last->isEditing());
         QCOMPARE(last->editBuffer(), QStringLiteral("draft of an edit"));
     }

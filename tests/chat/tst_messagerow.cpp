@@ -9,8 +9,9 @@
 #include "chat/EditSession.h"
 #include "chat/FeedbackVoteStore.h"
 #include "chat/MessageList.h"
-#include "chat/MessageRow.h"
+#include "chat/AssistantMessageRow.h"
 #include "chat/TimestampLabel.h"
+#include "chat/UserMessageRow.h"
 #include "chat/UserBubble.h"
 #include "chat/UserBubbleHoverEdit.h"
 #include "ui/AutoGrowTextEdit.h"
@@ -51,6 +52,8 @@ class TestMessageRow : public QObject {
     std::unique_ptr<ChatViewFixture> f;
 
     MessageRow* row(int index) const { return f->view->rowAt(index); }
+    UserMessageRow* question(int index) const { return qobject_cast<UserMessageRow*>(row(index)); }
+    AssistantMessageRow* answer(int index) const { return qobject_cast<AssistantMessageRow*>(row(index)); }
 
     // Two exchanges: "First question" / "A1", "Second question" / "A2".
     void twoExchanges() {
@@ -86,7 +89,7 @@ private slots:
         const QString link =
             QStringLiteral("https://example.org/") + QStringLiteral("abcdefghij").repeated(20);
         f->sendAndWait(link, {textDelta("Ok"), finishFrame()});
-        MessageRow* first = row(0);
+        UserMessageRow* first = question(0);
         QVERIFY(first);
         UserBubble* bubble = first->bubble();
         QTRY_VERIFY(bubble->isVisible() && bubble->width() > 0);
@@ -101,9 +104,9 @@ private slots:
 
     void editFlow() {
         twoExchanges();
-        MessageRow* first = row(0);
-        QVERIFY(first && first->isUser());
-        QVERIFY(first->pencil() && row(1)->pencil() == nullptr);
+        UserMessageRow* first = question(0);
+        QVERIFY(first);
+        QVERIFY(first->pencil() && !question(1) && answer(1));
 
         // The pencil opens the box holding the message's text.
         QTest::mouseClick(first->pencil(), Qt::LeftButton);
@@ -126,7 +129,7 @@ private slots:
         QCOMPARE(first->editField()->toPlainText(), QStringLiteral("First question"));
 
         // Another row's pencil closes this box.
-        MessageRow* second = row(2);
+        UserMessageRow* second = question(2);
         QTest::mouseClick(second->pencil(), Qt::LeftButton);
         QVERIFY(!first->isEditing());
         QVERIFY(second->isEditing());
@@ -144,20 +147,20 @@ private slots:
         QTRY_VERIFY(f->state->messages().size() == 2 && !f->state->isStreaming());
         f->settle();
         QCOMPARE(transcript(*f->state), QStringList({"user: Edited question", "assistant: B1"}));
-        QVERIFY(row(0)->branchNavigator());
-        QCOMPARE(row(0)->branchNavigator()->counterText(), QStringLiteral("2 / 2"));
-        QVERIFY(row(0)->bubble()->isVisible());
-        QCOMPARE(row(0)->bubble()->text(), QStringLiteral("Edited question"));
+        QVERIFY(question(0)->branchNavigator());
+        QCOMPARE(question(0)->branchNavigator()->counterText(), QStringLiteral("2 / 2"));
+        QVERIFY(question(0)->bubble()->isVisible());
+        QCOMPARE(question(0)->bubble()->text(), QStringLiteral("Edited question"));
 
         // Versions switch and keep their content.
-        QTest::mouseClick(row(0)->branchNavigator()->previousButton(), Qt::LeftButton);
+        QTest::mouseClick(question(0)->branchNavigator()->previousButton(), Qt::LeftButton);
         f->settle();
         QCOMPARE(transcript(*f->state), QStringList({"user: First question", "assistant: A1",
                                                      "user: Second question", "assistant: A2"}));
-        QCOMPARE(row(0)->branchNavigator()->counterText(), QStringLiteral("1 / 2"));
-        QCOMPARE(row(0)->bubble()->text(), QStringLiteral("First question"));
+        QCOMPARE(question(0)->branchNavigator()->counterText(), QStringLiteral("1 / 2"));
+        QCOMPARE(question(0)->bubble()->text(), QStringLiteral("First question"));
         QCOMPARE(row(3)->message().text(), QStringLiteral("A2"));
-        QTest::mouseClick(row(0)->branchNavigator()->nextButton(), Qt::LeftButton);
+        QTest::mouseClick(question(0)->branchNavigator()->nextButton(), Qt::LeftButton);
         f->settle();
         QCOMPARE(transcript(*f->state), QStringList({"user: Edited question", "assistant: B1"}));
         QCOMPARE(f->view->messageList()->rowCount(), 2);
@@ -175,14 +178,14 @@ private slots:
         r.times = 1;
         devService().script("POST", "/v1/chat", r);
 
-        MessageRow* first = row(0);
+        UserMessageRow* first = question(0);
         first->beginEdit();
         first->editField()->selectAll();
         QTest::keyClicks(first->editField(), QStringLiteral("Edited question"));
         QTest::keyClick(first->editField(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY(f->state->isStreaming() && f->state->messages().size() == 2);
         f->settle();
-        QCOMPARE(row(0), first);
+        QCOMPARE(question(0), first);
         QVERIFY(first->branchNavigator());
         QTRY_VERIFY(first->branchNavigator()->isVisible());
         QCOMPARE(first->branchNavigator()->counterText(), QStringLiteral("2 / 2"));
@@ -191,7 +194,7 @@ private slots:
         QTRY_VERIFY(!f->state->isStreaming());
         f->settle();
         QCOMPARE(transcript(*f->state), QStringList({"user: Edited question", "assistant: B1"}));
-        QCOMPARE(row(0), first);
+        QCOMPARE(question(0), first);
         QVERIFY(first->branchNavigator() && first->branchNavigator()->isVisible());
         QCOMPARE(first->branchNavigator()->counterText(), QStringLiteral("2 / 2"));
         QVERIFY(first->branchNavigator()->previousButton()->isEnabled());
@@ -201,7 +204,7 @@ private slots:
     // Send waits, and the text stays.
     void editWhileStreaming() {
         twoExchanges();
-        MessageRow* first = row(0);
+        UserMessageRow* first = question(0);
         first->beginEdit();
         first->editField()->selectAll();
         QTest::keyClicks(first->editField(), QStringLiteral("Changed"));
@@ -213,20 +216,20 @@ private slots:
         QVERIFY(first->isEditing());
         QCOMPARE(first->editBuffer(), QStringLiteral("Changed"));
         // The pencils are invisible and inert meanwhile.
-        QVERIFY(row(2)->pencil()->isInert());
-        QCOMPARE(row(2)->pencil()->contentOpacity(), 0.0);
-        QVERIFY(row(2)->pencil()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(question(2)->pencil()->isInert());
+        QCOMPARE(question(2)->pencil()->contentOpacity(), 0.0);
+        QVERIFY(question(2)->pencil()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
         f->state->streamTask()->cancel();
         QTRY_VERIFY(running.isDone());
         f->settle();
         QVERIFY(first->editSendButton()->isEnabled());
-        QVERIFY(!row(2)->pencil()->isInert());
+        QVERIFY(!question(2)->pencil()->isInert());
     }
 
     void blankEditCannotBeSent() {
         twoExchanges();
-        MessageRow* first = row(0);
+        UserMessageRow* first = question(0);
         first->beginEdit();
         first->editField()->selectAll();
         QTest::keyClicks(first->editField(), QStringLiteral("  "));
@@ -243,7 +246,7 @@ private slots:
     void rowHandsTheRawText() {
         EditSession editing;
         QString sent;
-        MessageRow::Actions actions;
+        UserMessageRow::Actions actions;
         actions.onEdit = [&sent](QString text) { sent = text; };
         ToolCall call;
         call.name = QStringLiteral("search");
@@ -251,7 +254,7 @@ private slots:
             ChatMessage::make(ChatMessage::Role::User,
                               {MessagePart::makeText(QStringLiteral("Hello ")), MessagePart::makeTool(call),
                                MessagePart::makeText(QStringLiteral("world"))});
-        MessageRow row(message, true, false, editing, actions, f->chat->services, nullptr);
+        UserMessageRow row(message, true, false, editing, actions, f->chat->services);
         row.show();
         row.beginEdit();
         QCOMPARE(row.editField()->toPlainText(), QStringLiteral("Hello world"));
@@ -263,7 +266,7 @@ private slots:
 
     void userTimestampShowsUnderThePointer() {
         twoExchanges();
-        MessageRow* first = row(0);
+        UserMessageRow* first = question(0);
         QCOMPARE(first->timestamp()->contentOpacity(), 0.001);
         hover(first, true);
         QCOMPARE(first->timestamp()->contentOpacity(), 1.0);
@@ -327,8 +330,8 @@ private slots:
 
     void actionsStripButtons() {
         twoExchanges();
-        MessageRow* earlier = row(1);
-        MessageRow* last = row(3);
+        AssistantMessageRow* earlier = answer(1);
+        AssistantMessageRow* last = answer(3);
         QVERIFY(earlier->actionsRow() && last->actionsRow());
         QVERIFY(earlier->actionsRow()->regenerateButton()->isHidden());
         QVERIFY(earlier->actionsRow()->continueButton()->isHidden());
@@ -359,7 +362,7 @@ private slots:
         QTRY_VERIFY(!f->state->isStreaming());
         QCOMPARE(f->state->messages().at(4).text(), QStringLiteral("Continue"));
         scriptAnswer({textDelta("again"), finishFrame()});
-        QTest::mouseClick(row(5)->actionsRow()->regenerateButton(), Qt::LeftButton);
+        QTest::mouseClick(answer(5)->actionsRow()->regenerateButton(), Qt::LeftButton);
         QTRY_VERIFY(!f->state->isStreaming() &&
                     f->state->messages().last().text() == QStringLiteral("again"));
         QCOMPARE(f->state->messages().size(), 6);
@@ -370,18 +373,18 @@ private slots:
     void streamingAnswer() {
         twoExchanges();
         Started running = startStalledAnswer();
-        MessageRow* streaming = row(5);
+        AssistantMessageRow* streaming = answer(5);
         QVERIFY(streaming);
         QVERIFY(streaming->isFadingBottom());
         QVERIFY(streaming->actionsRow());
         QVERIFY(streaming->actionsRow()->regenerateButton()->isHidden());
-        QVERIFY(!row(3)->isFadingBottom());
-        QVERIFY(row(3)->actionsRow());
+        QVERIFY(!answer(3)->isFadingBottom());
+        QVERIFY(answer(3)->actionsRow());
         f->state->streamTask()->cancel();
         QTRY_VERIFY(running.isDone());
         f->settle();
-        QVERIFY(!row(5)->isFadingBottom());
-        QVERIFY(!row(5)->actionsRow()->regenerateButton()->isHidden());
+        QVERIFY(!answer(5)->isFadingBottom());
+        QVERIFY(!answer(5)->actionsRow()->regenerateButton()->isHidden());
     }
 
     // A placeholder that has received nothing has no strip and no fade.
@@ -391,7 +394,7 @@ private slots:
         Started running = start(f->state->send());
         QTRY_VERIFY(f->state->isStreaming());
         f->settle();
-        MessageRow* placeholder = row(1);
+        AssistantMessageRow* placeholder = answer(1);
         QVERIFY(placeholder);
         QVERIFY(!placeholder->actionsRow());
         QVERIFY(!placeholder->isFadingBottom());
@@ -402,12 +405,12 @@ private slots:
     void votes() {
         twoExchanges();
         const QUuid id = f->state->messages().at(3).id;
-        AssistantActionsRow* strip = row(3)->actionsRow();
+        AssistantActionsRow* strip = answer(3)->actionsRow();
         QCOMPARE(strip->upButton()->symbol(), QStringLiteral("hand.thumbsup"));
         QTest::mouseClick(strip->upButton(), Qt::LeftButton);
         QCOMPARE(f->chat->votes.vote(id), FeedbackVote::Up);
-        QCOMPARE(row(3)->voteRevision(), 1);
-        strip = row(3)->actionsRow(); // a fresh strip reads the vote back
+        QCOMPARE(answer(3)->voteRevision(), 1);
+        strip = answer(3)->actionsRow(); // a fresh strip reads the vote back
         QCOMPARE(strip->currentVote(), FeedbackVote::Up);
         QCOMPARE(strip->upButton()->symbol(), QStringLiteral("hand.thumbsup.fill"));
         QCOMPARE(strip->upButton()->symbolColor(), Style::accentColor());
@@ -415,20 +418,20 @@ private slots:
 
         QTest::mouseClick(strip->downButton(), Qt::LeftButton);
         QCOMPARE(f->chat->votes.vote(id), FeedbackVote::Down);
-        strip = row(3)->actionsRow();
+        strip = answer(3)->actionsRow();
         QCOMPARE(strip->downButton()->symbol(), QStringLiteral("hand.thumbsdown.fill"));
 
         QTest::mouseClick(strip->downButton(), Qt::LeftButton);
         QCOMPARE(f->chat->votes.vote(id), FeedbackVote::None);
-        strip = row(3)->actionsRow();
+        strip = answer(3)->actionsRow();
         QCOMPARE(strip->contentOpacity(), 0.001);
-        QCOMPARE(row(3)->voteRevision(), 3);
+        QCOMPARE(answer(3)->voteRevision(), 3);
     }
 
     void copyPutsTheTextPartsOnTheClipboard() {
         f->sendAndWait(QStringLiteral("Q"), {textDelta("Before "), toolStart("c1", "search"),
                                              toolOutput("c1", "x"), textDelta("after"), finishFrame()});
-        AssistantActionsRow* strip = row(1)->actionsRow();
+        AssistantActionsRow* strip = answer(1)->actionsRow();
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
         QTest::mouseClick(strip->copyButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Before after"));

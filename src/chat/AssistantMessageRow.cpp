@@ -1,0 +1,92 @@
+#include "chat/AssistantMessageRow.h"
+
+#include "chat/AssistantActionsRow.h"
+#include "chat/AssistantAvatar.h"
+#include "chat/AssistantPartsView.h"
+#include "chat/StreamingFade.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quelm {
+
+AssistantMessageRow::AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
+                                         Actions actions, const ChatServices& services, RowScreen* screen,
+                                         QWidget* parent)
+    : MessageRow(message, isLast, isStreaming, parent)
+    , m_actions(std::move(actions))
+    , m_services(services) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    row->addWidget(new AssistantAvatar(this), 0, Qt::AlignTop);
+    m_column = new QVBoxLayout;
+    m_column->setSpacing(8);
+    m_parts = new AssistantPartsView(m_services.media, this);
+    m_column->addWidget(m_parts);
+    m_fade = new StreamingFade(m_parts, screen, this);
+    m_fade->hide();
+    row->addLayout(m_column, 1);
+    refresh();
+}
+
+bool AssistantMessageRow::isFadingBottom() const {
+    return m_fade && !m_fade->isHidden();
+}
+
+void AssistantMessageRow::refresh() {
+    const bool streamingHere = isLast() && isStreaming();
+    // While this answer streams in, the parts view draws at most once per frame.
+    m_parts->setParts(message().parts, streamingHere);
+    m_fade->setVisible(streamingHere && !message().parts.isEmpty());
+    if (message().parts.isEmpty()) {
+        delete m_actionsRow;
+        m_actionsRow = nullptr;
+    } else if (!m_actionsRow) {
+        rebuildActionsRow();
+    } else {
+        m_actionsRow->setMessage(message());
+        m_actionsRow->setIsLast(isLast());
+        m_actionsRow->setIsStreaming(isStreaming());
+    }
+}
+
+void AssistantMessageRow::rebuildActionsRow() {
+    delete m_actionsRow;
+    m_actionsRow = new AssistantActionsRow(
+        message(), isLast(), isStreaming(), m_actions.onRegenerate, m_actions.onContinue,
+        [this](FeedbackVote vote) { submitFeedback(vote); }, m_services.votes.vote(message().id),
+        m_services.ticker, this);
+    m_column->addWidget(m_actionsRow);
+}
+
+void AssistantMessageRow::submitFeedback(FeedbackVote vote) {
+    m_services.votes.setVote(vote, message().id);
+    ++m_voteRevision;
+    // The clicked button belongs to the strip being replaced: let its click finish first.
+    QString focusedButton;
+    if (m_actionsRow) {
+        QWidget* focused = window()->focusWidget();
+        if (focused && m_actionsRow->isAncestorOf(focused)) {
+            focusedButton = focused->objectName();
+        }
+    }
+    QWidget* old = m_actionsRow;
+    m_actionsRow = nullptr;
+    rebuildActionsRow();
+    // A vote cast from the keyboard keeps the keyboard on the same button of the new strip;
+    // left to Qt it would pass to the control after the old one.
+    if (!focusedButton.isEmpty() && m_actionsRow) {
+        m_actionsRow->show();
+        if (auto* same = m_actionsRow->findChild<QWidget*>(focusedButton)) {
+            same->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+} // namespace quelm

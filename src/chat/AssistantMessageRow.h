@@ -1,0 +1,56 @@
+#pragma once
+
+#include "chat/ChatServices.h"
+#include "chat/FeedbackVoteStore.h"
+#include "chat/MessageRow.h"
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace quelm {
+
+class AssistantActionsRow;
+class AssistantPartsView;
+class RowScreen;
+class StreamingFade;
+
+// The assistant's answer: the avatar beside its parts, the bottom of an answer still streaming
+// in fading out, and the actions strip under it once it has content.
+class AssistantMessageRow : public MessageRow {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> onRegenerate;
+        std::function<void()> onContinue;
+    };
+
+    // screen: the one the row is on, whose background the fade draws; none off a screen.
+    AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, Actions actions,
+                        const ChatServices& services, RowScreen* screen, QWidget* parent = nullptr);
+
+    int voteRevision() const { return m_voteRevision; }
+    bool isFadingBottom() const;
+    void submitFeedback(FeedbackVote vote);
+
+    // Parts of the row for tests and the list.
+    AssistantPartsView* partsView() const { return m_parts; }
+    AssistantActionsRow* actionsRow() const { return m_actionsRow; }
+
+protected:
+    void refresh() override;
+
+private:
+    void rebuildActionsRow();
+
+    Actions m_actions;
+    ChatServices m_services;
+    int m_voteRevision = 0;
+
+    QVBoxLayout* m_column = nullptr;
+    AssistantPartsView* m_parts = nullptr;
+    StreamingFade* m_fade = nullptr;
+    AssistantActionsRow* m_actionsRow = nullptr;
+};
+
+} // namespace quelm
