@@ -160,7 +160,7 @@ void BM_AnswerToShownList(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         store->reset();
-        AdminUsersView view(*appState);
+        AdminUsersView view(appState->admin());
         view.resize(520, 800);
         view.show();
         ++arrivals;
@@ -200,7 +200,7 @@ void BM_RequestToShownList(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         appState->admin()->reset();
-        AdminUsersView view(*appState);
+        AdminUsersView view(appState->admin());
         view.resize(520, 800);
         startMeasuring();
         QElapsedTimer clock;
@@ -236,7 +236,7 @@ void BM_ScrollStep(benchmark::State& state) {
     application();
     service();
     auto appState = signedInState();
-    AdminUsersView view(*appState);
+    AdminUsersView view(appState->admin());
     view.resize(520, 800);
     view.show();
     startMeasuring();

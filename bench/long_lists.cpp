@@ -139,7 +139,7 @@ void BM_AuditLog(benchmark::State& state) {
 }
 
 void BM_AdminOverview(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new AdminOverviewView(s); });
+    openWithLongList(state, [](AppState& s) { return new AdminOverviewView(s.admin()); });
 }
 
 void BM_Marketplace(benchmark::State& state) {

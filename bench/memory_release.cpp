@@ -67,7 +67,7 @@ void BM_LeaveAdminUsers(benchmark::State& bm) {
     for (auto _ : bm) {
         bench.state->setSelectedSection(AppState::Section::Admin);
         {
-            AdminUsersView view(*bench.state);
+            AdminUsersView view(bench.state->admin());
             view.resize(520, 800);
             view.show();
             if (!waitFor([&] {

@@ -2,7 +2,6 @@
 
 #include "admin/AdminCatalogModel.h"
 #include "stores/admin/AdminStore.h"
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/Icons.h"
 #include "ui/ListRowDelegate.h"
@@ -15,15 +14,15 @@
 
 namespace quelm {
 
-AdminCatalogView::AdminCatalogView(AppState& state, QWidget* parent)
-    : AdminScreen(state, tr("Catalog"), parent)
-    , m_model(new AdminCatalogModel(state.admin(), this)) {
+AdminCatalogView::AdminCatalogView(AdminStore* store, QWidget* parent)
+    : AdminScreen(store, tr("Catalog"), parent)
+    , m_model(new AdminCatalogModel(store, this)) {
     setObjectName(QStringLiteral("adminCatalog"));
     setUpContainer([this](QWidget* parent) { return buildContent(parent); });
-    connect(store(), &AdminStore::catalogChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &ActionStore::actionErrorChanged, this, &AdminCatalogView::updateActionError);
+    connect(store, &AdminStore::catalogChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
+    connect(store, &ActionStore::actionErrorChanged, this, &AdminCatalogView::updateActionError);
 }
 
 QWidget* AdminCatalogView::buildContent(QWidget* parent) {

@@ -12,7 +12,7 @@ class AdminCatalogModel;
 class AdminCatalogView : public AdminScreen {
     Q_OBJECT
 public:
-    explicit AdminCatalogView(AppState& state, QWidget* parent = nullptr);
+    explicit AdminCatalogView(AdminStore* store, QWidget* parent = nullptr);
 
     AdminCatalogModel* model() const { return m_model; }
     // Deletes the entry in that row, unless its deletion already runs.

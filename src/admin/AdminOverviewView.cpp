@@ -5,7 +5,6 @@
 #include "admin/AdminUsersView.h"
 #include "admin/AdminWorkspacesView.h"
 #include "stores/admin/AdminStore.h"
-#include "appstate/AppState.h"
 #include "ui/FormListModel.h"
 #include "ui/FormatTimestamp.h"
 #include "ui/NavigationStack.h"
@@ -27,8 +26,8 @@ constexpr qsizetype kShownRecent = 100;
 
 } // namespace
 
-AdminOverviewView::AdminOverviewView(AppState& state, QWidget* parent)
-    : AdminScreen(state, tr("Admin"), parent)
+AdminOverviewView::AdminOverviewView(AdminStore* store, QWidget* parent)
+    : AdminScreen(store, tr("Admin"), parent)
     , m_model(new FormListModel(this)) {
     setObjectName(QStringLiteral("adminOverview"));
     rebuildRows();
@@ -40,18 +39,18 @@ AdminOverviewView::AdminOverviewView(AppState& state, QWidget* parent)
                 [this](const QModelIndex& index) { open(index.data(ListRowDelegate::KeyRole).toString()); });
         return list;
     });
-    connect(store(), &AdminStore::overviewChanged, this, [this] {
+    connect(store, &AdminStore::overviewChanged, this, [this] {
         rebuildRows();
         updateContainer();
     });
-    connect(store(), &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
 }
 
-bool AdminOverviewView::isOffered(const AppState& state) {
+bool AdminOverviewView::isOffered(const ProfileStore& profile) {
     // Only the service's own answer counts: a workspace owner, or an identity flagged as an
     // administrator, would otherwise be led to a console that answers 403 to everything.
-    return state.profile()->isSuperAdmin().value_or(false);
+    return profile.isSuperAdmin().value_or(false);
 }
 
 AsyncContentView::State AdminOverviewView::containerState() const {
@@ -122,11 +121,11 @@ void AdminOverviewView::open(const QString& key) {
         return;
     }
     if (key == kUsersLink) {
-        stack->push(new AdminUsersView(state()));
+        stack->push(new AdminUsersView(store()));
     } else if (key == kWorkspacesLink) {
-        stack->push(new AdminWorkspacesView(state()));
+        stack->push(new AdminWorkspacesView(store()));
     } else if (key == kCatalogLink) {
-        stack->push(new AdminCatalogView(state()));
+        stack->push(new AdminCatalogView(store()));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "admin/AdminScreen.h"
 
 #include "stores/admin/AdminStore.h"
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ListRowDelegate.h"
@@ -13,9 +12,9 @@
 
 namespace quelm {
 
-AdminScreen::AdminScreen(AppState& state, QString title, QWidget* parent)
+AdminScreen::AdminScreen(AdminStore* store, QString title, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_store(store)
     , m_title(std::move(title)) {
     setWindowTitle(m_title);
     auto* layout = new QVBoxLayout(this);
@@ -39,10 +38,6 @@ AdminScreen::~AdminScreen() {
     QObject::disconnect(store(), nullptr, this, nullptr);
     m_container = nullptr;
     cancelAppearance();
-}
-
-AdminStore* AdminScreen::store() const {
-    return m_state.admin();
 }
 
 void AdminScreen::setUpContainer(AsyncContentView::Content content) {

@@ -10,7 +10,6 @@
 namespace quelm {
 
 class AdminStore;
-class AppState;
 
 // What every screen of the administration console shares: its title over the loading, error
 // and empty container, and a load that starts each time the screen comes into view and is
@@ -27,10 +26,10 @@ public:
     void updateContainer();
 
 protected:
-    AdminScreen(AppState& state, QString title, QWidget* parent);
+    // The store outlives every screen: the windows go before the state that owns it.
+    AdminScreen(AdminStore* store, QString title, QWidget* parent);
 
-    AppState& state() const { return m_state; }
-    AdminStore* store() const;
+    AdminStore* store() const { return m_store; }
 
     // Builds the container; subclasses call it once their own members exist.
     void setUpContainer(AsyncContentView::Content content);
@@ -47,7 +46,7 @@ protected:
 private:
     void cancelAppearance();
 
-    AppState& m_state;
+    AdminStore* m_store;
     QString m_title;
     AsyncContentView* m_container = nullptr;
     std::optional<CancelToken> m_appearance;

@@ -2,14 +2,13 @@
 
 #include "admin/AdminUsersModel.h"
 #include "stores/admin/AdminStore.h"
-#include "appstate/AppState.h"
 #include "ui/RowListView.h"
 
 namespace quelm {
 
-AdminUsersView::AdminUsersView(AppState& state, QWidget* parent)
-    : AdminScreen(state, tr("Users"), parent)
-    , m_model(new AdminUsersModel(state.admin(), this)) {
+AdminUsersView::AdminUsersView(AdminStore* store, QWidget* parent)
+    : AdminScreen(store, tr("Users"), parent)
+    , m_model(new AdminUsersModel(store, this)) {
     setObjectName(QStringLiteral("adminUsers"));
     setUpContainer([this](QWidget* parent) {
         auto* list = new RowListView(true, parent);
@@ -17,9 +16,9 @@ AdminUsersView::AdminUsersView(AppState& state, QWidget* parent)
         list->setModel(m_model);
         return list;
     });
-    connect(store(), &AdminStore::usersChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
+    connect(store, &AdminStore::usersChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
 }
 
 AsyncContentView::State AdminUsersView::containerState() const {

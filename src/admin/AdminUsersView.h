@@ -10,7 +10,7 @@ class AdminUsersModel;
 class AdminUsersView : public AdminScreen {
     Q_OBJECT
 public:
-    explicit AdminUsersView(AppState& state, QWidget* parent = nullptr);
+    explicit AdminUsersView(AdminStore* store, QWidget* parent = nullptr);
 
     AdminUsersModel* model() const { return m_model; }
 

@@ -2,15 +2,14 @@
 
 #include "admin/AdminFormat.h"
 #include "stores/admin/AdminStore.h"
-#include "appstate/AppState.h"
 #include "ui/FormListModel.h"
 #include "ui/RowListView.h"
 
 namespace quelm {
 
-AdminWorkspaceDetailView::AdminWorkspaceDetailView(AppState& state, QString slug, QString name,
+AdminWorkspaceDetailView::AdminWorkspaceDetailView(AdminStore* store, QString slug, QString name,
                                                    QWidget* parent)
-    : AdminScreen(state, std::move(name), parent)
+    : AdminScreen(store, std::move(name), parent)
     , m_slug(std::move(slug))
     , m_model(new FormListModel(this)) {
     setObjectName(QStringLiteral("adminWorkspaceDetail"));
@@ -21,11 +20,11 @@ AdminWorkspaceDetailView::AdminWorkspaceDetailView(AppState& state, QString slug
         list->setModel(m_model);
         return list;
     });
-    connect(store(), &AdminStore::workspaceDetailChanged, this, [this] {
+    connect(store, &AdminStore::workspaceDetailChanged, this, [this] {
         rebuildRows();
         updateContainer();
     });
-    connect(store(), &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
 }
 
 const AdminWorkspaceDetail* AdminWorkspaceDetailView::detail() const {

@@ -12,7 +12,7 @@ struct AdminWorkspaceDetail;
 class AdminWorkspaceDetailView : public AdminScreen {
     Q_OBJECT
 public:
-    AdminWorkspaceDetailView(AppState& state, QString slug, QString name, QWidget* parent = nullptr);
+    AdminWorkspaceDetailView(AdminStore* store, QString slug, QString name, QWidget* parent = nullptr);
 
     QString slug() const { return m_slug; }
     FormListModel* model() const { return m_model; }

@@ -3,15 +3,14 @@
 #include "admin/AdminWorkspaceDetailView.h"
 #include "admin/AdminWorkspacesModel.h"
 #include "stores/admin/AdminStore.h"
-#include "appstate/AppState.h"
 #include "ui/NavigationStack.h"
 #include "ui/RowListView.h"
 
 namespace quelm {
 
-AdminWorkspacesView::AdminWorkspacesView(AppState& state, QWidget* parent)
-    : AdminScreen(state, tr("Workspaces"), parent)
-    , m_model(new AdminWorkspacesModel(state.admin(), this)) {
+AdminWorkspacesView::AdminWorkspacesView(AdminStore* store, QWidget* parent)
+    : AdminScreen(store, tr("Workspaces"), parent)
+    , m_model(new AdminWorkspacesModel(store, this)) {
     setObjectName(QStringLiteral("adminWorkspaces"));
     setUpContainer([this](QWidget* parent) {
         auto* list = new RowListView(true, parent);
@@ -21,9 +20,9 @@ AdminWorkspacesView::AdminWorkspacesView(AppState& state, QWidget* parent)
                 [this](const QModelIndex& index) { openRow(index.row()); });
         return list;
     });
-    connect(store(), &AdminStore::workspacesChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
-    connect(store(), &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
+    connect(store, &AdminStore::workspacesChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::isLoadingChanged, this, &AdminScreen::updateContainer);
+    connect(store, &Store::loadErrorChanged, this, &AdminScreen::updateContainer);
 }
 
 void AdminWorkspacesView::openRow(int row) {
@@ -32,7 +31,7 @@ void AdminWorkspacesView::openRow(int row) {
     if (!index.isValid() || !stack) {
         return;
     }
-    stack->push(new AdminWorkspaceDetailView(state(), index.data(AdminWorkspacesModel::SlugRole).toString(),
+    stack->push(new AdminWorkspaceDetailView(store(), index.data(AdminWorkspacesModel::SlugRole).toString(),
                                              index.data(Qt::DisplayRole).toString()));
 }
 

@@ -10,7 +10,7 @@ class AdminWorkspacesModel;
 class AdminWorkspacesView : public AdminScreen {
     Q_OBJECT
 public:
-    explicit AdminWorkspacesView(AppState& state, QWidget* parent = nullptr);
+    explicit AdminWorkspacesView(AdminStore* store, QWidget* parent = nullptr);
 
     AdminWorkspacesModel* model() const { return m_model; }
     // Pushes the detail screen of the workspace in that row.

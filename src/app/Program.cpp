@@ -9,6 +9,7 @@
 #include "chat/QuickAskView.h"
 #include "conversation/CacheQueue.h"
 #include "service/APIClient.h"
+#include "stores/workspace/ProfileStore.h"
 #include "ui/NavigationStack.h"
 #include "workspace/home/WorkspaceHomeView.h"
 #include "workspace/profile/ProfileView.h"
@@ -53,9 +54,9 @@ void Program::registerScreens() {
         AppState::Section::Admin,
         // The overview's links push the users, workspaces and catalogue screens onto this stack.
         [](AppState& state, QWidget* parent) {
-            return new NavigationStack(new AdminOverviewView(state), parent);
+            return new NavigationStack(new AdminOverviewView(state.admin()), parent);
         },
-        &AdminOverviewView::isOffered);
+        [](const AppState& state) { return AdminOverviewView::isOffered(*state.profile()); });
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {
         return new QuickAskView(state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);

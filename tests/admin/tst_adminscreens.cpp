@@ -84,7 +84,7 @@ struct Fixture {
     Fixture() { bootstrapSignedIn(session, *state); }
 
     template <typename Screen, typename... Args> Screen* show(Args&&... args) {
-        auto* screen = new Screen(*state, std::forward<Args>(args)...);
+        auto* screen = new Screen(state->admin(), std::forward<Args>(args)...);
         stack = std::make_unique<NavigationStack>(screen);
         stack->resize(520, 640);
         stack->show();
@@ -145,11 +145,11 @@ private slots:
         });
         Fixture f;
         // Nothing is offered before the service has answered.
-        QVERIFY(!AdminOverviewView::isOffered(*f.state));
+        QVERIFY(!AdminOverviewView::isOffered(*f.state->profile()));
         runTask(f.state->profile()->load());
-        QCOMPARE(AdminOverviewView::isOffered(*f.state), offered);
+        QCOMPARE(AdminOverviewView::isOffered(*f.state->profile()), offered);
         runTask(f.state->signOut());
-        QVERIFY(!AdminOverviewView::isOffered(*f.state));
+        QVERIFY(!AdminOverviewView::isOffered(*f.state->profile()));
     }
 
     // The overview's sections, with plain and "+" figures, "—" for a missing date and the
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(users->model()->rowCount(), 40);
 
         devService().script("GET", "/v1/admin/workspaces", answer(200, R"({"workspaces":[]})"));
-        auto* workspaces = new AdminWorkspacesView(*f.state);
+        auto* workspaces = new AdminWorkspacesView(f.state->admin());
         f.stack->push(workspaces);
         QTRY_COMPARE(workspaces->container()->shown(), AsyncContentView::Shown::Empty);
         QCOMPARE(panelText(*workspaces), QStringLiteral("No workspaces / "));
@@ -308,7 +308,7 @@ private slots:
         Fixture f;
         f.show<AdminOverviewView>();
         const QString name = QStringLiteral("A workspace whose name goes on ").repeated(8);
-        auto* detail = new AdminWorkspaceDetailView(*f.state, QStringLiteral("acme"), name);
+        auto* detail = new AdminWorkspaceDetailView(f.state->admin(), QStringLiteral("acme"), name);
         f.stack->push(detail);
         QTRY_COMPARE(detail->container()->shown(), AsyncContentView::Shown::Content);
         QVERIFY(detail->minimumSizeHint().width() < 520);

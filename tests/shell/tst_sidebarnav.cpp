@@ -307,7 +307,8 @@ private slots:
         Fixture f(admin);
         f.screens.add(AppState::Section::Profile, blankScreen);
         f.screens.add(AppState::Section::Integrations, blankScreen);
-        f.screens.add(AppState::Section::Admin, blankScreen, &AdminOverviewView::isOffered);
+        f.screens.add(AppState::Section::Admin, blankScreen,
+                      [](const AppState& s) { return AdminOverviewView::isOffered(*s.profile()); });
         // The registry is read when the signed-in user changes.
         f.state->setLoggedIn(*f.state->authStatus().me);
         if (askService) {
