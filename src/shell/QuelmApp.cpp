@@ -95,6 +95,10 @@ void QuelmApp::startDeferred() {
         m_firstPage->removeEventFilter(this);
         m_firstPage = nullptr;
     }
+    // The same combination as the menu command: while the grab holds, the X server hands the
+    // key to the grab alone, so the two never both fire. Outside X11 it goes through the desktop
+    // portal on the session bus, which, like the updater's buses, waits for the first screen.
+    m_hotKey->registerHotKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Space, [this] { m_quickAsk->toggle(); });
     // Connecting to the buses starts Qt's D-Bus thread and waits for the session bus's greeting.
     m_updater = new UpdaterViewModel(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
                                      QStringLiteral("quelm"), this);
@@ -179,9 +183,6 @@ void QuelmApp::wireUp() {
     m_searchPalette->setState(m_state.get());
     m_quickAsk->setState(m_state.get());
     m_quickAsk->setOpenHandler([this] { showMainWindow(); });
-    // The same combination as the menu command: while the grab holds, the X server hands the
-    // key to the grab alone, so the two never both fire.
-    m_hotKey->registerHotKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Space, [this] { m_quickAsk->toggle(); });
 }
 
 void QuelmApp::createTray() {

@@ -1,5 +1,6 @@
 #include "appstate/AppStateHarness.h"
 #include "shell/ContentView.h"
+#include "shell/GlobalHotKey.h"
 #include "shell/MenuCommands.h"
 #include "shell/QuelmApp.h"
 #include "shell/updater/UpdaterViewModel.h"
@@ -17,7 +18,8 @@ using namespace quelm::test;
 
 namespace {
 
-// Notes whether the application had made its updater when a widget of `page` was first painted.
+// Notes whether the application had made its updater and registered its hot key when a widget of
+// `page` was first painted.
 class FirstPaintProbe : public QObject {
 public:
     FirstPaintProbe(const QuelmApp& app, ContentView::Page page)
@@ -27,6 +29,7 @@ public:
     }
 
     std::optional<bool> updaterAtFirstPaint;
+    std::optional<bool> hotKeyAtFirstPaint;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -36,6 +39,7 @@ protected:
             if (content->page() == m_page && page &&
                 (watched == page || page->isAncestorOf(static_cast<QWidget*>(watched)))) {
                 updaterAtFirstPaint = m_app.updater() != nullptr;
+                hotKeyAtFirstPaint = m_app.hotKey().isRegistered();
             }
         }
         return QObject::eventFilter(watched, event);
@@ -55,8 +59,9 @@ private slots:
     void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
     void init() { resetService(); }
 
-    // Signed out: the updater is made after the sign-in screen's first paint, and the menu
-    // item is wired to it (disabled until the update service is known to be there).
+    // Signed out: the updater is made and the hot key registered (outside X11 through the
+    // desktop portal on the session bus) after the sign-in screen's first paint, and the menu
+    // item is wired to the updater (disabled until the update service is known to be there).
     void updaterAfterTheSignInScreen() {
         Session session;
         TestScreens screens;
@@ -66,6 +71,8 @@ private slots:
         QVERIFY(!app.updater());
         QTRY_VERIFY(app.updater());
         QCOMPARE(probe.updaterAtFirstPaint, std::optional<bool>(false));
+        QCOMPARE(probe.hotKeyAtFirstPaint, std::optional<bool>(false));
+        QVERIFY(app.hotKey().isRegistered());
         QCOMPARE(app.commands().checkForUpdates()->isEnabled(), app.updater()->canCheckForUpdates());
     }
 
