@@ -8,6 +8,7 @@
 #include "core/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/records/Me.h"
+#include "stores/workspace/SessionActions.h"
 
 #include <QList>
 #include <QObject>
@@ -46,7 +47,7 @@ class WorkspaceStore;
 // the answer stream. They know nothing of each other beyond what they are handed (the
 // stream writes into the transcript); this class holds the screen's own fields, forwards
 // calls down, passes the parts' signals up and makes each part answer the others' news.
-class AppState : public QObject {
+class AppState : public QObject, public SessionActions {
     Q_OBJECT
 public:
     using AuthStatus = SessionController::AuthStatus;
@@ -150,13 +151,9 @@ public:
     // "Try again" of the error screen: the start-up sign-in again when it was the one that
     // failed and a refresh token is still stored, the browser sign-in otherwise.
     QCoro::Task<void> retrySignIn();
-    QCoro::Task<void> signOut();
-    // Nullopt on success, else the failure's description.
-    QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId);
-    // Deletes workspace `slug`; a failure lands in the workspace store's actionError. After a
-    // deletion the identity and the profile are fetched again and the stores reset, since the
-    // deleted workspace may have been the current one; then the profile shows.
-    QCoro::Task<void> deleteWorkspace(QString slug);
+    QCoro::Task<void> signOut() override;
+    QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId) override;
+    QCoro::Task<void> deleteWorkspace(QString slug) override;
     void setLoggedIn(const Me& me);
     void resetStores();
 
