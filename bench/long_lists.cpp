@@ -131,11 +131,11 @@ void openWithLongList(benchmark::State& state, const Screen& make) {
 }
 
 void BM_Memberships(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new ProfileView(s); });
+    openWithLongList(state, [](AppState& s) { return new ProfileView(s.profile(), s); });
 }
 
 void BM_AuditLog(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new WorkspaceAuditView(s, QStringLiteral("acme")); });
+    openWithLongList(state, [](AppState& s) { return new WorkspaceAuditView(s.workspace(), QStringLiteral("acme")); });
 }
 
 void BM_AdminOverview(benchmark::State& state) {

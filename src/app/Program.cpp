@@ -37,11 +37,12 @@ void Program::registerScreens() {
     m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
         return new ChatView(state, chat, parent);
     });
-    m_screens.add(AppState::Section::Profile,
-                  [](AppState& state, QWidget* parent) { return new ProfileView(state, parent); });
+    m_screens.add(AppState::Section::Profile, [](AppState& state, QWidget* parent) {
+        return new ProfileView(state.profile(), state, parent);
+    });
     // The workspace screens push their members, audit and manage screens onto this stack.
     m_screens.add(AppState::Section::Workspace, [](AppState& state, QWidget* parent) {
-        return new NavigationStack(new WorkspaceHomeView(state), parent);
+        return new NavigationStack(new WorkspaceHomeView(state.profile(), state.workspace(), state), parent);
     });
     m_screens.add(AppState::Section::QuelmSettings, [](AppState& state, QWidget* parent) {
         return new QuelmSettingsHomeView(state, QuelmSettingsHomeView::Tab::agent, parent);

@@ -72,7 +72,7 @@ class TestProfileView : public QObject {
     std::unique_ptr<AppState> m_state;
 
     std::unique_ptr<ProfileView> showView() {
-        auto view = std::make_unique<ProfileView>(*m_state);
+        auto view = std::make_unique<ProfileView>(m_state->profile(), *m_state);
         view->resize(640, 720);
         view->show();
         return view;

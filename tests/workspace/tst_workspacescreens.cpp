@@ -105,7 +105,7 @@ private slots:
 
     void homeLoadsTheProfileFirst() {
         devService().clearLog();
-        auto home = show(std::make_unique<WorkspaceHomeView>(*m_state));
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
         QTRY_COMPARE(shown(*home), AsyncContentView::Shown::Content);
         QTRY_VERIFY(home->findChild<QWidget*>("overviewSection"));
         QStringList order;
@@ -141,7 +141,7 @@ private slots:
         devService().script("GET", "/v1/workspaces/acme",
                             plainAnswer(200, detailWithRole(qPrintable(role), withEmail)));
         loadProfile();
-        auto home = show(std::make_unique<WorkspaceHomeView>(*m_state));
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
         QTRY_VERIFY(home->findChild<FormSection*>("overviewSection"));
         QCOMPARE(linkNames(*home), links);
         auto* overview = home->findChild<FormSection*>("overviewSection");
@@ -167,7 +167,7 @@ private slots:
         QFETCH(int, expected);
         devService().script("GET", "/v1/me/profile", plainAnswer(status, profile.toStdString(), 1));
         devService().clearLog();
-        auto home = show(std::make_unique<WorkspaceHomeView>(*m_state));
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
         QTRY_COMPARE(int(shown(*home)), expected);
         QVERIFY(devService().requests("GET", "/v1/workspaces/acme").empty());
         if (status == 500) {
@@ -183,7 +183,7 @@ private slots:
     }
 
     void homeLinkPushesTheMembersScreen() {
-        auto stack = show(std::make_unique<NavigationStack>(new WorkspaceHomeView(*m_state)));
+        auto stack = show(std::make_unique<NavigationStack>(new WorkspaceHomeView(m_state->profile(), m_state->workspace(), *m_state)));
         QTRY_VERIFY(stack->findChild<QAbstractButton*>("membersLink"));
         QTest::mouseClick(stack->findChild<QAbstractButton*>("membersLink"), Qt::LeftButton);
         QCOMPARE(stack->depth(), 2);
@@ -205,7 +205,7 @@ private slots:
     void blankAddressesOfferNoInvite() {
         QFETCH(QString, typed);
         QFETCH(bool, offered);
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
         QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
         view->findChild<QLineEdit*>("inviteEmail")->setText(typed);
         QCOMPARE(view->findChild<QPushButton*>("sendInvite")->isEnabled(), offered);
@@ -214,7 +214,7 @@ private slots:
     // The address goes out trimmed, once, however often the button is pressed meanwhile.
     void sendInviteTrimsAndSendsOnce() {
         auto gate = std::make_shared<dev::Gate>();
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
         QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
         QTRY_VERIFY(!m_state->workspace()->isLoading());
         auto* email = view->findChild<QLineEdit*>("inviteEmail");
@@ -264,7 +264,7 @@ private slots:
             devService().script("POST", "/v1/workspaces/acme/invites",
                                 plainAnswer(422, R"({"error":"bad"})", 1));
         }
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
         QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
         auto* email = view->findChild<QLineEdit*>("inviteEmail");
         email->setText(address);
@@ -278,7 +278,7 @@ private slots:
     }
 
     void rowControlsActOnTheService() {
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
         QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
         MembersListModel* model = view->model();
         QListView* list = view->listView();
@@ -302,7 +302,7 @@ private slots:
     // The same controls from the keyboard, on the list's current row: Space presses "Revoke" or
     // opens the role picker, Delete removes the member; the current row shows its ring.
     void rowControlsFromTheKeyboard() {
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, "acme"));
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
         QApplication::setActiveWindow(view.get());
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
@@ -359,7 +359,7 @@ private slots:
         QFETCH(QString, userId);
         QFETCH(bool, offered);
         QFETCH(QString, refusal);
-        auto view = show(std::make_unique<WorkspaceMembersView>(*m_state, slug));
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), slug));
         QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Member, userId) > 0);
         QTRY_VERIFY(!m_state->workspace()->isLoading());
         devService().clearLog();
@@ -423,7 +423,7 @@ private slots:
     }
 
     void auditListsTheEntries() {
-        auto view = show(std::make_unique<WorkspaceAuditView>(*m_state, "acme"));
+        auto view = show(std::make_unique<WorkspaceAuditView>(m_state->workspace(), "acme"));
         QTRY_COMPARE(shown(*view), AsyncContentView::Shown::Content);
         QCOMPARE(view->model()->rowCount(), 100);
         QCOMPARE(view->listView()->model()->index(0, 0).data().toString(),
@@ -456,7 +456,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, expected);
         devService().script("GET", "/v1/workspaces/acme/audit", plainAnswer(status, body.toStdString()));
-        auto view = show(std::make_unique<WorkspaceAuditView>(*m_state, "acme"));
+        auto view = show(std::make_unique<WorkspaceAuditView>(m_state->workspace(), "acme"));
         QTRY_COMPARE(int(shown(*view)), expected);
         auto* title = view->findChild<QLabel*>("unavailableTitle");
         QCOMPARE(title->text(),
@@ -487,14 +487,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, typed);
         QFETCH(bool, enabled);
-        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", name));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", name));
         view->findChild<QLineEdit*>("confirmName")->setText(typed);
         QCOMPARE(view->findChild<QPushButton*>("deleteWorkspace")->isEnabled(), enabled);
     }
 
     // The button looks different while it cannot be used.
     void disabledDeleteLooksDisabled() {
-        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
         auto* button = view->findChild<QPushButton*>("deleteWorkspace");
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         QVERIFY(button->isEnabled());
@@ -505,7 +505,7 @@ private slots:
     }
 
     void cancelSendsNothing() {
-        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
         QTRY_VERIFY(view->confirmation() && view->confirmation()->isVisible());
@@ -521,7 +521,7 @@ private slots:
     void deleteRefreshesIdentityAndStores() {
         loadProfile();
         runTask(m_state->workspace()->loadMembers("acme"));
-        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
         devService().clearLog();
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
@@ -538,7 +538,7 @@ private slots:
 
     void refusedDeleteStaysWithItsError() {
         devService().script("DELETE", "/v1/workspaces/acme", plainAnswer(403, R"({"error":"no"})"));
-        auto view = show(std::make_unique<WorkspaceManageView>(*m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         view->askToDelete();
         QTRY_VERIFY(view->confirmation());

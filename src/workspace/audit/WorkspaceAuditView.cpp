@@ -1,6 +1,5 @@
 #include "workspace/audit/WorkspaceAuditView.h"
 
-#include "appstate/AppState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/NavigationTitle.h"
 #include "ui/ScreenLoad.h"
@@ -13,9 +12,9 @@
 
 namespace quelm {
 
-WorkspaceAuditView::WorkspaceAuditView(AppState& state, QString slug, QWidget* parent)
+WorkspaceAuditView::WorkspaceAuditView(WorkspaceStore* store, QString slug, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_store(store)
     , m_slug(std::move(slug)) {
     setObjectName(QStringLiteral("workspaceAuditView"));
     m_model = new AuditLogModel(this);
@@ -40,11 +39,10 @@ WorkspaceAuditView::WorkspaceAuditView(AppState& state, QString slug, QWidget* p
     });
     layout->addWidget(m_content, 1);
 
-    WorkspaceStore* store = m_state.workspace();
     connect(store, &Store::isLoadingChanged, this, &WorkspaceAuditView::updateState);
     connect(store, &Store::loadErrorChanged, this, &WorkspaceAuditView::updateState);
     connect(store, &WorkspaceStore::auditChanged, this, [this] {
-        m_model->setEntries(m_state.workspace()->audit(m_slug).value_or(QList<AuditRow>()));
+        m_model->setEntries(m_store->audit(m_slug).value_or(QList<AuditRow>()));
         updateState();
     });
     m_model->setEntries(store->audit(m_slug).value_or(QList<AuditRow>()));
@@ -59,7 +57,7 @@ QListView* WorkspaceAuditView::listView() const {
 }
 
 void WorkspaceAuditView::updateState() {
-    WorkspaceStore* store = m_state.workspace();
+    WorkspaceStore* store = m_store;
     const std::optional<QList<AuditRow>> audit = store->audit(m_slug);
     AsyncContentView::State s;
     // Nothing held and nothing failed yet: the load is about to start.

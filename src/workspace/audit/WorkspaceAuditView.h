@@ -8,15 +8,16 @@ class QListView;
 
 namespace quelm {
 
-class AppState;
 class AsyncContentView;
 class AuditLogModel;
+class WorkspaceStore;
 
 // The workspace's most recent audit entries, read-only.
 class WorkspaceAuditView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceAuditView(AppState& state, QString slug, QWidget* parent = nullptr);
+    // The store outlives every screen: the windows go before the state that owns it.
+    WorkspaceAuditView(WorkspaceStore* store, QString slug, QWidget* parent = nullptr);
 
     AuditLogModel* model() const { return m_model; }
     QListView* listView() const;
@@ -24,7 +25,7 @@ public:
 private:
     void updateState();
 
-    AppState& m_state;
+    WorkspaceStore* m_store;
     QString m_slug;
     AsyncContentView* m_content;
     AuditLogModel* m_model;

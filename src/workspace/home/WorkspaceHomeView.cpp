@@ -1,6 +1,5 @@
 #include "workspace/home/WorkspaceHomeView.h"
 
-#include "appstate/AppState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
@@ -13,9 +12,11 @@
 #include "workspace/manage/WorkspaceManageView.h"
 #include "workspace/members/WorkspaceMembersView.h"
 #include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/SessionActions.h"
 #include "stores/workspace/WorkspaceStore.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -30,11 +31,35 @@ std::optional<QString> slugOf(const ProfileStore& profile) {
     return p->currentWorkspace->slug;
 }
 
+// The profile first when none is held (or always, for a refresh that has to find out whether
+// there is a current workspace now), then the workspace. Runs on after the screen has gone, so
+// it holds the stores guarded from one step to the next.
+QCoro::Task<void> loadCurrentWorkspace(QPointer<ProfileStore> profile, QPointer<WorkspaceStore> store,
+                                       CancelToken cancel, bool reloadProfile = false) {
+    if (!profile) {
+        co_return;
+    }
+    if (reloadProfile || !profile->profile()) {
+        co_await profile->load(cancel);
+    }
+    if (!profile || !store || cancel.isCancelled()) {
+        co_return;
+    }
+    const std::optional<QString> slug = slugOf(*profile);
+    if (!slug) {
+        co_return;
+    }
+    co_await store->load(*slug, cancel);
+}
+
 } // namespace
 
-WorkspaceHomeView::WorkspaceHomeView(AppState& state, QWidget* parent)
+WorkspaceHomeView::WorkspaceHomeView(ProfileStore* profile, WorkspaceStore* store, SessionActions& actions,
+                                     QWidget* parent)
     : QWidget(parent)
-    , m_state(state) {
+    , m_profile(profile)
+    , m_store(store)
+    , m_actions(actions) {
     setObjectName(QStringLiteral("workspaceHomeView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,8 +74,6 @@ WorkspaceHomeView::WorkspaceHomeView(AppState& state, QWidget* parent)
     });
     layout->addWidget(m_content, 1);
 
-    ProfileStore* profile = m_state.profile();
-    WorkspaceStore* store = m_state.workspace();
     for (auto signal : {&Store::isLoadingChanged, &Store::loadErrorChanged}) {
         connect(profile, signal, this, &WorkspaceHomeView::updateState);
         connect(store, signal, this, &WorkspaceHomeView::updateState);
@@ -58,35 +81,18 @@ WorkspaceHomeView::WorkspaceHomeView(AppState& state, QWidget* parent)
     connect(profile, &ProfileStore::profileChanged, this, &WorkspaceHomeView::updateState);
     connect(store, &WorkspaceStore::detailChanged, this, &WorkspaceHomeView::updateState);
 
-    QPointer<AppState> guarded(&m_state);
-    m_load = new ScreenLoad(this, [guarded](CancelToken cancel) { return load(guarded, cancel); });
+    m_load = new ScreenLoad(this, [profile = QPointer<ProfileStore>(profile), store = QPointer<WorkspaceStore>(store)](
+                                      CancelToken cancel) { return loadCurrentWorkspace(profile, store, cancel); });
     updateState();
 }
 
 std::optional<QString> WorkspaceHomeView::currentSlug() const {
-    return slugOf(*m_state.profile());
-}
-
-QCoro::Task<void> WorkspaceHomeView::load(QPointer<AppState> state, CancelToken cancel, bool reloadProfile) {
-    if (!state) {
-        co_return;
-    }
-    if (reloadProfile || !state->profile()->profile()) {
-        co_await state->profile()->load(cancel);
-    }
-    if (!state || cancel.isCancelled()) {
-        co_return;
-    }
-    const std::optional<QString> slug = slugOf(*state->profile());
-    if (!slug) {
-        co_return;
-    }
-    co_await state->workspace()->load(*slug, cancel);
+    return slugOf(*m_profile);
 }
 
 void WorkspaceHomeView::updateState() {
-    ProfileStore* profile = m_state.profile();
-    WorkspaceStore* store = m_state.workspace();
+    ProfileStore* profile = m_profile;
+    WorkspaceStore* store = m_store;
     const std::optional<QString> slug = currentSlug();
     AsyncContentView::State s;
     if (!slug) {
@@ -98,8 +104,9 @@ void WorkspaceHomeView::updateState() {
         s.emptyText = tr("No current workspace");
         s.emptySymbol = QStringLiteral("person.2");
         // The profile held says there is none: only a fresh one can say otherwise.
-        QPointer<AppState> guarded(&m_state);
-        s.retry = [guarded] { return load(guarded, CancelToken(), true); };
+        s.retry = [profile = QPointer<ProfileStore>(profile), store = QPointer<WorkspaceStore>(store)] {
+            return loadCurrentWorkspace(profile, store, CancelToken(), true);
+        };
     } else {
         const bool held = store->detail(*slug).has_value();
         s.isLoading = !held && (store->isLoading() || !store->loadError());
@@ -126,7 +133,7 @@ void WorkspaceHomeView::fill(GroupedForm* form) {
     form->clear();
     const std::optional<QString> slug = currentSlug();
     const std::optional<WorkspaceDetail> detail =
-        slug ? m_state.workspace()->detail(*slug) : std::optional<WorkspaceDetail>();
+        slug ? m_store->detail(*slug) : std::optional<WorkspaceDetail>();
     if (!detail) {
         return;
     }
@@ -142,7 +149,8 @@ void WorkspaceHomeView::fill(GroupedForm* form) {
 
     FormSection* links = form->addSection();
     links->setObjectName(QStringLiteral("linksSection"));
-    AppState* state = &m_state;
+    WorkspaceStore* store = m_store;
+    SessionActions* actions = &m_actions;
     const QString current = *slug;
     const QString role = detail->membership.role;
     const QString name = detail->workspace.name;
@@ -158,14 +166,14 @@ void WorkspaceHomeView::fill(GroupedForm* form) {
         links->addRow(row);
     };
     link(tr("Members & invites"), QStringLiteral("person.2"), QStringLiteral("membersLink"),
-         [state, current] { return new WorkspaceMembersView(*state, current); });
+         [store, current] { return new WorkspaceMembersView(store, current); });
     if (role == QLatin1String("owner") || role == QLatin1String("admin")) {
         link(tr("Audit log"), QStringLiteral("list.bullet.rectangle"), QStringLiteral("auditLink"),
-             [state, current] { return new WorkspaceAuditView(*state, current); });
+             [store, current] { return new WorkspaceAuditView(store, current); });
     }
     if (role == QLatin1String("owner")) {
         link(tr("Manage workspace"), QStringLiteral("gearshape"), QStringLiteral("manageLink"),
-             [state, current, name] { return new WorkspaceManageView(*state, current, name); });
+             [store, actions, current, name] { return new WorkspaceManageView(store, *actions, current, name); });
     }
 }
 

@@ -1,12 +1,12 @@
 #include "workspace/manage/WorkspaceManageView.h"
 
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
 #include "ui/NavigationTitle.h"
 #include "ui/Style.h"
+#include "stores/workspace/SessionActions.h"
 #include "stores/workspace/WorkspaceStore.h"
 
 #include <QHBoxLayout>
@@ -19,11 +19,10 @@ namespace quelm {
 
 namespace {
 
-QCoro::Task<void> runDelete(QPointer<AppState> state, QPointer<WorkspaceManageView> view, QString slug,
+// The deletion outlives the screen; it touches the screen only while it exists.
+QCoro::Task<void> runDelete(SessionActions* actions, QPointer<WorkspaceManageView> view, QString slug,
                             std::function<void(WorkspaceManageView*)> finish) {
-    if (state) {
-        co_await state->deleteWorkspace(slug);
-    }
+    co_await actions->deleteWorkspace(slug);
     if (view) {
         finish(view);
     }
@@ -31,9 +30,11 @@ QCoro::Task<void> runDelete(QPointer<AppState> state, QPointer<WorkspaceManageVi
 
 } // namespace
 
-WorkspaceManageView::WorkspaceManageView(AppState& state, QString slug, QString name, QWidget* parent)
+WorkspaceManageView::WorkspaceManageView(WorkspaceStore* store, SessionActions& actions, QString slug,
+                                         QString name, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_store(store)
+    , m_actions(actions)
     , m_slug(std::move(slug))
     , m_name(std::move(name)) {
     setObjectName(QStringLiteral("workspaceManageView"));
@@ -68,7 +69,7 @@ WorkspaceManageView::WorkspaceManageView(AppState& state, QString slug, QString 
 
     connect(m_confirmName, &QLineEdit::textChanged, this, &WorkspaceManageView::updateDeleteButton);
     connect(m_delete, &QPushButton::clicked, this, &WorkspaceManageView::askToDelete);
-    connect(m_state.workspace(), &ActionStore::actionErrorChanged, this,
+    connect(m_store, &ActionStore::actionErrorChanged, this,
             &WorkspaceManageView::updateActionError);
     updateActionError();
     updateDeleteButton();
@@ -89,7 +90,7 @@ void WorkspaceManageView::updateDeleteButton() {
 }
 
 void WorkspaceManageView::updateActionError() {
-    const std::optional<QString> error = m_state.workspace()->actionError();
+    const std::optional<QString> error = m_store->actionError();
     m_error->setText(error.value_or(QString()));
     m_errorSection->setVisible(error.has_value());
 }
@@ -120,11 +121,12 @@ void WorkspaceManageView::startDelete() {
     }
     m_deleting = true;
     updateDeleteButton();
-    QPointer<AppState> state(&m_state);
+    // Bound to the store, which goes with the state: the deletion starts only while both exist.
+    SessionActions* actions = &m_actions;
     QPointer<WorkspaceManageView> view(this);
     const QString slug = m_slug;
-    startTask(&m_state, [state, view, slug] {
-        return runDelete(state, view, slug, [](WorkspaceManageView* v) {
+    startTask(m_store, [actions, view, slug] {
+        return runDelete(actions, view, slug, [](WorkspaceManageView* v) {
             v->m_deleting = false;
             v->updateDeleteButton();
         });

@@ -14,14 +14,18 @@ namespace quelm {
 
 class ActionErrorRow;
 class FormSection;
-class AppState;
+class SessionActions;
+class WorkspaceStore;
 
 // Deletes the current workspace, guarded twice: its name must be typed exactly, and the
 // deletion confirmed in a dialog.
 class WorkspaceManageView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceManageView(AppState& state, QString slug, QString name, QWidget* parent = nullptr);
+    // The store and the actions outlive every screen: the windows go before the state that
+    // owns the one and implements the other.
+    WorkspaceManageView(WorkspaceStore* store, SessionActions& actions, QString slug, QString name,
+                        QWidget* parent = nullptr);
 
     // Whether "Delete workspace" is offered: the typed name matches and no deletion is on its way.
     bool canDelete() const;
@@ -35,7 +39,8 @@ private:
     void updateDeleteButton();
     void startDelete();
 
-    AppState& m_state;
+    WorkspaceStore* m_store;
+    SessionActions& m_actions;
     QString m_slug;
     QString m_name;
     bool m_deleting = false;

@@ -1,6 +1,5 @@
 #include "workspace/members/WorkspaceMembersView.h"
 
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/AsyncContentView.h"
@@ -49,9 +48,9 @@ QString trimmedAddress(const QString& text) {
 
 } // namespace
 
-WorkspaceMembersView::WorkspaceMembersView(AppState& state, QString slug, QWidget* parent)
+WorkspaceMembersView::WorkspaceMembersView(WorkspaceStore* store, QString slug, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_store(store)
     , m_slug(std::move(slug)) {
     setObjectName(QStringLiteral("workspaceMembersView"));
     m_model = new MembersListModel(this);
@@ -70,7 +69,6 @@ WorkspaceMembersView::WorkspaceMembersView(AppState& state, QString slug, QWidge
                                      [this](QWidget* parent) { return buildContent(parent); });
     layout->addWidget(m_content, 1);
 
-    WorkspaceStore* store = m_state.workspace();
     connect(store, &Store::isLoadingChanged, this, &WorkspaceMembersView::updateState);
     connect(store, &Store::loadErrorChanged, this, &WorkspaceMembersView::updateState);
     connect(store, &WorkspaceStore::membersChanged, this, [this] {
@@ -92,7 +90,7 @@ QListView* WorkspaceMembersView::listView() const {
 }
 
 void WorkspaceMembersView::updateState() {
-    WorkspaceStore* store = m_state.workspace();
+    WorkspaceStore* store = m_store;
     const bool held = store->members(m_slug).has_value();
     AsyncContentView::State s;
     // Nothing held and nothing failed yet: the load is about to start.
@@ -105,7 +103,7 @@ void WorkspaceMembersView::updateState() {
 }
 
 void WorkspaceMembersView::updateLists() {
-    WorkspaceStore* store = m_state.workspace();
+    WorkspaceStore* store = m_store;
     m_model->setContent(store->members(m_slug).value_or(QList<WorkspaceMember>()), store->invites(m_slug));
 }
 
@@ -113,7 +111,7 @@ void WorkspaceMembersView::updateActionError() {
     if (!m_error) {
         return;
     }
-    const std::optional<QString> error = m_state.workspace()->actionError();
+    const std::optional<QString> error = m_store->actionError();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
 }
@@ -198,7 +196,7 @@ void WorkspaceMembersView::sendInvite() {
     }
     setInviting(true);
     QPointer<WorkspaceMembersView> view(this);
-    WorkspaceStore* store = m_state.workspace();
+    WorkspaceStore* store = m_store;
     const QString slug = m_slug;
     const QString email = trimmedAddress(m_inviteEmail);
     const QString role = m_inviteRole;
@@ -231,19 +229,19 @@ void WorkspaceMembersView::showRolePicker(const QString& userId, const QString& 
 }
 
 void WorkspaceMembersView::changeRole(const QString& userId, const QString& role) {
-    WorkspaceStore* store = m_state.workspace();
+    WorkspaceStore* store = m_store;
     const QString slug = m_slug;
     startTask(store, [store, slug, userId, role] { return store->setMemberRole(slug, userId, role); });
 }
 
 void WorkspaceMembersView::removeMember(const QString& userId) {
-    WorkspaceStore* store = m_state.workspace();
+    WorkspaceStore* store = m_store;
     const QString slug = m_slug;
     startTask(store, [store, slug, userId] { return store->removeMember(slug, userId); });
 }
 
 void WorkspaceMembersView::revokeInvite(const QString& inviteId) {
-    WorkspaceStore* store = m_state.workspace();
+    WorkspaceStore* store = m_store;
     const QString slug = m_slug;
     startTask(store, [store, slug, inviteId] { return store->revokeInvite(slug, inviteId); });
 }

@@ -12,10 +12,10 @@ class QPushButton;
 namespace quelm {
 
 class ActionErrorRow;
-class AppState;
 class AsyncContentView;
 class MembersListDelegate;
 class MembersListModel;
+class WorkspaceStore;
 
 // The people of one workspace: invite by e-mail with a role, the members with their role
 // pickers and remove buttons, the pending invitations with "Revoke". Every member but the
@@ -23,7 +23,8 @@ class MembersListModel;
 class WorkspaceMembersView : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceMembersView(AppState& state, QString slug, QWidget* parent = nullptr);
+    // The store outlives every screen: the windows go before the state that owns it.
+    WorkspaceMembersView(WorkspaceStore* store, QString slug, QWidget* parent = nullptr);
 
     QString slug() const { return m_slug; }
     MembersListModel* model() const { return m_model; }
@@ -49,7 +50,7 @@ private:
     void showRolePicker(const QString& userId, const QString& role, const QRect& anchor);
     void setInviting(bool value);
 
-    AppState& m_state;
+    WorkspaceStore* m_store;
     QString m_slug;
     AsyncContentView* m_content;
     MembersListModel* m_model;

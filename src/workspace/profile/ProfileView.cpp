@@ -1,6 +1,5 @@
 #include "workspace/profile/ProfileView.h"
 
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/AsyncContentView.h"
@@ -13,6 +12,7 @@
 #include "ui/ScreenLoad.h"
 #include "workspace/WorkspaceRoles.h"
 #include "stores/workspace/ProfileStore.h"
+#include "stores/workspace/SessionActions.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,10 +39,10 @@ QLabel* symbol(const QString& name, int px, const QColor& color, QWidget* parent
     return label;
 }
 
-// The switch outlives the screen: it holds the state, and the screen only while it exists.
-QCoro::Task<void> runSwitch(AppState* state, QPointer<ProfileView> view, QString workspaceId,
+// The switch outlives the screen; it touches the screen only while it exists.
+QCoro::Task<void> runSwitch(SessionActions* actions, QPointer<ProfileView> view, QString workspaceId,
                             std::function<void(ProfileView*, std::optional<QString>)> finish) {
-    const std::optional<QString> failure = co_await state->switchWorkspace(workspaceId);
+    const std::optional<QString> failure = co_await actions->switchWorkspace(workspaceId);
     if (view) {
         finish(view, failure);
     }
@@ -50,9 +50,10 @@ QCoro::Task<void> runSwitch(AppState* state, QPointer<ProfileView> view, QString
 
 } // namespace
 
-ProfileView::ProfileView(AppState& state, QWidget* parent)
+ProfileView::ProfileView(ProfileStore* store, SessionActions& actions, QWidget* parent)
     : QWidget(parent)
-    , m_state(state) {
+    , m_store(store)
+    , m_actions(actions) {
     setObjectName(QStringLiteral("profileView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -67,18 +68,16 @@ ProfileView::ProfileView(AppState& state, QWidget* parent)
     });
     layout->addWidget(m_content, 1);
 
-    ProfileStore* store = m_state.profile();
     connect(store, &ProfileStore::profileChanged, this, &ProfileView::updateState);
     connect(store, &Store::isLoadingChanged, this, &ProfileView::updateState);
     connect(store, &Store::loadErrorChanged, this, &ProfileView::updateState);
     updateState();
 
-    // The store lives as long as the state, longer than any screen.
     new ScreenLoad(this, [store](CancelToken cancel) { return store->load(cancel); });
 }
 
 void ProfileView::updateState() {
-    ProfileStore* store = m_state.profile();
+    ProfileStore* store = m_store;
     const bool held = store->profile().has_value();
     AsyncContentView::State s;
     // Nothing held and nothing failed yet: the load is about to start.
@@ -96,7 +95,7 @@ void ProfileView::updateState() {
 
 void ProfileView::fill(GroupedForm* form) {
     form->clear();
-    const std::optional<UserProfile> profile = m_state.profile()->profile();
+    const std::optional<UserProfile> profile = m_store->profile();
     if (profile) {
         // Who is signed in.
         FormSection* header = form->addSection();
@@ -213,9 +212,10 @@ void ProfileView::fill(GroupedForm* form) {
     signOut->setObjectName(QStringLiteral("signOutButton"));
     signOut->setFlat(true);
     Style::setTextColor(signOut, Style::red());
-    AppState* state = &m_state;
+    SessionActions* actions = &m_actions;
+    ProfileStore* store = m_store;
     connect(signOut, &QPushButton::clicked, this,
-            [state] { startTask(state, [state] { return state->signOut(); }); });
+            [store, actions] { startTask(store, [actions] { return actions->signOut(); }); });
     auto* signOutRow = new QWidget;
     auto* s = new QHBoxLayout(signOutRow);
     s->setContentsMargins(0, 0, 0, 0);
@@ -230,10 +230,11 @@ void ProfileView::startSwitch(const QString& workspaceId) {
     }
     m_switchError.reset();
     setSwitchingTo(workspaceId);
-    AppState* state = &m_state;
+    // Bound to the store, which goes with the state: the switch starts only while both exist.
+    SessionActions* actions = &m_actions;
     QPointer<ProfileView> view(this);
-    startTask(state, [state, view, workspaceId] {
-        return runSwitch(state, view, workspaceId, [](ProfileView* v, std::optional<QString> failure) {
+    startTask(m_store, [actions, view, workspaceId] {
+        return runSwitch(actions, view, workspaceId, [](ProfileView* v, std::optional<QString> failure) {
             v->m_switchError = std::move(failure);
             v->setSwitchingTo(std::nullopt);
         });
