@@ -15,7 +15,10 @@ class CodeTokenHighlighter : public QSyntaxHighlighter {
 public:
     explicit CodeTokenHighlighter(QTextDocument* document);
 
-    void setTokens(QList<SyntaxHighlighter::Token> tokens);
+    // Colours the document anew from the first token that differs from the current ones on
+    // (a growing text keeps most of its tokens). Returns the position from which the colours
+    // may have changed: the document's end when none did.
+    qsizetype setTokens(QList<SyntaxHighlighter::Token> tokens);
     const QList<SyntaxHighlighter::Token>& tokens() const { return m_recorded; }
 
 protected:

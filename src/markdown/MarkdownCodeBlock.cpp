@@ -27,6 +27,9 @@ MarkdownCodeBlock::MarkdownCodeBlock(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("markdownCodeBlock"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Of itself it draws the caption at its top: growing (code streaming in), only the new
+    // part is drawn.
+    setAttribute(Qt::WA_StaticContents);
     m_block = new ToolCodeBlock(this);
 }
 

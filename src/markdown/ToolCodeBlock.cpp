@@ -50,6 +50,10 @@ public:
         setObjectName(QStringLiteral("codeBox"));
         setWrapping(false);
         setContentsMargins(kInset, kInset, kInset, kInset);
+        // Its text hangs from the top: a block growing by a line draws the new line, not all of
+        // itself (the text's own change draws from its line down, the old bottom edge with it;
+        // a new width is drawn whole).
+        setAttribute(Qt::WA_StaticContents);
     }
 
 protected:
@@ -81,6 +85,8 @@ ToolCodeBlock::ToolCodeBlock(const std::optional<QString>& title, const QString&
     , m_language(language) {
     setObjectName(QStringLiteral("toolCodeBlock"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Of itself it draws the caption at its top: growing, only the new part is drawn.
+    setAttribute(Qt::WA_StaticContents);
 
     m_code = new CodeArea(this);
 
@@ -155,9 +161,15 @@ void ToolCodeBlock::textChanged() {
     const int lines = int(displayText(m_text).count(QLatin1Char('\n'))) + 1;
     m_documentStale = true;
     m_tokensStale = true;
-    // The document follows when drawn, so the layout cannot say yet what changed.
-    m_code->contentChanged();
-    m_code->update();
+    if (m_highlighter && m_code->isVisible()) {
+        // Shown already (a block streaming in): the document follows now, so that only the
+        // lines from the first change on are drawn again, not the whole block at every delta.
+        m_code->contentChanged(int(syncDocument()));
+    } else {
+        // The document follows when drawn, so the layout cannot say yet what changed.
+        m_code->contentChanged();
+        m_code->update();
+    }
     if (lines != m_lines) {
         m_lines = lines;
         placeChildren();
@@ -165,11 +177,11 @@ void ToolCodeBlock::textChanged() {
     }
 }
 
-void ToolCodeBlock::syncDocument() const {
+qsizetype ToolCodeBlock::syncDocument() const {
     const bool recolour = m_tokensStale;
     const QList<SyntaxHighlighter::Token> colours = tokens();
     if (!m_documentStale && !recolour) {
-        return;
+        return m_shown.size();
     }
     m_documentStale = false;
     if (!m_highlighter) {
@@ -184,6 +196,7 @@ void ToolCodeBlock::syncDocument() const {
     }
     QTextDocument* doc = m_code->document();
     const QString shown = displayText(m_text);
+    qsizetype from = shown.size();
     if (shown != m_shown) {
         // A streamed block only grows: append instead of replacing, so the selection survives
         // and only the new lines are laid out.
@@ -191,14 +204,17 @@ void ToolCodeBlock::syncDocument() const {
             QTextCursor cursor(doc);
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(shown.mid(m_shown.size()));
+            from = m_shown.size();
         } else {
             doc->setPlainText(shown);
+            from = 0;
         }
         m_shown = shown;
     }
     if (m_highlighter->tokens() != colours) {
-        m_highlighter->setTokens(colours);
+        from = std::min(from, m_highlighter->setTokens(colours));
     }
+    return from;
 }
 
 void ToolCodeBlock::setError(bool isError) {

@@ -59,7 +59,9 @@ protected:
 private:
     friend class CodeArea;
 
-    void syncDocument() const;
+    // Brings the document and its colours up to the text. Returns the position from which
+    // what it shows may have changed (0: anywhere).
+    qsizetype syncDocument() const;
     void restyle();
     void textChanged();
     int captionHeight() const;

@@ -10,8 +10,11 @@
 #include "ui/Motion.h"
 
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
+
+#include <numeric>
 
 using namespace quelm;
 
@@ -43,6 +46,25 @@ QStringList shown(const MarkdownView& view) {
         }
     }
     return out;
+}
+
+// Pixels of the window as last painted (it draws only what changed) that differ from a fresh
+// paint of it.
+int stalePixels(QWidget& window) {
+    const QImage shown =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size()) {
+        return fresh.width() * fresh.height();
+    }
+    int stale = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(fresh.constScanLine(y));
+        stale += int(std::inner_product(a, a + shown.width(), b, 0, std::plus<>(),
+                                        [](QRgb x, QRgb y) { return x != y ? 1 : 0; }));
+    }
+    return stale;
 }
 
 } // namespace
@@ -109,6 +131,39 @@ private slots:
         const QStringList expected = shown(whole);
         QVERIFY(!expected.join(QLatin1Char('\n')).contains(QLatin1String("without its view")));
         QCOMPARE(shown(streamed), expected);
+    }
+
+    // Code streaming into a shown answer draws only from its first change on: the new text,
+    // and lines whose colours the new text changed (a comment closed below them, a word that
+    // became a keyword). What is on the screen must match a fresh paint after every step.
+    void growingCodeLeavesNothingStale_data() {
+        QTest::addColumn<QStringList>("steps"); // the answer's text, one step after the other
+        const QString fence = QStringLiteral("Before the code.\n\n```js\n");
+        QTest::newRow("lines and a word that becomes a keyword")
+            << QStringList{fence + "let a = 1;\ncon", fence + "let a = 1;\nconst b", fence + "let a = 1;\nconst b = 2;\n",
+                           fence + "let a = 1;\nconst b = 2;\nreturn a + b;"};
+        // Not a comment until it is closed: closing it colours the lines above the new text.
+        QTest::newRow("a comment closed lines below its start")
+            << QStringList{fence + "/* const a = 1;", fence + "/* const a = 1;\nlet b = 2;\n",
+                           fence + "/* const a = 1;\nlet b = 2;\n*/ const c = \"x\";"};
+        QTest::newRow("the fence closes, text follows")
+            << QStringList{fence + "const a = 1;\n", fence + "const a = 1;\n```\n\nAfter the code.",
+                           fence + "const a = 1;\n```\n\nAfter the code, a longer line."};
+    }
+    void growingCodeLeavesNothingStale() {
+        QFETCH(QStringList, steps);
+        QWidget window;
+        window.resize(420, 320);
+        MarkdownView view(m_media, &window);
+        view.setGeometry(10, 10, 400, 300);
+        view.setMarkdown(steps.first(), true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(stalePixels(window), 0);
+        for (const QString& step : steps.mid(1)) {
+            view.setMarkdown(step, true);
+            QTRY_COMPARE(stalePixels(window), 0);
+        }
     }
 
     // An answer that arrives faster than it can be laid out grows what is shown by a slice per
