@@ -45,10 +45,19 @@ void StreamingFade::paintEvent(QPaintEvent* event) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    QImage veil(exposed.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = exposed.size() * dpr;
+    if (m_veil.width() < pixels.width() || m_veil.height() < pixels.height()) {
+        // The band grows a little with every line the answer gains: room for many more.
+        const QSize room(pixels.width(), pixels.height() + pixels.height() / 2);
+        m_veil = QImage(room.expandedTo(m_veil.size()), QImage::Format_ARGB32_Premultiplied);
+    }
+    // The top left of the kept image, sharing its memory and line length.
+    QImage veil(m_veil.bits(), pixels.width(), pixels.height(), m_veil.bytesPerLine(),
+                QImage::Format_ARGB32_Premultiplied);
     veil.setDevicePixelRatio(dpr);
     {
         QPainter vp(&veil);
+        // The backdrop is opaque and covers the whole area: nothing of the last repaint is left.
         paintBackdrop(vp, exposed);
         // The gradient spans the whole band, whatever part of it is drawn.
         QLinearGradient alpha(0, -exposed.top(), 0, height() - exposed.top());
@@ -59,6 +68,11 @@ void StreamingFade::paintEvent(QPaintEvent* event) {
     }
     QPainter p(this);
     p.drawImage(exposed.topLeft(), veil);
+}
+
+void StreamingFade::hideEvent(QHideEvent* event) {
+    BackdropOverlay::hideEvent(event);
+    m_veil = QImage();
 }
 
 } // namespace quelm
