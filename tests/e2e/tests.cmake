@@ -1,16 +1,11 @@
 # The real binary against the development service under a virtual X server, with a
 # throw-away Secret Service for the keychain. Screenshots land in build/artifacts.
-find_program(QUELM_XVFB_RUN xvfb-run)
-if(QUELM_XVFB_RUN)
+if(QUELM_XVFB)
   file(GLOB e2e_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.cpp)
-  # Each test looks for a free display from a number of its own: started together, two searches
-  # from the same number can both pick it, and one test then runs without its server.
-  math(EXPR e2e_display "${QUELM_TEST_DISPLAY_BASE} + 10")
   foreach(e2e_source ${e2e_sources})
     get_filename_component(e2e_name ${e2e_source} NAME_WE)
-    math(EXPR e2e_display "${e2e_display} + 10")
     set(QUELM_TEST_WRAPPER_${e2e_name}
-        ${QUELM_XVFB_RUN} -a -n ${e2e_display} -s "-screen 0 1280x900x24"
+        ${QUELM_WITH_XVFB} 1280x900x24
         bash ${CMAKE_CURRENT_LIST_DIR}/../support/with-secret-service
         env QUELM_APP_BINARY=$<TARGET_FILE:quelm> QUELM_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts)
   endforeach()

@@ -1,11 +1,9 @@
 # scripts/run started twice, under a virtual X server: the demo's second start uses the first
 # one's service.
-find_program(QUELM_XVFB_RUN xvfb-run)
-if(QUELM_XVFB_RUN)
-  math(EXPR run_twice_display "${QUELM_TEST_DISPLAY_BASE} + 4")
+if(QUELM_XVFB)
   add_dependencies(quelm_suite quelm-devservice)
   add_test(NAME scripts/run_twice
-           COMMAND ${QUELM_XVFB_RUN} -a -n ${run_twice_display} bash ${CMAKE_CURRENT_LIST_DIR}/run_twice.sh ${CMAKE_SOURCE_DIR}
+           COMMAND ${QUELM_WITH_XVFB} 1280x1024x24 bash ${CMAKE_CURRENT_LIST_DIR}/run_twice.sh ${CMAKE_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR})
   set_tests_properties(scripts/run_twice PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUELM_TEST=1")
 endif()

@@ -1,8 +1,6 @@
 # The global hot key needs a real X server: a virtual one, with the xcb platform.
-find_program(QUELM_XVFB_RUN xvfb-run)
-if(QUELM_XVFB_RUN)
-  math(EXPR hotkey_display "${QUELM_TEST_DISPLAY_BASE}")
-  set(QUELM_TEST_WRAPPER_tst_globalhotkey ${QUELM_XVFB_RUN} -a -n ${hotkey_display} env QT_QPA_PLATFORM=xcb)
+if(QUELM_XVFB)
+  set(QUELM_TEST_WRAPPER_tst_globalhotkey ${QUELM_WITH_XVFB} 1280x1024x24 env QT_QPA_PLATFORM=xcb)
 endif()
 
 # The update check talks to a fake PackageKit on a bus of its own.
