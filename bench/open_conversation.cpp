@@ -51,7 +51,7 @@ void openConversation(benchmark::State& bm, const QString& lastAnswer) {
     bench.showView();
     PaintWatcher watcher;
     bench.view->messageList()->viewport()->installEventFilter(&watcher);
-    QObject::connect(bench.state.get(), &AppState::transcriptReset, &watcher,
+    QObject::connect(bench.state->transcript(), &QAbstractItemModel::modelReset, &watcher,
                      [&watcher] { watcher.armed = true; });
     int next = 0;
     int built = 0;

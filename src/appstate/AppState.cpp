@@ -94,7 +94,7 @@ void releaseWhatIsNoLongerShown(AppState* state, MemoryTrimmer* trimmer) {
             trimmer->request();
         }
     });
-    QObject::connect(state, &AppState::transcriptReset, trimmer, &MemoryTrimmer::request);
+    QObject::connect(state->transcript(), &QAbstractItemModel::modelReset, trimmer, &MemoryTrimmer::request);
 }
 
 } // namespace
@@ -130,10 +130,6 @@ void AppState::forwardSignals() {
     connect(m_transcript, &Transcript::isLoadingConversationChanged, this,
             &AppState::isLoadingConversationChanged);
     connect(m_transcript, &Transcript::lastErrorChanged, this, &AppState::lastErrorChanged);
-    connect(m_transcript, &Transcript::messageAppended, this, &AppState::messageAppended);
-    connect(m_transcript, &Transcript::messageChanged, this, &AppState::messageChanged);
-    connect(m_transcript, &Transcript::messageRemoved, this, &AppState::messageRemoved);
-    connect(m_transcript, &Transcript::transcriptReset, this, &AppState::transcriptReset);
     connect(m_stream, &AnswerStream::isStreamingChanged, this, &AppState::isStreamingChanged);
     connect(m_stream, &AnswerStream::agentProgressChanged, this, &AppState::agentProgressChanged);
     connect(m_stream, &AnswerStream::promptSuggestionChanged, this, &AppState::promptSuggestionChanged);

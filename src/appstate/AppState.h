@@ -39,9 +39,9 @@ class WorkspaceStore;
 // clients and the five screen stores. Lives on the GUI thread.
 //
 // Fields notify only when their value changes, except authStatus, messages and
-// conversations, which notify on every write. Besides messagesChanged, the transcript
-// reports what happened to single messages (appended, changed, removed) or that it was
-// replaced as a whole, so a view redraws one row per streamed delta.
+// conversations, which notify on every write. Besides messagesChanged, the transcript is a
+// list model whose signals say what happened to single messages (rows inserted, changed,
+// removed) or that it was replaced as a whole, so a view redraws one row per streamed delta.
 //
 // The work is done by its parts: the session, the conversation list, the transcript and
 // the answer stream. They know nothing of each other beyond what they are handed (the
@@ -101,6 +101,8 @@ public:
     WorkspaceStore* workspace() const { return m_workspace; }
     AdminStore* admin() const { return m_admin; }
     ProfileStore* profile() const { return m_profile; }
+    // The open conversation's messages as a list model, for the views that show them.
+    Transcript* transcript() const { return m_transcript; }
 
     // --- fields
     const AuthStatus& authStatus() const { return m_session->authStatus(); }
@@ -197,12 +199,6 @@ signals:
     void selectedSectionChanged();
     void didBootstrapChanged();
     void streamTaskChanged();
-
-    // Finer news of the transcript, each followed by messagesChanged.
-    void messageAppended(int index);
-    void messageChanged(int index, const QUuid& id);
-    void messageRemoved(int index, const QUuid& id);
-    void transcriptReset();
 
 private:
     void construct(std::shared_ptr<CacheQueue> cache);

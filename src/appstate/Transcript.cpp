@@ -14,12 +14,41 @@ namespace quelm {
 
 Transcript::Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser,
                        std::shared_ptr<CacheQueue> cache, QObject* parent)
-    : QObject(parent)
+    : QAbstractListModel(parent)
     , m_api(api)
     , m_cache(std::move(cache))
     , m_signedInUser(std::move(signedInUser)) {}
 
 Transcript::~Transcript() = default;
+
+// ---------------------------------------------------------------- the model
+
+int Transcript::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_messages.size());
+}
+
+QVariant Transcript::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const ChatMessage& message = m_messages.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return message.text();
+    case MessageRole:
+        return QVariant::fromValue(message);
+    case IdRole:
+        return message.id;
+    case AuthorRole:
+        return static_cast<int>(message.role);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> Transcript::roleNames() const {
+    return {{Qt::DisplayRole, "text"}, {MessageRole, "message"}, {IdRole, "id"}, {AuthorRole, "author"}};
+}
 
 // ---------------------------------------------------------------- the transcript as a whole
 
@@ -175,8 +204,9 @@ void Transcript::adoptConversationID(const QString& id, quint64 generation) {
 // ---------------------------------------------------------------- writes
 
 void Transcript::writeMessages(QList<ChatMessage> messages) {
+    beginResetModel();
     std::swap(m_messages, messages);
-    emit transcriptReset();
+    endResetModel();
     emit messagesChanged();
     if (!messages.isEmpty()) {
         // Freeing thousands of messages would hold up the new transcript's first picture.
@@ -185,8 +215,10 @@ void Transcript::writeMessages(QList<ChatMessage> messages) {
 }
 
 void Transcript::appendMessage(ChatMessage message) {
+    const int row = static_cast<int>(m_messages.size());
+    beginInsertRows(QModelIndex(), row, row);
     m_messages.append(std::move(message));
-    emit messageAppended(static_cast<int>(m_messages.size() - 1));
+    endInsertRows();
     emit messagesChanged();
 }
 
@@ -196,14 +228,15 @@ void Transcript::writeMessage(int index, ChatMessage message) {
 }
 
 void Transcript::messageWritten(int index) {
-    emit messageChanged(index, m_messages[index].id);
+    const QModelIndex row = this->index(index);
+    emit dataChanged(row, row);
     emit messagesChanged();
 }
 
 void Transcript::removeMessage(int index) {
-    const QUuid id = m_messages[index].id;
+    beginRemoveRows(QModelIndex(), index, index);
     m_messages.removeAt(index);
-    emit messageRemoved(index, id);
+    endRemoveRows();
     emit messagesChanged();
 }
 
@@ -211,11 +244,9 @@ void Transcript::removeMessagesAfter(int index) {
     if (index + 1 >= m_messages.size()) {
         return;
     }
-    for (int i = static_cast<int>(m_messages.size()) - 1; i > index; --i) {
-        const QUuid id = m_messages[i].id;
-        m_messages.removeAt(i);
-        emit messageRemoved(i, id);
-    }
+    beginRemoveRows(QModelIndex(), index + 1, static_cast<int>(m_messages.size()) - 1);
+    m_messages.resize(index + 1);
+    endRemoveRows();
     emit messagesChanged();
 }
 

@@ -3,8 +3,8 @@
 #include "conversation/ChatMessage.h"
 #include "conversation/ConversationCache.h"
 
+#include <QAbstractListModel>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -20,21 +20,33 @@ class APIClient;
 class CacheQueue;
 
 // The open conversation: its messages, its id, the error shown above it, and the copy kept
-// on disk for the next start. Every write reports what happened to single messages
-// (appended, changed, removed) or that the list was replaced as a whole, then
-// messagesChanged, so a view redraws one row per streamed delta.
+// on disk for the next start. It is a list model of the messages, one row each: every write
+// reports what happened to single rows (inserted, data changed, removed) or that the list was
+// reset as a whole, then messagesChanged, so a view redraws one row per streamed delta. Views
+// read the messages through messages(), without copying them into variants.
 //
 // Each replacement of the transcript starts a generation; an open or a stream that began
 // in an earlier one drops its results.
-class Transcript : public QObject {
+class Transcript : public QAbstractListModel {
     Q_OBJECT
 public:
+    enum Roles {
+        // Qt::DisplayRole: the message's text.
+        MessageRole = Qt::UserRole + 1, // the whole ChatMessage
+        IdRole,                         // its QUuid
+        AuthorRole,                     // ChatMessage::Role, as an int
+    };
+
     // signedInUser tells who is signed in now; a conversation opened from the service and
     // the copy on disk belong to that user. The copy on disk is read and written through
     // cache, the queue every transcript over the same data folder shares.
     Transcript(APIClient* api, std::function<std::optional<QString>()> signedInUser,
                std::shared_ptr<CacheQueue> cache, QObject* parent = nullptr);
     ~Transcript() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     // messages notifies on every write, the other fields only when they change.
     const QList<ChatMessage>& messages() const { return m_messages; }
@@ -69,7 +81,7 @@ public:
     // The conversation id a stream of that generation learnt; a later generation ignores it.
     void adoptConversationID(const QString& id, quint64 generation);
 
-    // --- single messages, each announced
+    // --- single messages, each announced as its row
     void appendMessage(ChatMessage message);
     void writeMessage(int index, ChatMessage message);
     void removeMessage(int index);
@@ -86,10 +98,6 @@ signals:
     void conversationIDChanged();
     void isLoadingConversationChanged();
     void lastErrorChanged();
-    void messageAppended(int index);
-    void messageChanged(int index, const QUuid& id);
-    void messageRemoved(int index, const QUuid& id);
-    void transcriptReset();
 
 private:
     void writeMessages(QList<ChatMessage> messages);

@@ -200,10 +200,21 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     connect(m_stopShortcut, &QShortcut::activated, m_composer, &Composer::stop);
 
     // The state's news.
-    connect(&m_state, &AppState::messageAppended, this, &ChatView::onAppended);
-    connect(&m_state, &AppState::messageChanged, this, &ChatView::onChanged);
-    connect(&m_state, &AppState::messageRemoved, this, &ChatView::onRemoved);
-    connect(&m_state, &AppState::transcriptReset, this, &ChatView::onReset);
+    const Transcript* transcript = m_state.transcript();
+    connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int index = first; index <= last; ++index) {
+            onAppended(index);
+        }
+    });
+    connect(transcript, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                for (int index = first.row(); index <= last.row(); ++index) {
+                    onChanged(index);
+                }
+            });
+    connect(transcript, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { onRemoved(first, last); });
+    connect(transcript, &QAbstractItemModel::modelReset, this, &ChatView::onReset);
     connect(&m_state, &AppState::messagesChanged, this, [this] {
         updateHeader();
         updateMode(true);
@@ -372,11 +383,12 @@ void ChatView::onAppended(int index) {
     afterTranscriptChange();
 }
 
-void ChatView::onChanged(int index, const QUuid& id) {
+void ChatView::onChanged(int index) {
     const auto& messages = m_state.messages();
     if (index < 0 || index >= messages.size()) {
         return;
     }
+    const QUuid id = messages.at(index).id;
     if (auto* row = rowAt(index)) {
         if (row->messageID() != id || row->message().role != messages.at(index).role) {
             takeStreamedMessage();
@@ -424,11 +436,13 @@ void ChatView::takeStreamedMessage() {
     }
 }
 
-void ChatView::onRemoved(int index) {
+void ChatView::onRemoved(int first, int last) {
     takeStreamedMessage();
-    m_list->removeRow(index);
+    for (int index = last; index >= first; --index) {
+        m_list->removeRow(index);
+    }
     const int count = static_cast<int>(m_state.messages().size());
-    if (index >= count) {
+    if (first >= count) {
         if (auto* last = rowAt(count - 1)) {
             last->setIsLast(true);
         }

@@ -98,8 +98,8 @@ private:
     MessageRow* makeRow(int index);
 
     void onAppended(int index);
-    void onChanged(int index, const QUuid& id);
-    void onRemoved(int index);
+    void onChanged(int index);
+    void onRemoved(int first, int last);
     void onReset();
     void onStreamingChanged();
     void takeStreamedMessage();

@@ -159,23 +159,31 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
     connect(&m_state, &AppState::isStreamingChanged, this, &QuickAskView::updateButtons);
     connect(&m_state, &AppState::authStatusChanged, this, &QuickAskView::updateButtons);
 
-    connect(&m_state, &AppState::transcriptReset, this, &QuickAskView::onTranscriptReset);
-    connect(&m_state, &AppState::messageAppended, this, [this](int index) {
-        m_transcript->insertRow(index);
+    const Transcript* transcript = m_state.transcript();
+    connect(transcript, &QAbstractItemModel::modelReset, this, &QuickAskView::onTranscriptReset);
+    connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int index = first; index <= last; ++index) {
+            m_transcript->insertRow(index);
+        }
         updateTranscriptHeight();
-        if (index == m_state.messages().size() - 1) {
+        if (last == m_state.messages().size() - 1) {
             m_transcript->scrollToBottom(true, kNewLastMessageScrollMs);
         }
     });
-    connect(&m_state, &AppState::messageChanged, this, [this](int index, const QUuid&) {
-        if (auto* parts = qobject_cast<AssistantPartsView*>(m_transcript->rowWidget(index))) {
-            parts->setParts(m_state.messages().at(index).parts, m_state.isStreaming());
+    connect(transcript, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                for (int index = first.row(); index <= last.row(); ++index) {
+                    if (auto* parts = qobject_cast<AssistantPartsView*>(m_transcript->rowWidget(index))) {
+                        parts->setParts(m_state.messages().at(index).parts, m_state.isStreaming());
+                    }
+                    m_transcript->rowChanged(index);
+                }
+                updateTranscriptHeight();
+            });
+    connect(transcript, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        for (int index = last; index >= first; --index) {
+            m_transcript->removeRow(index);
         }
-        m_transcript->rowChanged(index);
-        updateTranscriptHeight();
-    });
-    connect(&m_state, &AppState::messageRemoved, this, [this](int index, const QUuid&) {
-        m_transcript->removeRow(index);
         updateTranscriptHeight();
     });
     onTranscriptReset();

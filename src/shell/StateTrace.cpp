@@ -74,20 +74,26 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
              (m_state.isStreaming() ? QStringLiteral("true") : QStringLiteral("false")));
     });
     // How much of the answer has arrived, as it grows: tests pace a scripted answer by it.
-    connect(&m_state, &AppState::messageChanged, this, [this](int index, const QUuid&) {
-        const ChatMessage& message = m_state.messages().at(index);
-        if (m_state.isStreaming() && message.isAssistant()) {
-            line(QStringLiteral("streamed ") + QString::number(message.text().size()));
-        }
-    });
+    connect(m_state.transcript(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    const ChatMessage& message = m_state.messages().at(row);
+                    if (m_state.isStreaming() && message.isAssistant()) {
+                        line(QStringLiteral("streamed ") + QString::number(message.text().size()));
+                    }
+                }
+            });
     connect(&m_state, &AppState::selectedSectionChanged, this,
             [this] { line(QStringLiteral("section ") + AppState::rawValue(m_state.selectedSection())); });
-    connect(&m_state, &AppState::messageAppended, this, [this](int index) {
-        const ChatMessage& message = m_state.messages().at(index);
-        if (message.role == ChatMessage::Role::User) {
-            line(QStringLiteral("appended user ") + message.text());
-        }
-    });
+    connect(m_state.transcript(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row) {
+                    const ChatMessage& message = m_state.messages().at(row);
+                    if (message.role == ChatMessage::Role::User) {
+                        line(QStringLiteral("appended user ") + message.text());
+                    }
+                }
+            });
     // The workspace the user works in, when it changes (a switch, a deleted workspace).
     connect(&m_state, &AppState::authStatusChanged, this, [this] {
         const QString slug = m_state.currentWorkspace() ? m_state.currentWorkspace()->slug : QString();

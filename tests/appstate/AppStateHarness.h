@@ -11,6 +11,7 @@
 #include "service/APIClient.h"
 #include "service/auth/AuthClient.h"
 #include "service/HTTP.h"
+#include "support/ItemModelChecks.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
@@ -74,7 +75,12 @@ struct Session {
     // waits for the writes of the one before it.
     std::shared_ptr<CacheQueue> cacheQueue = std::make_shared<CacheQueue>();
 
-    std::unique_ptr<AppState> makeState() { return std::make_unique<AppState>(tokens, cacheQueue); }
+    // Its transcript is checked as an item model for as long as it lives.
+    std::unique_ptr<AppState> makeState() {
+        auto state = std::make_unique<AppState>(tokens, cacheQueue);
+        checkItemModel(state->transcript());
+        return state;
+    }
 
     // A refresh token the service accepts, as a previous sign-in would have stored it.
     void storeSession() {

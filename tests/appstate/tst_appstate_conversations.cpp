@@ -211,7 +211,7 @@ private slots:
         QFETCH(QString, held);
         QFETCH(QString, then);
         QStringList shown;
-        const auto showing = connect(m_state.get(), &AppState::transcriptReset, this,
+        const auto showing = connect(m_state->transcript(), &QAbstractItemModel::modelReset, this,
                                      [&] { shown.append(transcript(*m_state).join(u'|')); });
         auto slow =
             plainAnswer(200, R"([{"id":"1","role":"user","parts":[{"type":"text","text":"slow"}]}])", 1);

@@ -92,7 +92,7 @@ private slots:
         QSignalSpy draft(state.get(), &AppState::inputDraftChanged);
         QSignalSpy section(state.get(), &AppState::selectedSectionChanged);
         QSignalSpy messages(state.get(), &AppState::messagesChanged);
-        QSignalSpy reset(state.get(), &AppState::transcriptReset);
+        QSignalSpy reset(state->transcript(), &QAbstractItemModel::modelReset);
         QSignalSpy focus(state.get(), &AppState::focusInputRequestChanged);
         QSignalSpy id(state.get(), &AppState::conversationIDChanged);
 
@@ -447,7 +447,7 @@ private slots:
             QVERIFY(!session.storedToken()); // revoked and deleted first
             QVERIFY(!state->api()->accessToken());
         });
-        connect(state.get(), &AppState::transcriptReset, this, note("messages"));
+        connect(state->transcript(), &QAbstractItemModel::modelReset, this, note("messages"));
         connect(state.get(), &AppState::conversationIDChanged, this, note("conversationID"));
         connect(state->profile(), &ProfileStore::profileChanged, this, note("stores"));
         connect(state.get(), &AppState::selectedSectionChanged, this, note("section"));

@@ -97,9 +97,9 @@ private slots:
                       toolStart("c1", "search"), toolInput("c1", QJsonObject{{"q", "x"}}),
                       toolOutput("c1", "found"), toolStart("c2", "fetch"), toolError("c2", "timeout"),
                       textDelta("Done"), suggestion("Tell me more"), finishFrame()});
-        QSignalSpy appended(m_state.get(), &AppState::messageAppended);
-        QSignalSpy changed(m_state.get(), &AppState::messageChanged);
-        QSignalSpy reset(m_state.get(), &AppState::transcriptReset);
+        QSignalSpy appended(m_state->transcript(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(m_state->transcript(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(m_state->transcript(), &QAbstractItemModel::modelReset);
         QSignalSpy progressSpy(m_state.get(), &AppState::agentProgressChanged);
         QSignalSpy streaming(m_state.get(), &AppState::isStreamingChanged);
         QSignalSpy task(m_state.get(), &AppState::streamTaskChanged);
@@ -125,8 +125,10 @@ private slots:
         QCOMPARE(reset.count(), 0);
         QCOMPARE(changed.count(), 8);
         for (const auto& args : changed) {
-            QCOMPARE(args.at(0).toInt(), 1);
-            QCOMPARE(args.at(1).toUuid(), answer.id);
+            const auto first = args.at(0).value<QModelIndex>();
+            QCOMPARE(first.row(), 1);
+            QCOMPARE(args.at(1).value<QModelIndex>(), first);
+            QCOMPARE(first.data(Transcript::IdRole).toUuid(), answer.id);
         }
 
         const QJsonObject cache = m_session->cache();

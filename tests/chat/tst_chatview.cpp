@@ -214,8 +214,8 @@ private slots:
         int changes = 0;
         int moves = 0;
         const QChar* text = nullptr;
-        connect(f->state.get(), &AppState::messageChanged, f->view.get(), [&](int index) {
-            const QChar* now = f->state->messages().at(index).parts.last().text.constData();
+        connect(f->state->transcript(), &QAbstractItemModel::dataChanged, f->view.get(), [&](const QModelIndex& row) {
+            const QChar* now = f->state->messages().at(row.row()).parts.last().text.constData();
             moves += text && now != text ? 1 : 0;
             text = now;
             ++changes;
