@@ -199,18 +199,16 @@ void ChatAnswerReader::readErrorBody() {
     throw ChatHTTPError(m_status, text);
 }
 
-bool ChatAnswerReader::takeLine(QByteArrayView line) {
-    if (m_cancel.isCancelled()) {
-        return false;
-    }
-    if (auto event = m_decoder.decode(line)) {
-        m_events.push_back(std::move(*event));
-    }
-    return true;
-}
-
 void ChatAnswerReader::readFrames() {
-    auto onLine = [this](QByteArrayView line) { return takeLine(line); };
+    auto onLine = [this](QByteArrayView line) {
+        if (m_cancel.isCancelled()) {
+            return false;
+        }
+        if (auto event = m_decoder.decode(line)) {
+            m_events.push_back(std::move(*event));
+        }
+        return true;
+    };
     while (true) {
         if (m_cancel.isCancelled()) {
             finish();

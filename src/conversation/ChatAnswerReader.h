@@ -6,7 +6,6 @@
 #include "core/CancelToken.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,7 +60,6 @@ private:
     void step();
     void readErrorBody();
     void readFrames();
-    bool takeLine(QByteArrayView line);
     void finish(std::exception_ptr failure = nullptr);
     void dropReply();
     void tellConsumer();
