@@ -143,11 +143,11 @@ void BM_AdminOverview(benchmark::State& state) {
 }
 
 void BM_Marketplace(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new MarketplaceCatalogView(s); });
+    openWithLongList(state, [](AppState& s) { return new MarketplaceCatalogView(*s.marketplace()); });
 }
 
 void BM_Tools(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new ToolsView(s); });
+    openWithLongList(state, [](AppState& s) { return new ToolsView(*s.quelmSettings()); });
 }
 
 } // namespace

@@ -217,6 +217,18 @@ QCoro::Task<void> AppState::signOut() {
     return m_session->signOut();
 }
 
+void AppState::startSignIn() {
+    startTask(this, [this] { return signIn(); });
+}
+
+void AppState::startSignOut() {
+    startTask(this, [this] { return signOut(); });
+}
+
+QMetaObject::Connection AppState::followAuthStatus(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::authStatusChanged, context, std::move(changed));
+}
+
 void AppState::setLoggedIn(const Me& me) {
     m_session->setLoggedIn(me);
 }
@@ -285,6 +297,17 @@ QCoro::Task<void> AppState::openConversation(QString id) {
         co_return;
     }
     co_await m_transcript->open(std::move(id));
+}
+
+QMetaObject::Connection AppState::followConversations(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::conversationsChanged, context, std::move(changed));
+}
+
+void AppState::openConversationInChat(const QString& id) {
+    startTask(this, [this, id] { return openConversation(id); });
+    if (m_selectedSection == Section::Chat) {
+        requestInputFocus();
+    }
 }
 
 QCoro::Task<void> AppState::deleteConversation(QString id) {

@@ -2,7 +2,10 @@
 
 #include "appstate/AnswerStream.h"
 #include "appstate/ConversationList.h"
+#include "appstate/ConversationOpener.h"
 #include "appstate/SessionController.h"
+#include "appstate/SessionStatus.h"
+#include "appstate/SignInActions.h"
 #include "appstate/Transcript.h"
 #include "conversation/ChatMessage.h"
 #include "core/CancelToken.h"
@@ -47,7 +50,13 @@ class WorkspaceStore;
 // the answer stream. They know nothing of each other beyond what they are handed (the
 // stream writes into the transcript); this class holds the screen's own fields, forwards
 // calls down, passes the parts' signals up and makes each part answer the others' news.
-class AppState : public QObject, public SessionActions {
+// Screens that need only part of it are handed that part: the session's status, its sign-in
+// and sign-out, the steps that change the user's workspace, or the conversations to open.
+class AppState : public QObject,
+                 public SessionStatus,
+                 public SignInActions,
+                 public SessionActions,
+                 public ConversationOpener {
     Q_OBJECT
 public:
     using AuthStatus = SessionController::AuthStatus;
@@ -105,7 +114,7 @@ public:
     Transcript* transcript() const { return m_transcript; }
 
     // --- fields
-    const AuthStatus& authStatus() const { return m_session->authStatus(); }
+    const AuthStatus& authStatus() const override { return m_session->authStatus(); }
     std::optional<QString> conversationID() const { return m_transcript->conversationID(); }
     const QList<ChatMessage>& messages() const { return m_transcript->messages(); }
     QString inputDraft() const { return m_inputDraft; }
@@ -120,7 +129,9 @@ public:
     }
     std::optional<ChatErrorState> lastError() const { return m_transcript->lastError(); }
     void setLastError(std::optional<ChatErrorState> value) { m_transcript->setLastError(std::move(value)); }
-    const std::optional<QList<ConversationSummary>>& conversations() const { return m_list->conversations(); }
+    const std::optional<QList<ConversationSummary>>& conversations() const override {
+        return m_list->conversations();
+    }
     bool isLoadingConversation() const { return m_transcript->isLoadingConversation(); }
     qint64 focusInputRequest() const { return m_focusInputRequest; }
     void setFocusInputRequest(qint64 value);
@@ -136,8 +147,9 @@ public:
     std::optional<CancelToken> streamTask() const { return m_stream->streamTask(); }
 
     // --- computed from authStatus
-    std::optional<Workspace> currentWorkspace() const { return m_session->currentWorkspace(); }
-    bool isAdmin() const { return m_session->isAdmin(); }
+    std::optional<Workspace> currentWorkspace() const override { return m_session->currentWorkspace(); }
+    bool isAdmin() const override { return m_session->isAdmin(); }
+    QMetaObject::Connection followAuthStatus(QObject* context, std::function<void()> changed) const override;
 
     // --- sign-in lifecycle
     // The start-up sign-in from the stored refresh token; runs once until sign-out or an
@@ -154,6 +166,8 @@ public:
     // failed and a refresh token is still stored, the browser sign-in otherwise.
     QCoro::Task<void> retrySignIn();
     QCoro::Task<void> signOut() override;
+    void startSignIn() override;
+    void startSignOut() override;
     QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId) override;
     QCoro::Task<void> deleteWorkspace(QString slug) override;
     void setLoggedIn(const Me& me);
@@ -163,6 +177,8 @@ public:
     void newConversation();
     QCoro::Task<void> loadConversations();
     QCoro::Task<void> openConversation(QString id);
+    QMetaObject::Connection followConversations(QObject* context, std::function<void()> changed) const override;
+    void openConversationInChat(const QString& id) override;
     QCoro::Task<void> deleteConversation(QString id);
     QCoro::Task<void> renameConversation(QString id, QString title);
     QCoro::Task<void> selectAdjacentConversation(int offset);

@@ -131,10 +131,10 @@ private slots:
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
         QWidget* view = screen == QLatin1String("integrations")
-                            ? static_cast<QWidget*>(new IntegrationsView(*m_state))
+                            ? static_cast<QWidget*>(new IntegrationsView(*store()))
                         : screen == QLatin1String("marketplace")
-                            ? static_cast<QWidget*>(new MarketplaceCatalogView(*m_state))
-                            : new QuelmSettingsHomeView(*m_state, QuelmSettingsHomeView::Tab::agent);
+                            ? static_cast<QWidget*>(new MarketplaceCatalogView(*m_state->marketplace()))
+                            : new QuelmSettingsHomeView(*store(), *m_state, QuelmSettingsHomeView::Tab::agent);
         layout->addWidget(view);
         host.resize(600, 500);
         host.show();
@@ -166,7 +166,7 @@ private slots:
         QFETCH(bool, editable);
         setMe(isAdmin, role, withWorkspace);
         signIn();
-        AgentSettingsView view(*m_state);
+        AgentSettingsView view(*store(), *m_state);
         view.resize(600, 500);
         view.show();
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
@@ -207,7 +207,7 @@ private slots:
                 [&](dev::DevState& s) { dev::agentState(s).insert("settings", settings); });
         }
         signIn();
-        AgentSettingsView view(*m_state);
+        AgentSettingsView view(*store(), *m_state);
         view.resize(600, 500);
         view.show();
         QTRY_VERIFY(!store()->isLoading() && store()->agentConfig());
@@ -228,7 +228,7 @@ private slots:
                                                             {"max_tool_rounds", 1234}});
         });
         signIn();
-        AgentSettingsView view(*m_state);
+        AgentSettingsView view(*store(), *m_state);
         view.show();
         QTRY_VERIFY(view.findChild<FormSection*>(QStringLiteral("limitsSection")));
         QCOMPARE(rowValue(&view, "Max tokens"), QStringLiteral("128000"));
@@ -239,7 +239,7 @@ private slots:
     void failedFirstLoadOffersTryAgain() {
         devService().script("GET", "/v1/agent/config", failing(1));
         signIn();
-        AgentSettingsView view(*m_state);
+        AgentSettingsView view(*store(), *m_state);
         view.show();
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Error);
         auto* panel = view.findChild<UnavailableView*>();
@@ -254,7 +254,7 @@ private slots:
     // and stays when the tab is left and selected again.
     void choosingAModelWaitsForTheStore() {
         signIn();
-        QuelmSettingsHomeView home(*m_state, QuelmSettingsHomeView::Tab::agent);
+        QuelmSettingsHomeView home(*store(), *m_state, QuelmSettingsHomeView::Tab::agent);
         home.resize(700, 600);
         home.show();
         QComboBox* picker = nullptr;
@@ -307,7 +307,7 @@ private slots:
         QFETCH(int, wheel);
         QFETCH(bool, opens);
         signIn();
-        AgentSettingsView view(*m_state);
+        AgentSettingsView view(*store(), *m_state);
         view.resize(600, 500);
         view.show();
         QComboBox* picker = nullptr;
@@ -335,7 +335,7 @@ private slots:
     // The keyboard's way to choose: open the list, move in it, confirm.
     void choiceFromTheOpenList() {
         signIn();
-        AgentSettingsView view(*m_state);
+        AgentSettingsView view(*store(), *m_state);
         view.resize(600, 500);
         view.show();
         QComboBox* picker = nullptr;
@@ -354,7 +354,7 @@ private slots:
 
     void libraryToggleIsHeldUntilTheListIsBack() {
         signIn();
-        LibraryView view(*m_state);
+        LibraryView view(*store());
         view.resize(600, 700);
         view.show();
         QListView* list = nullptr;
@@ -404,7 +404,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, method);
         signIn();
-        LibraryView view(*m_state);
+        LibraryView view(*store());
         view.resize(600, 700);
         view.show();
         QListView* list = nullptr;
@@ -438,7 +438,7 @@ private slots:
 
     void deleteSubagentFromItsSubtab() {
         signIn();
-        LibraryView view(*m_state);
+        LibraryView view(*store());
         view.resize(600, 700);
         view.show();
         QTRY_VERIFY(view.list() && store()->subagents());
@@ -484,7 +484,7 @@ private slots:
                 [](dev::DevState& s) { dev::agentState(s).insert("skills", QJsonArray{}); });
         }
         signIn();
-        LibraryView view(*m_state);
+        LibraryView view(*store());
         view.show();
         QTRY_VERIFY(!store()->isLoading() && (store()->loadError() || store()->subagents()));
         QCOMPARE(int(shown(&view)), skillsShown);
@@ -499,7 +499,7 @@ private slots:
 
     void toolsList() {
         signIn();
-        ToolsView view(*m_state);
+        ToolsView view(*store());
         view.resize(600, 700);
         view.show();
         QTRY_VERIFY(view.list());
@@ -534,7 +534,7 @@ private slots:
             dev::agentState(s).insert("tools", QJsonObject{{"groups", QJsonArray{}}});
         });
         signIn();
-        ToolsView view(*m_state);
+        ToolsView view(*store());
         view.show();
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Empty);
         QCOMPARE(view.findChild<UnavailableView*>()->title(), QStringLiteral("No tools available"));

@@ -91,7 +91,7 @@ private slots:
 
     void integrationsListEveryProvider() {
         signIn();
-        IntegrationsView view(*m_state);
+        IntegrationsView view(*m_state->quelmSettings());
         view.resize(600, 900);
         view.show();
         QTRY_VERIFY(!m_state->quelmSettings()->integrations().isEmpty());
@@ -147,7 +147,7 @@ private slots:
             dev::agentState(s).insert("integrations", integrations);
         });
         signIn();
-        IntegrationsView view(*m_state);
+        IntegrationsView view(*m_state->quelmSettings());
         view.resize(600, 900);
         view.show();
         QTRY_VERIFY(!m_state->quelmSettings()->integrations().isEmpty());
@@ -175,7 +175,7 @@ private slots:
         refused.status = 502;
         refused.body = "bad gateway";
         devService().script("DELETE", "/v1/integrations/google/status", refused);
-        IntegrationsView view(*m_state);
+        IntegrationsView view(*m_state->quelmSettings());
         view.resize(600, 900);
         view.show();
         QTRY_VERIFY(section(&view, IntegrationProvider::Google) &&
@@ -198,7 +198,7 @@ private slots:
         held.body = R"({"connected":false})";
         devService().script("GET", "/v1/integrations/google/status", held);
         {
-            IntegrationsView view(*m_state);
+            IntegrationsView view(*m_state->quelmSettings());
             view.show();
             QTRY_COMPARE(gate->arrivals(), 1);
             QCOMPARE(shown(&view), AsyncContentView::Shown::Loading);
@@ -207,7 +207,7 @@ private slots:
             QCOMPARE(shown(&view), AsyncContentView::Shown::Content);
         }
         // A second visit shows the statuses held while it asks again.
-        IntegrationsView again(*m_state);
+        IntegrationsView again(*m_state->quelmSettings());
         again.show();
         QTRY_COMPARE(gate->arrivals(), 2);
         QCOMPARE(shown(&again), AsyncContentView::Shown::Content);
@@ -216,7 +216,7 @@ private slots:
 
     void marketplaceRowsAndActions() {
         signIn();
-        MarketplaceCatalogView view(*m_state);
+        MarketplaceCatalogView view(*m_state->marketplace());
         view.resize(640, 900);
         view.show();
         QTRY_VERIFY(view.list());
@@ -264,7 +264,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(bool, installed);
         signIn();
-        MarketplaceCatalogView view(*m_state);
+        MarketplaceCatalogView view(*m_state->marketplace());
         view.resize(640, 900);
         view.show();
         QTRY_VERIFY(view.list());
@@ -285,7 +285,7 @@ private slots:
     // its load starts on the next turn, and a Refresh pressed on that empty panel raced it.
     void marketplaceFirstShowsTheSpinner() {
         signIn();
-        MarketplaceCatalogView view(*m_state);
+        MarketplaceCatalogView view(*m_state->marketplace());
         view.show();
         QCOMPARE(shown(&view), AsyncContentView::Shown::Loading);
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
@@ -313,7 +313,7 @@ private slots:
         answer.times = 1;
         devService().script("GET", "/v1/marketplace/catalog", answer);
         signIn();
-        MarketplaceCatalogView view(*m_state);
+        MarketplaceCatalogView view(*m_state->marketplace());
         view.show();
         QTRY_COMPARE(int(shown(&view)), shownState);
         QCOMPARE(view.findChild<UnavailableView*>()->title(), title);
@@ -324,12 +324,12 @@ private slots:
     void secondVisitMakesNoRequest() {
         signIn();
         {
-            MarketplaceCatalogView view(*m_state);
+            MarketplaceCatalogView view(*m_state->marketplace());
             view.show();
             QTRY_VERIFY(view.list());
         }
         devService().clearLog();
-        MarketplaceCatalogView again(*m_state);
+        MarketplaceCatalogView again(*m_state->marketplace());
         again.show();
         QCOMPARE(shown(&again), AsyncContentView::Shown::Content);
         waitForRequestsSent(devService());

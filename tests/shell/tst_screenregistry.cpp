@@ -8,6 +8,7 @@
 #include "shell/mainwindow/MacShell.h"
 #include "shell/mainwindow/SectionDetail.h"
 #include "shell/settings/AccountPane.h"
+#include "shell/settings/SettingsView.h"
 #include "support/TestScreens.h"
 #include "ui/Motion.h"
 #include "ui/NavigationStack.h"
@@ -95,8 +96,8 @@ private slots:
         }
         QCOMPARE(items, (QStringList{"Chat Ctrl+1", "Profile Ctrl+2"}));
 
-        AccountPane pane(*state, screens.registry);
-        QVERIFY(pane.showsWorkspaceSection());
+        SettingsView settings(*state, screens.registry);
+        QVERIFY(settings.accountPane()->showsWorkspaceSection());
 
         state->setSelectedSection(AppState::Section::Profile);
         MacShell shell(*state, screens.registry);

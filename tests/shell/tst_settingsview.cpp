@@ -75,8 +75,9 @@ private slots:
         Session session;
         auto state = session.makeState();
         TestScreens screens;
-        AccountPane pane(*state, screens.registry);
-        pane.show();
+        SettingsView window(*state, screens.registry);
+        AccountPane& pane = *window.accountPane();
+        window.show();
         runTask(state->signIn());
         QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
         if (expectUserId) {
@@ -104,8 +105,9 @@ private slots:
         Session session;
         auto state = session.makeState();
         TestScreens screens;
-        AccountPane pane(*state, screens.registry);
-        pane.show();
+        SettingsView window(*state, screens.registry);
+        AccountPane& pane = *window.accountPane();
+        window.show();
         if (kind == Kind::LoggedOut) {
             runTask(state->bootstrap());
         } else if (kind == Kind::Error) {
@@ -153,7 +155,8 @@ private slots:
         auto state = session.makeState();
         int activations = 0;
         TestScreens screens;
-        AccountPane pane(*state, screens.registry, [&activations] { ++activations; });
+        SettingsView window(*state, screens.registry, [&activations] { ++activations; });
+        AccountPane& pane = *window.accountPane();
         QSignalSpy section(state.get(), &AppState::selectedSectionChanged);
         pane.openProfile();
         QCOMPARE(state->selectedSection(), AppState::Section::Profile);

@@ -2,7 +2,6 @@
 
 #include "agentsettings/ScreenText.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/NavigationTitle.h"
 #include "ui/AsyncContentView.h"
@@ -24,18 +23,6 @@ namespace quelm {
 
 namespace {
 
-QCoro::Task<void> loadIntegrations(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
-    if (store) {
-        co_await store->loadIntegrations(cancel);
-    }
-}
-
-QCoro::Task<void> disconnectProvider(QPointer<QuelmSettingsStore> store, IntegrationProvider provider) {
-    if (store) {
-        co_await store->disconnect(provider);
-    }
-}
-
 QLabel* plain(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -45,9 +32,9 @@ QLabel* plain(const QString& text, const QFont& font, QWidget* parent) {
 
 } // namespace
 
-IntegrationsView::IntegrationsView(AppState& state, QWidget* parent)
+IntegrationsView::IntegrationsView(QuelmSettingsStore& store, QWidget* parent)
     : QWidget(parent)
-    , m_store(state.quelmSettings()) {
+    , m_store(&store) {
     setObjectName(QStringLiteral("integrationsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -65,9 +52,7 @@ IntegrationsView::IntegrationsView(AppState& state, QWidget* parent)
     connect(m_store, &Store::isLoadingChanged, this, &IntegrationsView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, &IntegrationsView::updateContainer);
     updateContainer();
-    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
-        return loadIntegrations(store, cancel);
-    });
+    new ScreenLoad(this, [store = m_store](CancelToken cancel) { return store->loadIntegrations(cancel); });
 }
 
 IntegrationsView::~IntegrationsView() = default;
@@ -104,12 +89,11 @@ std::optional<QString> IntegrationsView::accountText(IntegrationProvider provide
 
 void IntegrationsView::updateContainer() {
     const bool empty = m_store->integrations().isEmpty();
-    QPointer<QuelmSettingsStore> store(m_store);
     AsyncContentView::State s;
     s.isLoading = m_store->isLoading() && empty;
     s.error = empty ? m_store->loadError() : std::nullopt;
     s.isEmpty = false;
-    s.retry = [store] { return loadIntegrations(store, CancelToken()); };
+    s.retry = [store = m_store] { return store->loadIntegrations(CancelToken()); };
     m_container->setState(std::move(s));
 }
 
@@ -138,7 +122,6 @@ void IntegrationsView::rebuildForm() {
         m_form->addWidget(section);
     }
     const IntegrationStatuses statuses = m_store->integrations();
-    QPointer<QuelmSettingsStore> store(m_store);
     for (const IntegrationProvider provider : allIntegrationProviders()) {
         const std::optional<IntegrationStatus> status =
             statuses.contains(provider) ? std::optional(statuses.value(provider)) : std::nullopt;
@@ -170,8 +153,8 @@ void IntegrationsView::rebuildForm() {
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
             // Acts at once; the store's reload of this provider redraws the section.
-            connect(button, &QPushButton::clicked, this, [this, store, provider] {
-                startTask(m_store, [store, provider] { return disconnectProvider(store, provider); });
+            connect(button, &QPushButton::clicked, this, [store = m_store, provider] {
+                startTask(store, [store, provider] { return store->disconnect(provider); });
             });
             auto* holder = new QWidget(section);
             auto* buttonLine = new QHBoxLayout(holder);

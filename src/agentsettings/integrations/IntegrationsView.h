@@ -10,7 +10,6 @@
 
 namespace quelm {
 
-class AppState;
 class AsyncContentView;
 class GroupedForm;
 class QuelmSettingsStore;
@@ -21,7 +20,8 @@ class QuelmSettingsStore;
 class IntegrationsView : public QWidget {
     Q_OBJECT
 public:
-    explicit IntegrationsView(AppState& state, QWidget* parent = nullptr);
+    // The store outlives the screen.
+    explicit IntegrationsView(QuelmSettingsStore& store, QWidget* parent = nullptr);
     ~IntegrationsView() override;
 
     // The account shown for a connected provider: one field of its status, chosen per provider.

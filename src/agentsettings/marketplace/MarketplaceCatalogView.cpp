@@ -4,7 +4,6 @@
 #include "agentsettings/marketplace/MarketplaceItemDelegate.h"
 #include "agentsettings/marketplace/MarketplaceModel.h"
 #include "stores/agentsettings/MarketplaceStore.h"
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/NavigationTitle.h"
 #include "ui/AsyncContentView.h"
@@ -23,28 +22,26 @@ namespace quelm {
 
 namespace {
 
-QCoro::Task<void> loadCatalog(QPointer<MarketplaceStore> store, CancelToken cancel, bool onlyWhenAbsent) {
-    if (store && (!onlyWhenAbsent || !store->items())) {
+QCoro::Task<void> loadCatalogWhenAbsent(MarketplaceStore* store, CancelToken cancel) {
+    if (!store->items()) {
         co_await store->load(cancel);
     }
 }
 
-QCoro::Task<void> bundleAction(QPointer<MarketplaceStore> store, QString id, bool install) {
-    if (store) {
-        // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
-        if (install) {
-            co_await store->install(id);
-        } else {
-            co_await store->uninstall(id);
-        }
+QCoro::Task<void> bundleAction(MarketplaceStore* store, QString id, bool install) {
+    // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
+    if (install) {
+        co_await store->install(id);
+    } else {
+        co_await store->uninstall(id);
     }
 }
 
 } // namespace
 
-MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
+MarketplaceCatalogView::MarketplaceCatalogView(MarketplaceStore& store, QWidget* parent)
     : QWidget(parent)
-    , m_store(state.marketplace()) {
+    , m_store(&store) {
     setObjectName(QStringLiteral("marketplaceView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -52,13 +49,12 @@ MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
     column->addWidget(makeNavigationTitle(tr("Marketplace"), this));
     m_model = new MarketplaceModel(m_store, this);
     m_delegate = new MarketplaceItemDelegate(this);
-    QPointer<MarketplaceStore> store(m_store);
     // Acts at once, without confirmation; the task runs to its end even if the screen goes.
-    connect(m_delegate, &MarketplaceItemDelegate::installRequested, this, [this, store](const QString& id) {
-        startTask(m_store, [store, id] { return bundleAction(store, id, true); });
+    connect(m_delegate, &MarketplaceItemDelegate::installRequested, this, [store = m_store](const QString& id) {
+        startTask(store, [store, id] { return bundleAction(store, id, true); });
     });
-    connect(m_delegate, &MarketplaceItemDelegate::uninstallRequested, this, [this, store](const QString& id) {
-        startTask(m_store, [store, id] { return bundleAction(store, id, false); });
+    connect(m_delegate, &MarketplaceItemDelegate::uninstallRequested, this, [store = m_store](const QString& id) {
+        startTask(store, [store, id] { return bundleAction(store, id, false); });
     });
     m_spin = new QTimer(this);
     m_spin->setInterval(60);
@@ -80,9 +76,7 @@ MarketplaceCatalogView::MarketplaceCatalogView(AppState& state, QWidget* parent)
     connect(m_store, &ActionStore::actionErrorChanged, this, &MarketplaceCatalogView::updateErrorRow);
     connect(m_store, &MarketplaceStore::busyChanged, this, &MarketplaceCatalogView::updateSpinner);
     updateContainer();
-    new ScreenLoad(this, [store = QPointer<MarketplaceStore>(m_store)](CancelToken cancel) {
-        return loadCatalog(store, cancel, true);
-    });
+    new ScreenLoad(this, [store = m_store](CancelToken cancel) { return loadCatalogWhenAbsent(store, cancel); });
 }
 
 MarketplaceCatalogView::~MarketplaceCatalogView() = default;
@@ -116,7 +110,6 @@ QListView* MarketplaceCatalogView::list() const {
 
 void MarketplaceCatalogView::updateContainer() {
     const auto items = m_store->items();
-    QPointer<MarketplaceStore> store(m_store);
     AsyncContentView::State s;
     // Without a catalogue or a failure the screen's load is running or about to: it starts on
     // the next turn, and an empty catalogue shown meanwhile would be false.
@@ -125,7 +118,7 @@ void MarketplaceCatalogView::updateContainer() {
     s.isEmpty = !items || items->isEmpty();
     s.emptyText = tr("No bundles available");
     s.emptySymbol = QStringLiteral("bag");
-    s.retry = [store] { return loadCatalog(store, CancelToken(), false); };
+    s.retry = [store = m_store] { return store->load(CancelToken()); };
     m_container->setState(std::move(s));
 }
 

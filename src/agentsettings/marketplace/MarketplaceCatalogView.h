@@ -11,7 +11,6 @@ class QVBoxLayout;
 
 namespace quelm {
 
-class AppState;
 class AsyncContentView;
 class MarketplaceItemDelegate;
 class MarketplaceModel;
@@ -23,7 +22,8 @@ class MarketplaceStore;
 class MarketplaceCatalogView : public QWidget {
     Q_OBJECT
 public:
-    explicit MarketplaceCatalogView(AppState& state, QWidget* parent = nullptr);
+    // The store outlives the screen.
+    explicit MarketplaceCatalogView(MarketplaceStore& store, QWidget* parent = nullptr);
     ~MarketplaceCatalogView() override;
 
     MarketplaceModel* model() const { return m_model; }

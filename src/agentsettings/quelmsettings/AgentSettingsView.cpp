@@ -2,7 +2,7 @@
 
 #include "agentsettings/ScreenText.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppState.h"
+#include "appstate/SessionStatus.h"
 #include "core/Tasks.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ChoicePicker.h"
@@ -25,18 +25,12 @@ namespace {
 const QString kFallbackModel = QStringLiteral("claude-opus-4-8");
 constexpr int kKeyRole = Qt::UserRole + 1;
 
-QCoro::Task<void> loadSettings(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
-    if (store) {
-        co_await store->load(cancel);
-    }
-}
-
 } // namespace
 
-AgentSettingsView::AgentSettingsView(AppState& state, QWidget* parent)
+AgentSettingsView::AgentSettingsView(QuelmSettingsStore& store, const SessionStatus& session, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
-    , m_store(state.quelmSettings()) {
+    , m_store(&store)
+    , m_session(session) {
     setObjectName(QStringLiteral("agentSettingsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,17 +48,15 @@ AgentSettingsView::AgentSettingsView(AppState& state, QWidget* parent)
         rebuildForm();
     });
     connect(m_store, &ActionStore::actionErrorChanged, this, &AgentSettingsView::rebuildForm);
-    connect(&m_state, &AppState::authStatusChanged, this, &AgentSettingsView::rebuildForm);
+    m_session.followAuthStatus(this, [this] { rebuildForm(); });
     updateContainer();
-    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
-        return loadSettings(store, cancel);
-    });
+    new ScreenLoad(this, [store = m_store](CancelToken cancel) { return store->load(cancel); });
 }
 
 AgentSettingsView::~AgentSettingsView() = default;
 
 bool AgentSettingsView::isModelEditable() const {
-    return m_state.isAdmin() && m_state.currentWorkspace().has_value();
+    return m_session.isAdmin() && m_session.currentWorkspace().has_value();
 }
 
 std::optional<QString> AgentSettingsView::selectionKey() const {
@@ -89,12 +81,11 @@ QString AgentSettingsView::currentModelLabel() const {
 
 void AgentSettingsView::updateContainer() {
     const bool held = m_store->agentConfig().has_value();
-    QPointer<QuelmSettingsStore> store(m_store);
     AsyncContentView::State s;
     s.isLoading = m_store->isLoading() && !held;
     s.error = held ? std::nullopt : m_store->loadError();
     s.isEmpty = false;
-    s.retry = [store] { return loadSettings(store, CancelToken()); };
+    s.retry = [store = m_store] { return store->load(CancelToken()); };
     m_container->setState(std::move(s));
 }
 
@@ -202,7 +193,7 @@ void AgentSettingsView::choose(int index) {
     if (!option || (current && key == *current)) {
         return;
     }
-    const auto workspace = m_state.currentWorkspace();
+    const auto workspace = m_session.currentWorkspace();
     const std::optional<QString> slug = workspace ? std::optional(workspace->slug) : std::nullopt;
     QuelmSettingsStore* store = m_store;
     const QString id = option->id;

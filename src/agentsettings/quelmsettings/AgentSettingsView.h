@@ -10,17 +10,18 @@ class QScrollArea;
 
 namespace quelm {
 
-class AppState;
 class AsyncContentView;
 class GroupedForm;
 class QuelmSettingsStore;
+class SessionStatus;
 
 // The Agent tab: the agent's base model, which administrators of the current workspace may
 // change, and its limits. It loads the configuration and settings each time it is shown.
 class AgentSettingsView : public QWidget {
     Q_OBJECT
 public:
-    explicit AgentSettingsView(AppState& state, QWidget* parent = nullptr);
+    // The model is changed for the session's current workspace. Both outlive the screen.
+    AgentSettingsView(QuelmSettingsStore& store, const SessionStatus& session, QWidget* parent = nullptr);
     ~AgentSettingsView() override;
 
     // What the model row shows: an option's label, or the raw model text when no option has the
@@ -38,8 +39,8 @@ private:
     void rebuildForm();
     void choose(int index);
 
-    AppState& m_state;
     QuelmSettingsStore* m_store;
+    const SessionStatus& m_session;
     AsyncContentView* m_container;
     // Inside the content while it is shown. Guarded pointers, never a handler on the content's
     // destruction: that also runs while this screen itself is being destroyed.

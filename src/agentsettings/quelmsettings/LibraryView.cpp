@@ -3,7 +3,6 @@
 #include "agentsettings/quelmsettings/LibraryDelegate.h"
 #include "agentsettings/quelmsettings/LibraryModel.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
@@ -11,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
-#include <QPointer>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -19,39 +17,28 @@ namespace quelm {
 
 namespace {
 
-QCoro::Task<void> loadLibrary(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
-    if (store) {
-        co_await store->loadLibrary(cancel);
+QCoro::Task<void> runToggle(QuelmSettingsStore* store, LibraryModel::Kind kind, QString id, bool enabled) {
+    // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
+    if (kind == LibraryModel::Kind::Skills) {
+        co_await store->setSkillEnabled(id, enabled);
+    } else {
+        co_await store->setSubagentEnabled(id, enabled);
     }
 }
 
-QCoro::Task<void> runToggle(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id,
-                            bool enabled) {
-    if (store) {
-        // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
-        if (kind == LibraryModel::Kind::Skills) {
-            co_await store->setSkillEnabled(id, enabled);
-        } else {
-            co_await store->setSubagentEnabled(id, enabled);
-        }
-    }
-}
-
-QCoro::Task<void> runRemove(QPointer<QuelmSettingsStore> store, LibraryModel::Kind kind, QString id) {
-    if (store) {
-        if (kind == LibraryModel::Kind::Skills) {
-            co_await store->deleteSkill(id);
-        } else {
-            co_await store->deleteSubagent(id);
-        }
+QCoro::Task<void> runRemove(QuelmSettingsStore* store, LibraryModel::Kind kind, QString id) {
+    if (kind == LibraryModel::Kind::Skills) {
+        co_await store->deleteSkill(id);
+    } else {
+        co_await store->deleteSubagent(id);
     }
 }
 
 } // namespace
 
-LibraryView::LibraryView(AppState& state, QWidget* parent)
+LibraryView::LibraryView(QuelmSettingsStore& store, QWidget* parent)
     : QWidget(parent)
-    , m_store(state.quelmSettings()) {
+    , m_store(&store) {
     setObjectName(QStringLiteral("libraryView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,24 +74,20 @@ LibraryView::LibraryView(AppState& state, QWidget* parent)
     connect(m_store, &Store::isLoadingChanged, this, &LibraryView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, &LibraryView::updateContainer);
     updateContainer();
-    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
-        return loadLibrary(store, cancel);
-    });
+    new ScreenLoad(this, [store = m_store](CancelToken cancel) { return store->loadLibrary(cancel); });
 }
 
 LibraryView::~LibraryView() = default;
 
 void LibraryView::toggle(const QString& id, bool enabled) {
     // The actions run to their end even when the tab goes away; their results land in the store.
-    QPointer<QuelmSettingsStore> store(m_store);
     const auto kind = m_model->kind();
-    startTask(m_store, [store, kind, id, enabled] { return runToggle(store, kind, id, enabled); });
+    startTask(m_store, [store = m_store, kind, id, enabled] { return runToggle(store, kind, id, enabled); });
 }
 
 void LibraryView::remove(const QString& id) {
-    QPointer<QuelmSettingsStore> store(m_store);
     const auto kind = m_model->kind();
-    startTask(m_store, [store, kind, id] { return runRemove(store, kind, id); });
+    startTask(m_store, [store = m_store, kind, id] { return runRemove(store, kind, id); });
 }
 
 bool LibraryView::eventFilter(QObject* watched, QEvent* event) {
@@ -148,7 +131,6 @@ QListView* LibraryView::list() const {
 
 void LibraryView::updateContainer() {
     const bool skillsHeld = m_store->skills().has_value();
-    QPointer<QuelmSettingsStore> store(m_store);
     AsyncContentView::State s;
     // The skills decide for both sub-tabs: they are the first of the pair to arrive.
     s.isLoading = m_store->isLoading() && !skillsHeld;
@@ -156,7 +138,7 @@ void LibraryView::updateContainer() {
     s.isEmpty = m_model->rowCount() == 0;
     s.emptyText = tr("Nothing installed");
     s.emptySymbol = QStringLiteral("books.vertical");
-    s.retry = [store] { return loadLibrary(store, CancelToken()); };
+    s.retry = [store = m_store] { return store->loadLibrary(CancelToken()); };
     m_container->setState(std::move(s));
 }
 

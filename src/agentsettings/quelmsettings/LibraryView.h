@@ -9,7 +9,6 @@ class QTabBar;
 
 namespace quelm {
 
-class AppState;
 class AsyncContentView;
 class LibraryDelegate;
 class LibraryModel;
@@ -23,7 +22,8 @@ class LibraryView : public QWidget {
 public:
     enum class Subtab { skills, subagents };
 
-    explicit LibraryView(AppState& state, QWidget* parent = nullptr);
+    // The store outlives the screen.
+    explicit LibraryView(QuelmSettingsStore& store, QWidget* parent = nullptr);
     ~LibraryView() override;
 
     Subtab subtab() const { return m_subtab; }

@@ -42,9 +42,11 @@ QString QuelmSettingsHomeView::title(Tab tab) {
     return {};
 }
 
-QuelmSettingsHomeView::QuelmSettingsHomeView(AppState& state, Tab tab, QWidget* parent)
+QuelmSettingsHomeView::QuelmSettingsHomeView(QuelmSettingsStore& store, const SessionStatus& session, Tab tab,
+                                             QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_store(store)
+    , m_session(session)
     , m_tab(tab) {
     setObjectName(QStringLiteral("quelmSettingsHome"));
     m_column = new QVBoxLayout(this);
@@ -83,13 +85,13 @@ void QuelmSettingsHomeView::setTab(Tab tab) {
     discardWidget(m_view);
     switch (tab) {
     case Tab::agent:
-        m_view = new AgentSettingsView(m_state, this);
+        m_view = new AgentSettingsView(m_store, m_session, this);
         break;
     case Tab::library:
-        m_view = new LibraryView(m_state, this);
+        m_view = new LibraryView(m_store, this);
         break;
     case Tab::tools:
-        m_view = new ToolsView(m_state, this);
+        m_view = new ToolsView(m_store, this);
         break;
     }
     m_column->addWidget(m_view, 1);

@@ -10,7 +10,8 @@ class QVBoxLayout;
 
 namespace quelm {
 
-class AppState;
+class QuelmSettingsStore;
+class SessionStatus;
 
 // The root screen of the agent configuration: the Agent, Library and Tools tabs. A tab's view
 // exists only while the tab is selected, so selecting it again loads it afresh.
@@ -21,13 +22,16 @@ public:
     static QString rawValue(Tab tab);
     static QString title(Tab tab);
 
-    QuelmSettingsHomeView(AppState& state, Tab tab, QWidget* parent = nullptr);
+    // Both outlive the screen.
+    QuelmSettingsHomeView(QuelmSettingsStore& store, const SessionStatus& session, Tab tab,
+                          QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
 
 private:
-    AppState& m_state;
+    QuelmSettingsStore& m_store;
+    const SessionStatus& m_session;
     Tab m_tab;
     QTabBar* m_tabs;
     QVBoxLayout* m_column;

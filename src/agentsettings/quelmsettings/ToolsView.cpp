@@ -3,29 +3,17 @@
 #include "agentsettings/quelmsettings/ToolsDelegate.h"
 #include "agentsettings/quelmsettings/ToolsModel.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
 
 #include <QListView>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quelm {
 
-namespace {
-
-QCoro::Task<void> loadTools(QPointer<QuelmSettingsStore> store, CancelToken cancel) {
-    if (store) {
-        co_await store->loadTools(cancel);
-    }
-}
-
-} // namespace
-
-ToolsView::ToolsView(AppState& state, QWidget* parent)
+ToolsView::ToolsView(QuelmSettingsStore& store, QWidget* parent)
     : QWidget(parent)
-    , m_store(state.quelmSettings()) {
+    , m_store(&store) {
     setObjectName(QStringLiteral("toolsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -55,9 +43,7 @@ ToolsView::ToolsView(AppState& state, QWidget* parent)
     connect(m_store, &Store::isLoadingChanged, this, &ToolsView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, &ToolsView::updateContainer);
     updateContainer();
-    new ScreenLoad(this, [store = QPointer<QuelmSettingsStore>(m_store)](CancelToken cancel) {
-        return loadTools(store, cancel);
-    });
+    new ScreenLoad(this, [store = m_store](CancelToken cancel) { return store->loadTools(cancel); });
 }
 
 ToolsView::~ToolsView() = default;
@@ -75,14 +61,13 @@ void ToolsView::resizeEvent(QResizeEvent* event) {
 
 void ToolsView::updateContainer() {
     const auto catalog = m_store->tools();
-    QPointer<QuelmSettingsStore> store(m_store);
     AsyncContentView::State s;
     s.isLoading = m_store->isLoading() && !catalog;
     s.error = catalog ? std::nullopt : m_store->loadError();
     s.isEmpty = !catalog || catalog->groups.isEmpty();
     s.emptyText = tr("No tools available");
     s.emptySymbol = QStringLiteral("wrench.and.screwdriver");
-    s.retry = [store] { return loadTools(store, CancelToken()); };
+    s.retry = [store = m_store] { return store->loadTools(CancelToken()); };
     m_container->setState(std::move(s));
 }
 

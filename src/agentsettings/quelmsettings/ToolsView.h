@@ -8,7 +8,6 @@ class QListView;
 
 namespace quelm {
 
-class AppState;
 class AsyncContentView;
 class QuelmSettingsStore;
 class ToolsDelegate;
@@ -19,7 +18,8 @@ class ToolsModel;
 class ToolsView : public QWidget {
     Q_OBJECT
 public:
-    explicit ToolsView(AppState& state, QWidget* parent = nullptr);
+    // The store outlives the screen.
+    explicit ToolsView(QuelmSettingsStore& store, QWidget* parent = nullptr);
     ~ToolsView() override;
 
     ToolsModel* model() const { return m_model; }

@@ -1,7 +1,6 @@
 #include "shell/panels/SearchPaletteView.h"
 
-#include "appstate/AppState.h"
-#include "core/Tasks.h"
+#include "appstate/ConversationOpener.h"
 #include "shell/sidebar/HistoryBuckets.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
@@ -108,9 +107,10 @@ QVariant SearchPaletteModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-SearchPaletteView::SearchPaletteView(AppState& state, std::function<void()> onDismiss, QWidget* parent)
+SearchPaletteView::SearchPaletteView(ConversationOpener& conversations, std::function<void()> onDismiss,
+                                     QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_conversations(conversations)
     , m_onDismiss(std::move(onDismiss)) {
     setObjectName(QStringLiteral("searchPalette"));
     auto* layout = new QVBoxLayout(this);
@@ -178,7 +178,7 @@ SearchPaletteView::SearchPaletteView(AppState& state, std::function<void()> onDi
         refresh();
         setSelectedIndex(0);
     });
-    connect(&m_state, &AppState::conversationsChanged, this, &SearchPaletteView::refresh);
+    m_conversations.followConversations(this, [this] { refresh(); });
     refresh();
 }
 
@@ -195,7 +195,7 @@ QString SearchPaletteView::emptyText() const {
 }
 
 void SearchPaletteView::refresh() {
-    m_model->setResults(filteredConversations(m_state.conversations().value_or(QList<ConversationSummary>()),
+    m_model->setResults(filteredConversations(m_conversations.conversations().value_or(QList<ConversationSummary>()),
                                               m_query->text()));
     m_model->setSelectedRow(m_selectedIndex);
     if (m_model->results().isEmpty()) {
@@ -232,15 +232,11 @@ void SearchPaletteView::openSelected() {
         return;
     }
     const QString id = m_model->results().at(m_selectedIndex).id;
-    AppState* state = &m_state;
-    startTask(state, [state, id] { return state->openConversation(id); });
     if (m_onDismiss) {
         m_onDismiss();
     }
-    // The main window takes the keyboard back in its composer when the chat shows there.
-    if (m_state.selectedSection() == AppState::Section::Chat) {
-        m_state.requestInputFocus();
-    }
+    // After the palette has let the keyboard go: the main window's composer may take it back.
+    m_conversations.openConversationInChat(id);
 }
 
 void SearchPaletteView::prepareForShowing() {

@@ -14,7 +14,7 @@ class QStackedWidget;
 
 namespace quelm {
 
-class AppState;
+class ConversationOpener;
 
 // The palette's results: the conversations whose title or summary contains the query.
 class SearchPaletteModel : public QAbstractListModel {
@@ -41,7 +41,8 @@ private:
 class SearchPaletteView : public QWidget {
     Q_OBJECT
 public:
-    SearchPaletteView(AppState& state, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    SearchPaletteView(ConversationOpener& conversations, std::function<void()> onDismiss,
+                      QWidget* parent = nullptr);
 
     QString query() const;
     void setQuery(const QString& query);
@@ -63,7 +64,7 @@ private:
     void refresh();
     void setSelectedIndex(int index);
 
-    AppState& m_state;
+    ConversationOpener& m_conversations;
     std::function<void()> m_onDismiss;
     QLineEdit* m_query;
     QStackedWidget* m_stack;

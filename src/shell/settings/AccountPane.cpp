@@ -1,8 +1,7 @@
 #include "shell/settings/AccountPane.h"
 
-#include "appstate/AppState.h"
-#include "core/Tasks.h"
-#include "shell/ScreenRegistry.h"
+#include "appstate/SignInActions.h"
+#include "appstate/SessionStatus.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 
@@ -13,12 +12,13 @@
 
 namespace quelm {
 
-AccountPane::AccountPane(AppState& state, const ScreenRegistry& screens, std::function<void()> activate,
-                         QWidget* parent)
+AccountPane::AccountPane(const SessionStatus& status, SignInActions& actions, std::function<bool()> profileOffered,
+                         std::function<void()> openProfile, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
-    , m_screens(screens)
-    , m_activate(std::move(activate)) {
+    , m_status(status)
+    , m_actions(actions)
+    , m_profileOffered(std::move(profileOffered))
+    , m_showProfile(std::move(openProfile)) {
     setObjectName(QStringLiteral("accountPane"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,12 +52,12 @@ AccountPane::AccountPane(AppState& state, const ScreenRegistry& screens, std::fu
     layout->addWidget(m_workspace);
     layout->addStretch(1);
 
-    connect(&m_state, &AppState::authStatusChanged, this, &AccountPane::follow);
+    m_status.followAuthStatus(this, [this] { follow(); });
     follow();
 }
 
 QString AccountPane::identityText() const {
-    const AppState::AuthStatus status = m_state.authStatus();
+    const SessionStatus::AuthStatus& status = m_status.authStatus();
     if (!status.isLoggedIn() || !status.me) {
         return tr("Not signed in");
     }
@@ -78,19 +78,16 @@ bool AccountPane::showsWorkspaceSection() const {
 void AccountPane::follow() {
     m_identity->setText(identityText());
     // The way to the profile exists only where the profile screen is offered.
-    m_workspace->setHidden(!m_state.authStatus().isLoggedIn() ||
-                           !m_screens.isOffered(AppState::Section::Profile, m_state));
+    m_workspace->setHidden(!m_status.authStatus().isLoggedIn() || !m_profileOffered || !m_profileOffered());
 }
 
 void AccountPane::signOut() {
-    AppState* state = &m_state;
-    startTask(state, [state] { return state->signOut(); });
+    m_actions.startSignOut();
 }
 
 void AccountPane::openProfile() {
-    m_state.setSelectedSection(AppState::Section::Profile);
-    if (m_activate) {
-        m_activate();
+    if (m_showProfile) {
+        m_showProfile();
     }
 }
 

@@ -10,17 +10,18 @@ class QPushButton;
 
 namespace quelm {
 
-class AppState;
-class ScreenRegistry;
+class SessionStatus;
+class SignInActions;
 
 // Who is signed in, "Sign out", and the way to the profile and workspaces. Follows the
 // sign-in state while the window stays open.
 class AccountPane : public QWidget {
     Q_OBJECT
 public:
-    // activate: brings the application forward (the main window when it is open).
-    AccountPane(AppState& state, const ScreenRegistry& screens, std::function<void()> activate = {},
-                QWidget* parent = nullptr);
+    // profileOffered: whether the profile screen is offered now; openProfile: shows it and
+    // brings the application forward.
+    AccountPane(const SessionStatus& status, SignInActions& actions, std::function<bool()> profileOffered,
+                std::function<void()> openProfile, QWidget* parent = nullptr);
 
     // The text that names the signed-in user: email, else name, else user id; or
     // "Not signed in" in every other state.
@@ -33,9 +34,10 @@ public:
 private:
     void follow();
 
-    AppState& m_state;
-    const ScreenRegistry& m_screens;
-    std::function<void()> m_activate;
+    const SessionStatus& m_status;
+    SignInActions& m_actions;
+    std::function<bool()> m_profileOffered;
+    std::function<void()> m_showProfile;
     QLabel* m_identity;
     QPushButton* m_signOut;
     QGroupBox* m_workspace;

@@ -1,5 +1,7 @@
 #include "shell/settings/SettingsView.h"
 
+#include "appstate/AppState.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/settings/AccountPane.h"
 #include "ui/WindowPlacement.h"
 
@@ -18,7 +20,15 @@ SettingsView::SettingsView(AppState& state, const ScreenRegistry& screens, std::
     setWindowTitle(tr("Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
-    m_pane = new AccountPane(state, screens, std::move(activate), this);
+    m_pane = new AccountPane(
+        state, state, [&state, &screens] { return screens.isOffered(AppState::Section::Profile, state); },
+        [&state, activate = std::move(activate)] {
+            state.setSelectedSection(AppState::Section::Profile);
+            if (activate) {
+                activate();
+            }
+        },
+        this);
     m_pane->setFixedSize(420, 220);
     layout->addWidget(m_pane, 0, Qt::AlignCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);

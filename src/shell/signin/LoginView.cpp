@@ -1,7 +1,6 @@
 #include "shell/signin/LoginView.h"
 
-#include "appstate/AppState.h"
-#include "core/Tasks.h"
+#include "appstate/SignInActions.h"
 #include "shell/signin/LoginBackground.h"
 #include "shell/signin/PressableButton.h"
 #include "ui/Icons.h"
@@ -55,9 +54,9 @@ QLabel* whiteLabel(const QString& text, const QFont& font, qreal opacity, QWidge
 
 } // namespace
 
-LoginView::LoginView(AppState& state, QWidget* parent)
+LoginView::LoginView(SignInActions& session, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_session(session)
     , m_entrance(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("loginView"));
     WindowPlacement::setMinimumSize(this, QSize(480, 600));
@@ -113,8 +112,7 @@ LoginView::LoginView(AppState& state, QWidget* parent)
 
 void LoginView::signIn() {
     // Not tied to this screen: it is replaced by the spinner as soon as the sign-in starts.
-    AppState* state = &m_state;
-    startTask(state, [state] { return state->signIn(); });
+    m_session.startSignIn();
 }
 
 void LoginView::setEntrance(qreal progress) {

@@ -7,15 +7,15 @@ class QVariantAnimation;
 
 namespace quelm {
 
-class AppState;
 class PressableButton;
+class SignInActions;
 
 // The screen shown while nobody is signed in: a full-bleed picture under a dark gradient,
 // the name and tagline, and the one action that starts the browser sign-in.
 class LoginView : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginView(AppState& state, QWidget* parent = nullptr);
+    explicit LoginView(SignInActions& session, QWidget* parent = nullptr);
 
     // True while the screen is shown: each time it appears the title block fades and rises
     // into place.
@@ -33,7 +33,7 @@ private:
     void signIn();
     void setEntrance(qreal progress);
 
-    AppState& m_state;
+    SignInActions& m_session;
     bool m_appeared = false;
     qreal m_entranceProgress = 0;
     QWidget* m_titleBlock;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "service/records/ConversationSummary.h"
+
+#include <QList>
+#include <QMetaObject>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace quelm {
+
+// The signed-in user's conversations and the way to open one, for screens that find a
+// conversation elsewhere than in the sidebar.
+class ConversationOpener {
+public:
+    // Absent until the first load has answered.
+    virtual const std::optional<QList<ConversationSummary>>& conversations() const = 0;
+    // Calls `changed` after every write of the list, until `context` is destroyed.
+    virtual QMetaObject::Connection followConversations(QObject* context, std::function<void()> changed) const = 0;
+    // Opens the conversation in the main window's chat (in the background, nothing while an
+    // answer is still coming) and gives its composer the keyboard when the chat is the section
+    // shown.
+    virtual void openConversationInChat(const QString& id) = 0;
+
+protected:
+    ~ConversationOpener() = default;
+};
+
+} // namespace quelm
