@@ -72,8 +72,9 @@ FormSection::FormSection(const QString& header, const QString& footer, QWidget* 
 }
 
 void FormSection::addRow(QWidget* row) {
+    QFrame* line = nullptr;
     if (m_rows->count() > 0) {
-        auto* line = new QFrame(m_card);
+        line = new QFrame(m_card);
         line->setFrameShape(QFrame::HLine);
         line->setFixedHeight(1);
         line->setStyleSheet(QString());
@@ -85,7 +86,27 @@ void FormSection::addRow(QWidget* row) {
     row->setParent(m_card);
     row->setContentsMargins(0, 8, 0, 8);
     m_rows->addWidget(row);
+    m_rowList.append(Row{line, row});
     ++m_rowCount;
+    updateLines();
+}
+
+void FormSection::setRowVisible(QWidget* row, bool visible) {
+    row->setVisible(visible);
+    updateLines();
+}
+
+void FormSection::updateLines() {
+    // A line only between two rows that show. A row not hidden on purpose counts as shown:
+    // until the section itself shows, every row is hidden.
+    bool above = false;
+    for (const Row& row : m_rowList) {
+        const bool shown = !(row.widget->isHidden() && row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        if (row.line) {
+            row.line->setVisible(above && shown);
+        }
+        above = above || shown;
+    }
 }
 
 QWidget* FormSection::addLabeledRow(const QString& title, QWidget* value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,8 @@ public:
     // A row with a title on the leading side and a value on the trailing side.
     QWidget* addLabeledRow(const QString& title, QWidget* value);
     QLabel* addLabeledRow(const QString& title, const QString& value);
+    // Shows or hides a row added before; the lines between the rows follow.
+    void setRowVisible(QWidget* row, bool visible);
     void setFooter(const QString& text);
 
     QString header() const;
@@ -28,6 +31,13 @@ public:
     int rowCount() const { return m_rowCount; }
 
 private:
+    struct Row {
+        QWidget* line; // above the row; none above the first
+        QWidget* widget;
+    };
+    void updateLines();
+
+    QList<Row> m_rowList;
     QLabel* m_header;
     QLabel* m_footer;
     QWidget* m_card;

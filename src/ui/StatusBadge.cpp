@@ -30,6 +30,16 @@ StatusBadge::StatusBadge(bool connected, QWidget* parent)
     setAccessibleName(text());
 }
 
+void StatusBadge::setConnected(bool connected) {
+    if (connected == m_connected) {
+        return;
+    }
+    m_connected = connected;
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
 QString StatusBadge::text(bool connected) {
     return connected ? QCoreApplication::translate("StatusBadge", "Connected")
                      : QCoreApplication::translate("StatusBadge", "Not connected");

@@ -14,6 +14,7 @@ public:
     explicit StatusBadge(bool connected, QWidget* parent = nullptr);
 
     bool connected() const { return m_connected; }
+    void setConnected(bool connected);
     QString text() const { return text(m_connected); }
 
     static QString text(bool connected);

@@ -23,12 +23,15 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -49,9 +52,15 @@ AsyncContentView::Shown shown(QWidget* view) {
     return view->findChild<AsyncContentView*>()->shown();
 }
 
+// The child with the name while it shows: a form keeps its rows and hides those that do not apply.
+template <typename T> T* shownChild(QWidget* root, const QString& name) {
+    T* child = root->findChild<T*>(name);
+    return child && child->isVisibleTo(root) ? child : nullptr;
+}
+
 QString rowValue(QWidget* root, const QString& title) {
     for (auto* label : root->findChildren<QLabel*>(QStringLiteral("formRowTitle"))) {
-        if (label->text() == title) {
+        if (label->text() == title && label->isVisibleTo(root)) {
             if (auto* value = label->parentWidget()->findChild<QLabel*>(QStringLiteral("formRowValue"))) {
                 return value->text();
             }
@@ -172,7 +181,7 @@ private slots:
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
         QTRY_VERIFY(store()->settings());
         QCOMPARE(view.isModelEditable(), editable);
-        auto* picker = view.findChild<QComboBox*>(QStringLiteral("modelPicker"));
+        auto* picker = shownChild<QComboBox>(&view, QStringLiteral("modelPicker"));
         QCOMPARE(picker != nullptr, editable);
         auto* section = view.findChild<FormSection*>(QStringLiteral("baseModelSection"));
         QCOMPARE(section->footer().isEmpty(), editable);
@@ -230,7 +239,7 @@ private slots:
         signIn();
         AgentSettingsView view(*store(), *m_state);
         view.show();
-        QTRY_VERIFY(view.findChild<FormSection*>(QStringLiteral("limitsSection")));
+        QTRY_VERIFY(shownChild<FormSection>(&view, QStringLiteral("limitsSection")));
         QCOMPARE(rowValue(&view, "Max tokens"), QStringLiteral("128000"));
         QCOMPARE(rowValue(&view, "Max tool rounds"), QStringLiteral("1234"));
         QCOMPARE(rowValue(&view, "Tools"), QString());
@@ -274,8 +283,9 @@ private slots:
         QTRY_COMPARE(gate->arrivals(), 1);
         picker = home.findChild<QComboBox*>(QStringLiteral("modelPicker"));
         QCOMPARE(picker->currentText(), QStringLiteral("Claude Opus 4.8"));
+        QVERIFY(!shownChild<SymbolLabel>(&home, QStringLiteral("savedNotice")));
         gate->open();
-        QTRY_VERIFY(home.findChild<SymbolLabel*>(QStringLiteral("savedNotice")));
+        QTRY_VERIFY(shownChild<SymbolLabel>(&home, QStringLiteral("savedNotice")));
         picker = home.findChild<QComboBox*>(QStringLiteral("modelPicker"));
         QCOMPARE(picker->currentText(), QStringLiteral("GPT-5.4"));
         QCOMPARE(home.findChild<SymbolLabel*>(QStringLiteral("savedNotice"))->text(),
@@ -284,7 +294,7 @@ private slots:
         home.setTab(QuelmSettingsHomeView::Tab::library);
         QTRY_VERIFY(!home.findChild<AgentSettingsView*>());
         home.setTab(QuelmSettingsHomeView::Tab::agent);
-        QTRY_VERIFY(home.findChild<SymbolLabel*>(QStringLiteral("savedNotice")));
+        QTRY_VERIFY(shownChild<SymbolLabel>(&home, QStringLiteral("savedNotice")));
     }
 
     // Over the closed picker a wheel notch, an arrow key or a typed letter changes nothing and
@@ -350,6 +360,50 @@ private slots:
         QCOMPARE(modelChanges(), size_t(1));
         picker = view.findChild<QComboBox*>(QStringLiteral("modelPicker"));
         QVERIFY(picker->currentText() != before);
+    }
+
+    // The form stays as built while the store's news come in: the picker that has the keyboard
+    // keeps it, and is the same picker afterwards.
+    void pickerKeepsTheFocusThroughStoreNews_data() {
+        QTest::addColumn<QString>("news");
+        QTest::addColumn<QString>("rowShown"); // empty: none
+        QTest::newRow("fetched again") << "load" << "";
+        QTest::newRow("model chosen") << "choose" << "savedNotice";
+        QTest::newRow("choice refused") << "refuse" << "actionErrorRow";
+    }
+    void pickerKeepsTheFocusThroughStoreNews() {
+        QFETCH(QString, news);
+        QFETCH(QString, rowShown);
+        signIn();
+        AgentSettingsView view(*store(), *m_state);
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QComboBox* picker = nullptr;
+        QTRY_VERIFY((picker = shownChild<QComboBox>(&view, QStringLiteral("modelPicker"))) &&
+                    store()->settings() && !store()->isLoading());
+        picker->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), picker);
+        const QPointer<QComboBox> held(picker);
+        if (news == QLatin1String("load")) {
+            runTask(store()->load());
+        } else {
+            if (news == QLatin1String("refuse")) {
+                devService().script("PUT", "/v1/settings", failing());
+            }
+            const auto option = std::find_if(ModelOption::all().begin(), ModelOption::all().end(),
+                                             [](const ModelOption& o) { return o.label == "GPT-5.4"; });
+            QVERIFY(option != ModelOption::all().end());
+            runTask(store()->selectModel(option->id, option->engine, QStringLiteral("acme")));
+        }
+        if (!rowShown.isEmpty()) {
+            QTRY_VERIFY(shownChild<SymbolLabel>(&view, rowShown));
+        }
+        QVERIFY(held);
+        QCOMPARE(shownChild<QComboBox>(&view, QStringLiteral("modelPicker")), picker);
+        QCOMPARE(QApplication::focusWidget(), picker);
+        QCOMPARE(picker->currentText(),
+                 news == QLatin1String("choose") ? QStringLiteral("GPT-5.4") : QStringLiteral("Claude Opus 4.8"));
     }
 
     void libraryToggleIsHeldUntilTheListIsBack() {

@@ -14,11 +14,14 @@
 #include "ui/UnavailableView.h"
 #include "support/ItemModelChecks.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quelm;
@@ -28,6 +31,12 @@ namespace {
 
 AsyncContentView::Shown shown(QWidget* view) {
     return view->findChild<AsyncContentView*>()->shown();
+}
+
+// The child with the name while it shows: the form keeps its rows and hides those that do not apply.
+template <typename T> T* shownChild(QWidget* root, const QString& name = QString()) {
+    T* child = root->findChild<T*>(name);
+    return child && child->isVisibleTo(root) ? child : nullptr;
 }
 
 FormSection* section(QWidget* view, IntegrationProvider provider) {
@@ -96,19 +105,20 @@ private slots:
         view.show();
         QTRY_VERIFY(!m_state->quelmSettings()->integrations().isEmpty());
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
-        QCOMPARE(view.findChildren<FormSection*>().size(), 10);
+        QCOMPARE(view.findChildren<FormSection*>(QRegularExpression(QStringLiteral("^integration-"))).size(), 10);
         // GitHub: connected, its account and a button.
         FormSection* github = section(&view, IntegrationProvider::Github);
         QVERIFY(github->findChild<StatusBadge*>()->connected());
         QCOMPARE(github->findChild<QLabel*>(QStringLiteral("accountValue"))->text(),
                  QStringLiteral("ada-lovelace"));
-        QVERIFY(github->findChild<QPushButton*>(QStringLiteral("disconnectButton")));
+        QVERIFY(shownChild<QPushButton>(github, QStringLiteral("disconnectButton")));
+        QVERIFY(!shownChild<QLabel>(github, QStringLiteral("connectHint")));
         // Lark: an app id but not connected, so no account and no button.
         FormSection* lark = section(&view, IntegrationProvider::Lark);
         QVERIFY(!lark->findChild<StatusBadge*>()->connected());
-        QVERIFY(!lark->findChild<QLabel*>(QStringLiteral("accountValue")));
-        QVERIFY(!lark->findChild<QPushButton*>(QStringLiteral("disconnectButton")));
-        QCOMPARE(lark->findChild<QLabel*>(QStringLiteral("connectHint"))->text(),
+        QVERIFY(!shownChild<QLabel>(lark, QStringLiteral("accountValue")));
+        QVERIFY(!shownChild<QPushButton>(lark, QStringLiteral("disconnectButton")));
+        QCOMPARE(shownChild<QLabel>(lark, QStringLiteral("connectHint"))->text(),
                  QStringLiteral("Connect from the web app."));
         // Linear has no status at the service: not connected.
         QCOMPARE(section(&view, IntegrationProvider::Linear)->findChild<StatusBadge*>()->text(),
@@ -117,6 +127,9 @@ private slots:
         github->findChild<QPushButton*>(QStringLiteral("disconnectButton"))->click();
         QTRY_VERIFY(!m_state->quelmSettings()->integrations().value(IntegrationProvider::Github).connected);
         QTRY_VERIFY(!section(&view, IntegrationProvider::Github)->findChild<StatusBadge*>()->connected());
+        QVERIFY(!shownChild<QPushButton>(github, QStringLiteral("disconnectButton")));
+        QVERIFY(!shownChild<QLabel>(github, QStringLiteral("accountValue")));
+        QVERIFY(shownChild<QLabel>(github, QStringLiteral("connectHint")));
         QCOMPARE(devService().requests("DELETE", "/v1/integrations/github/status").size(), 1u);
     }
 
@@ -181,13 +194,57 @@ private slots:
         QTRY_VERIFY(section(&view, IntegrationProvider::Google) &&
                     section(&view, IntegrationProvider::Google)->findChild<QPushButton*>());
         section(&view, IntegrationProvider::Google)->findChild<QPushButton*>()->click();
-        QTRY_VERIFY(view.findChild<SymbolLabel*>(QStringLiteral("actionErrorRow")));
+        QVERIFY(!shownChild<SymbolLabel>(&view, QStringLiteral("actionErrorRow")));
+        QTRY_VERIFY(shownChild<SymbolLabel>(&view, QStringLiteral("actionErrorRow")));
         auto* row = view.findChild<SymbolLabel*>(QStringLiteral("actionErrorRow"));
         QCOMPARE(row->text(), QStringLiteral("Request failed (HTTP 502): bad gateway"));
         // The first section of the form.
         auto* column = section(&view, IntegrationProvider::Google)->parentWidget()->layout();
         QCOMPARE(column->itemAt(0)->widget(), row->parentWidget()->parentWidget());
         QVERIFY(section(&view, IntegrationProvider::Google)->findChild<StatusBadge*>()->connected());
+    }
+
+    // The form stays as built while the store's news come in: the Disconnect button that has the
+    // keyboard keeps it, and is the same button afterwards.
+    void disconnectButtonKeepsTheFocusThroughStoreNews_data() {
+        QTest::addColumn<QString>("news");
+        QTest::newRow("statuses fetched again") << "load";
+        QTest::newRow("its disconnect refused") << "refuse";
+        QTest::newRow("another provider disconnected") << "other";
+    }
+    void disconnectButtonKeepsTheFocusThroughStoreNews() {
+        QFETCH(QString, news);
+        signIn();
+        QuelmSettingsStore* store = m_state->quelmSettings();
+        IntegrationsView view(*store);
+        view.resize(600, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QPushButton* button = nullptr;
+        QTRY_VERIFY(!store->isLoading() && section(&view, IntegrationProvider::Google) &&
+                    (button = shownChild<QPushButton>(section(&view, IntegrationProvider::Google),
+                                                      QStringLiteral("disconnectButton"))));
+        button->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), button);
+        const QPointer<QPushButton> held(button);
+        if (news == QLatin1String("load")) {
+            runTask(store->loadIntegrations());
+        } else if (news == QLatin1String("refuse")) {
+            dev::ScriptedResponse refused;
+            refused.status = 502;
+            refused.body = "bad gateway";
+            devService().script("DELETE", "/v1/integrations/google/status", refused);
+            QTest::keyClick(button, Qt::Key_Space);
+            QTRY_VERIFY(shownChild<SymbolLabel>(&view, QStringLiteral("actionErrorRow")));
+        } else {
+            runTask(store->disconnect(IntegrationProvider::Github));
+            QTRY_VERIFY(!section(&view, IntegrationProvider::Github)->findChild<StatusBadge*>()->connected());
+        }
+        QVERIFY(held);
+        QCOMPARE(shownChild<QPushButton>(section(&view, IntegrationProvider::Google),
+                                         QStringLiteral("disconnectButton")),
+                 button);
+        QCOMPARE(QApplication::focusWidget(), button);
     }
 
     void spinnerOnlyWhileNothingIsKnown() {

@@ -85,8 +85,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(workspaceModel(), QStringLiteral("claude-opus-4-8"), test::patience(20000));
         QVERIFY(m_session.waitForRequest("PATCH", "/v1/admin/workspaces/acme"));
         QCOMPARE(m_session.service().requests("PATCH", "/v1/admin/workspaces/acme").size(), size_t(1));
-        // The form is rebuilt around the choice; the keyboard stays on it.
-        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("agentSettingsForm"),
+        // The form takes the settings fetched after the change in place; the keyboard stays on
+        // the picker.
+        QVERIFY(m_session.waitForRequest("GET", "/v1/settings"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("modelPicker"),
                                   test::patience(20000));
         QVERIFY(m_session.screenshot("agent-agent-changed.png"));
     }
@@ -188,8 +190,9 @@ private slots:
                                  test::patience(20000));
         // The provider's status is fetched again and its section redrawn.
         QVERIFY(m_session.waitForRequest("GET", "/v1/integrations/google/status", 2));
-        // The keyboard stays on the screen rather than landing somewhere in the sidebar.
-        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("integrationsForm"),
+        // Google's button goes with its connection; the keyboard moves on to the next provider's
+        // (Notion's), on the screen rather than somewhere in the sidebar.
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("disconnectButton"),
                                   test::patience(20000));
         QVERIFY(m_session.screenshot("agent-integrations-disconnected.png"));
     }

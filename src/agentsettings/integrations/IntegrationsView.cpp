@@ -9,13 +9,13 @@
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
 #include "ui/Icons.h"
+#include "ui/PlainText.h"
 #include "ui/StatusBadge.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,9 +46,9 @@ IntegrationsView::IntegrationsView(QuelmSettingsStore& store, QWidget* parent)
     column->addWidget(m_container);
     connect(m_store, &QuelmSettingsStore::integrationsChanged, this, [this] {
         updateContainer();
-        rebuildForm();
+        updateForm();
     });
-    connect(m_store, &ActionStore::actionErrorChanged, this, &IntegrationsView::rebuildForm);
+    connect(m_store, &ActionStore::actionErrorChanged, this, &IntegrationsView::updateForm);
     connect(m_store, &Store::isLoadingChanged, this, &IntegrationsView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, &IntegrationsView::updateContainer);
     updateContainer();
@@ -102,30 +102,17 @@ QWidget* IntegrationsView::buildForm(QWidget* parent) {
     m_form->setObjectName(QStringLiteral("integrationsForm"));
     m_form->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_form->setColumnLayout(QMargins(24, 16, 24, 16), 14);
-    rebuildForm();
-    return m_form;
-}
-
-void IntegrationsView::rebuildForm() {
-    if (!m_form) {
-        return;
-    }
-    // A Disconnect button that has the focus goes with its section.
-    m_form->clear();
     QWidget* page = m_form->page();
-    if (const auto error = m_store->actionError()) {
-        auto* section = new FormSection(QString(), page);
-        auto* row = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *error, Style::red(),
-                                    screentext::callout(), section);
-        row->setObjectName(QStringLiteral("actionErrorRow"));
-        section->addRow(row);
-        m_form->addWidget(section);
-    }
-    const IntegrationStatuses statuses = m_store->integrations();
+
+    m_errorSection = new FormSection(QString(), page);
+    m_error = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), QString(), Style::red(),
+                              screentext::callout(), m_errorSection);
+    m_error->setObjectName(QStringLiteral("actionErrorRow"));
+    m_errorSection->addRow(m_error);
+    m_form->addWidget(m_errorSection);
+
+    m_providers.clear();
     for (const IntegrationProvider provider : allIntegrationProviders()) {
-        const std::optional<IntegrationStatus> status =
-            statuses.contains(provider) ? std::optional(statuses.value(provider)) : std::nullopt;
-        const bool connected = status && status->connected;
         auto* section = new FormSection(QString(), page);
         section->setObjectName(QStringLiteral("integration-") + rawValue(provider));
 
@@ -139,36 +126,59 @@ void IntegrationsView::rebuildForm() {
         line->addWidget(icon);
         line->addWidget(plain(displayName(provider), screentext::body(), title));
         line->addStretch(1);
-        line->addWidget(new StatusBadge(connected, title));
+        auto* badge = new StatusBadge(false, title);
+        line->addWidget(badge);
         section->addRow(title);
 
-        if (connected) {
-            if (const auto account = accountText(provider, status)) {
-                section->addLabeledRow(tr("Account"), *account)
-                    ->setObjectName(QStringLiteral("accountValue"));
-            }
-            auto* button = new QPushButton(tr("Disconnect"), section);
-            button->setObjectName(QStringLiteral("disconnectButton"));
-            Style::setTextColor(button, Style::red());
-            button->setFlat(true);
-            button->setCursor(Qt::PointingHandCursor);
-            // Acts at once; the store's reload of this provider redraws the section.
-            connect(button, &QPushButton::clicked, this, [store = m_store, provider] {
-                startTask(store, [store, provider] { return store->disconnect(provider); });
-            });
-            auto* holder = new QWidget(section);
-            auto* buttonLine = new QHBoxLayout(holder);
-            buttonLine->setContentsMargins(0, 0, 0, 0);
-            buttonLine->addWidget(button);
-            buttonLine->addStretch(1);
-            section->addRow(holder);
-        } else {
-            auto* hint = plain(tr("Connect from the web app."), screentext::caption(), section);
-            hint->setObjectName(QStringLiteral("connectHint"));
-            Style::setTextColor(hint, Style::secondary());
-            section->addRow(hint);
-        }
+        QLabel* account = section->addLabeledRow(tr("Account"), QString());
+        account->setObjectName(QStringLiteral("accountValue"));
+
+        auto* button = new QPushButton(tr("Disconnect"), section);
+        button->setObjectName(QStringLiteral("disconnectButton"));
+        Style::setTextColor(button, Style::red());
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        // Acts at once; the store's reload of this provider brings its new status.
+        connect(button, &QPushButton::clicked, this, [store = m_store, provider] {
+            startTask(store, [store, provider] { return store->disconnect(provider); });
+        });
+        auto* holder = new QWidget(section);
+        auto* buttonLine = new QHBoxLayout(holder);
+        buttonLine->setContentsMargins(0, 0, 0, 0);
+        buttonLine->addWidget(button);
+        buttonLine->addStretch(1);
+        section->addRow(holder);
+
+        auto* hint = plain(tr("Connect from the web app."), screentext::caption(), section);
+        hint->setObjectName(QStringLiteral("connectHint"));
+        Style::setTextColor(hint, Style::secondary());
+        section->addRow(hint);
+
         m_form->addWidget(section);
+        m_providers.append(ProviderRows{provider, section, badge, account, holder, hint});
+    }
+    updateForm();
+    return m_form;
+}
+
+void IntegrationsView::updateForm() {
+    if (!m_form) {
+        return;
+    }
+    const auto error = m_store->actionError();
+    m_error->setText(error.value_or(QString()));
+    m_errorSection->setVisible(error.has_value());
+    const IntegrationStatuses statuses = m_store->integrations();
+    for (const ProviderRows& rows : std::as_const(m_providers)) {
+        const std::optional<IntegrationStatus> status =
+            statuses.contains(rows.provider) ? std::optional(statuses.value(rows.provider)) : std::nullopt;
+        const bool connected = status && status->connected;
+        const auto account = connected ? accountText(rows.provider, status) : std::nullopt;
+        rows.badge->setConnected(connected);
+        rows.account->setText(PlainText::name(account.value_or(QString())));
+        rows.section->setRowVisible(rows.account->parentWidget(), account.has_value());
+        rows.section->setRowVisible(rows.disconnect, connected);
+        rows.section->setRowVisible(rows.hint, !connected);
     }
 }
 

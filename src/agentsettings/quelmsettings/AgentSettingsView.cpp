@@ -9,6 +9,7 @@
 #include "ui/ScreenLoad.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
@@ -40,15 +41,15 @@ AgentSettingsView::AgentSettingsView(QuelmSettingsStore& store, const SessionSta
     column->addWidget(m_container);
     for (auto signal : {&QuelmSettingsStore::agentConfigChanged, &QuelmSettingsStore::settingsChanged,
                         &QuelmSettingsStore::savedNoticeChanged}) {
-        connect(m_store, signal, this, &AgentSettingsView::rebuildForm);
+        connect(m_store, signal, this, &AgentSettingsView::updateForm);
     }
     connect(m_store, &Store::isLoadingChanged, this, &AgentSettingsView::updateContainer);
     connect(m_store, &Store::loadErrorChanged, this, [this] {
         updateContainer();
-        rebuildForm();
+        updateForm();
     });
-    connect(m_store, &ActionStore::actionErrorChanged, this, &AgentSettingsView::rebuildForm);
-    m_session.followAuthStatus(this, [this] { rebuildForm(); });
+    connect(m_store, &ActionStore::actionErrorChanged, this, &AgentSettingsView::updateForm);
+    m_session.followAuthStatus(this, [this] { updateForm(); });
     updateContainer();
     new ScreenLoad(this, [store = m_store](CancelToken cancel) { return store->load(cancel); });
 }
@@ -95,101 +96,103 @@ QWidget* AgentSettingsView::buildForm(QWidget* parent) {
     // A model name wider than the narrowest window scrolls rather than being cut.
     m_form->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_form->setColumnLayout(QMargins(24, 16, 24, 16), 20);
-    // The column is rebuilt whenever what it shows changes; its page lives as long as the form.
-    rebuildForm();
-    return m_form;
-}
-
-void AgentSettingsView::rebuildForm() {
-    if (!m_form) {
-        return;
-    }
-    // The picker that has the focus is rebuilt with the rest (a choice rebuilds the form).
-    m_form->clear();
-    m_picker = nullptr;
     QWidget* page = m_form->page();
-    const bool editable = isModelEditable();
-    const auto key = selectionKey();
+    m_rows = Rows();
 
-    auto* base = new FormSection(tr("Base model"), page);
-    base->setObjectName(QStringLiteral("baseModelSection"));
-    if (editable) {
-        m_picker = new ChoicePicker(base);
-        m_picker->setObjectName(QStringLiteral("modelPicker"));
-        auto* model = new QStandardItemModel(m_picker);
-        int current = -1;
-        for (const auto& [title, engine] : {std::pair{tr("Claude"), ModelOption::Engine::claude},
-                                            std::pair{tr("OpenAI / Sakana"), ModelOption::Engine::codex}}) {
-            auto* header = new QStandardItem(title);
-            header->setFlags(Qt::NoItemFlags);
-            QFont font = header->font();
-            font.setBold(true);
-            header->setFont(font);
-            model->appendRow(header);
-            for (const ModelOption& option : ModelOption::all()) {
-                if (option.engine != engine) {
-                    continue;
-                }
+    m_rows.base = new FormSection(tr("Base model"), page);
+    m_rows.base->setObjectName(QStringLiteral("baseModelSection"));
+    // Administrators choose the model; everyone else reads it.
+    auto* picker = new ChoicePicker(m_rows.base);
+    picker->setObjectName(QStringLiteral("modelPicker"));
+    auto* model = new QStandardItemModel(picker);
+    for (const auto& [title, engine] : {std::pair{tr("Claude"), ModelOption::Engine::claude},
+                                        std::pair{tr("OpenAI / Sakana"), ModelOption::Engine::codex}}) {
+        auto* header = new QStandardItem(title);
+        header->setFlags(Qt::NoItemFlags);
+        QFont font = header->font();
+        font.setBold(true);
+        header->setFont(font);
+        model->appendRow(header);
+        for (const ModelOption& option : ModelOption::all()) {
+            if (option.engine == engine) {
                 auto* item = new QStandardItem(option.label);
                 item->setData(option.key(), kKeyRole);
                 model->appendRow(item);
-                if (key && option.key() == *key) {
-                    current = model->rowCount() - 1;
-                }
             }
         }
-        m_picker->setModel(model);
-        m_picker->setCurrentIndex(current);
-        m_picker->setMinimumContentsLength(16);
-        connect(m_picker, &QComboBox::activated, this, &AgentSettingsView::choose);
-        base->addLabeledRow(tr("Model"), m_picker);
-    } else {
-        base->addLabeledRow(tr("Model"), currentModelLabel());
-        base->setFooter(tr("The model is workspace-managed; only an admin can change it."));
     }
-    if (const auto notice = m_store->savedNotice()) {
-        auto* saved = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), *notice, Style::green(),
-                                      screentext::callout(), base);
-        saved->setObjectName(QStringLiteral("savedNotice"));
-        base->addRow(saved);
-    }
-    if (const auto error = m_store->actionError()) {
-        auto* row = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), *error, Style::red(),
-                                    screentext::callout(), base);
-        row->setObjectName(QStringLiteral("actionErrorRow"));
-        base->addRow(row);
-    }
-    m_form->addWidget(base);
+    picker->setModel(model);
+    picker->setMinimumContentsLength(16);
+    connect(picker, &QComboBox::activated, this, &AgentSettingsView::choose);
+    m_rows.picker = picker;
+    m_rows.pickerRow = m_rows.base->addLabeledRow(tr("Model"), picker);
+    m_rows.modelValue = m_rows.base->addLabeledRow(tr("Model"), QString());
+    m_rows.saved = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), QString(), Style::green(),
+                                   screentext::callout(), m_rows.base);
+    m_rows.saved->setObjectName(QStringLiteral("savedNotice"));
+    m_rows.base->addRow(m_rows.saved);
+    m_rows.error = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), QString(), Style::red(),
+                                   screentext::callout(), m_rows.base);
+    m_rows.error->setObjectName(QStringLiteral("actionErrorRow"));
+    m_rows.base->addRow(m_rows.error);
+    m_form->addWidget(m_rows.base);
 
-    if (const auto config = m_store->agentConfig()) {
-        auto* limits = new FormSection(tr("Limits"), page);
-        limits->setObjectName(QStringLiteral("limitsSection"));
-        // Plain digits: a grouping separator would read as two numbers in some locales.
-        const std::pair<QString, std::optional<qint64>> rows[] = {
-            {tr("Max tokens"), config->maxTokens},
-            {tr("Max tool rounds"), config->maxToolRounds},
-            {tr("Tools"), config->toolCount}};
-        for (const auto& [title, value] : rows) {
-            if (value) {
-                limits->addLabeledRow(title, QString::number(*value));
-            }
+    m_rows.limits = new FormSection(tr("Limits"), page);
+    m_rows.limits->setObjectName(QStringLiteral("limitsSection"));
+    m_rows.maxTokens = m_rows.limits->addLabeledRow(tr("Max tokens"), QString());
+    m_rows.maxToolRounds = m_rows.limits->addLabeledRow(tr("Max tool rounds"), QString());
+    m_rows.tools = m_rows.limits->addLabeledRow(tr("Tools"), QString());
+    m_form->addWidget(m_rows.limits);
+
+    updateForm();
+    return m_form;
+}
+
+int AgentSettingsView::pickerIndex(const std::optional<QString>& key) const {
+    for (int i = 0; key && i < m_rows.picker->count(); ++i) {
+        if (m_rows.picker->itemData(i, kKeyRole).toString() == *key) {
+            return i;
         }
-        m_form->addWidget(limits);
+    }
+    return -1;
+}
+
+void AgentSettingsView::updateForm() {
+    if (!m_form) {
+        return;
+    }
+    const bool editable = isModelEditable();
+    m_rows.base->setRowVisible(m_rows.pickerRow, editable);
+    m_rows.base->setRowVisible(m_rows.modelValue->parentWidget(), !editable);
+    m_rows.picker->setCurrentIndex(pickerIndex(selectionKey()));
+    m_rows.modelValue->setText(PlainText::name(currentModelLabel()));
+    m_rows.base->setFooter(editable ? QString() : tr("The model is workspace-managed; only an admin can change it."));
+    const auto notice = m_store->savedNotice();
+    m_rows.saved->setText(notice.value_or(QString()));
+    m_rows.base->setRowVisible(m_rows.saved, notice.has_value());
+    const auto error = m_store->actionError();
+    m_rows.error->setText(error.value_or(QString()));
+    m_rows.base->setRowVisible(m_rows.error, error.has_value());
+
+    const auto config = m_store->agentConfig();
+    m_rows.limits->setVisible(config.has_value());
+    // Plain digits: a grouping separator would read as two numbers in some locales.
+    const std::pair<QLabel*, std::optional<qint64>> limits[] = {
+        {m_rows.maxTokens, config ? config->maxTokens : std::nullopt},
+        {m_rows.maxToolRounds, config ? config->maxToolRounds : std::nullopt},
+        {m_rows.tools, config ? config->toolCount : std::nullopt}};
+    for (const auto& [value, number] : limits) {
+        value->setText(number ? QString::number(*number) : QString());
+        m_rows.limits->setRowVisible(value->parentWidget(), number.has_value());
     }
 }
 
 void AgentSettingsView::choose(int index) {
-    const QString key = m_picker->itemData(index, kKeyRole).toString();
+    const QString key = m_rows.picker->itemData(index, kKeyRole).toString();
     const auto option = ModelOption::option(key);
     // The picker shows the held settings until the store replaces them.
     const auto current = selectionKey();
-    int shown = -1;
-    for (int i = 0; current && i < m_picker->count(); ++i) {
-        if (m_picker->itemData(i, kKeyRole).toString() == *current) {
-            shown = i;
-        }
-    }
-    m_picker->setCurrentIndex(shown);
+    m_rows.picker->setCurrentIndex(pickerIndex(current));
     if (!option || (current && key == *current)) {
         return;
     }
