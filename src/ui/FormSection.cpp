@@ -3,9 +3,10 @@
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 
-#include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -13,12 +14,28 @@ namespace quelm {
 
 namespace {
 
-// The card behind the rows: a slightly raised rounded rectangle.
+// A row its owner hid. A row just added to a shown card is hidden too until the layout shows it
+// on the next turn; it counts as shown.
+bool hiddenRow(const QWidget* row) {
+    return !row || (row->isHidden() && row->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+// The card behind the rows: a slightly raised rounded rectangle, with a thin line in the
+// one-pixel gap above each row shown but the first. Painted rather than made of line widgets,
+// so a row hidden, moved or deleted leaves no line behind.
 class Card : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
+    bool event(QEvent* e) override {
+        const bool handled = QWidget::event(e);
+        if (e->type() == QEvent::LayoutRequest) {
+            update(); // the rows shown, or their places, may have changed
+        }
+        return handled;
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -26,6 +43,18 @@ protected:
         p.setPen(QPen(Style::primary(0.08), 1));
         p.setBrush(fill);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        bool first = true;
+        for (int i = 0; i < layout()->count(); ++i) {
+            QWidget* row = layout()->itemAt(i)->widget();
+            if (hiddenRow(row)) {
+                continue;
+            }
+            if (!first) {
+                p.fillRect(QRect(row->x(), row->y() - 1, row->width(), 1), Style::primary(0.08));
+            }
+            first = false;
+        }
     }
 };
 
@@ -53,7 +82,7 @@ FormSection::FormSection(const QString& header, QWidget* parent)
     m_card = new Card(this);
     m_rows = new QVBoxLayout(m_card);
     m_rows->setContentsMargins(12, 4, 12, 4);
-    m_rows->setSpacing(0);
+    m_rows->setSpacing(1); // room for the line between two rows
     column->addWidget(m_card);
 
     m_footer = plainLabel(QString(), this);
@@ -72,41 +101,29 @@ FormSection::FormSection(const QString& header, const QString& footer, QWidget* 
 }
 
 void FormSection::addRow(QWidget* row) {
-    QFrame* line = nullptr;
-    if (m_rows->count() > 0) {
-        line = new QFrame(m_card);
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        line->setStyleSheet(QString());
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::WindowText, Style::primary(0.08));
-        line->setPalette(pal);
-        m_rows->addWidget(line);
+    insertRow(m_rows->count(), row);
+}
+
+void FormSection::insertRow(int index, QWidget* row) {
+    if (m_rows->indexOf(row) >= 0) {
+        m_rows->removeWidget(row);
+    } else {
+        row->setParent(m_card);
+        row->setContentsMargins(0, 8, 0, 8);
     }
-    row->setParent(m_card);
-    row->setContentsMargins(0, 8, 0, 8);
-    m_rows->addWidget(row);
-    m_rowList.append(Row{line, row});
-    ++m_rowCount;
-    updateLines();
+    m_rows->insertWidget(qBound(0, index, m_rows->count()), row);
 }
 
 void FormSection::setRowVisible(QWidget* row, bool visible) {
     row->setVisible(visible);
-    updateLines();
 }
 
-void FormSection::updateLines() {
-    // A line only between two rows that show. A row not hidden on purpose counts as shown:
-    // until the section itself shows, every row is hidden.
-    bool above = false;
-    for (const Row& row : m_rowList) {
-        const bool shown = !(row.widget->isHidden() && row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
-        if (row.line) {
-            row.line->setVisible(above && shown);
-        }
-        above = above || shown;
+int FormSection::rowCount() const {
+    int shown = 0;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        shown += hiddenRow(m_rows->itemAt(i)->widget()) ? 0 : 1;
     }
+    return shown;
 }
 
 QWidget* FormSection::addLabeledRow(const QString& title, QWidget* value) {
