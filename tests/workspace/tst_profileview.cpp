@@ -8,8 +8,10 @@
 #include "ui/AsyncContentView.h"
 #include "stores/workspace/ProfileStore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -28,14 +30,17 @@ AsyncContentView::Shown shown(const ProfileView& view) {
     return view.findChild<AsyncContentView*>()->shown();
 }
 
+// The label's text, "<none>" without a label shown.
 QString labelText(const QWidget& root, const char* name) {
     auto* label = root.findChild<QLabel*>(name);
-    return label ? label->text() : QStringLiteral("<none>");
+    return label && !label->isHidden() ? label->text() : QStringLiteral("<none>");
 }
 
+// The workspace row's switch button while it offers the switch.
 QPushButton* switchButtonOf(const QWidget& root, const QString& workspaceId) {
     auto* row = root.findChild<QWidget*>("membership:" + workspaceId);
-    return row ? row->findChild<QPushButton*>("switchButton") : nullptr;
+    auto* button = row ? row->findChild<QPushButton*>("switchButton") : nullptr;
+    return button && !button->isHidden() ? button : nullptr;
 }
 
 QStringList conversationIds(const AppState& state) {
@@ -54,6 +59,19 @@ void addThirdWorkspace() {
         ws.append(QJsonObject{{"id", "ws_3"}, {"slug", "lab"}, {"name", "Lab"}, {"role", "admin"}});
         s.me.insert("workspaces", ws);
     });
+}
+
+// The texts of a workspace row, top to bottom.
+QStringList rowTexts(const QWidget& root, const QString& workspaceId) {
+    QStringList texts;
+    if (auto* row = root.findChild<QWidget*>("membership:" + workspaceId)) {
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                texts.append(label->text());
+            }
+        }
+    }
+    return texts;
 }
 
 void saveArtifact(QWidget& view, const QString& name) {
@@ -145,11 +163,13 @@ private slots:
         QTRY_COMPARE(labelText(*view, "profileName"), name);
         QCOMPARE(labelText(*view, "profileEmail"), email);
         auto* section = view->findChild<QWidget*>("currentWorkspaceSection");
-        QCOMPARE(section != nullptr, currentSection);
-        if (section) {
+        QCOMPARE(section && !section->isHidden(), currentSection);
+        if (currentSection) {
             QStringList titles;
             for (QLabel* l : section->findChildren<QLabel*>("formRowTitle")) {
-                titles.append(l->text());
+                if (!l->parentWidget()->isHidden()) {
+                    titles.append(l->text());
+                }
             }
             QCOMPARE(titles, rowTitles);
         }
@@ -204,6 +224,71 @@ private slots:
         QTRY_COMPARE(view->switchingTo(), std::nullopt);
         QCOMPARE(devService().requests("POST", "/v1/workspaces/switch").size(), size_t(1));
         QTRY_VERIFY(switchButtonOf(*view, "ws_3") && switchButtonOf(*view, "ws_3")->isEnabled());
+    }
+
+    // A profile fetched again changes the form where it stands: the control that has the keyboard
+    // is the same widget afterwards and still has it, while rows change, come and go around it.
+    void keepsTheFocusedControl_data() {
+        QTest::addColumn<QString>("focused"); // a workspace's switch button, else the sign-out button
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("secondRow");
+        const QStringList side{"Side Project", QString::fromUtf8("side-project \u00B7 Member")};
+        QTest::newRow("switch, nothing changed") << "ws_2" << "" << QStringList{"ws_1", "ws_2"} << side;
+        QTest::newRow("sign-out, nothing changed") << "" << "" << QStringList{"ws_1", "ws_2"} << side;
+        QTest::newRow("switch, its workspace renamed")
+            << "ws_2"
+            << "rename" << QStringList{"ws_1", "ws_2"}
+            << QStringList{"Side Lab", QString::fromUtf8("side-project \u00B7 Member")};
+        QTest::newRow("switch, a workspace joined") << "ws_2"
+                                                    << "join" << QStringList{"ws_1", "ws_2", "ws_3"} << side;
+        QTest::newRow("sign-out, a workspace left") << ""
+                                                    << "leave" << QStringList{"ws_1"} << QStringList();
+    }
+
+    void keepsTheFocusedControl() {
+        QFETCH(QString, focused);
+        QFETCH(QString, change);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, secondRow);
+        auto view = showView();
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_VERIFY(switchButtonOf(*view, "ws_2"));
+        QTRY_VERIFY(!m_state->profile()->isLoading());
+        QPointer<QWidget> control = focused.isEmpty()
+                                        ? static_cast<QWidget*>(view->findChild<QPushButton*>("signOutButton"))
+                                        : switchButtonOf(*view, focused);
+        control->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), control.data());
+
+        if (change == "join") {
+            addThirdWorkspace();
+        } else if (!change.isEmpty()) {
+            devService().withState([&change](dev::DevState& s) {
+                QJsonArray ws = s.me.value("workspaces").toArray();
+                if (change == "leave") {
+                    ws.removeAt(1);
+                } else {
+                    QJsonObject second = ws.at(1).toObject();
+                    second.insert("name", "Side Lab");
+                    ws.replace(1, second);
+                }
+                s.me.insert("workspaces", ws);
+            });
+        }
+        runTask(m_state->profile()->load());
+        runQueuedCalls();
+        QVERIFY(control);
+        QCOMPARE(QApplication::focusWidget(), control.data());
+        static const QRegularExpression row(QStringLiteral("^membership:"));
+        QStringList shownRows;
+        for (QWidget* w : view->findChildren<QWidget*>(row)) {
+            shownRows.append(w->objectName().mid(int(qstrlen("membership:"))));
+        }
+        shownRows.sort();
+        QCOMPARE(shownRows, rows);
+        QCOMPARE(rowTexts(*view, "ws_2"), secondRow);
     }
 
     void failedSwitchShowsItsError() {

@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QApplication>
@@ -38,10 +39,11 @@ AsyncContentView::Shown shown(const QWidget& view) {
     return view.findChild<AsyncContentView*>()->shown();
 }
 
+// The links the screen shows.
 QStringList linkNames(const QWidget& view) {
     QStringList names;
     for (auto* link : view.findChildren<QAbstractButton*>()) {
-        if (link->objectName().endsWith("Link")) {
+        if (link->objectName().endsWith("Link") && link->isVisibleTo(&view)) {
             names.append(link->objectName());
         }
     }
@@ -56,8 +58,8 @@ void saveArtifact(QWidget& view, const QString& name) {
     QVERIFY(view.grab().save(QDir(dir).filePath("view-" + name)));
 }
 
-std::string detailWithRole(const char* role, bool withEmail) {
-    return std::string(R"({"workspace":{"id":"ws_1","slug":"acme","name":"Acme")") +
+std::string detailWithRole(const char* role, bool withEmail, const char* name = "Acme") {
+    return std::string(R"({"workspace":{"id":"ws_1","slug":"acme","name":")") + name + "\"" +
            (withEmail ? R"(,"quelm_email":"quelm@acme.example")" : "") +
            R"(},"membership":{"workspace_id":"ws_1","user_id":"usr_1","role":")" + role +
            R"("},"member_count":3})";
@@ -190,6 +192,53 @@ private slots:
         auto* members = qobject_cast<WorkspaceMembersView*>(stack->top());
         QVERIFY(members);
         QCOMPARE(members->slug(), QStringLiteral("acme"));
+    }
+
+    // News from either store changes the form where it stands: the link that has the keyboard
+    // is the same widget afterwards and still has it, whatever else came or went.
+    void homeKeepsTheFocusedLink_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QByteArray>("reloaded"); // the workspace as fetched again; empty: the profile
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<QString>("name");
+        const QStringList all{"membersLink", "auditLink", "manageLink"};
+        QTest::newRow("profile fetched again") << "membersLink" << QByteArray() << all << "Acme";
+        QTest::newRow("workspace fetched again")
+            << "auditLink" << QByteArray(detailWithRole("owner", true).c_str()) << all << "Acme";
+        QTest::newRow("workspace renamed") << "manageLink"
+                                           << QByteArray(detailWithRole("owner", true, "Acme Labs").c_str())
+                                           << all << "Acme Labs";
+        QTest::newRow("role lowered: links go, the focused one stays")
+            << "membersLink" << QByteArray(detailWithRole("member", false).c_str()) << QStringList{"membersLink"}
+            << "Acme";
+    }
+
+    void homeKeepsTheFocusedLink() {
+        QFETCH(QString, focused);
+        QFETCH(QByteArray, reloaded);
+        QFETCH(QStringList, links);
+        QFETCH(QString, name);
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
+        QApplication::setActiveWindow(home.get());
+        QVERIFY(QTest::qWaitForWindowActive(home.get()));
+        QTRY_VERIFY(home->findChild<QAbstractButton*>(focused));
+        QTRY_VERIFY(!m_state->workspace()->isLoading() && !m_state->profile()->isLoading());
+        QPointer<QWidget> link = home->findChild<QAbstractButton*>(focused);
+        link->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), link.data());
+
+        if (reloaded.isEmpty()) {
+            runTask(m_state->profile()->load());
+        } else {
+            devService().script("GET", "/v1/workspaces/acme", plainAnswer(200, reloaded.toStdString()));
+            runTask(m_state->workspace()->load("acme"));
+        }
+        runQueuedCalls();
+        QVERIFY(link);
+        QCOMPARE(QApplication::focusWidget(), link.data());
+        QCOMPARE(linkNames(*home), links);
+        const QList<QLabel*> values = home->findChild<FormSection*>("overviewSection")->findChildren<QLabel*>();
+        QVERIFY(std::any_of(values.begin(), values.end(), [&](QLabel* l) { return l->text() == name; }));
     }
 
     // ---------------------------------------------------------------- members

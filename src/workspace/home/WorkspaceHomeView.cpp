@@ -1,13 +1,9 @@
 #include "workspace/home/WorkspaceHomeView.h"
 
 #include "ui/AsyncContentView.h"
-#include "ui/FormSection.h"
-#include "ui/GroupedForm.h"
-#include "ui/LinkRow.h"
 #include "ui/NavigationStack.h"
 #include "ui/NavigationTitle.h"
 #include "ui/ScreenLoad.h"
-#include "workspace/WorkspaceRoles.h"
 #include "workspace/audit/WorkspaceAuditView.h"
 #include "workspace/manage/WorkspaceManageView.h"
 #include "workspace/members/WorkspaceMembersView.h"
@@ -15,7 +11,6 @@
 #include "stores/workspace/SessionActions.h"
 #include "stores/workspace/WorkspaceStore.h"
 
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -66,10 +61,14 @@ WorkspaceHomeView::WorkspaceHomeView(ProfileStore* profile, WorkspaceStore* stor
     layout->setSpacing(0);
     layout->addWidget(makeNavigationTitle(tr("Workspace"), this));
 
-    // Until the first state arrives the screen shows the spinner, never an empty form.
+    // Until the first state arrives the screen shows the spinner, never an empty form. The form
+    // shows only with a detail held, and is built again only after a spinner or an error.
     m_content = new AsyncContentView(AsyncContentView::State::loading(), [this](QWidget* parent) {
-        auto* form = new GroupedForm(parent);
-        fill(form);
+        auto* form = new WorkspaceHomeForm(parent);
+        if (const std::optional<WorkspaceDetail> d = detail()) {
+            form->setDetail(*d);
+        }
+        connect(form, &WorkspaceHomeForm::linkChosen, this, &WorkspaceHomeView::open);
         return form;
     });
     layout->addWidget(m_content, 1);
@@ -116,8 +115,9 @@ void WorkspaceHomeView::updateState() {
         s.retry = [store, current] { return store->load(current); };
     }
     m_content->setState(std::move(s));
-    if (auto* form = qobject_cast<GroupedForm*>(m_content->contentWidget())) {
-        fill(form);
+    auto* form = qobject_cast<WorkspaceHomeForm*>(m_content->contentWidget());
+    if (const std::optional<WorkspaceDetail> d = detail(); form && d) {
+        form->setDetail(*d);
     }
     // A switch while the screen is shown brings another workspace: load it.
     if (slug && m_loadedSlug && *slug != *m_loadedSlug && !store->detail(*slug)) {
@@ -129,51 +129,29 @@ void WorkspaceHomeView::updateState() {
     }
 }
 
-void WorkspaceHomeView::fill(GroupedForm* form) {
-    form->clear();
+std::optional<WorkspaceDetail> WorkspaceHomeView::detail() const {
     const std::optional<QString> slug = currentSlug();
-    const std::optional<WorkspaceDetail> detail =
-        slug ? m_store->detail(*slug) : std::optional<WorkspaceDetail>();
-    if (!detail) {
+    return slug ? m_store->detail(*slug) : std::nullopt;
+}
+
+void WorkspaceHomeView::open(WorkspaceHomeForm::Link link) {
+    // Where a link leads is read when it is chosen: the workspace as the screen shows it now.
+    const std::optional<WorkspaceDetail> d = detail();
+    NavigationStack* stack = NavigationStack::of(this);
+    if (!d || !stack) {
         return;
     }
-    FormSection* overview = form->addSection(tr("Overview"));
-    overview->setObjectName(QStringLiteral("overviewSection"));
-    overview->addLabeledRow(tr("Name"), detail->workspace.name);
-    overview->addLabeledRow(tr("Slug"), detail->workspace.slug);
-    overview->addLabeledRow(tr("Members"), QString::number(detail->memberCount));
-    overview->addLabeledRow(tr("Your role"), WorkspaceRoles::capitalized(detail->membership.role));
-    if (detail->workspace.quelmEmail) {
-        overview->addLabeledRow(tr("Quelm email"), *detail->workspace.quelmEmail);
-    }
-
-    FormSection* links = form->addSection();
-    links->setObjectName(QStringLiteral("linksSection"));
-    WorkspaceStore* store = m_store;
-    SessionActions* actions = &m_actions;
-    const QString current = *slug;
-    const QString role = detail->membership.role;
-    const QString name = detail->workspace.name;
-    auto link = [this, links](const QString& title, const QString& symbol, const QString& objectName,
-                              std::function<QWidget*()> destination) {
-        auto* row = new LinkRow(symbol, title);
-        row->setObjectName(objectName);
-        connect(row, &QAbstractButton::clicked, this, [this, destination] {
-            if (NavigationStack* stack = NavigationStack::of(this)) {
-                stack->push(destination());
-            }
-        });
-        links->addRow(row);
-    };
-    link(tr("Members & invites"), QStringLiteral("person.2"), QStringLiteral("membersLink"),
-         [store, current] { return new WorkspaceMembersView(store, current); });
-    if (role == QLatin1String("owner") || role == QLatin1String("admin")) {
-        link(tr("Audit log"), QStringLiteral("list.bullet.rectangle"), QStringLiteral("auditLink"),
-             [store, current] { return new WorkspaceAuditView(store, current); });
-    }
-    if (role == QLatin1String("owner")) {
-        link(tr("Manage workspace"), QStringLiteral("gearshape"), QStringLiteral("manageLink"),
-             [store, actions, current, name] { return new WorkspaceManageView(store, *actions, current, name); });
+    const QString slug = d->workspace.slug;
+    switch (link) {
+    case WorkspaceHomeForm::Link::Members:
+        stack->push(new WorkspaceMembersView(m_store, slug));
+        break;
+    case WorkspaceHomeForm::Link::Audit:
+        stack->push(new WorkspaceAuditView(m_store, slug));
+        break;
+    case WorkspaceHomeForm::Link::Manage:
+        stack->push(new WorkspaceManageView(m_store, m_actions, slug, d->workspace.name));
+        break;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/home/WorkspaceHomeForm.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -8,11 +10,11 @@
 namespace quelm {
 
 class AsyncContentView;
-class GroupedForm;
 class ProfileStore;
 class ScreenLoad;
 class SessionActions;
 class WorkspaceStore;
+struct WorkspaceDetail;
 
 // The current workspace at a glance, with the ways to its members, audit log and settings
 // as the viewer's role allows. The current workspace is the profile's.
@@ -29,7 +31,9 @@ public:
 
 private:
     void updateState();
-    void fill(GroupedForm* form);
+    // The current workspace's detail, when held.
+    std::optional<WorkspaceDetail> detail() const;
+    void open(WorkspaceHomeForm::Link link);
 
     ProfileStore* m_profile;
     WorkspaceStore* m_store;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -9,7 +8,6 @@
 namespace quelm {
 
 class AsyncContentView;
-class GroupedForm;
 class ProfileStore;
 class SessionActions;
 
@@ -28,8 +26,8 @@ public:
 
 private:
     void updateState();
-    void fill(GroupedForm* form);
     void startSwitch(const QString& workspaceId);
+    void signOut();
     void setSwitchingTo(std::optional<QString> id);
 
     ProfileStore* m_store;
