@@ -24,14 +24,16 @@ public:
         if (m_depth > 0) {
             return deliver(receiver, event);
         }
+        // Read before the event is handled: it may delete its receiver (a deferred delete).
+        const char* receiverClass = receiver->metaObject()->className();
+        const int type = int(event->type());
         QElapsedTimer timer;
         timer.start();
         const bool handled = deliver(receiver, event);
         const qint64 ns = timer.nsecsElapsed();
         longestEventNs = std::max(longestEventNs, ns);
         if (qEnvironmentVariableIsSet("BENCH_TRACE") && ns > 40000000) {
-            qWarning("long event %lld ms type %d receiver %s", ns / 1000000, int(event->type()),
-                     receiver->metaObject()->className());
+            qWarning("long event %lld ms type %d receiver %s", ns / 1000000, type, receiverClass);
         }
         if (afterEvent) {
             afterEvent(ns);
