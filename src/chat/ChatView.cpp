@@ -2,6 +2,7 @@
 
 #include "chat/AssistantMessageRow.h"
 #include "chat/AssistantPartsView.h"
+#include "chat/BackdropVeil.h"
 #include "chat/Composer.h"
 #include "chat/ComposerCard.h"
 #include "chat/EditSession.h"
@@ -32,6 +33,7 @@
 #include <QStackedLayout>
 #include <QTextBoundaryFinder>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -542,7 +544,24 @@ void ChatView::updateMode(bool animated) {
         m_list->scrollToBottom(false);
     }
     const int duration = animated ? Motion::duration(kModeFadeMs) : 0;
-    if (duration > 0) {
+    delete m_listVeil;
+    if (duration > 0 && !empty) {
+        // The list fades in under the screen's background, drawn over it at one minus the
+        // list's opacity: the same picture as an opacity effect, which would render the whole
+        // list off screen at every frame of the fade (its first one, with the rows' first
+        // text, took longer than a frame).
+        auto* veil = new BackdropVeil(m_list, this, m_list->parentWidget());
+        veil->setVisible(m_list->isVisible());
+        m_listVeil = veil;
+        auto* fade = new QVariantAnimation(veil);
+        fade->setDuration(duration);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(fade, &QVariantAnimation::valueChanged, veil, [veil](const QVariant& v) { veil->setOpacity(v.toReal()); });
+        connect(fade, &QVariantAnimation::finished, veil, &QObject::deleteLater);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (duration > 0) {
         auto* effect = new QGraphicsOpacityEffect(page);
         page->setGraphicsEffect(effect);
         auto* fade = new QPropertyAnimation(effect, "opacity", page);

@@ -6,6 +6,7 @@
 #include "conversation/ChatMessage.h"
 #include "service/records/ConversationSummary.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,7 @@ class QStackedLayout;
 namespace quelm {
 
 class AppState;
+class BackdropVeil;
 class ChatViewRows;
 class ModelPicker;
 class Composer;
@@ -124,6 +126,8 @@ private:
     ElidedLabel* m_title = nullptr;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_hero = nullptr;
+    // Over the list while it fades in after the empty state.
+    QPointer<BackdropVeil> m_listVeil;
     MessageList* m_list = nullptr;
     QWidget* m_bannerRow = nullptr;
     ErrorBanner* m_banner = nullptr;

@@ -10,6 +10,8 @@
 #include "chat/MessageList.h"
 #include "service/HTTP.h"
 
+#include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -76,33 +78,40 @@ class TestChatViewRepaint : public QObject {
         QApplication::sendEvent(list()->viewport(), &event);
     }
 
+    // The list's area as the screen last showed it.
+    QImage listOnScreen() const {
+        const QRect area(list()->mapTo(f->view.get(), QPoint(0, 0)), list()->size());
+        return f->view->screen()->grabWindow(f->view->winId()).toImage().copy(area);
+    }
+
     // Pixels of the list's area that differ between the screen (as last painted) and a fresh
     // paint of the same area. A gradient lands a level apart depending on where the painted
     // area starts, so only a difference of more than that counts.
     int stalePixels() const {
         const QRect area(list()->viewport()->mapTo(f->view.get(), QPoint(0, 0)), list()->viewport()->size());
-        const QImage shown = f->view->screen()
-                                 ->grabWindow(f->view->winId())
-                                 .toImage()
-                                 .copy(area)
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage fresh = f->view->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
-        if (shown.size() != fresh.size()) {
-            return area.width() * area.height();
+        const QImage shown = f->view->screen()->grabWindow(f->view->winId()).toImage().copy(area);
+        return pixelsApart(shown, f->view->grab(area).toImage());
+    }
+
+    static int pixelsApart(const QImage& first, const QImage& second) {
+        const QImage a = first.convertToFormat(QImage::Format_RGB32);
+        const QImage b = second.convertToFormat(QImage::Format_RGB32);
+        if (a.size() != b.size()) {
+            return a.width() * a.height();
         }
-        const auto apart = [](QRgb a, QRgb b) {
-            return std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
-                   std::abs(qBlue(a) - qBlue(b)) > 2;
+        const auto apart = [](QRgb x, QRgb y) {
+            return std::abs(qRed(x) - qRed(y)) > 2 || std::abs(qGreen(x) - qGreen(y)) > 2 ||
+                   std::abs(qBlue(x) - qBlue(y)) > 2;
         };
-        int stale = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-            const auto* b = reinterpret_cast<const QRgb*>(fresh.constScanLine(y));
-            for (int x = 0; x < shown.width(); ++x) {
-                stale += apart(a[x], b[x]);
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                count += apart(p[x], q[x]);
             }
         }
-        return stale;
+        return count;
     }
 
 private slots:
@@ -170,6 +179,24 @@ private slots:
         m_pieces->open();
         QTRY_VERIFY(running.isDone());
         QTRY_COMPARE(stalePixels(), 0);
+    }
+
+    // Leaving the empty state for a conversation, the list fades in from the screen's
+    // background: when the fade has hardly begun, the list's area shows the background alone,
+    // neither the rows nor what the empty state showed there.
+    void theListFadesInFromTheBackground() {
+        addLongConversation(QStringLiteral("conv-fade"), 6);
+        // So slow that the fade has hardly begun when the screen is looked at.
+        Motion::setScale(1000);
+        const auto restoreMotion = qScopeGuard([] { Motion::setScale(0); });
+        runTask(f->state->openConversation(QStringLiteral("conv-fade")));
+        QTRY_VERIFY(list()->isVisible() && list()->builtRowCount() > 0);
+        QImage background(list()->size(), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&background);
+            f->view->paintBackdropBehind(list(), painter, list()->rect(), QRegion());
+        }
+        QTRY_COMPARE(pixelsApart(listOnScreen(), background), 0);
     }
 };
 
