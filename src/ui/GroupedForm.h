@@ -22,8 +22,6 @@ public:
 
     FormSection* addSection(const QString& header = QString(), const QString& footer = QString());
     void addWidget(QWidget* widget);
-    // Drops every section (the content is rebuilt from the state).
-    void clear();
 
 private:
     QWidget* m_content;
