@@ -29,23 +29,27 @@ void StreamingFade::paintEvent(QPaintEvent* event) {
         return;
     }
     // Text at a quarter of its opacity is the screen's background at three quarters over it.
-    const std::optional<QColor> plain =
-        screen() ? screen()->plainBackdropBehind(this, exposed) : palette().color(QPalette::Window);
-    if (plain) {
-        // Away from the tint, the backdrop is one colour: a gradient of it, without an image.
-        QColor clear = *plain;
+    // Away from the tint, the backdrop is one colour: a gradient of it, without an image. The
+    // image is drawn only for the part of the band over the tint.
+    const QRect tinted = screen() ? (screen()->tintRegionOver(this) & exposed).boundingRect() : QRect();
+    QPainter p(this);
+    for (const QRect& part : QRegion(exposed).subtracted(tinted)) {
+        const std::optional<QColor> plain =
+            screen() ? screen()->plainBackdropBehind(this, part) : palette().color(QPalette::Window);
+        QColor clear = plain.value_or(palette().color(QPalette::Window));
         clear.setAlpha(0);
-        QColor veil = *plain;
+        QColor veil = clear;
         veil.setAlpha(191);
         QLinearGradient gradient(0, 0, 0, height());
         gradient.setColorAt(0, clear);
         gradient.setColorAt(1, veil);
-        QPainter p(this);
-        p.fillRect(exposed, gradient);
+        p.fillRect(part, gradient);
+    }
+    if (tinted.isEmpty()) {
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    const QSize pixels = exposed.size() * dpr;
+    const QSize pixels = tinted.size() * dpr;
     if (m_veil.width() < pixels.width() || m_veil.height() < pixels.height()) {
         // The band grows a little with every line the answer gains: room for many more.
         const QSize room(pixels.width(), pixels.height() + pixels.height() / 2);
@@ -58,16 +62,15 @@ void StreamingFade::paintEvent(QPaintEvent* event) {
     {
         QPainter vp(&veil);
         // The backdrop is opaque and covers the whole area: nothing of the last repaint is left.
-        paintBackdrop(vp, exposed);
+        paintBackdrop(vp, tinted);
         // The gradient spans the whole band, whatever part of it is drawn.
-        QLinearGradient alpha(0, -exposed.top(), 0, height() - exposed.top());
+        QLinearGradient alpha(0, -tinted.top(), 0, height() - tinted.top());
         alpha.setColorAt(0, QColor(0, 0, 0, 0));
         alpha.setColorAt(1, QColor(0, 0, 0, 191));
         vp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        vp.fillRect(QRect(QPoint(0, 0), exposed.size()), alpha);
+        vp.fillRect(QRect(QPoint(0, 0), tinted.size()), alpha);
     }
-    QPainter p(this);
-    p.drawImage(exposed.topLeft(), veil);
+    p.drawImage(tinted.topLeft(), veil);
 }
 
 void StreamingFade::hideEvent(QHideEvent* event) {
