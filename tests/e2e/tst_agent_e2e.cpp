@@ -178,6 +178,8 @@ private slots:
         QVERIFY(m_session.screenshot("agent-integrations.png"));
         // The first connected provider in the list.
         QVERIFY2(m_session.tabTo(QStringLiteral("disconnectButton")), qPrintable(m_session.output()));
+        const QString onAButton = QStringLiteral("[StateTrace] focus disconnectButton");
+        const qsizetype arrivals = m_session.output().count(onAButton);
         m_session.key(QStringLiteral("space"));
         QVERIFY2(m_session.waitForRequest("DELETE", "/v1/integrations/google/status"),
                  qPrintable(m_session.output()));
@@ -192,8 +194,9 @@ private slots:
         QVERIFY(m_session.waitForRequest("GET", "/v1/integrations/google/status", 2));
         // Google's button goes with its connection; the keyboard moves on to the next provider's
         // (Notion's), on the screen rather than somewhere in the sidebar.
-        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), QStringLiteral("disconnectButton"),
+        QTRY_VERIFY2_WITH_TIMEOUT(m_session.output().count(onAButton) > arrivals, qPrintable(m_session.output()),
                                   test::patience(20000));
+        QCOMPARE(m_session.focused(), QStringLiteral("disconnectButton"));
         QVERIFY(m_session.screenshot("agent-integrations-disconnected.png"));
     }
 
