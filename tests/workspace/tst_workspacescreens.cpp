@@ -384,6 +384,54 @@ private slots:
                      QStringLiteral("admin"));
     }
 
+    // The list's current row (where the keyboard acts) stays on its member while the lists
+    // change around it: rows change, come and go in place.
+    void membersKeepTheCurrentRow_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("current"); // the member whose row is current
+        QTest::newRow("another member's role changes") << "role usr_4" << "usr_3";
+        QTest::newRow("its own role changes") << "role usr_3" << "usr_3";
+        QTest::newRow("a member above goes") << "remove usr_2" << "usr_3";
+        QTest::newRow("a member below goes") << "remove usr_4" << "usr_3";
+        QTest::newRow("an invitation goes") << "revoke inv_1" << "usr_8";
+        QTest::newRow("an invitation comes") << "invite" << "usr_8";
+    }
+
+    void membersKeepTheCurrentRow() {
+        QFETCH(QString, change);
+        QFETCH(QString, current);
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
+        QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
+        QTRY_VERIFY(!m_state->workspace()->isLoading());
+        MembersListModel* model = view->model();
+        QListView* list = view->listView();
+        list->setCurrentIndex(model->index(model->rowOf(MembersListModel::Kind::Member, current), 0));
+        const int rowsBefore = model->rowCount();
+
+        const QStringList words = change.split(' ');
+        WorkspaceStore* store = m_state->workspace();
+        if (words[0] == "role") {
+            QVERIFY(runTask(store->setMemberRole("acme", words[1], "admin")));
+        } else if (words[0] == "remove") {
+            QVERIFY(runTask(store->removeMember("acme", words[1])));
+        } else if (words[0] == "revoke") {
+            QVERIFY(runTask(store->revokeInvite("acme", words[1])));
+        } else {
+            QVERIFY(runTask(store->invite("acme", "new@example.com", "member")));
+        }
+        if (words[0] == "role") {
+            QTRY_COMPARE(model->index(model->rowOf(MembersListModel::Kind::Member, words[1]), 0)
+                             .data(MembersListModel::MemberRoleRole)
+                             .toString(),
+                         QStringLiteral("admin"));
+        } else {
+            QTRY_VERIFY(model->rowCount() != rowsBefore);
+        }
+        QTRY_VERIFY(!store->isLoading());
+        QCOMPARE(list->currentIndex().data(MembersListModel::IdRole).toString(), current);
+        QCOMPARE(list->currentIndex().row(), model->rowOf(MembersListModel::Kind::Member, current));
+    }
+
     // Every member but the owner has a role picker and a remove button, whoever views the
     // screen: the service decides, and its refusal shows in the error row.
     void memberControlsWhateverTheViewersRole_data() {

@@ -11,7 +11,9 @@
 namespace quelm {
 
 // The members of a workspace followed by its pending invitations, each group under its
-// header, as one list. The invitations' header shows only when there are any.
+// header, as one list. The invitations' header shows only when there are any. New content
+// changes the rows in place (inserted, removed, changed), so the view's current row stays on
+// its member or invitation.
 class MembersListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -43,7 +45,15 @@ private:
         QString subtitle;
         QString id;
         QString role;
+
+        // Who the row is about: a member, an invitation or a header.
+        QString key() const;
+        bool operator==(const Row&) const = default;
     };
+    // Moves from the rows held to `rows` with row signals; a reset only when rows held by both
+    // have changed order.
+    void update(QList<Row> rows);
+
     QList<Row> m_rows;
 };
 
