@@ -16,6 +16,9 @@ function(quelm_library name)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${name} STATIC ${sources})
+  # A section per function: the application module places the code its start-up runs together
+  # (src/app/CMakeLists.txt).
+  target_compile_options(${name} PRIVATE -ffunction-sections)
 
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   set(view ${CMAKE_BINARY_DIR}/include/${name})
