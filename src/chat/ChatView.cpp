@@ -445,8 +445,8 @@ void ChatView::onRemoved(int first, int last) {
     }
     const int count = static_cast<int>(m_state.messages().size());
     if (first >= count) {
-        if (auto* last = rowAt(count - 1)) {
-            last->setIsLast(true);
+        if (auto* lastRow = rowAt(count - 1)) {
+            lastRow->setIsLast(true);
         }
     }
     afterTranscriptChange();
