@@ -35,7 +35,7 @@ Program::~Program() {
 
 void Program::registerScreens() {
     m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
-        return new ChatView(state, chat, parent);
+        return new ChatView(state, state, *state.quelmSettings(), chat, parent);
     });
     m_screens.add(AppState::Section::Profile, [](AppState& state, QWidget* parent) {
         return new ProfileView(state.profile(), state, parent);
@@ -61,7 +61,7 @@ void Program::registerScreens() {
         [](const AppState& state) { return AdminOverviewView::isOffered(*state.profile()); });
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {
-        return new QuickAskView(state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);
+        return new QuickAskView(state, state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);
     });
 }
 

@@ -225,6 +225,72 @@ void AppState::startSignOut() {
     startTask(this, [this] { return signOut(); });
 }
 
+void AppState::startSend() {
+    startTask(this, [this] { return send(); });
+}
+
+void AppState::startSend(const QString& text) {
+    startTask(this, [this, text] { return send(text); });
+}
+
+void AppState::startRetry() {
+    startTask(this, [this] { return retry(); });
+}
+
+void AppState::startRegenerate() {
+    startTask(this, [this] { return regenerate(); });
+}
+
+void AppState::startContinueGenerating() {
+    startTask(this, [this] { return continueGenerating(); });
+}
+
+void AppState::startEditMessage(QUuid id, const QString& text) {
+    startTask(this, [this, id, text] { return editMessage(id, text); });
+}
+
+void AppState::stopAnswer() {
+    if (const auto task = streamTask()) {
+        task->cancel();
+    }
+}
+
+void AppState::startLoadConversations() {
+    startTask(this, [this] { return loadConversations(); });
+}
+
+QMetaObject::Connection AppState::followMessages(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::messagesChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection AppState::followConversationID(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::conversationIDChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection AppState::followLastError(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::lastErrorChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection AppState::followStreaming(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::isStreamingChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection AppState::followAgentProgress(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::agentProgressChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection AppState::followPromptSuggestion(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::promptSuggestionChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection AppState::followInputDraft(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::inputDraftChanged, context, std::move(changed));
+}
+
+QMetaObject::Connection AppState::followInputFocusRequest(QObject* context, std::function<void()> changed) const {
+    return connect(this, &AppState::focusInputRequestChanged, context, std::move(changed));
+}
+
 QMetaObject::Connection AppState::followAuthStatus(QObject* context, std::function<void()> changed) const {
     return connect(this, &AppState::authStatusChanged, context, std::move(changed));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appstate/AnswerStream.h"
+#include "appstate/ChatSession.h"
 #include "appstate/ConversationList.h"
 #include "appstate/ConversationOpener.h"
 #include "appstate/SessionController.h"
@@ -51,12 +52,14 @@ class WorkspaceStore;
 // stream writes into the transcript); this class holds the screen's own fields, forwards
 // calls down, passes the parts' signals up and makes each part answer the others' news.
 // Screens that need only part of it are handed that part: the session's status, its sign-in
-// and sign-out, the steps that change the user's workspace, or the conversations to open.
+// and sign-out, the steps that change the user's workspace, the conversations to open, or the
+// open conversation.
 class AppState : public QObject,
                  public SessionStatus,
                  public SignInActions,
                  public SessionActions,
-                 public ConversationOpener {
+                 public ConversationOpener,
+                 public ChatSession {
     Q_OBJECT
 public:
     using AuthStatus = SessionController::AuthStatus;
@@ -111,24 +114,26 @@ public:
     AdminStore* admin() const { return m_admin; }
     ProfileStore* profile() const { return m_profile; }
     // The open conversation's messages as a list model, for the views that show them.
-    Transcript* transcript() const { return m_transcript; }
+    Transcript* transcript() const override { return m_transcript; }
 
     // --- fields
     const AuthStatus& authStatus() const override { return m_session->authStatus(); }
-    std::optional<QString> conversationID() const { return m_transcript->conversationID(); }
-    const QList<ChatMessage>& messages() const { return m_transcript->messages(); }
-    QString inputDraft() const { return m_inputDraft; }
-    void setInputDraft(const QString& value);
-    bool isStreaming() const { return m_stream->isStreaming(); }
-    std::optional<QString> agentProgress() const { return m_stream->agentProgress(); }
-    std::optional<QString> promptSuggestion() const { return m_stream->promptSuggestion(); }
+    std::optional<QString> conversationID() const override { return m_transcript->conversationID(); }
+    const QList<ChatMessage>& messages() const override { return m_transcript->messages(); }
+    QString inputDraft() const override { return m_inputDraft; }
+    void setInputDraft(const QString& value) override;
+    bool isStreaming() const override { return m_stream->isStreaming(); }
+    std::optional<QString> agentProgress() const override { return m_stream->agentProgress(); }
+    std::optional<QString> promptSuggestion() const override { return m_stream->promptSuggestion(); }
     // The chat screen writes these two: the suggestion chip clears the suggestion, the error
     // banner's dismiss button the error.
-    void setPromptSuggestion(std::optional<QString> value) {
+    void setPromptSuggestion(std::optional<QString> value) override {
         m_stream->setPromptSuggestion(std::move(value));
     }
-    std::optional<ChatErrorState> lastError() const { return m_transcript->lastError(); }
-    void setLastError(std::optional<ChatErrorState> value) { m_transcript->setLastError(std::move(value)); }
+    std::optional<ChatErrorState> lastError() const override { return m_transcript->lastError(); }
+    void setLastError(std::optional<ChatErrorState> value) override {
+        m_transcript->setLastError(std::move(value));
+    }
     const std::optional<QList<ConversationSummary>>& conversations() const override {
         return m_list->conversations();
     }
@@ -139,7 +144,7 @@ public:
     void setFocusHistorySearchRequest(qint64 value);
     // Ask the composer / the sidebar's search field for the keyboard focus.
     void requestInputFocus() { setFocusInputRequest(m_focusInputRequest + 1); }
-    void requestHistorySearchFocus() { setFocusHistorySearchRequest(m_focusHistorySearchRequest + 1); }
+    void requestHistorySearchFocus() override { setFocusHistorySearchRequest(m_focusHistorySearchRequest + 1); }
     Section selectedSection() const { return m_selectedSection; }
     void setSelectedSection(Section value);
     bool didBootstrap() const { return m_session->didBootstrap(); }
@@ -174,7 +179,7 @@ public:
     void resetStores();
 
     // --- conversations
-    void newConversation();
+    void newConversation() override;
     QCoro::Task<void> loadConversations();
     QCoro::Task<void> openConversation(QString id);
     QMetaObject::Connection followConversations(QObject* context, std::function<void()> changed) const override;
@@ -197,7 +202,26 @@ public:
     // anything else asks for the last answer again.
     QCoro::Task<void> retry();
     QCoro::Task<void> editMessage(QUuid id, QString text);
-    void selectBranch(QUuid id, int index);
+    void selectBranch(QUuid id, int index) override;
+
+    // --- the same, started in the background for the chat screens
+    void startSend() override;
+    void startSend(const QString& text) override;
+    void startRetry() override;
+    void startRegenerate() override;
+    void startContinueGenerating() override;
+    void startEditMessage(QUuid id, const QString& text) override;
+    void stopAnswer() override;
+    void startLoadConversations() override;
+    QMetaObject::Connection followMessages(QObject* context, std::function<void()> changed) const override;
+    QMetaObject::Connection followConversationID(QObject* context, std::function<void()> changed) const override;
+    QMetaObject::Connection followLastError(QObject* context, std::function<void()> changed) const override;
+    QMetaObject::Connection followStreaming(QObject* context, std::function<void()> changed) const override;
+    QMetaObject::Connection followAgentProgress(QObject* context, std::function<void()> changed) const override;
+    QMetaObject::Connection followPromptSuggestion(QObject* context, std::function<void()> changed) const override;
+    QMetaObject::Connection followInputDraft(QObject* context, std::function<void()> changed) const override;
+    QMetaObject::Connection followInputFocusRequest(QObject* context,
+                                                    std::function<void()> changed) const override;
 
 signals:
     void authStatusChanged();

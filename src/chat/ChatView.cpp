@@ -11,9 +11,9 @@
 #include "chat/ModelPicker.h"
 #include "chat/PromptSuggestionChip.h"
 #include "chat/UserMessageRow.h"
-#include "appstate/AppState.h"
+#include "appstate/ChatSession.h"
+#include "appstate/Transcript.h"
 #include "service/records/ConversationSummary.h"
-#include "core/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Motion.h"
@@ -78,9 +78,10 @@ QString leftGraphemes(const QString& text, int count) {
 
 } // namespace
 
-ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* parent)
+ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSettingsStore& settings,
+                   const ChatServices& services, QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_chat(chat)
     , m_services(services) {
     setObjectName(QStringLiteral("chatScreen"));
     WindowPlacement::setMinimumSize(this, QSize(480, 480));
@@ -105,7 +106,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(20, 4, 20, 10);
     header->setSpacing(12);
-    m_modelPicker = new ModelPicker(m_state, Style::font(12, QFont::Medium), m_header);
+    m_modelPicker = new ModelPicker(session, settings, Style::font(12, QFont::Medium), m_header);
     // At the leading edge also while the title beside it is hidden (a new conversation).
     header->addWidget(m_modelPicker, 0, Qt::AlignLeft | Qt::AlignVCenter);
     m_title = new ElidedLabel(Qt::ElideRight, m_header);
@@ -153,8 +154,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     column->addWidget(pages, 1);
 
     // Error banner.
-    m_banner = new ErrorBanner([this] { startTask(&m_state, [state = &m_state] { return state->retry(); }); },
-                               [this] { m_state.setLastError(std::nullopt); }, this);
+    m_banner = new ErrorBanner([this] { m_chat.startRetry(); }, [this] { m_chat.setLastError(std::nullopt); }, this);
     m_bannerRow = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerRow);
     bannerLayout->setContentsMargins(14, 0, 14, 6);
@@ -189,7 +189,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     column->addWidget(m_chipRow);
 
     // Composer card.
-    m_composer = new Composer(m_state, this);
+    m_composer = new Composer(m_chat, this);
     auto* card = new ComposerCard(m_composer);
     column->addWidget(
         centred(card, Style::chatColumnWidth + 2 * ComposerCard::shadowRoom, QMargins(0, 0, 0, 0), this));
@@ -202,7 +202,7 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     connect(m_stopShortcut, &QShortcut::activated, m_composer, &Composer::stop);
 
     // The state's news.
-    const Transcript* transcript = m_state.transcript();
+    const Transcript* transcript = m_chat.transcript();
     connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         for (int index = first; index <= last; ++index) {
             onAppended(index);
@@ -217,24 +217,24 @@ ChatView::ChatView(AppState& state, const ChatServices& services, QWidget* paren
     connect(transcript, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) { onRemoved(first, last); });
     connect(transcript, &QAbstractItemModel::modelReset, this, &ChatView::onReset);
-    connect(&m_state, &AppState::messagesChanged, this, [this] {
+    m_chat.followMessages(this, [this] {
         updateHeader();
         updateMode(true);
     });
-    connect(&m_state, &AppState::isStreamingChanged, this, &ChatView::onStreamingChanged);
-    connect(&m_state, &AppState::lastErrorChanged, this, &ChatView::updateBanner);
-    connect(&m_state, &AppState::agentProgressChanged, this, &ChatView::updateProgress);
-    connect(&m_state, &AppState::promptSuggestionChanged, this, &ChatView::updateChip);
-    connect(&m_state, &AppState::conversationIDChanged, this, [this] {
+    m_chat.followStreaming(this, [this] { onStreamingChanged(); });
+    m_chat.followLastError(this, [this] { updateBanner(); });
+    m_chat.followAgentProgress(this, [this] { updateProgress(); });
+    m_chat.followPromptSuggestion(this, [this] { updateChip(); });
+    m_chat.followConversationID(this, [this] {
         resetOnConversationChange();
         updateHeader();
     });
-    connect(&m_state, &AppState::conversationsChanged, this, &ChatView::updateHeader);
-    connect(&m_state, &AppState::focusInputRequestChanged, m_composer, &Composer::focusInput);
+    m_chat.followConversations(this, [this] { updateHeader(); });
+    m_chat.followInputFocusRequest(m_composer, [composer = m_composer] { composer->focusInput(); });
 
-    m_list->resetRows(static_cast<int>(m_state.messages().size()));
+    m_list->resetRows(static_cast<int>(m_chat.messages().size()));
     m_lastMessageID =
-        m_state.messages().isEmpty() ? std::nullopt : std::optional(m_state.messages().last().id);
+        m_chat.messages().isEmpty() ? std::nullopt : std::optional(m_chat.messages().last().id);
     m_emptyMode = !isEmptyState(); // forces the first update
     updateMode(false);
     updateHeader();
@@ -249,7 +249,7 @@ ChatView::~ChatView() = default;
 // ---------------------------------------------------------------- derived values
 
 bool ChatView::isEmptyState() const {
-    return m_state.messages().isEmpty() && !m_state.isStreaming();
+    return m_chat.messages().isEmpty() && !m_chat.isStreaming();
 }
 
 std::optional<QString>
@@ -303,28 +303,26 @@ MessageRow* ChatView::rowAt(int index) const {
 // ---------------------------------------------------------------- rows
 
 MessageRow* ChatView::makeRow(int index) {
-    const auto& messages = m_state.messages();
+    const auto& messages = m_chat.messages();
     if (index < 0 || index >= messages.size()) {
         return nullptr;
     }
     const ChatMessage& message = messages.at(index);
     const QUuid id = message.id;
-    AppState* state = &m_state;
+    ChatSession* chat = &m_chat;
     const bool isLast = index == messages.size() - 1;
-    // The row's actions outlive the row: each starts an operation of the state, not of the view.
+    // The row's actions outlive the row: each starts an operation of the conversation, not of the view.
     if (message.isAssistant()) {
         AssistantMessageRow::Actions actions;
-        actions.onRegenerate = [state] { startTask(state, [state] { return state->regenerate(); }); };
-        actions.onContinue = [state] { startTask(state, [state] { return state->continueGenerating(); }); };
-        return new AssistantMessageRow(message, isLast, m_state.isStreaming(), std::move(actions), m_services,
+        actions.onRegenerate = [chat] { chat->startRegenerate(); };
+        actions.onContinue = [chat] { chat->startContinueGenerating(); };
+        return new AssistantMessageRow(message, isLast, m_chat.isStreaming(), std::move(actions), m_services,
                                        this, m_list->viewport());
     }
     UserMessageRow::Actions actions;
-    actions.onEdit = [state, id](QString text) {
-        startTask(state, [state, id, text] { return state->editMessage(id, text); });
-    };
-    actions.onSwitchBranch = [state, id](int branch) { state->selectBranch(id, branch); };
-    return new UserMessageRow(message, isLast, m_state.isStreaming(), *m_editing, std::move(actions), m_services,
+    actions.onEdit = [chat, id](QString text) { chat->startEditMessage(id, text); };
+    actions.onSwitchBranch = [chat, id](int branch) { chat->selectBranch(id, branch); };
+    return new UserMessageRow(message, isLast, m_chat.isStreaming(), *m_editing, std::move(actions), m_services,
                               m_list->viewport());
 }
 
@@ -333,7 +331,7 @@ QWidget* ChatView::buildRow(int index) {
 }
 
 int ChatView::estimateHeight(int index, int width) const {
-    const auto& messages = m_state.messages();
+    const auto& messages = m_chat.messages();
     if (index < 0 || index >= messages.size()) {
         return 60;
     }
@@ -374,7 +372,7 @@ int ChatView::estimateHeight(int index, int width) const {
 
 void ChatView::onAppended(int index) {
     takeStreamedMessage();
-    const int count = static_cast<int>(m_state.messages().size());
+    const int count = static_cast<int>(m_chat.messages().size());
     // The previous last row is not the last one any more.
     if (index == count - 1) {
         if (auto* previous = rowAt(index - 1)) {
@@ -386,7 +384,7 @@ void ChatView::onAppended(int index) {
 }
 
 void ChatView::onChanged(int index) {
-    const auto& messages = m_state.messages();
+    const auto& messages = m_chat.messages();
     if (index < 0 || index >= messages.size()) {
         return;
     }
@@ -395,7 +393,7 @@ void ChatView::onChanged(int index) {
         if (row->messageID() != id || row->message().role != messages.at(index).role) {
             takeStreamedMessage();
             m_list->replaceRow(index);
-        } else if (m_state.isStreaming() && index == messages.size() - 1) {
+        } else if (m_chat.isStreaming() && index == messages.size() - 1) {
             // A row that took the message at every delta would still hold its text when the
             // next delta grows it, and growing a text that is held elsewhere copies all of it:
             // a long answer would be copied whole once per delta. The row takes the message
@@ -420,7 +418,7 @@ void ChatView::takeStreamedMessage() {
     const QUuid id = *m_streamedChange;
     m_streamedChange.reset();
     m_streamedFrame.stop();
-    const auto& messages = m_state.messages();
+    const auto& messages = m_chat.messages();
     for (int index = static_cast<int>(messages.size()) - 1; index >= 0; --index) {
         if (messages.at(index).id != id) {
             continue;
@@ -443,7 +441,7 @@ void ChatView::onRemoved(int first, int last) {
     for (int index = last; index >= first; --index) {
         m_list->removeRow(index);
     }
-    const int count = static_cast<int>(m_state.messages().size());
+    const int count = static_cast<int>(m_chat.messages().size());
     if (first >= count) {
         if (auto* lastRow = rowAt(count - 1)) {
             lastRow->setIsLast(true);
@@ -457,15 +455,15 @@ void ChatView::onReset() {
     m_streamedChange.reset();
     // A new transcript (another conversation, a branch, a restored cache) opens at its end.
     m_list->setStickToBottom(true);
-    m_list->resetRows(static_cast<int>(m_state.messages().size()));
+    m_list->resetRows(static_cast<int>(m_chat.messages().size()));
     m_lastMessageID =
-        m_state.messages().isEmpty() ? std::nullopt : std::optional(m_state.messages().last().id);
+        m_chat.messages().isEmpty() ? std::nullopt : std::optional(m_chat.messages().last().id);
     updateHeader();
     updateMode(true);
 }
 
 void ChatView::afterTranscriptChange() {
-    const auto& messages = m_state.messages();
+    const auto& messages = m_chat.messages();
     const std::optional<QUuid> last = messages.isEmpty() ? std::nullopt : std::optional(messages.last().id);
     if (last != m_lastMessageID) {
         m_lastMessageID = last;
@@ -480,7 +478,7 @@ void ChatView::afterTranscriptChange() {
 void ChatView::onStreamingChanged() {
     // The answer's last text first, so that it ends with all of it.
     takeStreamedMessage();
-    const bool streaming = m_state.isStreaming();
+    const bool streaming = m_chat.isStreaming();
     m_list->forEachBuiltRow([streaming](int, QWidget* widget) {
         if (auto* row = qobject_cast<MessageRow*>(widget)) {
             row->setIsStreaming(streaming);
@@ -523,7 +521,7 @@ void ChatView::showRow(QWidget* row, bool shown) {
 
 void ChatView::updateHeader() {
     const auto title =
-        conversationTitle(m_state.conversationID(), m_state.conversations(), m_state.messages());
+        conversationTitle(m_chat.conversationID(), m_chat.conversations(), m_chat.messages());
     m_title->setText(title.value_or(QString()));
     const bool empty = isEmptyState();
     m_title->setVisible(!empty);
@@ -576,7 +574,7 @@ void ChatView::updateMode(bool animated) {
 }
 
 void ChatView::updateBanner() {
-    const auto error = m_state.lastError();
+    const auto error = m_chat.lastError();
     if (error) {
         m_banner->setMessage(error->message);
     }
@@ -584,44 +582,44 @@ void ChatView::updateBanner() {
 }
 
 void ChatView::updateProgress() {
-    const auto progress = m_state.agentProgress();
+    const auto progress = m_chat.agentProgress();
     m_progressText->setText(progress.value_or(QString()));
-    showRow(m_progressRow, m_state.isStreaming() && progress.has_value());
+    showRow(m_progressRow, m_chat.isStreaming() && progress.has_value());
 }
 
 void ChatView::updateChip() {
-    const auto suggestion = m_state.promptSuggestion();
+    const auto suggestion = m_chat.promptSuggestion();
     static_cast<PromptSuggestionChip*>(m_chip)->setSuggestion(suggestion.value_or(QString()));
-    showRow(m_chipRow, !m_state.isStreaming() && suggestion.has_value());
+    showRow(m_chipRow, !m_chat.isStreaming() && suggestion.has_value());
 }
 
 void ChatView::updateShortcuts() {
-    m_stopShortcut->setEnabled(m_state.isStreaming());
+    m_stopShortcut->setEnabled(m_chat.isStreaming());
 }
 
 void ChatView::acceptSuggestion() {
-    const auto suggestion = m_state.promptSuggestion();
+    const auto suggestion = m_chat.promptSuggestion();
     if (!suggestion) {
         return;
     }
-    m_state.setInputDraft(*suggestion);
-    m_state.setPromptSuggestion(std::nullopt);
-    startTask(&m_state, [state = &m_state] { return state->send(); });
+    m_chat.setInputDraft(*suggestion);
+    m_chat.setPromptSuggestion(std::nullopt);
+    m_chat.startSend();
 }
 
 // ---------------------------------------------------------------- keys and reactions
 
 void ChatView::requestHistorySearchFocus() {
     // After the key event has been handled, not inside it.
-    QTimer::singleShot(0, &m_state, [state = &m_state] { state->requestHistorySearchFocus(); });
+    QTimer::singleShot(0, this, [chat = &m_chat] { chat->requestHistorySearchFocus(); });
 }
 
 void ChatView::startNewConversation() {
-    m_state.newConversation();
+    m_chat.newConversation();
 }
 
 void ChatView::reloadOnActivation() {
-    startTask(&m_state, [state = &m_state] { return state->loadConversations(); });
+    m_chat.startLoadConversations();
 }
 
 void ChatView::keyPressEvent(QKeyEvent* event) {

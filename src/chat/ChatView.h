@@ -21,8 +21,10 @@ class QStackedLayout;
 
 namespace quelm {
 
-class AppState;
 class BackdropVeil;
+class ChatSession;
+class QuelmSettingsStore;
+class SessionStatus;
 class ChatViewRows;
 class ModelPicker;
 class Composer;
@@ -41,8 +43,11 @@ class Spinner;
 class ChatView : public QWidget, public RowScreen {
     Q_OBJECT
 public:
-    // services: the process's media loader, votes and timestamp ticker; they outlive the view.
-    ChatView(AppState& state, const ChatServices& services, QWidget* parent = nullptr);
+    // chat: the open conversation; session and settings: who is signed in and the agent's
+    // settings, for the model picker; services: the process's media loader, votes and
+    // timestamp ticker. All of them outlive the view.
+    ChatView(ChatSession& chat, const SessionStatus& session, QuelmSettingsStore& settings,
+             const ChatServices& services, QWidget* parent = nullptr);
     ~ChatView() override;
 
     // The header's title: the server's title of the open conversation (trimmed, whole), else
@@ -117,7 +122,7 @@ private:
     void updateShortcuts();
     void acceptSuggestion();
 
-    AppState& m_state;
+    ChatSession& m_chat;
     ChatServices m_services;
     EditSession* m_editing = nullptr;
 

@@ -1,7 +1,7 @@
 #include "chat/Composer.h"
 
 #include "chat/AttachmentInliner.h"
-#include "appstate/AppState.h"
+#include "appstate/ChatSession.h"
 #include "core/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Motion.h"
@@ -51,9 +51,9 @@ QCoro::Task<void> importFileTask(QPointer<Composer> composer, QString path) {
 
 } // namespace
 
-Composer::Composer(AppState& state, QWidget* parent)
+Composer::Composer(ChatSession& chat, QWidget* parent)
     : QWidget(parent)
-    , m_state(state) {
+    , m_chat(chat) {
     setObjectName(QStringLiteral("composer"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -76,15 +76,14 @@ Composer::Composer(AppState& state, QWidget* parent)
     m_input->setAccessibleName(tr("Message input"));
     m_input->setTabChangesFocus(true);
     m_input->installEventFilter(this);
-    m_input->setPlainTextIfChanged(m_state.inputDraft());
+    m_input->setPlainTextIfChanged(m_chat.inputDraft());
     row->addWidget(m_input, 1, Qt::AlignBottom);
 
     m_send = new SymbolButton(QStringLiteral("arrow.up"), 14, 30, this);
     m_send->setObjectName(QStringLiteral("sendButton"));
     m_send->setAccessibleName(tr("Send"));
     m_send->setToolTip(tr("Send (Enter)"));
-    connect(m_send, &QAbstractButton::clicked, this,
-            [this] { startTask(&m_state, [state = &m_state] { return state->send(); }); });
+    connect(m_send, &QAbstractButton::clicked, this, [this] { m_chat.startSend(); });
     row->addWidget(m_send, 0, Qt::AlignBottom);
 
     m_stop = new SymbolButton(QStringLiteral("stop.fill"), 13, 30, this);
@@ -103,13 +102,13 @@ Composer::Composer(AppState& state, QWidget* parent)
 
     // The field and the draft are one value: each follows the other.
     connect(m_input, &QTextEdit::textChanged, this,
-            [this] { m_state.setInputDraft(m_input->toPlainText()); });
-    connect(&m_state, &AppState::inputDraftChanged, this, [this] {
-        m_input->setPlainTextIfChanged(m_state.inputDraft());
+            [this] { m_chat.setInputDraft(m_input->toPlainText()); });
+    m_chat.followInputDraft(this, [this] {
+        m_input->setPlainTextIfChanged(m_chat.inputDraft());
         updateButtons();
     });
-    connect(&m_state, &AppState::isStreamingChanged, this, &Composer::updateButtons);
-    m_sendLook = canSend(m_state.inputDraft()) ? 1.0 : 0.0;
+    m_chat.followStreaming(this, [this] { updateButtons(); });
+    m_sendLook = canSend(m_chat.inputDraft()) ? 1.0 : 0.0;
     applySendLook(m_sendLook);
     updateButtons();
 }
@@ -127,10 +126,10 @@ bool Composer::canSend(const QString& draft) {
 }
 
 void Composer::updateButtons() {
-    const bool streaming = m_state.isStreaming();
+    const bool streaming = m_chat.isStreaming();
     m_send->setVisible(!streaming);
     m_stop->setVisible(streaming);
-    const bool enabled = canSend(m_state.inputDraft());
+    const bool enabled = canSend(m_chat.inputDraft());
     m_send->setEnabled(enabled);
     const qreal target = enabled ? 1.0 : 0.0;
     if (qFuzzyCompare(m_sendLook + 1, target + 1) && m_sendFade->state() != QAbstractAnimation::Running) {
@@ -160,9 +159,7 @@ void Composer::applySendLook(qreal enabledness) {
 }
 
 void Composer::stop() {
-    if (auto task = m_state.streamTask()) {
-        task->cancel();
-    }
+    m_chat.stopAnswer();
 }
 
 void Composer::focusInput() {
@@ -185,7 +182,7 @@ bool Composer::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             // Sends whatever the state accepts; an empty draft or a running answer is ignored there.
-            startTask(&m_state, [state = &m_state] { return state->send(); });
+            m_chat.startSend();
             return true;
         }
     }
@@ -225,7 +222,7 @@ void Composer::importFile(const QString& path) {
 }
 
 void Composer::inlineAttachment(const QString& fileName, const QString& text) {
-    m_state.setInputDraft(m_state.inputDraft() + AttachmentInliner::block(fileName, text));
+    m_chat.setInputDraft(m_chat.inputDraft() + AttachmentInliner::block(fileName, text));
     focusInput();
 }
 

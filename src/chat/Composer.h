@@ -9,8 +9,8 @@ class QVariantAnimation;
 
 namespace quelm {
 
-class AppState;
 class AutoGrowTextEdit;
+class ChatSession;
 class SymbolButton;
 
 // The chat screen's composer row: the attach button, the growing input bound to the draft,
@@ -19,7 +19,7 @@ class SymbolButton;
 class Composer : public QWidget {
     Q_OBJECT
 public:
-    explicit Composer(AppState& state, QWidget* parent = nullptr);
+    explicit Composer(ChatSession& chat, QWidget* parent = nullptr);
 
     // Draft with space separators and tabs trimmed (not line breaks) is not empty.
     static bool canSend(const QString& draft);
@@ -54,7 +54,7 @@ private:
     void updateButtons();
     void applySendLook(qreal enabledness);
 
-    AppState& m_state;
+    ChatSession& m_chat;
     SymbolButton* m_attach = nullptr;
     AutoGrowTextEdit* m_input = nullptr;
     SymbolButton* m_send = nullptr;

@@ -1,7 +1,7 @@
 #include "chat/ModelPicker.h"
 
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppState.h"
+#include "appstate/SessionStatus.h"
 #include "core/Tasks.h"
 #include "ui/Icons.h"
 #include "ui/ScreenLoad.h"
@@ -36,10 +36,11 @@ QCoro::Task<void> selectOption(QPointer<QuelmSettingsStore> store, ModelOption o
 
 } // namespace
 
-ModelPicker::ModelPicker(AppState& state, const QFont& font, QWidget* parent)
+ModelPicker::ModelPicker(const SessionStatus& session, QuelmSettingsStore& settings, const QFont& font,
+                         QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
-    , m_store(state.quelmSettings()) {
+    , m_session(session)
+    , m_store(&settings) {
     setObjectName(QStringLiteral("modelPicker"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -62,14 +63,14 @@ ModelPicker::ModelPicker(AppState& state, const QFont& font, QWidget* parent)
     connect(m_store, &QuelmSettingsStore::settingsChanged, this, &ModelPicker::update);
     connect(m_store, &Store::loadErrorChanged, this, &ModelPicker::update);
     connect(m_store, &Store::isLoadingChanged, this, &ModelPicker::update);
-    connect(&m_state, &AppState::authStatusChanged, this, &ModelPicker::update);
+    m_session.followAuthStatus(this, [this] { update(); });
     update();
 }
 
 ModelPicker::~ModelPicker() = default;
 
 bool ModelPicker::isMenu() const {
-    return m_state.isAdmin();
+    return m_session.isAdmin();
 }
 
 QString ModelPicker::currentModelKey() const {
@@ -137,7 +138,7 @@ QMenu* ModelPicker::buildMenu() {
         action->setChecked(current);
         connect(action, &QAction::triggered, this, [this, store, option] {
             // Nothing changes here: the text and the check follow the settings the store fetches.
-            const auto workspace = m_state.currentWorkspace();
+            const auto workspace = m_session.currentWorkspace();
             const std::optional<QString> slug = workspace ? std::optional(workspace->slug) : std::nullopt;
             startTask(m_store, [store, option, slug] { return selectOption(store, option, slug); });
         });

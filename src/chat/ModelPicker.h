@@ -8,9 +8,9 @@ class QMenu;
 
 namespace quelm {
 
-class AppState;
-class ScreenLoad;
 class QuelmSettingsStore;
+class ScreenLoad;
+class SessionStatus;
 
 // The chat header's base model: a small menu of every model option for administrators, the
 // same text as a plain label for everyone else. It fetches the settings when shown without
@@ -18,7 +18,9 @@ class QuelmSettingsStore;
 class ModelPicker : public QWidget {
     Q_OBJECT
 public:
-    ModelPicker(AppState& state, const QFont& font, QWidget* parent = nullptr);
+    // session: whether the user may choose (administrators) and the workspace the choice is for.
+    ModelPicker(const SessionStatus& session, QuelmSettingsStore& settings, const QFont& font,
+                QWidget* parent = nullptr);
     ~ModelPicker() override;
 
     // The selection key of the settings held, or of the default model while there are none.
@@ -37,7 +39,7 @@ private:
     void update();
     void openMenu();
 
-    AppState& m_state;
+    const SessionStatus& m_session;
     QuelmSettingsStore* m_store;
     QLabel* m_text;
     QLabel* m_chevron;

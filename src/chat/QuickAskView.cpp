@@ -1,6 +1,8 @@
 #include "chat/QuickAskView.h"
 
-#include "appstate/AppState.h"
+#include "appstate/ChatSession.h"
+#include "appstate/SessionStatus.h"
+#include "appstate/Transcript.h"
 #include "chat/AssistantPartsView.h"
 #include "chat/MessageList.h"
 #include "core/Tasks.h"
@@ -54,10 +56,12 @@ int transcriptCap() {
 
 } // namespace
 
-QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function<void()> onDismiss,
-                           std::function<void()> onOpenInMainWindow, QWidget* parent)
+QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, ChatServices services,
+                           std::function<void()> onDismiss, std::function<void()> onOpenInMainWindow,
+                           QWidget* parent)
     : QWidget(parent)
-    , m_state(state)
+    , m_chat(chat)
+    , m_session(session)
     , m_services(services)
     , m_onDismiss(std::move(onDismiss))
     , m_onOpenInMainWindow(std::move(onOpenInMainWindow)) {
@@ -138,7 +142,7 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
     layout->addWidget(m_signInNote);
 
     connect(m_newChat, &QAbstractButton::clicked, this, [this] {
-        m_state.newConversation();
+        m_chat.newConversation();
         m_field->clear();
     });
     connect(m_open, &QAbstractButton::clicked, this, [this] {
@@ -150,23 +154,21 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
         }
     });
     connect(m_stop, &QAbstractButton::clicked, this, [this] {
-        if (const auto task = m_state.streamTask()) {
-            task->cancel();
-        }
+        m_chat.stopAnswer();
     });
     connect(m_send, &QAbstractButton::clicked, this, &QuickAskView::submit);
     connect(m_field, &QTextEdit::textChanged, this, &QuickAskView::updateButtons);
-    connect(&m_state, &AppState::isStreamingChanged, this, &QuickAskView::updateButtons);
-    connect(&m_state, &AppState::authStatusChanged, this, &QuickAskView::updateButtons);
+    m_chat.followStreaming(this, [this] { updateButtons(); });
+    m_session.followAuthStatus(this, [this] { updateButtons(); });
 
-    const Transcript* transcript = m_state.transcript();
+    const Transcript* transcript = m_chat.transcript();
     connect(transcript, &QAbstractItemModel::modelReset, this, &QuickAskView::onTranscriptReset);
     connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         for (int index = first; index <= last; ++index) {
             m_transcript->insertRow(index);
         }
         updateTranscriptHeight();
-        if (last == m_state.messages().size() - 1) {
+        if (last == m_chat.messages().size() - 1) {
             m_transcript->scrollToBottom(true, kNewLastMessageScrollMs);
         }
     });
@@ -174,7 +176,7 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
             [this](const QModelIndex& first, const QModelIndex& last) {
                 for (int index = first.row(); index <= last.row(); ++index) {
                     if (auto* parts = qobject_cast<AssistantPartsView*>(m_transcript->rowWidget(index))) {
-                        parts->setParts(m_state.messages().at(index).parts, m_state.isStreaming());
+                        parts->setParts(m_chat.messages().at(index).parts, m_chat.isStreaming());
                     }
                     m_transcript->rowChanged(index);
                 }
@@ -190,10 +192,10 @@ QuickAskView::QuickAskView(AppState& state, ChatServices services, std::function
 }
 
 QWidget* QuickAskView::makeRow(int index, QWidget* parent) {
-    const ChatMessage& message = m_state.messages().at(index);
+    const ChatMessage& message = m_chat.messages().at(index);
     if (message.role == ChatMessage::Role::Assistant) {
         auto* parts = new AssistantPartsView(m_services.media, parent);
-        parts->setParts(message.parts, m_state.isStreaming() && index == m_state.messages().size() - 1);
+        parts->setParts(message.parts, m_chat.isStreaming() && index == m_chat.messages().size() - 1);
         return parts;
     }
     auto* label = new QLabel(message.text(), parent);
@@ -208,13 +210,13 @@ QWidget* QuickAskView::makeRow(int index, QWidget* parent) {
 void QuickAskView::onTranscriptReset() {
     // Another conversation starts at its top.
     m_transcript->verticalScrollBar()->setValue(0);
-    m_transcript->resetRows(int(m_state.messages().size()));
+    m_transcript->resetRows(int(m_chat.messages().size()));
     updateTranscriptHeight();
     updateButtons();
 }
 
 void QuickAskView::updateTranscriptHeight() {
-    const bool any = !m_state.messages().isEmpty();
+    const bool any = !m_chat.messages().isEmpty();
     m_transcript->setVisible(any);
     m_divider->setVisible(any);
     if (any) {
@@ -225,15 +227,15 @@ void QuickAskView::updateTranscriptHeight() {
 }
 
 void QuickAskView::updateButtons() {
-    const bool any = !m_state.messages().isEmpty();
+    const bool any = !m_chat.messages().isEmpty();
     m_newChat->setVisible(any);
     m_open->setVisible(any);
-    m_stop->setVisible(m_state.isStreaming());
-    const bool signedIn = m_state.authStatus().isLoggedIn();
-    m_send->setVisible(signedIn && !m_state.isStreaming() && hasVisibleText(m_field->toPlainText()));
+    m_stop->setVisible(m_chat.isStreaming());
+    const bool signedIn = m_session.authStatus().isLoggedIn();
+    m_send->setVisible(signedIn && !m_chat.isStreaming() && hasVisibleText(m_field->toPlainText()));
     // While the start-up sign-in runs there is nothing to say yet; a send waits for it anyway.
     m_signInNote->setVisible(!signedIn &&
-                             m_state.authStatus().kind != AppState::AuthStatus::Kind::Bootstrapping);
+                             m_session.authStatus().kind != SessionStatus::AuthStatus::Kind::Bootstrapping);
 }
 
 QString QuickAskView::draft() const {
@@ -247,16 +249,15 @@ void QuickAskView::setDraft(const QString& text) {
 void QuickAskView::submit() {
     const QString text = m_field->toPlainText().trimmed();
     // Signed out, the question stays here until it can be sent.
-    if (text.isEmpty() || m_state.isStreaming() || !m_state.authStatus().isLoggedIn()) {
+    if (text.isEmpty() || m_chat.isStreaming() || !m_session.authStatus().isLoggedIn()) {
         return;
     }
     m_field->clear();
     // The main composer's text, taken along when the panel appeared, has now been sent.
-    if (m_state.inputDraft().trimmed() == text) {
-        m_state.setInputDraft(QString());
+    if (m_chat.inputDraft().trimmed() == text) {
+        m_chat.setInputDraft(QString());
     }
-    AppState* state = &m_state;
-    startTask(state, [state, text] { return state->send(text); });
+    m_chat.startSend(text);
 }
 
 QSize QuickAskView::sizeHint() const {
@@ -304,7 +305,7 @@ void QuickAskView::showEvent(QShowEvent* event) {
     // The main composer's text comes along, unless this field still holds unsent text of its
     // own, which would be lost.
     if (m_field->toPlainText().trimmed().isEmpty()) {
-        setDraft(m_state.inputDraft());
+        setDraft(m_chat.inputDraft());
     }
     m_field->setFocus(Qt::ActiveWindowFocusReason);
 }

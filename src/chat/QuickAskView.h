@@ -10,8 +10,9 @@ class QLabel;
 
 namespace quelm {
 
-class AppState;
 class AutoGrowTextEdit;
+class ChatSession;
+class SessionStatus;
 class MessageList;
 class SymbolButton;
 class TextButton;
@@ -23,8 +24,10 @@ class TextButton;
 class QuickAskView : public QWidget {
     Q_OBJECT
 public:
-    QuickAskView(AppState& state, ChatServices services, std::function<void()> onDismiss,
-                 std::function<void()> onOpenInMainWindow, QWidget* parent = nullptr);
+    // chat: the open conversation; session: whether the user is signed in. Both outlive the view.
+    QuickAskView(ChatSession& chat, const SessionStatus& session, ChatServices services,
+                 std::function<void()> onDismiss, std::function<void()> onOpenInMainWindow,
+                 QWidget* parent = nullptr);
 
     QString draft() const;
     void setDraft(const QString& text);
@@ -51,7 +54,8 @@ private:
     void updateTranscriptHeight();
     void onTranscriptReset();
 
-    AppState& m_state;
+    ChatSession& m_chat;
+    const SessionStatus& m_session;
     ChatServices m_services;
     std::function<void()> m_onDismiss;
     std::function<void()> m_onOpenInMainWindow;

@@ -63,7 +63,7 @@ struct Fixture {
         bootstrapSignedIn(session, *state);
         screens.setQuickAsk([this](AppState& s, std::function<void()> onDismiss, std::function<void()> onOpen,
                                    QWidget* parent) {
-            return new QuickAskView(s, chat.services, std::move(onDismiss), std::move(onOpen), parent);
+            return new QuickAskView(s, s, chat.services, std::move(onDismiss), std::move(onOpen), parent);
         });
         controller.setState(state.get());
         controller.setOpenHandler([this] { opened = true; });

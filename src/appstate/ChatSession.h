@@ -1,0 +1,82 @@
+#pragma once
+
+#include "conversation/ChatMessage.h"
+#include "service/records/ConversationSummary.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace quelm {
+
+class Transcript;
+
+// The open conversation as the chat screens see it: its messages, the answer coming in, the
+// composer's draft, and the operations on them. Each `start…` runs in the background on the
+// next turn of the event loop and to its end without the screen that asked; the operations
+// refuse what does not apply (an empty draft, a second answer while one is coming).
+// Each `follow…` calls `changed` after every change of its field, until `context` is destroyed.
+class ChatSession {
+public:
+    // --- the open conversation
+    // The messages as a list model whose signals say what happened to single messages.
+    virtual const Transcript* transcript() const = 0;
+    virtual const QList<ChatMessage>& messages() const = 0;
+    virtual std::optional<QString> conversationID() const = 0;
+    // The signed-in user's conversations (absent until the first load has answered), for the title.
+    virtual const std::optional<QList<ConversationSummary>>& conversations() const = 0;
+    virtual std::optional<ChatErrorState> lastError() const = 0;
+    virtual void setLastError(std::optional<ChatErrorState> value) = 0;
+
+    // --- the answer coming in
+    virtual bool isStreaming() const = 0;
+    virtual std::optional<QString> agentProgress() const = 0;
+    virtual std::optional<QString> promptSuggestion() const = 0;
+    virtual void setPromptSuggestion(std::optional<QString> value) = 0;
+
+    // --- the composer
+    virtual QString inputDraft() const = 0;
+    virtual void setInputDraft(const QString& value) = 0;
+
+    // --- operations
+    // Sends the draft.
+    virtual void startSend() = 0;
+    // Sends the given text and leaves the draft alone.
+    virtual void startSend(const QString& text) = 0;
+    virtual void startRetry() = 0;
+    virtual void startRegenerate() = 0;
+    virtual void startContinueGenerating() = 0;
+    virtual void startEditMessage(QUuid id, const QString& text) = 0;
+    virtual void selectBranch(QUuid id, int index) = 0;
+    // Ends the answer coming in, if any.
+    virtual void stopAnswer() = 0;
+    virtual void newConversation() = 0;
+    virtual void startLoadConversations() = 0;
+    // Asks the sidebar's search field for the keyboard.
+    virtual void requestHistorySearchFocus() = 0;
+
+    // --- news
+    virtual QMetaObject::Connection followMessages(QObject* context, std::function<void()> changed) const = 0;
+    virtual QMetaObject::Connection followConversationID(QObject* context, std::function<void()> changed) const = 0;
+    virtual QMetaObject::Connection followConversations(QObject* context, std::function<void()> changed) const = 0;
+    virtual QMetaObject::Connection followLastError(QObject* context, std::function<void()> changed) const = 0;
+    virtual QMetaObject::Connection followStreaming(QObject* context, std::function<void()> changed) const = 0;
+    virtual QMetaObject::Connection followAgentProgress(QObject* context, std::function<void()> changed) const = 0;
+    virtual QMetaObject::Connection followPromptSuggestion(QObject* context,
+                                                           std::function<void()> changed) const = 0;
+    virtual QMetaObject::Connection followInputDraft(QObject* context, std::function<void()> changed) const = 0;
+    // A request that the composer take the keyboard.
+    virtual QMetaObject::Connection followInputFocusRequest(QObject* context,
+                                                            std::function<void()> changed) const = 0;
+
+protected:
+    ~ChatSession() = default;
+};
+
+} // namespace quelm
