@@ -18,6 +18,7 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -153,12 +154,24 @@ inline void addConversation(dev::DevService& service, const QString& id, int cou
     });
 }
 
+// A folder of this process's own, removed when the process ends.
+struct ProcessFolder {
+    QString path;
+    ~ProcessFolder() { QDir(path).removeRecursively(); }
+};
+
 // One service for the whole program: the API base URL is fixed at its first use.
 inline dev::DevService& sharedService() {
     static dev::DevService* service = [] {
         application();
-        // The conversation cache goes to a test folder, not the user's.
+        // The conversation cache goes to a test folder, not the user's, and one of this process
+        // alone: the state restores the copy on disk at start, and a copy another benchmark
+        // process left there (or writes while this one runs) holding the conversation a
+        // benchmark is about to open would make that open do nothing, as it is already shown.
         QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setApplicationName(
+            QStringLiteral("bench-%1").arg(QCoreApplication::applicationPid()));
+        static const ProcessFolder folder{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
         auto* s = new dev::DevService;
         s->start();
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(s->baseUrl()));
