@@ -154,10 +154,17 @@ inline void addConversation(dev::DevService& service, const QString& id, int cou
     });
 }
 
-// A folder of this process's own, removed when the process ends.
+// A folder of this process's own, removed when the process ends; emptied first too, since a
+// process that was killed left its folder behind under a number a later one may be given.
 struct ProcessFolder {
-    QString path;
+    explicit ProcessFolder(QString folder)
+        : path(std::move(folder)) {
+        QDir(path).removeRecursively();
+    }
     ~ProcessFolder() { QDir(path).removeRecursively(); }
+    ProcessFolder(const ProcessFolder&) = delete;
+    ProcessFolder& operator=(const ProcessFolder&) = delete;
+    QString path;
 };
 
 // One service for the whole program: the API base URL is fixed at its first use.
