@@ -19,7 +19,7 @@ using namespace quelm;
 
 namespace {
 
-constexpr int MessageCount = 1000;
+constexpr int kMessageCount = 1000;
 
 // Alternating questions and answers of answerKB kilobytes each, in mixed scripts.
 QList<ChatMessage> transcriptOf(int answerKB) {
@@ -30,7 +30,7 @@ QList<ChatMessage> transcriptOf(int answerKB) {
         answer += words;
     }
     QList<ChatMessage> messages;
-    for (int i = 0; i < MessageCount; ++i) {
+    for (int i = 0; i < kMessageCount; ++i) {
         if (i % 2 == 0) {
             messages.append(ChatMessage::make(
                 ChatMessage::Role::User, {MessagePart::makeText(QStringLiteral("Question %1?").arg(i))}));
@@ -118,7 +118,7 @@ void BM_GuiThreadAtStartup(benchmark::State& state) {
         timer.restart();
         QCoreApplication::processEvents(); // delivers the loaded transcript
         spent += seconds(timer);
-        if (transcript.messages().size() != MessageCount) {
+        if (transcript.messages().size() != kMessageCount) {
             state.SkipWithError("the cached transcript did not arrive");
             break;
         }

@@ -23,7 +23,7 @@ using namespace quelm;
 namespace {
 
 constexpr qsizetype kDelta = 20;
-constexpr int kWidth = Style::chatColumnWidth;
+constexpr int kWidth = Style::kChatColumnWidth;
 
 QString answer() {
     return bench::longAnswer();

@@ -26,7 +26,7 @@ using namespace quelm;
 
 namespace {
 
-constexpr qsizetype PieceBytes = 16 * 1024;
+constexpr qsizetype kPieceBytes = 16 * 1024;
 
 QByteArray frameLine(const QJsonObject& frame) {
     return "data: " + QJsonDocument(frame).toJson(QJsonDocument::Compact) + "\n\n";
@@ -85,8 +85,8 @@ QByteArray recordedBody(int frames) {
 
 std::vector<QByteArrayView> pieces(const QByteArray& body) {
     std::vector<QByteArrayView> out;
-    for (qsizetype at = 0; at < body.size(); at += PieceBytes) {
-        out.emplace_back(body.constData() + at, std::min(PieceBytes, body.size() - at));
+    for (qsizetype at = 0; at < body.size(); at += kPieceBytes) {
+        out.emplace_back(body.constData() + at, std::min(kPieceBytes, body.size() - at));
     }
     return out;
 }

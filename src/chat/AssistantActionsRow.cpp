@@ -120,7 +120,7 @@ void AssistantActionsRow::copyMessage() {
     m_copiedFlash = true;
     updateButtons();
     // Each click has its own timer; the first one to end restores the symbol.
-    QTimer::singleShot(copyFlashMs, this, [this] {
+    QTimer::singleShot(kCopyFlashMs, this, [this] {
         m_copiedFlash = false;
         updateButtons();
     });

@@ -23,7 +23,7 @@ class TimestampTicker;
 class AssistantActionsRow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int copyFlashMs = 1200;
+    static constexpr int kCopyFlashMs = 1200;
 
     AssistantActionsRow(const ChatMessage& message, bool isLast, bool isStreaming,
                         std::function<void()> onRegenerate, std::function<void()> onContinue,

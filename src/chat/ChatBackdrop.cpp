@@ -110,11 +110,11 @@ bool ChatBackdrop::keepsCorner() const {
 
 QRegion ChatBackdrop::tintRegion(int width) {
     // The quarter disc the gradient reaches, in bands as wide as the disc at their top edge.
-    constexpr int band = 32;
+    constexpr int kBand = 32;
     QRegion region;
-    for (int y = 0; y < kTintRadius; y += band) {
+    for (int y = 0; y < kTintRadius; y += kBand) {
         const int reach = int(std::ceil(std::sqrt(double(kTintRadius) * kTintRadius - double(y) * y))) + 1;
-        region += QRect(width - reach, y, reach, std::min(band, kTintRadius - y));
+        region += QRect(width - reach, y, reach, std::min(kBand, kTintRadius - y));
     }
     return region;
 }

@@ -172,7 +172,7 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     m_progressText->setFont(Style::font(11));
     Style::setTextColor(m_progressText, Style::secondary());
     progressLayout->addWidget(m_progressText, 1);
-    m_progressRow = centred(progress, Style::chatColumnWidth, QMargins(18, 0, 18, 6), this);
+    m_progressRow = centred(progress, Style::kChatColumnWidth, QMargins(18, 0, 18, 6), this);
     m_progressRow->setObjectName(QStringLiteral("agentProgressRow"));
     column->addWidget(m_progressRow);
 
@@ -185,14 +185,14 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     chipLayout->addWidget(chip);
     chipLayout->addStretch(1);
     m_chip = chip;
-    m_chipRow = centred(chipLine, Style::chatColumnWidth, QMargins(18, 0, 18, 6), this);
+    m_chipRow = centred(chipLine, Style::kChatColumnWidth, QMargins(18, 0, 18, 6), this);
     column->addWidget(m_chipRow);
 
     // Composer card.
     m_composer = new Composer(m_chat, this);
     auto* card = new ComposerCard(m_composer);
     column->addWidget(
-        centred(card, Style::chatColumnWidth + 2 * ComposerCard::shadowRoom, QMargins(0, 0, 0, 0), this));
+        centred(card, Style::kChatColumnWidth + 2 * ComposerCard::kShadowRoom, QMargins(0, 0, 0, 0), this));
 
     // Window-wide keys of the screen.
     // Ctrl+F and Ctrl+N arrive as key presses that the focused control left alone (see

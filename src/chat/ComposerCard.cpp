@@ -13,12 +13,12 @@ ComposerCard::ComposerCard(QWidget* content, QWidget* parent)
     setObjectName(QStringLiteral("composerCard"));
     auto* layout = new QVBoxLayout(this);
     // The card is padded 14 px in the column; the shadow draws into that padding.
-    layout->setContentsMargins(shadowRoom + 14, topRoom + 10, shadowRoom + 14, shadowRoom + 10);
+    layout->setContentsMargins(kShadowRoom + 14, kTopRoom + 10, kShadowRoom + 14, kShadowRoom + 10);
     layout->addWidget(content);
 }
 
 QRect ComposerCard::cardRect() const {
-    return rect().adjusted(shadowRoom, topRoom, -shadowRoom, -shadowRoom);
+    return rect().adjusted(kShadowRoom, kTopRoom, -kShadowRoom, -kShadowRoom);
 }
 
 void ComposerCard::paintEvent(QPaintEvent*) {
@@ -27,16 +27,16 @@ void ComposerCard::paintEvent(QPaintEvent*) {
     const QRectF card = QRectF(cardRect()).adjusted(0.25, 0.25, -0.25, -0.25);
     // A soft shadow (black 10 %, about 18 px of blur, 4 px down) from stacked translucent shapes.
     p.setPen(Qt::NoPen);
-    constexpr int steps = 9;
-    for (int i = steps; i >= 1; --i) {
+    constexpr int kSteps = 9;
+    for (int i = kSteps; i >= 1; --i) {
         const qreal grow = i * 1.6;
         QPainterPath shadow;
-        shadow.addRoundedRect(card.translated(0, 4).adjusted(-grow, -grow, grow, grow), radius + grow,
-                              radius + grow);
-        p.fillPath(shadow, QColor(0, 0, 0, static_cast<int>(255 * 0.1 / steps * 1.2)));
+        shadow.addRoundedRect(card.translated(0, 4).adjusted(-grow, -grow, grow, grow), kRadius + grow,
+                              kRadius + grow);
+        p.fillPath(shadow, QColor(0, 0, 0, static_cast<int>(255 * 0.1 / kSteps * 1.2)));
     }
     QPainterPath path;
-    path.addRoundedRect(card, radius, radius);
+    path.addRoundedRect(card, kRadius, kRadius);
     QColor material = palette().color(QPalette::Base);
     material.setAlphaF(0.94);
     p.fillPath(path, material);

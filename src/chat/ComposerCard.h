@@ -8,9 +8,9 @@ namespace quelm {
 class ComposerCard : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int radius = 22;
-    static constexpr int shadowRoom = 14;
-    static constexpr int topRoom = 6;
+    static constexpr int kRadius = 22;
+    static constexpr int kShadowRoom = 14;
+    static constexpr int kTopRoom = 6;
 
     explicit ComposerCard(QWidget* content, QWidget* parent = nullptr);
 

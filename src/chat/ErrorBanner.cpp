@@ -27,7 +27,7 @@ ErrorBanner::ErrorBanner(std::function<void()> onRetry, std::function<void()> on
     outer->setContentsMargins(10, 10, 10, 10);
     outer->setSpacing(0);
     m_content = new QWidget(this);
-    m_content->setMaximumWidth(Style::chatColumnWidth);
+    m_content->setMaximumWidth(Style::kChatColumnWidth);
     outer->addWidget(m_content);
 
     auto* row = new QHBoxLayout(m_content);
@@ -132,7 +132,7 @@ QString ErrorBanner::elideToLines(const QString& text, const QFont& font, int wi
 void ErrorBanner::updateMessageText() {
     // Only the start of a long message is laid out: a few lines of it are shown anyway.
     const QString shown = elideToLines(PlainText::bounded(m_message), m_messageLabel->font(),
-                                       m_messageLabel->width(), maxMessageLines);
+                                       m_messageLabel->width(), kMaxMessageLines);
     if (shown != m_messageLabel->text()) {
         m_messageLabel->setText(shown);
     }

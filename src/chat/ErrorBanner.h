@@ -16,7 +16,7 @@ class TextButton;
 class ErrorBanner : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int maxMessageLines = 3;
+    static constexpr int kMaxMessageLines = 3;
 
     ErrorBanner(std::function<void()> onRetry, std::function<void()> onDismiss, QWidget* parent = nullptr);
 

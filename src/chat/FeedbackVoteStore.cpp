@@ -90,7 +90,7 @@ void FeedbackVoteStore::setVote(FeedbackVote vote, const QUuid& messageID) {
         m_order << key;
     }
     // The entry just written is the newest, so it is never the one evicted.
-    while (static_cast<int>(m_votes.size()) > maxEntries && !m_order.isEmpty()) {
+    while (static_cast<int>(m_votes.size()) > kMaxEntries && !m_order.isEmpty()) {
         m_votes.remove(m_order.takeFirst());
     }
     save();

@@ -24,7 +24,7 @@ std::optional<FeedbackVote> feedbackVoteFromRaw(const QString& raw);
 // created by the program and handed down; tests build their own over an isolated settings path.
 class FeedbackVoteStore {
 public:
-    static constexpr int maxEntries = 500;
+    static constexpr int kMaxEntries = 500;
     static const QString settingsKey;
     // Age order of the entries, oldest first, so that the cap evicts the oldest votes.
     static const QString orderSettingsKey;

@@ -61,7 +61,7 @@ void JumpToLatestButton::setProgress(qreal progress) {
 bool JumpToLatestButton::hitButton(const QPoint& pos) const {
     const QPointF centre = QRectF(rect()).center();
     const QPointF d = pos - centre;
-    return m_shown && d.x() * d.x() + d.y() * d.y() <= (side / 2.0) * (side / 2.0);
+    return m_shown && d.x() * d.x() + d.y() * d.y() <= (kSide / 2.0) * (kSide / 2.0);
 }
 
 void JumpToLatestButton::paintEvent(QPaintEvent*) {
@@ -75,7 +75,7 @@ void JumpToLatestButton::paintEvent(QPaintEvent*) {
     const qreal scale = std::max<qreal>(m_progress, 0.00001);
     p.scale(scale, scale);
     p.setOpacity(std::clamp<qreal>(m_progress, 0, 1));
-    const QRectF circle(-side / 2.0, -side / 2.0, side, side);
+    const QRectF circle(-kSide / 2.0, -kSide / 2.0, kSide, kSide);
     // A soft shadow under a translucent disc stands in for the material.
     for (int i = 6; i >= 1; --i) {
         QColor shadow(0, 0, 0, static_cast<int>(0.18 * 255 / 6.0 / i * 2));

@@ -11,7 +11,7 @@ namespace quelm {
 class JumpToLatestButton : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr int side = 36;
+    static constexpr int kSide = 36;
 
     explicit JumpToLatestButton(QWidget* parent = nullptr);
 
@@ -20,8 +20,8 @@ public:
     bool isShown() const { return m_shown; }
     qreal progress() const { return m_progress; }
 
-    QSize sizeHint() const override { return {side + 2 * shadowMargin, side + 2 * shadowMargin}; }
-    static constexpr int shadowMargin = 12;
+    QSize sizeHint() const override { return {kSide + 2 * kShadowMargin, kSide + 2 * kShadowMargin}; }
+    static constexpr int kShadowMargin = 12;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -57,7 +57,7 @@ MessageList::MessageList(QWidget* parent)
     m_jump = new JumpToLatestButton(this);
     connect(m_jump, &QAbstractButton::clicked, this, &MessageList::jumpToLatest);
 
-    m_drag = new ListDragWatcher(viewport(), dragThreshold, this);
+    m_drag = new ListDragWatcher(viewport(), kDragThreshold, this);
     connect(m_drag, &ListDragWatcher::dragged, this, &MessageList::onDragChanged);
 }
 
@@ -67,7 +67,7 @@ MessageList::~MessageList() = default;
 
 MessageList::Row MessageList::makeRow(int index) const {
     Row row;
-    const int width = m_lastWidth > 0 ? m_lastWidth : Style::chatColumnWidth;
+    const int width = m_lastWidth > 0 ? m_lastWidth : Style::kChatColumnWidth;
     row.height = m_estimator ? std::max(1, m_estimator(index, width)) : kDefaultEstimate;
     return row;
 }
@@ -459,7 +459,7 @@ void MessageList::relayout() {
 }
 
 void MessageList::animateInsert(int index) {
-    const int duration = Motion::duration(rowAnimationMs);
+    const int duration = Motion::duration(kRowAnimationMs);
     QWidget* widget = m_rows[index].widget;
     if (duration <= 0 || !widget) {
         return;
@@ -498,7 +498,7 @@ void MessageList::animateInsert(int index) {
 }
 
 void MessageList::fadeOutGhost(QWidget* widget) {
-    const int duration = Motion::duration(rowAnimationMs);
+    const int duration = Motion::duration(kRowAnimationMs);
     if (duration <= 0) {
         return;
     }
@@ -591,7 +591,8 @@ void MessageList::updateJumpButton() {
     const QRect area = viewport()->geometry();
     const QSize size = m_jump->size();
     const int x = area.x() + (area.width() - size.width()) / 2;
-    const int y = area.y() + area.height() - 8 - JumpToLatestButton::side - JumpToLatestButton::shadowMargin;
+    const int y =
+        area.y() + area.height() - 8 - JumpToLatestButton::kSide - JumpToLatestButton::kShadowMargin;
     m_jump->move(x, y);
     m_jump->raise();
 }

@@ -17,7 +17,7 @@ class JumpToLatestButton;
 class ListDragWatcher;
 class RowScreen;
 
-// The scrolled column of message rows, at most Style::chatColumnWidth wide. Rows are built
+// The scrolled column of message rows, at most Style::kChatColumnWidth wide. Rows are built
 // lazily: only those near the viewport exist; the others are represented by their cached (or
 // estimated) heights. A row that grows re-lays-out only itself and the rows' positions after it.
 //
@@ -30,25 +30,25 @@ class RowScreen;
 class MessageList : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    static constexpr int rowSpacing = 28;
-    static constexpr int sidePadding = 28;
-    static constexpr int topPadding = 28;
-    static constexpr int bottomPadding = 96;
-    static constexpr int anchorHeight = 1;
-    static constexpr int dragThreshold = 3;
-    static constexpr int scrollAnimationMs = 200;
-    static constexpr int rowAnimationMs = 250;
+    static constexpr int kRowSpacing = 28;
+    static constexpr int kSidePadding = 28;
+    static constexpr int kTopPadding = 28;
+    static constexpr int kBottomPadding = 96;
+    static constexpr int kAnchorHeight = 1;
+    static constexpr int kDragThreshold = 3;
+    static constexpr int kScrollAnimationMs = 200;
+    static constexpr int kRowAnimationMs = 250;
 
     // The room around and between the rows. The chat screen's by default: the end that
     // following keeps in view is a row gap and the anchor below the last row, and the reader can
     // scroll a little past it.
     struct Insets {
-        int side = sidePadding;
-        int top = topPadding;
-        int spacing = rowSpacing;
-        int end = rowSpacing + anchorHeight; // from the last row's bottom to the end shown
-        int overscroll = bottomPadding;      // past the end shown
-        int maxColumnWidth = Style::chatColumnWidth;
+        int side = kSidePadding;
+        int top = kTopPadding;
+        int spacing = kRowSpacing;
+        int end = kRowSpacing + kAnchorHeight; // from the last row's bottom to the end shown
+        int overscroll = kBottomPadding;       // past the end shown
+        int maxColumnWidth = Style::kChatColumnWidth;
     };
 
     // Builds the widget of row `index`; the list parents, places and eventually deletes it.
@@ -101,7 +101,7 @@ public:
     bool isShowingEnd();
     // Scrolls so that the bottom anchor meets the bottom edge (animated: ease-out, 0.2 s unless
     // told otherwise).
-    void scrollToBottom(bool animated, int durationMs = scrollAnimationMs);
+    void scrollToBottom(bool animated, int durationMs = kScrollAnimationMs);
     // Follow again and scroll to the end, animated.
     void jumpToLatest();
     // Any change of a drag of at least 3 px inside the list.

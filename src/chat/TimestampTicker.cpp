@@ -4,7 +4,7 @@ namespace quelm {
 
 TimestampTicker::TimestampTicker(QObject* parent)
     : QObject(parent) {
-    m_timer.setInterval(intervalMs);
+    m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TimestampTicker::tick);
 }
 

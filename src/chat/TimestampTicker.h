@@ -10,7 +10,7 @@ namespace quelm {
 class TimestampTicker : public QObject {
     Q_OBJECT
 public:
-    static constexpr int intervalMs = 10000;
+    static constexpr int kIntervalMs = 10000;
 
     explicit TimestampTicker(QObject* parent = nullptr);
 

@@ -21,7 +21,7 @@ namespace quelm {
 namespace {
 
 // The error body is read up to the byte that makes it longer than this.
-constexpr qsizetype ErrorBodyLimit = 4096;
+constexpr qsizetype kErrorBodyLimit = 4096;
 // Bytes taken from the reply per step, so one burst of data does not become one huge copy; a
 // backlog is decoded a step per turn of the event loop, so the window repaints in between.
 constexpr qint64 ReadPieceBytes = 64 * 1024;
@@ -185,9 +185,9 @@ void ChatAnswerReader::step() {
 }
 
 void ChatAnswerReader::readErrorBody() {
-    m_errorBody += m_reply->read(ErrorBodyLimit + 1 - m_errorBody.size());
+    m_errorBody += m_reply->read(kErrorBodyLimit + 1 - m_errorBody.size());
     // The end of the body, a read error or a cancellation: keep what was read.
-    if (m_errorBody.size() <= ErrorBodyLimit && !m_reply->isFinished()) {
+    if (m_errorBody.size() <= kErrorBodyLimit && !m_reply->isFinished()) {
         return;
     }
     dropReply();

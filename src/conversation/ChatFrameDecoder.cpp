@@ -20,7 +20,7 @@ namespace {
 namespace dom = simdjson::dom;
 
 // Nesting deeper than this is refused rather than followed.
-constexpr size_t MaxDepth = 512;
+constexpr size_t kMaxDepth = 512;
 
 enum class FrameType {
     TextDelta,
@@ -398,7 +398,7 @@ ChatFrameDecoder::ChatFrameDecoder()
     : m_parser(std::make_unique<Parser>()) {
     // Only the depth is fixed here; the parser grows with the longest line it meets. Should
     // this small allocation fail, the first parse allocates again and fails for itself.
-    const simdjson::error_code error = m_parser->parser.allocate(simdjson::SIMDJSON_PADDING, MaxDepth);
+    const simdjson::error_code error = m_parser->parser.allocate(simdjson::SIMDJSON_PADDING, kMaxDepth);
     Q_UNUSED(error);
 }
 

@@ -19,7 +19,7 @@ namespace {
 // compiler makes those resumptions tail calls (it does not in unoptimised builds), each one
 // stays on the stack until something really suspends, so a burst of queued events is handed
 // over a slice per turn.
-constexpr int EventsPerTurn = 64;
+constexpr int kEventsPerTurn = 64;
 
 // The consumer's side of the answer: the reader lives as long as the generator does, so
 // letting go of the sequence aborts the transfer.
@@ -32,7 +32,7 @@ QCoro::AsyncGenerator<ChatStreamEvent> handOver(std::unique_ptr<ChatAnswerReader
             // out after it; the answer's own end (and error) still is.
             events.clear();
         }
-        if (!events.empty() && handedOver < EventsPerTurn) {
+        if (!events.empty() && handedOver < kEventsPerTurn) {
             ChatStreamEvent event = std::move(events.front());
             events.pop_front();
             ++handedOver;

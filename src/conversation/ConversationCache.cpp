@@ -17,7 +17,7 @@ namespace quelm {
 
 namespace {
 
-const QString FileName = QStringLiteral("last-conversation.json");
+const QString kFileName = QStringLiteral("last-conversation.json");
 
 // The file's records; keys are written exactly as named here.
 struct CachedPart {
@@ -117,7 +117,7 @@ QString ConversationCache::filePath() {
         QDir().mkpath(QFileInfo(folder).path());
         QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return QDir(folder).filePath(FileName);
+    return QDir(folder).filePath(kFileName);
 }
 
 QByteArray ConversationCache::encode(const std::optional<QString>& conversationID,

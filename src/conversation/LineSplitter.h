@@ -14,7 +14,7 @@ namespace quelm {
 // maxLineBytes: a longer line puts the splitter into the overflowed state for good.
 class LineSplitter {
 public:
-    static constexpr qsizetype DefaultMaxLineBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype kDefaultMaxLineBytes = 8 * 1024 * 1024;
 
     enum class Status {
         Ok,        // every complete line was handed out
@@ -22,7 +22,7 @@ public:
         Overflowed // a line grew past maxLineBytes; no further lines come out
     };
 
-    explicit LineSplitter(qsizetype maxLineBytes = DefaultMaxLineBytes);
+    explicit LineSplitter(qsizetype maxLineBytes = kDefaultMaxLineBytes);
 
     qsizetype maxLineBytes() const { return m_maxLineBytes; }
     bool overflowed() const { return m_overflowed; }

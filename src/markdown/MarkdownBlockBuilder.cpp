@@ -265,7 +265,7 @@ void MarkdownBlockBuilder::openQuoteFrame(size_t level) {
     f.setMargin(0);
     f.setLeftMargin(bar + m_theme.quotePadding);
     f.setTopMargin(takeTopMargin(m_firstInContainer ? 0 : 6));
-    f.setProperty(QuoteBarProperty, bar);
+    f.setProperty(kQuoteBarProperty, bar);
     m_frames[level].frame = m_cursor.insertFrame(f);
     m_fresh = true;
     m_firstInContainer = true;

@@ -50,7 +50,7 @@ struct MarkdownPiece {
 class MarkdownBlockBuilder {
 public:
     // Frames carrying this property are quotes; its value is the x of the bar in the frame.
-    static constexpr int QuoteBarProperty = QTextFormat::UserProperty + 1;
+    static constexpr int kQuoteBarProperty = QTextFormat::UserProperty + 1;
 
     explicit MarkdownBlockBuilder(const ChatMarkdownTheme& theme = chatMarkdownTheme());
     ~MarkdownBlockBuilder();

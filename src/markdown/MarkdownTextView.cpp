@@ -162,7 +162,7 @@ void MarkdownTextView::paintQuoteBars(QPainter& painter, QTextFrame* frame, cons
     const ChatMarkdownTheme& theme = chatMarkdownTheme();
     QAbstractTextDocumentLayout* layout = m_document->documentLayout();
     for (QTextFrame* child : frame->childFrames()) {
-        const QVariant bar = child->frameFormat().property(MarkdownBlockBuilder::QuoteBarProperty);
+        const QVariant bar = child->frameFormat().property(MarkdownBlockBuilder::kQuoteBarProperty);
         const QRectF rect = layout->frameBoundingRect(child);
         if (!rect.intersects(clip)) {
             continue;

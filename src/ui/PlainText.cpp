@@ -56,7 +56,7 @@ QString PlainText::withoutBidiControls(const QString& text) {
 
 QString PlainText::name(const QString& text) {
     // Cut first: the rest of a very long name is never looked at.
-    return oneLine(withoutBidiControls(bounded(text, maxName)));
+    return oneLine(withoutBidiControls(bounded(text, kMaxName)));
 }
 
 QString PlainText::isolatedName(const QString& text) {

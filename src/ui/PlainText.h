@@ -13,14 +13,14 @@ namespace quelm {
 class PlainText {
 public:
     // The most characters laid out for one message (an error body, a tooltip).
-    static constexpr qsizetype maxShown = 2000;
+    static constexpr qsizetype kMaxShown = 2000;
     // The most characters laid out for one name: far wider than any window, so only names
     // that would be elided anyway are cut.
-    static constexpr qsizetype maxName = 500;
+    static constexpr qsizetype kMaxName = 500;
 
     // The text cut to at most `max` characters, an ellipsis in place of the rest; never splits a
     // surrogate pair.
-    static QString bounded(const QString& text, qsizetype max = maxShown);
+    static QString bounded(const QString& text, qsizetype max = kMaxShown);
     // Line breaks (CR, LF, the Unicode line and paragraph separators) become spaces.
     static QString oneLine(const QString& text);
     // The explicit bidi embeddings, overrides and isolates made inert (zero-width spaces, the

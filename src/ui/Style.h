@@ -11,7 +11,7 @@ namespace quelm {
 class Style {
 public:
     // The widest the chat column gets: message rows, the composer and the lines around it.
-    static constexpr int chatColumnWidth = 720;
+    static constexpr int kChatColumnWidth = 720;
 
     // Qt has no accent role; the palette's highlight is the user's chosen accent.
     static QColor accentColor();

@@ -174,7 +174,7 @@ private slots:
                                  ->findChild<QLabel*>(QStringLiteral("accountValue"))
                                  ->text();
         QVERIFY2(text.startsWith(start), qPrintable(text.left(80)));
-        QVERIFY(text.size() <= PlainText::maxName);
+        QVERIFY(text.size() <= PlainText::kMaxName);
         for (const QChar c : text) {
             QVERIFY(c != QLatin1Char('\n') && c != QLatin1Char('\r'));
             QVERIFY(c.direction() != QChar::DirRLO && c.direction() != QChar::DirPDF &&

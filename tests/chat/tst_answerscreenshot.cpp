@@ -107,7 +107,7 @@ private slots:
         group->rows().first()->setExpanded(true);
         group->rows().last()->setExpanded(true);
 
-        window.resize(Style::chatColumnWidth, 1400);
+        window.resize(Style::kChatColumnWidth, 1400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -123,7 +123,7 @@ private slots:
         for (int level = 0; level < 8; ++level) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         }
-        window.resize(Style::chatColumnWidth, window.heightForWidth(Style::chatColumnWidth));
+        window.resize(Style::kChatColumnWidth, window.heightForWidth(Style::kChatColumnWidth));
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::processEvents();
         }

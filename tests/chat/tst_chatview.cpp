@@ -195,10 +195,10 @@ private slots:
     // delta still held the text when the next delta grew it, so every delta copied the whole
     // answer: streaming a long answer cost the square of its length.
     void aBurstOfDeltasGrowsTheAnswerInPlace() {
-        constexpr int deltas = 400;
+        constexpr int kDeltas = 400;
         QString expected;
         std::string burst;
-        for (int i = 0; i < deltas; ++i) {
+        for (int i = 0; i < kDeltas; ++i) {
             const QString delta = QStringLiteral("word%1 ").arg(i);
             expected += delta;
             burst += frame(textDelta(delta));
@@ -224,10 +224,10 @@ private slots:
         runTask(f->state->send());
         f->settle();
 
-        QCOMPARE(changes, deltas);
+        QCOMPARE(changes, kDeltas);
         // Growing in place moves the text only when its buffer is full, and once per burst that a
         // row took in between.
-        QVERIFY2(moves < deltas / 4, qPrintable(QStringLiteral("moved %1 times").arg(moves)));
+        QVERIFY2(moves < kDeltas / 4, qPrintable(QStringLiteral("moved %1 times").arg(moves)));
         // The row ends with all of the answer.
         QCOMPARE(f->view->rowAt(1)->message().text(), expected);
         QCOMPARE(f->view->rowAt(1)->message().id, f->state->messages().at(1).id);
@@ -275,7 +275,7 @@ private slots:
     void bannerContentIsCentredAndCapped_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("content");
-        QTest::newRow("1000 wide") << 1000 << Style::chatColumnWidth;
+        QTest::newRow("1000 wide") << 1000 << Style::kChatColumnWidth;
         QTest::newRow("500 wide") << 500 << 480;
     }
     void bannerContentIsCentredAndCapped() {

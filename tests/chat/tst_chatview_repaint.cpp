@@ -142,8 +142,8 @@ private slots:
         QFETCH(QSize, size);
         f->view->resize(size);
         f->settle();
-        constexpr int pieces = 36;
-        Started running = sendSlow(pieces);
+        constexpr int kPieces = 36;
+        Started running = sendSlow(kPieces);
         for (int i = 0; i < 20; ++i) {
             QVERIFY(releasePiece());
             QTRY_COMPARE(stalePixels(), 0);
@@ -172,7 +172,7 @@ private slots:
         // Following again, to the end of the answer.
         list()->jumpToLatest();
         QTRY_VERIFY(list()->isShowingEnd());
-        while (m_released < pieces) {
+        while (m_released < kPieces) {
             QVERIFY(releasePiece());
             QTRY_COMPARE(stalePixels(), 0);
         }

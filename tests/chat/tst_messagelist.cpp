@@ -120,7 +120,7 @@ private slots:
         // The last row ends 29 px above the visible bottom: row spacing and the anchor.
         const QRect last = lastRow()->geometry();
         QCOMPARE(m_list->viewport()->height() - (last.y() + last.height()),
-                 MessageList::rowSpacing + MessageList::anchorHeight);
+                 MessageList::kRowSpacing + MessageList::kAnchorHeight);
     }
 
     // The first picture waits only for the rows it shows; the rows just above, built ahead of a
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(m_list->rowWidget(299) == nullptr);
         QCOMPARE(m_list->rowHeight(299), 90);
         QVERIFY(m_list->rowWidget(0) != nullptr);
-        QCOMPARE(m_list->rowWidget(0)->y(), MessageList::topPadding);
+        QCOMPARE(m_list->rowWidget(0)->y(), MessageList::kTopPadding);
         // Rows passed on the way give their widgets back too.
         QTRY_VERIFY(m_list->builtRowCount() < 40);
         bar()->triggerAction(QAbstractSlider::SliderToMaximum);
@@ -194,20 +194,20 @@ private slots:
         QFETCH(int, grown);
         QFETCH(int, by);
         QFETCH(int, shift);
-        constexpr int read = 10;
-        constexpr int intoRow = 40;
-        makeList(20, 60, 60, {{read, 1500}}); // taller than the viewport
+        constexpr int kRead = 10;
+        constexpr int kIntoRow = 40;
+        makeList(20, 60, 60, {{kRead, 1500}}); // taller than the viewport
         m_list->setStickToBottom(false);
-        bar()->setValue(m_list->rowTop(read) + intoRow);
+        bar()->setValue(m_list->rowTop(kRead) + kIntoRow);
         settle();
-        QCOMPARE(m_list->rowWidget(read)->y(), -intoRow);
+        QCOMPARE(m_list->rowWidget(kRead)->y(), -kIntoRow);
         const int value = bar()->value();
 
         auto* row = static_cast<FakeRow*>(m_list->rowWidget(grown));
         QVERIFY(row);
         row->grow(by);
         settle();
-        QCOMPARE(m_list->rowWidget(read)->y(), -intoRow);
+        QCOMPARE(m_list->rowWidget(kRead)->y(), -kIntoRow);
         QCOMPARE(bar()->value(), value + shift);
         QVERIFY(!m_list->stickToBottom());
     }

@@ -113,7 +113,7 @@ private slots:
     void capEvictsOldest() {
         FeedbackVoteStore store;
         QList<QUuid> ids;
-        for (int i = 0; i < FeedbackVoteStore::maxEntries; ++i) {
+        for (int i = 0; i < FeedbackVoteStore::kMaxEntries; ++i) {
             ids << QUuid::createUuid();
             store.setVote(FeedbackVote::Up, ids.last());
         }

@@ -12,7 +12,7 @@ struct Run {
 };
 
 // Feeds the pieces in order, then ends the stream.
-Run split(const QList<QByteArray>& pieces, qsizetype maxLine = LineSplitter::DefaultMaxLineBytes) {
+Run split(const QList<QByteArray>& pieces, qsizetype maxLine = LineSplitter::kDefaultMaxLineBytes) {
     Run run;
     LineSplitter splitter(maxLine);
     auto collect = [&run](QByteArrayView line) {

@@ -50,10 +50,10 @@ private slots:
         const QStringList expected{"link", "strikethrough", "table"};
         QCOMPARE(extensionNodes(MarkdownParser::parse(text)), expected);
 
-        constexpr int Parses = 5000;
+        constexpr int kParses = 5000;
         std::atomic<int> spoiled{0};
         auto parseMany = [&] {
-            for (int i = 0; i < Parses; ++i) {
+            for (int i = 0; i < kParses; ++i) {
                 if (extensionNodes(MarkdownParser::parse(text)) != expected) {
                     ++spoiled;
                 }

@@ -32,7 +32,7 @@ namespace {
 int quoteDepth(QTextFrame* frame) {
     int depth = 0;
     for (QTextFrame* child : frame->childFrames()) {
-        const bool quote = child->frameFormat().hasProperty(MarkdownBlockBuilder::QuoteBarProperty);
+        const bool quote = child->frameFormat().hasProperty(MarkdownBlockBuilder::kQuoteBarProperty);
         depth = std::max(depth, quoteDepth(child) + (quote ? 1 : 0));
     }
     return depth;

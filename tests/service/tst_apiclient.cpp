@@ -273,15 +273,15 @@ private slots:
         // A megabyte of error page: the description starts as it would, the rest is not kept.
         const QByteArray page = "  <html>" + QByteArray(1024 * 1024, 'x') + "</html>\n";
         const QString kept =
-            QStringLiteral("<html>") + QString(APIError::maxBodyLength - 7, 'x') + QChar(0x2026);
+            QStringLiteral("<html>") + QString(APIError::kMaxBodyLength - 7, 'x') + QChar(0x2026);
         QTest::newRow("1 MB body bounded")
             << 502 << page << kept << QStringLiteral("Request failed (HTTP 502): ") + kept;
         // A cut never leaves half of a surrogate pair.
         const QByteArray emoji =
-            QByteArray(APIError::maxBodyLength - 2, 'y') + QByteArray("\xf0\x9f\x98\x80zz");
+            QByteArray(APIError::kMaxBodyLength - 2, 'y') + QByteArray("\xf0\x9f\x98\x80zz");
         QTest::newRow("cut before a surrogate pair")
-            << 500 << emoji << QString(APIError::maxBodyLength - 2, 'y') + QChar(0x2026)
-            << QStringLiteral("Request failed (HTTP 500): ") + QString(APIError::maxBodyLength - 2, 'y') +
+            << 500 << emoji << QString(APIError::kMaxBodyLength - 2, 'y') + QChar(0x2026)
+            << QStringLiteral("Request failed (HTTP 500): ") + QString(APIError::kMaxBodyLength - 2, 'y') +
                    QChar(0x2026);
     }
     void apiError() {

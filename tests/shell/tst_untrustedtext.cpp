@@ -273,7 +273,7 @@ private slots:
         }
         QCOMPARE(start, error.left(40));
         // Zero-width spaces may be added to let long words break.
-        QVERIFY2(longest <= 2 * PlainText::maxShown, qPrintable(QString::number(longest)));
+        QVERIFY2(longest <= 2 * PlainText::kMaxShown, qPrintable(QString::number(longest)));
     }
 
     // The agent's suggestion is a button: its "&" must not give it an Alt shortcut (a mnemonic

@@ -20,14 +20,14 @@ namespace quelm::test {
 // Runs a coroutine to completion under the test's event loop (tests only: product code
 // never waits like this). Rethrows what the task threw.
 template <typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 20000) {
-    constexpr bool isVoid = std::is_void_v<T>;
-    using Slot = std::conditional_t<isVoid, bool, T>;
+    constexpr bool kIsVoid = std::is_void_v<T>;
+    using Slot = std::conditional_t<kIsVoid, bool, T>;
     bool done = false;
     std::optional<Slot> value;
     std::exception_ptr error;
     auto wrapper = [&]() -> QCoro::Task<void> {
         try {
-            if constexpr (isVoid) {
+            if constexpr (kIsVoid) {
                 co_await task;
             } else {
                 value = co_await task;
@@ -44,7 +44,7 @@ template <typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 20000) {
     if (error) {
         std::rethrow_exception(error);
     }
-    if constexpr (!isVoid) {
+    if constexpr (!kIsVoid) {
         return std::move(*value);
     }
 }

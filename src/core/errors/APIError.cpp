@@ -9,10 +9,10 @@ namespace {
 const QString kNoBody = QStringLiteral("<no body>");
 
 QString bounded(QString body) {
-    if (body.size() <= APIError::maxBodyLength) {
+    if (body.size() <= APIError::kMaxBodyLength) {
         return body;
     }
-    qsizetype cut = APIError::maxBodyLength - 1;
+    qsizetype cut = APIError::kMaxBodyLength - 1;
     if (body.at(cut - 1).isHighSurrogate()) {
         --cut;
     }

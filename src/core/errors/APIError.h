@@ -12,9 +12,9 @@ class APIError : public Error {
 public:
     // The most characters of a body kept: an error page of a megabyte says nothing more to the
     // user than its start, and every place that shows the description would lay it all out.
-    static constexpr qsizetype maxBodyLength = 4096;
+    static constexpr qsizetype kMaxBodyLength = 4096;
 
-    // The body is kept up to maxBodyLength characters, an ellipsis in place of the rest.
+    // The body is kept up to kMaxBodyLength characters, an ellipsis in place of the rest.
     APIError(qint64 status, QString body);
 
     // The error for an answer: its body as UTF-8 trimmed at both ends, or "<no body>"

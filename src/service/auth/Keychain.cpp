@@ -39,7 +39,7 @@ QCoro::Task<void> run(QKeychain::Job* job) {
 // D-Bus round trip and its libraries on every start of someone who is not signed in; this list
 // says when there is nothing to ask for. Absent (never written by this installation), it is
 // nullopt and the keychain is asked.
-const QString StoredAccountsKey = QStringLiteral("quelm.keychain.accounts");
+const QString kStoredAccountsKey = QStringLiteral("quelm.keychain.accounts");
 
 QSettings settings() {
     return SettingsFile::open();
@@ -47,20 +47,20 @@ QSettings settings() {
 
 std::optional<QStringList> storedAccounts() {
     const QSettings s = settings();
-    if (!s.contains(StoredAccountsKey)) {
+    if (!s.contains(kStoredAccountsKey)) {
         return std::nullopt;
     }
-    return s.value(StoredAccountsKey).toStringList();
+    return s.value(kStoredAccountsKey).toStringList();
 }
 
 void setStored(const QString& account, bool stored) {
     QSettings s = settings();
-    QStringList accounts = s.value(StoredAccountsKey).toStringList();
+    QStringList accounts = s.value(kStoredAccountsKey).toStringList();
     accounts.removeAll(account);
     if (stored) {
         accounts.append(account);
     }
-    s.setValue(StoredAccountsKey, accounts);
+    s.setValue(kStoredAccountsKey, accounts);
 }
 
 } // namespace

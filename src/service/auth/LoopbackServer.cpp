@@ -128,7 +128,7 @@ void LoopbackServer::watch(QTcpSocket* socket) {
         }
         pending->buffer += socket->readAll();
         const qsizetype end = pending->buffer.indexOf('\n');
-        const bool overlong = (end < 0 ? pending->buffer.size() : end) > maxRequestLineBytes;
+        const bool overlong = (end < 0 ? pending->buffer.size() : end) > kMaxRequestLineBytes;
         if (end < 0 && !overlong && !endOfInput) {
             return;
         }

@@ -24,7 +24,7 @@ class LoopbackServer : public QObject {
     Q_OBJECT
 public:
     // The longest request line accepted; a longer one is answered "not found".
-    static constexpr qsizetype maxRequestLineBytes = 16 * 1024;
+    static constexpr qsizetype kMaxRequestLineBytes = 16 * 1024;
 
     explicit LoopbackServer(QObject* parent = nullptr);
     ~LoopbackServer() override;

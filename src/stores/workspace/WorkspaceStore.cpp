@@ -145,7 +145,7 @@ QCoro::Task<void> WorkspaceStore::loadMembers(QString slug, CancelToken cancel) 
 
 QCoro::Task<void> WorkspaceStore::loadAudit(QString slug, CancelToken cancel) {
     return runLoad(
-        [this, slug, cancel] { return WorkspaceEndpoints::fetchAuditLog(api(), slug, auditLimit, cancel); },
+        [this, slug, cancel] { return WorkspaceEndpoints::fetchAuditLog(api(), slug, kAuditLimit, cancel); },
         [this, slug](QList<AuditRow> entries) {
             m_audit.insert(slug, std::move(entries));
             emit auditChanged();

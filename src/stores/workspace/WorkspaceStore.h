@@ -27,7 +27,7 @@ class WorkspaceStore : public ActionStore {
     Q_OBJECT
 public:
     // The most audit entries one load asks for.
-    static constexpr int auditLimit = 100;
+    static constexpr int kAuditLimit = 100;
 
     explicit WorkspaceStore(APIClient* api, QObject* parent = nullptr);
 

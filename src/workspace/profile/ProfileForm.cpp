@@ -128,7 +128,7 @@ void ProfileForm::updateMemberships(const UserProfile& profile, const std::optio
     // A row of widgets each: a service that sends thousands would freeze the window, so the list
     // stops after the first ones and says so.
     const qsizetype total = profile.memberships.size();
-    const qsizetype shown = qMin(total, shownMemberships);
+    const qsizetype shown = qMin(total, kShownMemberships);
     QMultiHash<QString, MembershipRow*> held;
     for (MembershipRow* row : std::as_const(m_rows)) {
         held.insert(row->workspaceId(), row);

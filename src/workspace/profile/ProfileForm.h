@@ -25,7 +25,7 @@ class ProfileForm : public GroupedForm {
     Q_OBJECT
 public:
     // As many workspace rows as the screen builds in a frame or two.
-    static constexpr qsizetype shownMemberships = 100;
+    static constexpr qsizetype kShownMemberships = 100;
 
     explicit ProfileForm(QWidget* parent = nullptr);
 
