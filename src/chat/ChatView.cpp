@@ -14,6 +14,7 @@
 #include "appstate/ChatSession.h"
 #include "appstate/Transcript.h"
 #include "service/records/ConversationSummary.h"
+#include "markdown/SyntaxHighlighter.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Motion.h"
@@ -83,6 +84,10 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     : QWidget(parent)
     , m_chat(chat)
     , m_services(services) {
+    if (!m_chat.messages().isEmpty()) {
+        // A transcript is shown as this view is first painted: its code is coloured then.
+        SyntaxHighlighter::prepareInBackground();
+    }
     setObjectName(QStringLiteral("chatScreen"));
     WindowPlacement::setMinimumSize(this, QSize(480, 480));
     m_editing = new EditSession(this);
@@ -453,6 +458,9 @@ void ChatView::onRemoved(int first, int last) {
 void ChatView::onReset() {
     // The rows are built afresh from the new transcript.
     m_streamedChange.reset();
+    if (!m_chat.messages().isEmpty()) {
+        SyntaxHighlighter::prepareInBackground();
+    }
     // A new transcript (another conversation, a branch, a restored cache) opens at its end.
     m_list->setStickToBottom(true);
     m_list->resetRows(static_cast<int>(m_chat.messages().size()));

@@ -67,8 +67,14 @@ MessageList::~MessageList() = default;
 
 MessageList::Row MessageList::makeRow(int index) const {
     Row row;
-    const int width = m_lastWidth > 0 ? m_lastWidth : Style::kChatColumnWidth;
-    row.height = m_estimator ? std::max(1, m_estimator(index, width)) : kDefaultEstimate;
+    if (m_lastWidth < 0 || !m_estimator) {
+        // The column's width is not known yet: the first layout estimates every row not yet
+        // measured at the width it finds, so a guess made now would be thrown away (a whole
+        // restored transcript's text read twice before the first paint).
+        row.height = kDefaultEstimate;
+        return row;
+    }
+    row.height = std::max(1, m_estimator(index, m_lastWidth > 0 ? m_lastWidth : Style::kChatColumnWidth));
     return row;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <map>
 
@@ -278,6 +279,25 @@ QList<SyntaxHighlighter::Token> SyntaxHighlighter::tokens(const QString& code, L
         runPass(keyPattern(), code, 1, TokenKind::Key, true, claimed, out);
     }
     return out;
+}
+
+void SyntaxHighlighter::prepareInBackground() {
+    // Compiling (and JIT-compiling) the keyword alternations of every language is most of the
+    // first colouring's cost; the patterns are function statics, so whichever thread gets there
+    // first builds them and the other waits for it.
+    static const bool started = [] {
+        QThreadPool::globalInstance()->start([] {
+            slashLineComment();
+            hashLineComment();
+            blockComment();
+            stringPattern();
+            numberPattern();
+            keyPattern();
+            keywordPattern(Language::Other);
+        });
+        return true;
+    }();
+    Q_UNUSED(started);
 }
 
 QList<SyntaxHighlighter::Token> SyntaxHighlighter::tokens(const QString& code,

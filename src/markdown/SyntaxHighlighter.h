@@ -50,6 +50,10 @@ public:
     // Tokens for an optional tag: none when the tag is absent, empty or unknown.
     static QList<Token> tokens(const QString& code, const std::optional<QString>& tag);
 
+    // Compiles the shared patterns on a pool thread, once per process, so that the first code
+    // block painted does not wait for them. Returns at once.
+    static void prepareInBackground();
+
     static QColor color(TokenKind kind);
     // Monospaced 11 px in the primary colour at 0.88.
     static QTextCharFormat baseFormat();
