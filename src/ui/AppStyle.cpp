@@ -1,8 +1,11 @@
 #include "ui/AppStyle.h"
 
+#include "ui/FocusRing.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleOptionButton>
 
 #include <optional>
 
@@ -72,6 +75,24 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, co
         return QIcon(new DeferredStandardIcon(baseStyle(), icon));
     }
     return QProxyStyle::standardIcon(icon, option, widget);
+}
+
+void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton) {
+        return;
+    }
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    // As the base style does for other buttons: only while the keyboard moves the focus, not
+    // after a click.
+    const QStyle::State focus = State_HasFocus | State_KeyboardFocusChange;
+    if (button && (button->features & QStyleOptionButton::Flat) && (button->state & focus) == focus) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        FocusRing::paint(*painter, QRectF(button->rect));
+        painter->restore();
+    }
 }
 
 } // namespace quelm

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <memory>
@@ -53,6 +54,42 @@ private slots:
             return image;
         };
         QCOMPARE(painted(QIcon(icon)), painted(expected));
+    }
+
+    // A button with the keyboard looks different from one without, flat or not, once the
+    // keyboard has moved the focus; after a click (no keyboard focus change) it does not.
+    void focusShows_data() {
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("raised, keyboard") << false << true << true;
+        QTest::newRow("flat, keyboard") << true << true << true;
+        QTest::newRow("flat, click") << true << false << false;
+    }
+
+    void focusShows() {
+        QFETCH(bool, flat);
+        QFETCH(bool, byKeyboard);
+        QFETCH(bool, shows);
+        AppStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        const auto drawn = [&](QStyle::State extra) {
+            QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            QStyleOptionButton option;
+            option.rect = QRect(5, 5, 100, 30);
+            option.text = QStringLiteral("Disconnect");
+            option.palette = style.standardPalette();
+            option.state = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Active | extra;
+            if (flat) {
+                option.features |= QStyleOptionButton::Flat;
+            }
+            style.drawControl(QStyle::CE_PushButton, &option, &p);
+            return image;
+        };
+        const QStyle::State focus =
+            byKeyboard ? QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange : QStyle::State_HasFocus;
+        QCOMPARE(drawn(focus) != drawn({}), shows);
     }
 };
 
