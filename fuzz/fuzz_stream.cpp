@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Two control bytes: the line limit (the real one, or a small one so that overflow is
     // reached), and the seed of the random cutting.
     const std::uint8_t mode = data[0];
-    const qsizetype maxLine = (mode & 0x80) ? qsizetype(mode & 0x7f) + 1 : LineSplitter::DefaultMaxLineBytes;
+    const qsizetype maxLine = (mode & 0x80) ? qsizetype(mode & 0x7f) + 1 : LineSplitter::kDefaultMaxLineBytes;
     std::uint32_t state = 0x9e3779b9u ^ (std::uint32_t(data[1]) * 0x01000193u);
     const QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
 
