@@ -5,6 +5,7 @@
 #include "chat/BackdropVeil.h"
 #include "chat/Composer.h"
 #include "chat/ComposerCard.h"
+#include "chat/ConversationTitle.h"
 #include "chat/EditSession.h"
 #include "chat/ErrorBanner.h"
 #include "chat/MessageList.h"
@@ -32,7 +33,6 @@
 #include <QPropertyAnimation>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -43,7 +43,6 @@ namespace {
 
 constexpr int kModeFadeMs = 280;
 constexpr int kRowFadeMs = 200;
-constexpr int kTitleCharacters = 60;
 // A streamed answer's row takes its text at most this often.
 constexpr int kStreamFrameMs = 16;
 
@@ -59,22 +58,6 @@ QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidge
     layout->addWidget(content, 1);
     layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     return row;
-}
-
-// The first `count` user-perceived characters.
-QString leftGraphemes(const QString& text, int count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1) {
-            return text;
-        }
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
 }
 
 } // namespace
@@ -255,38 +238,6 @@ ChatView::~ChatView() = default;
 
 bool ChatView::isEmptyState() const {
     return m_chat.messages().isEmpty() && !m_chat.isStreaming();
-}
-
-std::optional<QString>
-ChatView::conversationTitle(const std::optional<QString>& conversationID,
-                            const std::optional<QList<ConversationSummary>>& conversations,
-                            const QList<ChatMessage>& messages) {
-    if (conversationID && conversations && !conversations->isEmpty()) {
-        for (const ConversationSummary& summary : *conversations) {
-            if (summary.id == *conversationID) {
-                if (summary.title) {
-                    const QString title = summary.title->trimmed();
-                    if (!title.isEmpty()) {
-                        return title;
-                    }
-                }
-                break;
-            }
-        }
-    }
-    for (const ChatMessage& message : messages) {
-        if (!message.isUser()) {
-            continue;
-        }
-        QString text = message.text().trimmed();
-        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        text = leftGraphemes(text, kTitleCharacters);
-        if (text.isEmpty()) {
-            return std::nullopt;
-        }
-        return text;
-    }
-    return std::nullopt;
 }
 
 std::optional<QUuid> ChatView::editingMessageID() const {
@@ -529,7 +480,7 @@ void ChatView::showRow(QWidget* row, bool shown) {
 
 void ChatView::updateHeader() {
     const auto title =
-        conversationTitle(m_chat.conversationID(), m_chat.conversations(), m_chat.messages());
+        ConversationTitle::of(m_chat.conversationID(), m_chat.conversations(), m_chat.messages());
     m_title->setText(title.value_or(QString()));
     const bool empty = isEmptyState();
     m_title->setVisible(!empty);

@@ -4,7 +4,6 @@
 #include "chat/ChatServices.h"
 #include "chat/RowScreen.h"
 #include "conversation/ChatMessage.h"
-#include "service/records/ConversationSummary.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -49,13 +48,6 @@ public:
     ChatView(ChatSession& chat, const SessionStatus& session, QuelmSettingsStore& settings,
              const ChatServices& services, QWidget* parent = nullptr);
     ~ChatView() override;
-
-    // The header's title: the server's title of the open conversation (trimmed, whole), else
-    // the first user message's text trimmed, line feeds to spaces, first 60 characters.
-    static std::optional<QString>
-    conversationTitle(const std::optional<QString>& conversationID,
-                      const std::optional<QList<ConversationSummary>>& conversations,
-                      const QList<ChatMessage>& messages);
 
     bool isEmptyState() const;
     std::optional<QUuid> editingMessageID() const;

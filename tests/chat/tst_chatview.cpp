@@ -4,6 +4,7 @@
 #include "ChatViewHarness.h"
 
 #include "chat/Composer.h"
+#include "chat/ConversationTitle.h"
 #include "chat/ErrorBanner.h"
 #include "chat/MessageList.h"
 #include "ui/AutoGrowTextEdit.h"
@@ -129,7 +130,7 @@ private slots:
         QFETCH(std::optional<Summaries>, conversations);
         QFETCH(Messages, messages);
         QFETCH(std::optional<QString>, expected);
-        QCOMPARE(ChatView::conversationTitle(conversationID, conversations, messages), expected);
+        QCOMPARE(ConversationTitle::of(conversationID, conversations, messages), expected);
     }
 
     void emptyStateShowsModelPickerAndHero() {
