@@ -2,10 +2,10 @@
 // one after the other (bare, quelm, bare, quelm, …) and timed from the start of the process to
 // the state trace's "painted" lines, with the peak resident memory of each process.
 //
-//   build/bench/startup_time [--runs N] [--app PATH] [--trace]
+//   build/bench/startup_time [--runs N] [--app PATH] [--trace] [--signed-in]
 //                         offscreen (QT_QPA_PLATFORM when set); --app: another quelm binary, e.g. an
 //                         older build; --trace: every line the app prints, with its time since exec,
-//                         to standard error
+//                         to standard error; --signed-in: only the signed-in starts
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/startup_time
 //
 // It runs in a private D-Bus session with a throw-away keyring (it restarts itself through
@@ -243,9 +243,12 @@ bool storeRefreshToken(const QString& token) {
 int main(int argc, char** argv) {
     int runs = 15;
     std::string appBinary = QUELM_APP_BINARY;
+    bool signedOut = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trace") == 0) {
             traceLines = true;
+        } else if (std::strcmp(argv[i], "--signed-in") == 0) {
+            signedOut = false;
         } else if (i + 1 == argc) {
             break;
         } else if (std::strcmp(argv[i], "--runs") == 0) {
@@ -294,7 +297,7 @@ int main(int argc, char** argv) {
 
     // Not signed in: the first window is the launcher's frame, then the sign-in screen. A first
     // start goes before the measured ones, as for every case here.
-    {
+    if (signedOut) {
         const Environment env = homeEnvironment(base, root.filePath("signed-out"));
         const std::vector<std::string> marks{"[StateTrace] main painted ", "[StateTrace] main painted login"};
         if (!launch(quelm, env, marks, errorLog) || !launch(bare, env, {"painted"}, errorLog) ||
