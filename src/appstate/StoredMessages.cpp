@@ -1,5 +1,7 @@
 #include "appstate/StoredMessages.h"
 
+#include "conversation/FreshUuid.h"
+
 #include <QUuid>
 
 namespace quelm {
@@ -34,7 +36,7 @@ std::optional<MessagePart> convertStoredPart(const StoredPart& stored) {
     }
     if (stored.type == QLatin1String("dynamic-tool") || stored.type == QLatin1String("tool")) {
         ToolCall call;
-        call.callID = stored.toolCallId.value_or(uuidText(QUuid::createUuid()));
+        call.callID = stored.toolCallId ? *stored.toolCallId : uuidText(freshUuid());
         call.name = stored.toolName.value_or(QStringLiteral("tool"));
         call.inputJSON = stored.input ? stored.input->displayText() : QString();
         call.outputJSON = stored.output ? stored.output->displayText() : QString();

@@ -1,12 +1,14 @@
 #include "conversation/ChatMessage.h"
 
+#include "conversation/FreshUuid.h"
+
 #include <QTextBoundaryFinder>
 
 namespace quelm {
 
 ChatMessage ChatMessage::make(Role role, QList<MessagePart> parts) {
     ChatMessage m;
-    m.id = QUuid::createUuid();
+    m.id = freshUuid();
     m.role = role;
     m.parts = std::move(parts);
     // In UTC: local time would read the time zone for every message of a conversation being
@@ -71,7 +73,7 @@ int ChatMessage::branchCount() const {
 }
 
 ChatBranch ChatBranch::make(QList<MessagePart> userParts, QList<ChatMessage> tail) {
-    return ChatBranch{QUuid::createUuid(), std::move(userParts), std::move(tail)};
+    return ChatBranch{freshUuid(), std::move(userParts), std::move(tail)};
 }
 
 bool updateToolCall(QList<ChatMessage>& messages, qsizetype index, const QString& callID, ToolUpdate what,

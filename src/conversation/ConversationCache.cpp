@@ -1,5 +1,6 @@
 #include "conversation/ConversationCache.h"
 
+#include "conversation/FreshUuid.h"
 #include "core/errors/DecodingError.h"
 #include "service/json/JSONReader.h"
 
@@ -68,7 +69,7 @@ struct CachedPart {
             ToolCall call;
             // The file never holds an empty id or name (they are left out when written), so
             // empty ones read like absent ones: a restart must not change the transcript again.
-            call.callID = toolCallID && !toolCallID->isEmpty() ? *toolCallID : uuidText(QUuid::createUuid());
+            call.callID = toolCallID && !toolCallID->isEmpty() ? *toolCallID : uuidText(freshUuid());
             call.name = toolName && !toolName->isEmpty() ? *toolName : QStringLiteral("tool");
             call.inputJSON = toolInput.value_or(QString());
             call.outputJSON = toolOutput.value_or(QString());

@@ -1,10 +1,12 @@
 #include "conversation/MessagePart.h"
 
+#include "conversation/FreshUuid.h"
+
 namespace quelm {
 
 MessagePart MessagePart::makeText(QString text) {
     MessagePart p;
-    p.id = QUuid::createUuid();
+    p.id = freshUuid();
     p.kind = Kind::Text;
     p.text = std::move(text);
     return p;
@@ -12,7 +14,7 @@ MessagePart MessagePart::makeText(QString text) {
 
 MessagePart MessagePart::makeTool(ToolCall call) {
     MessagePart p;
-    p.id = QUuid::createUuid();
+    p.id = freshUuid();
     p.kind = Kind::Tool;
     p.tool = std::move(call);
     return p;
