@@ -12,6 +12,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <simdjson.h>
+
+#include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace quelm {
@@ -106,6 +110,165 @@ struct Payload {
     }
 };
 
+// The same records read straight from a simdjson document, with the Qt reader's rules: a
+// required member is present, not null and of its type; an optional one may be missing or null;
+// of two members with one name the later counts. Nothing when the document breaks a rule.
+// About ten times faster than the Qt reader, which matters because a start with a long
+// conversation reads it while the sign-in is under way.
+namespace dom = simdjson::dom;
+
+bool readCachedText(dom::element value, QString& out) {
+    std::string_view text;
+    if (value.get_string().get(text)) {
+        return false;
+    }
+    out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return true;
+}
+
+bool readCachedOptionalText(dom::element value, std::optional<QString>& out) {
+    if (value.is_null()) {
+        out.reset();
+        return true;
+    }
+    QString text;
+    if (!readCachedText(value, text)) {
+        return false;
+    }
+    out = std::move(text);
+    return true;
+}
+
+std::optional<CachedPart> readCachedPart(dom::element element) {
+    dom::object object;
+    if (element.get_object().get(object)) {
+        return std::nullopt;
+    }
+    CachedPart part;
+    std::optional<QString> kind;
+    for (const dom::key_value_pair member : object) {
+        const std::string_view key = member.key;
+        std::optional<QString>* field = nullptr;
+        if (key == "kind") {
+            field = &kind;
+        } else if (key == "text") {
+            field = &part.text;
+        } else if (key == "toolName") {
+            field = &part.toolName;
+        } else if (key == "toolCallID") {
+            field = &part.toolCallID;
+        } else if (key == "toolInput") {
+            field = &part.toolInput;
+        } else if (key == "toolOutput") {
+            field = &part.toolOutput;
+        } else if (key == "toolError") {
+            field = &part.toolError;
+        }
+        if (field && !readCachedOptionalText(member.value, *field)) {
+            return std::nullopt;
+        }
+    }
+    if (!kind) {
+        return std::nullopt;
+    }
+    part.kind = std::move(*kind);
+    return part;
+}
+
+std::optional<ChatMessage> readCachedMessage(dom::element element) {
+    dom::object object;
+    if (element.get_object().get(object)) {
+        return std::nullopt;
+    }
+    std::optional<QString> role;
+    std::optional<dom::array> parts;
+    for (const dom::key_value_pair member : object) {
+        const std::string_view key = member.key;
+        if (key == "role") {
+            if (!readCachedOptionalText(member.value, role)) {
+                return std::nullopt;
+            }
+        } else if (key == "parts") {
+            dom::array array;
+            if (member.value.is_null()) {
+                parts.reset();
+            } else if (member.value.get_array().get(array)) {
+                return std::nullopt;
+            } else {
+                parts = array;
+            }
+        }
+    }
+    if (!role || !parts) {
+        return std::nullopt;
+    }
+    QList<MessagePart> converted;
+    converted.reserve(qsizetype(parts->size()));
+    for (const dom::element item : *parts) {
+        std::optional<CachedPart> part = readCachedPart(item);
+        if (!part) {
+            return std::nullopt;
+        }
+        converted.append(part->toPart());
+    }
+    const auto author =
+        *role == QLatin1String("user") ? ChatMessage::Role::User : ChatMessage::Role::Assistant;
+    return ChatMessage::make(author, std::move(converted));
+}
+
+// Empty when simdjson does not take the text as JSON at all (the Qt reader, which takes a little
+// more, such as escaped halves of surrogate pairs, then decides); otherwise what decode gives.
+std::optional<std::optional<ConversationCache::Snapshot>> decodeWithSimdjson(const QByteArray& data) {
+    dom::parser parser;
+    std::string padded;
+    padded.reserve(size_t(data.size()) + simdjson::SIMDJSON_PADDING);
+    padded.assign(data.constData(), size_t(data.size()));
+    dom::element root;
+    if (parser.parse(padded.data(), padded.size(), false).get(root)) {
+        return std::nullopt;
+    }
+    const std::optional<ConversationCache::Snapshot> refused;
+    dom::object object;
+    if (root.get_object().get(object)) {
+        return refused;
+    }
+    ConversationCache::Snapshot snapshot;
+    std::optional<dom::array> messages;
+    for (const dom::key_value_pair member : object) {
+        const std::string_view key = member.key;
+        if (key == "conversationID") {
+            if (!readCachedOptionalText(member.value, snapshot.conversationID)) {
+                return refused;
+            }
+        } else if (key == "ownerUserID") {
+            if (!readCachedOptionalText(member.value, snapshot.ownerUserID)) {
+                return refused;
+            }
+        } else if (key == "messages") {
+            dom::array array;
+            if (member.value.is_null()) {
+                messages.reset();
+            } else if (member.value.get_array().get(array)) {
+                return refused;
+            } else {
+                messages = array;
+            }
+        }
+    }
+    if (!messages || messages->size() == 0) {
+        return refused;
+    }
+    snapshot.messages.reserve(qsizetype(messages->size()));
+    for (const dom::element item : *messages) {
+        std::optional<ChatMessage> message = readCachedMessage(item);
+        if (!message) {
+            return refused;
+        }
+        snapshot.messages.append(std::move(*message));
+    }
+    return snapshot;
+}
+
 } // namespace
 
 QString ConversationCache::filePath() {
@@ -146,6 +309,9 @@ QByteArray ConversationCache::encode(const std::optional<QString>& conversationI
 }
 
 std::optional<ConversationCache::Snapshot> ConversationCache::decode(const QByteArray& data) {
+    if (std::optional<std::optional<Snapshot>> decoded = decodeWithSimdjson(data)) {
+        return std::move(*decoded);
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {

@@ -216,6 +216,39 @@ private slots:
         QVERIFY(second->messages.at(1).parts.at(1).id != first->messages.at(1).parts.at(1).id);
     }
 
+    // Whatever text a transcript holds, the file written for it reads back to the same text.
+    void textsComeBack_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes, backslashes, controls") << QStringLiteral("\"a\\b\"\t\r\n\x01/");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QTest::newRow("beyond the BMP") << QStringLiteral("\U0001F600\U0001F9D1\u200D\U0001F4BB");
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDE00));
+        QTest::newRow("long") << QString(100'000, QLatin1Char('x'));
+    }
+    void textsComeBack() {
+        QFETCH(QString, text);
+        ToolCall call = tool(text, text, text, text, text, ToolState::Failed);
+        ConversationCache::save(
+            text,
+            {ChatMessage::make(ChatMessage::Role::Assistant,
+                               {MessagePart::makeText(text), MessagePart::makeTool(call)})},
+            text);
+        const auto loaded = ConversationCache::load();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->conversationID, std::optional<QString>(text));
+        QCOMPARE(loaded->ownerUserID, std::optional<QString>(text));
+        const QList<MessagePart>& parts = loaded->messages.at(0).parts;
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(0).text, text);
+        const ToolCall& back = parts.at(1).tool;
+        QCOMPARE(back.callID, text);
+        QCOMPARE(back.name, text);
+        QCOMPARE(back.inputJSON, text);
+        QCOMPARE(back.outputJSON, text);
+        QCOMPARE(back.errorText, std::optional<QString>(text));
+    }
+
     void sameTranscriptSameFile() {
         const QList<ChatMessage> transcript = sampleTranscript();
         ConversationCache::save(QStringLiteral("c"), transcript);
@@ -261,6 +294,25 @@ private slots:
             << QByteArray(
                    R"({"ownerUserID":"u1","v":2,"messages":[{"role":"user","id":"x","parts":[{"kind":"text","text":"a","x":1}]}]})")
             << true << "-" << QStringList{"user|t:a"};
+        QTest::newRow("null optional members are absent")
+            << QByteArray(
+                   R"({"ownerUserID":null,"messages":[{"role":"assistant","parts":[{"kind":"text","text":null},{"kind":"tool","toolName":null,"toolCallID":null,"toolInput":null,"toolError":null}]}]})")
+            << true << "-" << QStringList{"assistant|t:;tool(<uuid>,tool,,,-,completed)"};
+        QTest::newRow("of two members with one name the later counts")
+            << QByteArray(
+                   R"({"conversationID":"a","messages":[],"messages":[{"role":"assistant","role":"user","parts":[{"kind":"tool","text":"x","kind":"text"}]}],"conversationID":"b"})")
+            << true << "b" << QStringList{"user|t:x"};
+        QTest::newRow("escapes and characters beyond the BMP")
+            << QByteArray("{\"messages\":[{\"role\":\"user\",\"parts\":[{\"kind\":\"text\",\"text\":"
+                          "\"\\\"q\\\"\\n\\u00e9\\ud83d\\ude00 \U0001F600 a\\u0000b\"}]}]}")
+            << true << "-"
+            << QStringList{QStringLiteral("user|t:\"q\"\n\u00e9\U0001F600 \U0001F600 a") + QChar(0) + "b"};
+        QTest::newRow("escaped half of a surrogate pair")
+            << QByteArray(R"({"messages":[{"role":"user","parts":[{"kind":"text","text":"a\ud800b"}]}]})")
+            << true << "-" << QStringList{QStringLiteral("user|t:a") + QChar(0xD800) + "b"};
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                       R"({"messages":[{"role":"user","parts":[]}]})")
+                                         << true << "-" << QStringList{"user|"};
         QTest::newRow("part without kind")
             << QByteArray(R"({"messages":[{"role":"user","parts":[{"text":"a"}]}]})") << false << ""
             << QStringList{};
@@ -270,6 +322,27 @@ private slots:
             << QByteArray(R"({"messages":[{"parts":[]}]})") << false << "" << QStringList{};
         QTest::newRow("message without parts")
             << QByteArray(R"({"messages":[{"role":"user"}]})") << false << "" << QStringList{};
+        QTest::newRow("null role") << QByteArray(R"({"messages":[{"role":null,"parts":[]}]})") << false << ""
+                                   << QStringList{};
+        QTest::newRow("null parts") << QByteArray(R"({"messages":[{"role":"user","parts":null}]})") << false
+                                    << "" << QStringList{};
+        QTest::newRow("null kind") << QByteArray(R"({"messages":[{"role":"user","parts":[{"kind":null}]}]})")
+                                   << false << "" << QStringList{};
+        QTest::newRow("null messages") << QByteArray(R"({"messages":null})") << false << "" << QStringList{};
+        QTest::newRow("parts not an array")
+            << QByteArray(R"({"messages":[{"role":"user","parts":{}}]})") << false << "" << QStringList{};
+        QTest::newRow("part not an object")
+            << QByteArray(R"({"messages":[{"role":"user","parts":["text"]}]})") << false << ""
+            << QStringList{};
+        QTest::newRow("a later message breaks a rule")
+            << QByteArray(R"({"messages":[{"role":"user","parts":[]},{"role":"user","parts":[{"kind":1}]}]})")
+            << false << "" << QStringList{};
+        QTest::newRow("tool error of the wrong type")
+            << QByteArray(R"({"messages":[{"role":"user","parts":[{"kind":"tool","toolError":false}]}]})")
+            << false << "" << QStringList{};
+        QTest::newRow("owner of the wrong type")
+            << QByteArray(R"({"ownerUserID":1,"messages":[{"role":"user","parts":[]}]})") << false << ""
+            << QStringList{};
         QTest::newRow("text of the wrong type")
             << QByteArray(R"({"messages":[{"role":"user","parts":[{"kind":"text","text":5}]}]})") << false
             << "" << QStringList{};
