@@ -119,8 +119,12 @@ void LoginView::setEntrance(qreal progress) {
     m_entranceProgress = progress;
     Style::setTextColor(m_title, white(progress));
     Style::setTextColor(m_tagline, white(0.85 * progress));
-    static_cast<QGraphicsDropShadowEffect*>(m_titleBlock->graphicsEffect())
-        ->setColor(black(kTitleShadowOpacity * progress));
+    auto* titleShadow = static_cast<QGraphicsDropShadowEffect*>(m_titleBlock->graphicsEffect());
+    titleShadow->setColor(black(kTitleShadowOpacity * progress));
+    // Before the entrance the block and its shadow are fully transparent: drawn through the
+    // effect, the block would still be rendered off-screen and blurred, for nothing to show, on
+    // the screen's first paint.
+    titleShadow->setEnabled(progress > 0);
     const int offset = qRound(kRise * progress);
     m_titleHolder->layout()->setContentsMargins(0, kRise - offset, 0, offset);
 }
