@@ -16,7 +16,6 @@ Startup::Startup(QWidget* frame, QObject* parent)
     : QObject(parent)
     , m_instance(new SingleInstance(QString(), this)) {
     QApplication::setStyle(new AppStyle);
-    QApplication::setWindowIcon(appIcon());
     installTranslations(QLocale());
 
     const QList<QUrl> links = SingleInstance::linksFromArguments(QCoreApplication::arguments());

@@ -84,7 +84,21 @@ void QuelmApp::watchFirstPage() {
     if (content->page() != ContentView::Page::Loading && content->currentPage()) {
         m_firstPage = content->currentPage();
         m_firstPage->installEventFilter(this);
+        // The sign-in screen does not show the icon; the other screens may (the assistant's
+        // avatar), from their first paint.
+        if (content->page() != ContentView::Page::Login) {
+            showApplicationIcon();
+        }
     }
+}
+
+void QuelmApp::showApplicationIcon() {
+    if (std::exchange(m_iconShown, true)) {
+        return;
+    }
+    // Rendering the icon is not free: the platform takes it in several sizes (under X11 the
+    // picture is rendered at each of them), which the sign-in screen would wait for.
+    QApplication::setWindowIcon(appIcon());
 }
 
 void QuelmApp::startDeferred() {
@@ -95,6 +109,7 @@ void QuelmApp::startDeferred() {
         m_firstPage->removeEventFilter(this);
         m_firstPage = nullptr;
     }
+    showApplicationIcon();
     // The same combination as the menu command: while the grab holds, the X server hands the
     // key to the grab alone, so the two never both fire. Outside X11 it goes through the desktop
     // portal on the session bus, which, like the updater's buses, waits for the first screen.

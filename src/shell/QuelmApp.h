@@ -74,6 +74,8 @@ private:
     void watchFirstPage();
     // Starts what can wait until the first screen has been painted; once.
     void startDeferred();
+    // Gives the application its icon (the windows' and the assistant's avatar); once.
+    void showApplicationIcon();
 
     const ScreenRegistry& m_screens;
     std::unique_ptr<AppState> m_state;
@@ -86,6 +88,7 @@ private:
     UpdaterViewModel* m_updater = nullptr;
     QPointer<QWidget> m_firstPage;
     bool m_deferredStarted = false;
+    bool m_iconShown = false;
     StateTrace* m_trace = nullptr;
     QPointer<MacRoot> m_mainWindow;
     QPointer<QWidget> m_mainFrame;

@@ -19,6 +19,7 @@ void initShellResources() {
 }
 
 void installTranslations(const QLocale& locale) {
+    initShellResources();
     static QTranslator* installed = nullptr;
     if (installed) {
         QCoreApplication::removeTranslator(installed);

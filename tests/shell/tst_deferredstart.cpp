@@ -18,8 +18,8 @@ using namespace quelm::test;
 
 namespace {
 
-// Notes whether the application had made its updater and registered its hot key when a widget of
-// `page` was first painted.
+// Notes whether the application had made its updater, registered its hot key and given the
+// application its icon when a widget of `page` was first painted.
 class FirstPaintProbe : public QObject {
 public:
     FirstPaintProbe(const QuelmApp& app, ContentView::Page page)
@@ -30,6 +30,7 @@ public:
 
     std::optional<bool> updaterAtFirstPaint;
     std::optional<bool> hotKeyAtFirstPaint;
+    std::optional<bool> iconAtFirstPaint;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -40,6 +41,7 @@ protected:
                 (watched == page || page->isAncestorOf(static_cast<QWidget*>(watched)))) {
                 updaterAtFirstPaint = m_app.updater() != nullptr;
                 hotKeyAtFirstPaint = m_app.hotKey().isRegistered();
+                iconAtFirstPaint = !QApplication::windowIcon().isNull();
             }
         }
         return QObject::eventFilter(watched, event);
@@ -57,7 +59,10 @@ class TestDeferredStart : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(startScreenTests(m_settingsDir)); }
-    void init() { resetService(); }
+    void init() {
+        resetService();
+        QApplication::setWindowIcon(QIcon());
+    }
 
     // Signed out: the updater is made and the hot key registered (outside X11 through the
     // desktop portal on the session bus) after the sign-in screen's first paint, and the menu
@@ -74,6 +79,34 @@ private slots:
         QCOMPARE(probe.hotKeyAtFirstPaint, std::optional<bool>(false));
         QVERIFY(app.hotKey().isRegistered());
         QCOMPARE(app.commands().checkForUpdates()->isEnabled(), app.updater()->canCheckForUpdates());
+    }
+
+    // The application's icon (the windows', the assistant's avatar) is rendered after the sign-in
+    // screen's first paint, which does not show it, but is there for the first paint of a screen
+    // that may.
+    void iconForTheFirstScreenThatShowsIt_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<ContentView::Page>("firstPage");
+        QTest::addColumn<bool>("iconAtFirstPaint");
+        QTest::newRow("signed out") << false << ContentView::Page::Login << false;
+        QTest::newRow("signed in") << true << ContentView::Page::Shell << true;
+    }
+
+    void iconForTheFirstScreenThatShowsIt() {
+        QFETCH(bool, signedIn);
+        QFETCH(ContentView::Page, firstPage);
+        QFETCH(bool, iconAtFirstPaint);
+        Session session;
+        if (signedIn) {
+            session.storeSession();
+        }
+        TestScreens screens;
+        QuelmApp app(screens.registry, session.makeState());
+        FirstPaintProbe probe(app, firstPage);
+        app.start();
+        QTRY_VERIFY(probe.iconAtFirstPaint.has_value());
+        QCOMPARE(*probe.iconAtFirstPaint, iconAtFirstPaint);
+        QTRY_VERIFY(!QApplication::windowIcon().isNull());
     }
 
     // The item can be chosen from launch: choosing it before the first screen has been painted
