@@ -33,6 +33,35 @@ QSize AppIconImage::sizeHint() const {
     return size();
 }
 
+void AppIconImage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A start sets the application's icon once its first screen has been painted.
+    if (showsFallback() && !m_window) {
+        m_window = window();
+        m_window->installEventFilter(this);
+    }
+}
+
+void AppIconImage::hideEvent(QHideEvent* event) {
+    stopWatching();
+    QWidget::hideEvent(event);
+}
+
+bool AppIconImage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::ApplicationWindowIconChange) {
+        update();
+        stopWatching();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppIconImage::stopWatching() {
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        m_window = nullptr;
+    }
+}
+
 void AppIconImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace quelm {
@@ -20,9 +21,17 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void stopWatching();
+
+    // The window, while it is shown without the application's icon: the window hears of a new
+    // icon, a widget inside it does not.
+    QPointer<QWidget> m_window;
     qreal m_size;
     qreal m_cornerRadius = 0;
 };

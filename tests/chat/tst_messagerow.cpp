@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QScopeGuard>
 #include <QTextDocument>
 
 using namespace quelm;
@@ -43,6 +44,25 @@ qreal effectOpacity(QWidget* widget) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
 }
+
+// Counts the events of one type its object receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int* count)
+        : m_type(type)
+        , m_count(count) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type) {
+            ++*m_count;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_count;
+};
 
 } // namespace
 
@@ -446,6 +466,29 @@ private slots:
         QVERIFY(icon.showsFallback());
         QCOMPARE(icon.fallbackSymbolSize(), 14.3);
         QCOMPARE(icon.size(), QSize(26, 26));
+    }
+
+    // A start sets the application's icon after its first screen has been painted: an avatar
+    // already on screen, however deep in its window, is drawn again with it.
+    void appIconRepaintsWhenTheIconArrives() {
+        QWidget window;
+        auto* holder = new QWidget(&window);
+        auto* icon = new AppIconImage(26, new QWidget(holder));
+        int paints = 0;
+        EventCounter counter(QEvent::Paint, &paints);
+        icon->installEventFilter(&counter);
+        window.resize(80, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(paints > 0);
+        QVERIFY(icon->showsFallback());
+        const int before = paints;
+        QPixmap red(32, 32);
+        red.fill(Qt::red);
+        QApplication::setWindowIcon(QIcon(red));
+        const auto noIcon = qScopeGuard([] { QApplication::setWindowIcon(QIcon()); });
+        QTRY_VERIFY(paints > before);
+        QVERIFY(!icon->showsFallback());
     }
 };
 
