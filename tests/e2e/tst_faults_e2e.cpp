@@ -21,6 +21,22 @@
 
 using namespace quelm;
 
+namespace {
+
+// Whether a trace of bind calls shows a local socket bound. strace splits a call's line when an
+// event of another thread (a thread ending, say) comes between the call's start and its end:
+// "bind(5, {sa_family=AF_UNIX, …}, 110 <unfinished ...>", then "<... bind resumed>) = 0".
+bool tracesLocalSocketBound(const QString& trace) {
+    static const QRegularExpression whole(QStringLiteral(R"(bind\(\d+, \{sa_family=AF_UNIX[^\n]*\)\s+= 0)"));
+    static const QRegularExpression split(
+        QStringLiteral(R"(^(\d+) bind\(\d+, \{sa_family=AF_UNIX[^\n]*<unfinished \.\.\.>$[\s\S]*?)"
+                       R"(^\1 <\.\.\. bind resumed>[^\n]*= 0)"),
+        QRegularExpression::MultilineOption);
+    return trace.contains(whole) || trace.contains(split);
+}
+
+} // namespace
+
 // The real binary when the world around it fails: a connection that drops in the middle of an
 // answer, the process killed while it writes its conversation cache, a full disk, a service that
 // is down when the app starts, two starts at the same moment, and a desktop without any Secret
@@ -311,23 +327,7 @@ private slots:
                 start.setProcessEnvironment(m_session.environment());
                 start.setProcessChannelMode(QProcess::SeparateChannels);
             }
-            const QString traceLog = m_scratch.filePath(QString("together-%1.log").arg(round));
-            if (held) {
-                starts[0].start("strace", {"-f", "--seccomp-bpf", "-o", traceLog, "-e", "trace=bind,listen", "-e",
-                                           "inject=listen:delay_enter=2500000", binary, "quelm://chat/" + first});
-                QVERIFY2(QTest::qWaitFor(
-                             [&] {
-                                 QFile log(traceLog);
-                                 return log.open(QIODevice::ReadOnly) &&
-                                        QString::fromUtf8(log.readAll()).contains(
-                                            QRegularExpression("bind\\(\\d+, \\{sa_family=AF_UNIX.*= 0"));
-                             },
-                             test::patience(30000)),
-                         qPrintable(QString::fromUtf8(starts[0].readAllStandardError())));
-            } else {
-                starts[0].start(binary, {"quelm://chat/" + first});
-            }
-            starts[1].start(binary, {"quelm://chat/" + second});
+            // Also when a wait below fails: a start left running would take the next test's place.
             const auto cleanUp = qScopeGuard([&] {
                 for (QProcess& start : starts) {
                     // strace lets its program run on when it is ended itself: end the program.
@@ -346,6 +346,23 @@ private slots:
                     }
                 }
             });
+            const QString traceLog = m_scratch.filePath(QString("together-%1.log").arg(round));
+            if (held) {
+                starts[0].start("strace", {"-f", "--seccomp-bpf", "-o", traceLog, "-e", "trace=bind,listen", "-e",
+                                           "inject=listen:delay_enter=2500000", binary, "quelm://chat/" + first});
+                QString trace;
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 QFile log(traceLog);
+                                 trace = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+                                 return tracesLocalSocketBound(trace);
+                             },
+                             test::patience(30000)),
+                         qPrintable(QString::fromUtf8(starts[0].readAllStandardError()) + trace));
+            } else {
+                starts[0].start(binary, {"quelm://chat/" + first});
+            }
+            starts[1].start(binary, {"quelm://chat/" + second});
 
             // One of them hands its link over and ends...
             QVERIFY(QTest::qWaitFor(
