@@ -25,12 +25,13 @@ namespace {
 
 // Whether a trace of bind calls shows a local socket bound. strace splits a call's line when an
 // event of another thread (a thread ending, say) comes between the call's start and its end:
-// "bind(5, {sa_family=AF_UNIX, …}, 110 <unfinished ...>", then "<... bind resumed>) = 0".
+// "bind(5, {sa_family=AF_UNIX, …}, 110 <unfinished ...>", then "<... bind resumed>) = 0". Each
+// line starts with the thread's id, padded to a width.
 bool tracesLocalSocketBound(const QString& trace) {
     static const QRegularExpression whole(QStringLiteral(R"(bind\(\d+, \{sa_family=AF_UNIX[^\n]*\)\s+= 0)"));
     static const QRegularExpression split(
-        QStringLiteral(R"(^(\d+) bind\(\d+, \{sa_family=AF_UNIX[^\n]*<unfinished \.\.\.>$[\s\S]*?)"
-                       R"(^\1 <\.\.\. bind resumed>[^\n]*= 0)"),
+        QStringLiteral(R"(^(\d+) +bind\(\d+, \{sa_family=AF_UNIX[^\n]*<unfinished \.\.\.>$[\s\S]*?)"
+                       R"(^\1 +<\.\.\. bind resumed>[^\n]*= 0)"),
         QRegularExpression::MultilineOption);
     return trace.contains(whole) || trace.contains(split);
 }
@@ -305,6 +306,34 @@ private slots:
         QVERIFY2(m_session.waitForLine("[StateTrace] authStatus loggedIn"), qPrintable(m_session.log()));
         QVERIFY(m_session.waitForLine("[StateTrace] main page shell"));
         m_session.stop();
+    }
+
+    // The forms of a traced bind that the two-starts test below reads.
+    void recognisesABoundSocket_data() {
+        QTest::addColumn<QString>("trace");
+        QTest::addColumn<bool>("bound");
+        const QString call = QStringLiteral("bind(5, {sa_family=AF_UNIX, sun_path=\"/run/.x/s\"}, 110");
+        QTest::newRow("one line") << QString("12 " + call + ") = 0\n") << true;
+        QTest::newRow("split") << QString("12 " + call + " <unfinished ...>\n13 +++ exited with 0 +++\n"
+                                          "12 <... bind resumed>) = 0\n")
+                               << true;
+        QTest::newRow("split, ids padded") << QString("7539  " + call + " <unfinished ...>\n"
+                                                      "10041 +++ exited with 0 +++\n"
+                                                      "7539  <... bind resumed>)               = 0\n")
+                                           << true;
+        QTest::newRow("refused") << QString("12 " + call + " <unfinished ...>\n13 +++ exited with 0 +++\n"
+                                            "12 <... bind resumed>) = -1 EADDRINUSE (Address already in use)\n")
+                                 << false;
+        QTest::newRow("not ended yet") << QString("12 " + call + " <unfinished ...>\n13 +++ exited with 0 +++\n")
+                                       << false;
+        QTest::newRow("another thread's call ended")
+            << QString("12 " + call + " <unfinished ...>\n13 <... bind resumed>) = 0\n") << false;
+    }
+
+    void recognisesABoundSocket() {
+        QFETCH(QString, trace);
+        QFETCH(bool, bound);
+        QCOMPARE(tracesLocalSocketBound(trace), bound);
     }
 
     // Two starts at the same moment, each with a link, round after round: exactly one of them
