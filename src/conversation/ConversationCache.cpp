@@ -14,7 +14,6 @@
 
 #include <simdjson.h>
 
-#include <cstring>
 #include <string_view>
 #include <unistd.h>
 
@@ -220,11 +219,9 @@ std::optional<ChatMessage> readCachedMessage(dom::element element) {
 // more, such as escaped halves of surrogate pairs, then decides); otherwise what decode gives.
 std::optional<std::optional<ConversationCache::Snapshot>> decodeWithSimdjson(const QByteArray& data) {
     dom::parser parser;
-    std::string padded;
-    padded.reserve(size_t(data.size()) + simdjson::SIMDJSON_PADDING);
-    padded.assign(data.constData(), size_t(data.size()));
+    const simdjson::padded_string padded(data.constData(), size_t(data.size()));
     dom::element root;
-    if (parser.parse(padded.data(), padded.size(), false).get(root)) {
+    if (parser.parse(padded).get(root)) {
         return std::nullopt;
     }
     const std::optional<ConversationCache::Snapshot> refused;
