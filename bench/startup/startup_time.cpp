@@ -14,7 +14,9 @@
 // painted and the peak memory there as multiples of the reference sign-in window (Qt Widgets
 // alone, the same picture, texts and button: build/bench/reference_signin) and, for comparison
 // with earlier rounds, of the bare window; and a signed-in start whose last conversation has
-// 1,000 messages as a multiple of one with none. Signed out, the three programs are started in
+// 1,000 messages as a multiple of one with none, split at the sign-in's completion (the token
+// refresh and the keychain come before it, building and painting the chat after it) as the
+// extra milliseconds of the 1,000-message start. Signed out, the three programs are started in
 // turn (bare, quelm, reference, …).
 // Multiples are medians of the pairs' ratios, so a machine that slows down over the run shifts
 // both sides of a pair alike.
@@ -217,6 +219,16 @@ void report(const char* what, const char* unit, const Series& s, const char* nam
                 unit, nameB, median(s.b), unit, ratio, goal, ratio <= goal ? "" : ", missed");
 }
 
+// The second side's extra over the first, as the median of the pairs' differences.
+void reportExtra(const char* what, const Series& s, const char* nameA, const char* nameB) {
+    std::vector<double> extra;
+    for (size_t i = 0; i < s.a.size(); ++i) {
+        extra.push_back(s.b[i] - s.a[i]);
+    }
+    std::printf("%-40s %s %8.1f ms   %s %8.1f ms   extra %+.1f ms\n", what, nameA, median(s.a), nameB,
+                median(s.b), median(extra));
+}
+
 // Stores a refresh token in the keychain the way a sign-in does, so the app starts signed in.
 bool storeRefreshToken(const QString& token) {
     bool ok = false;
@@ -341,8 +353,9 @@ int main(int argc, char** argv) {
         const Environment empty = homeEnvironment(base, signedInHome);
         Environment full = empty;
         full["XDG_DATA_HOME"] = (signedInHome + "/data-1000").toStdString();
-        const std::vector<std::string> emptyMarks{"[StateTrace] main painted shell messages 0"};
-        const std::vector<std::string> fullMarks{"[StateTrace] main painted shell messages 1000"};
+        const std::string signedIn = "[StateTrace] authStatus loggedIn";
+        const std::vector<std::string> emptyMarks{signedIn, "[StateTrace] main painted shell messages 0"};
+        const std::vector<std::string> fullMarks{signedIn, "[StateTrace] main painted shell messages 1000"};
         // The first start opens the conversation, which leaves it in the cache for the next.
         std::vector<std::string> open = quelm;
         open.push_back("quelm://chat/" + conversation.toStdString());
@@ -358,18 +371,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "startup_time: no conversation cache at %s\n", qPrintable(cache));
             return 1;
         }
-        Series start, memory, cpu;
+        Series start, beforeSignIn, afterSignIn, memory, cpu;
         for (int i = 0; i < runs; ++i) {
             const auto a = launch(quelm, empty, emptyMarks, errorLog);
             const auto b = launch(quelm, full, fullMarks, errorLog);
             if (!a || !b) {
                 return 1;
             }
-            start.add(a->marksMs[0], b->marksMs[0]);
+            start.add(a->marksMs[1], b->marksMs[1]);
+            beforeSignIn.add(a->marksMs[0], b->marksMs[0]);
+            afterSignIn.add(a->marksMs[1] - a->marksMs[0], b->marksMs[1] - b->marksMs[0]);
             memory.add(a->peakMiB, b->peakMiB);
             cpu.add(a->cpuMs, b->cpuMs);
         }
         report("signed-in start -> chat painted", "ms ", start, "none", "1,000", 1.1);
+        reportExtra("  exec -> signed in", beforeSignIn, "none", "1,000");
+        reportExtra("  signed in -> chat painted", afterSignIn, "none", "1,000");
         report("CPU time to the chat", "ms ", cpu, "none", "1,000", 1.1);
         std::printf("%-40s none %8.1f MiB  1,000 %8.1f MiB\n", "peak RSS signed in", median(memory.a),
                     median(memory.b));
