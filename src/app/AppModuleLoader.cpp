@@ -1,11 +1,15 @@
 #include "app/AppModuleLoader.h"
 
+#include "app/HelperThreadPlacement.h"
 #include "ui/ModuleFiles.h"
 
 namespace quelm {
 
-AppModuleLoader::AppModuleLoader()
-    : m_thread([this] { m_handle = ModuleFiles::load(QStringLiteral("quelm_app.so"), &m_error); }) {}
+AppModuleLoader::AppModuleLoader(HelperThreadPlacement& placement)
+    : m_thread([this, &placement] {
+        placement.keepOffGuiCpu();
+        m_handle = ModuleFiles::load(QStringLiteral("quelm_app.so"), &m_error);
+    }) {}
 
 AppModuleLoader::~AppModuleLoader() {
     if (m_thread.joinable()) {

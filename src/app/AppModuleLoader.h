@@ -9,13 +9,16 @@ class QWidget;
 
 namespace quelm {
 
+class HelperThreadPlacement;
+
 // Loads the application module (everything but the launcher: the screens, the network, the
 // keychain, Markdown) on a thread of its own, so that mapping its libraries overlaps with the
 // launcher showing the window. Made after the application object: Qt loads its platform
 // plugin while that is made, and the dynamic loader does one load at a time.
 class AppModuleLoader {
 public:
-    AppModuleLoader();
+    // The thread stays off the GUI thread's CPU as `placement` says.
+    explicit AppModuleLoader(HelperThreadPlacement& placement);
     ~AppModuleLoader();
     AppModuleLoader(const AppModuleLoader&) = delete;
     AppModuleLoader& operator=(const AppModuleLoader&) = delete;

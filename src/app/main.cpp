@@ -4,6 +4,7 @@
 
 #include "app/AppModuleLoader.h"
 #include "app/FontConfigWarmUp.h"
+#include "app/HelperThreadPlacement.h"
 #include "app/LaunchFrame.h"
 #include "shell/SingleInstance.h"
 
@@ -44,17 +45,26 @@ bool instanceListens(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    quelm::FontConfigWarmUp fonts;
+    quelm::HelperThreadPlacement placement;
+    quelm::FontConfigWarmUp fonts(placement);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("quelm"));
     QApplication::setApplicationName(QStringLiteral("quelm"));
     QApplication::setApplicationDisplayName(QStringLiteral("quelm"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quelm"));
+    // Under a display server the GUI thread waits for the server's replies before its first
+    // paint, and a helper on its CPU runs in those waits: kept off it there, the window came no
+    // sooner. Drawing without one (offscreen, a frame buffer), the GUI thread never waits.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+        placement.release();
+    }
 
-    quelm::AppModuleLoader module;
+    quelm::AppModuleLoader module(placement);
     quelm::LaunchFrame frame;
     std::unique_ptr<QObject> application;
     const auto startApplication = [&] {
+        placement.release();
         fonts.wait();
         QString error;
         application.reset(module.start(&frame, &error));

@@ -1,0 +1,2 @@
+# The launcher is no library: its tests compile the sources they test.
+set(QUELM_TEST_SOURCES_tst_helperthreadplacement ${CMAKE_SOURCE_DIR}/src/app/HelperThreadPlacement.cpp)
