@@ -2,10 +2,10 @@
 // one after the other (bare, quelm, bare, quelm, …) and timed from the start of the process to
 // the state trace's "painted" lines, with the peak resident memory of each process.
 //
-//   build/bench/startup_time [--runs N] [--app PATH] [--trace] [--signed-in]
+//   build/bench/startup_time [--runs N] [--app PATH] [--trace] [--signed-in | --signed-out]
 //                         offscreen (QT_QPA_PLATFORM when set); --app: another quelm binary, e.g. an
 //                         older build; --trace: every line the app prints, with its time since exec,
-//                         to standard error; --signed-in: only the signed-in starts
+//                         to standard error; --signed-in / --signed-out: only the signed-in / signed-out starts
 //   xvfb-run -a env QT_QPA_PLATFORM=xcb build/bench/startup_time
 //
 // It runs in a private D-Bus session with a throw-away keyring (it restarts itself through
@@ -256,11 +256,14 @@ int main(int argc, char** argv) {
     int runs = 15;
     std::string appBinary = QUELM_APP_BINARY;
     bool signedOut = true;
+    bool withSignedIn = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trace") == 0) {
             traceLines = true;
         } else if (std::strcmp(argv[i], "--signed-in") == 0) {
             signedOut = false;
+        } else if (std::strcmp(argv[i], "--signed-out") == 0) {
+            withSignedIn = false;
         } else if (i + 1 == argc) {
             break;
         } else if (std::strcmp(argv[i], "--runs") == 0) {
@@ -344,7 +347,7 @@ int main(int argc, char** argv) {
     }
 
     // Signed in, the last conversation empty or 1,000 messages long.
-    {
+    if (withSignedIn) {
         const QString conversation = QStringLiteral("c0ffee00-1000-4000-8000-000000001000");
         quelm::bench::addConversation(service, conversation, 1000);
         if (!storeRefreshToken(QString::fromStdString(service.issueTokens().second))) {
