@@ -2,6 +2,9 @@
 
 #include "app/HelperThreadPlacement.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 #include <dlfcn.h>
 
 namespace quelm {
@@ -11,19 +14,47 @@ FontConfigWarmUp::FontConfigWarmUp(HelperThreadPlacement& placement) {
     // not, there is nothing to read ahead.
     using Init = int (*)();
     const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
-    if (init) {
-        m_thread = std::thread([init, &placement] {
-            placement.keepOffGuiCpu();
-            init();
-        });
+    if (!init) {
+        m_configurationRead = true;
+        return;
     }
+    m_thread = std::thread([this, init, &placement] {
+        placement.keepOffGuiCpu();
+        init();
+        std::unique_lock lock(m_mutex);
+        m_configurationRead = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_applicationCreated || m_finishing; });
+        if (m_finishing) {
+            return;
+        }
+        lock.unlock();
+        // Its functions may be called from any thread; the first fills the database.
+        QFontDatabase::families();
+    });
 }
 
 FontConfigWarmUp::~FontConfigWarmUp() {
-    wait();
+    finish();
+}
+
+void FontConfigWarmUp::applicationCreated() {
+    const std::lock_guard lock(m_mutex);
+    m_applicationCreated = true;
+    m_changed.notify_all();
 }
 
 void FontConfigWarmUp::wait() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_configurationRead; });
+}
+
+void FontConfigWarmUp::finish() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finishing = true;
+        m_changed.notify_all();
+    }
     if (m_thread.joinable()) {
         m_thread.join();
     }

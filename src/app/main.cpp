@@ -54,10 +54,14 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quelm"));
     // Under a display server the GUI thread waits for the server's replies before its first
     // paint, and a helper on its CPU runs in those waits: kept off it there, the window came no
-    // sooner. Drawing without one (offscreen, a frame buffer), the GUI thread never waits.
+    // sooner. Drawing without one (offscreen, a frame buffer), the GUI thread never waits. There
+    // the font thread fills Qt's font database beside the window's first paint; under a display
+    // server, where it shares the CPUs with that paint, once the window has been painted.
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
         placement.release();
+    } else {
+        fonts.applicationCreated();
     }
 
     quelm::AppModuleLoader module(placement);
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QObject> application;
     const auto startApplication = [&] {
         placement.release();
+        fonts.applicationCreated();
         fonts.wait();
         QString error;
         application.reset(module.start(&frame, &error));
@@ -84,5 +89,6 @@ int main(int argc, char** argv) {
     }
     const int code = app.exec();
     application.reset();
+    fonts.finish();
     return code;
 }
