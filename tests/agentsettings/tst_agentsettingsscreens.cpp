@@ -178,17 +178,20 @@ private slots:
         AgentSettingsView view(*store(), *m_state);
         view.resize(600, 500);
         view.show();
-        QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
         QTRY_VERIFY(store()->settings());
+        // Once the screen's loads have ended: until then the panel shown may still be replaced,
+        // and the one it replaced lingers, hidden, until deleted.
+        QTRY_VERIFY(!store()->isLoading() && shown(&view) == AsyncContentView::Shown::Content);
+        QWidget* form = view.findChild<AsyncContentView*>()->contentWidget();
         QCOMPARE(view.isModelEditable(), editable);
-        auto* picker = shownChild<QComboBox>(&view, QStringLiteral("modelPicker"));
+        auto* picker = shownChild<QComboBox>(form, QStringLiteral("modelPicker"));
         QCOMPARE(picker != nullptr, editable);
-        auto* section = view.findChild<FormSection*>(QStringLiteral("baseModelSection"));
+        auto* section = form->findChild<FormSection*>(QStringLiteral("baseModelSection"));
         QCOMPARE(section->footer().isEmpty(), editable);
         if (!editable) {
             QCOMPARE(section->footer(),
                      QStringLiteral("The model is workspace-managed; only an admin can change it."));
-            QCOMPARE(rowValue(&view, "Model"), view.currentModelLabel());
+            QCOMPARE(rowValue(form, "Model"), view.currentModelLabel());
         }
     }
 
