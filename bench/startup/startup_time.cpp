@@ -255,15 +255,15 @@ bool storeRefreshToken(const QString& token) {
 int main(int argc, char** argv) {
     int runs = 15;
     std::string appBinary = QUELM_APP_BINARY;
-    bool signedOut = true;
-    bool withSignedIn = true;
+    bool measureSignedOut = true;
+    bool measureSignedIn = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trace") == 0) {
             traceLines = true;
         } else if (std::strcmp(argv[i], "--signed-in") == 0) {
-            signedOut = false;
+            measureSignedOut = false;
         } else if (std::strcmp(argv[i], "--signed-out") == 0) {
-            withSignedIn = false;
+            measureSignedIn = false;
         } else if (i + 1 == argc) {
             break;
         } else if (std::strcmp(argv[i], "--runs") == 0) {
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
 
     // Not signed in: the first window is the launcher's frame, then the sign-in screen. A first
     // start goes before the measured ones, as for every case here.
-    if (signedOut) {
+    if (measureSignedOut) {
         const Environment env = homeEnvironment(base, root.filePath("signed-out"));
         const std::vector<std::string> marks{"[StateTrace] main painted ", "[StateTrace] main painted login"};
         if (!launch(quelm, env, marks, errorLog) || !launch(bare, env, {"painted"}, errorLog) ||
@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
     }
 
     // Signed in, the last conversation empty or 1,000 messages long.
-    if (withSignedIn) {
+    if (measureSignedIn) {
         const QString conversation = QStringLiteral("c0ffee00-1000-4000-8000-000000001000");
         quelm::bench::addConversation(service, conversation, 1000);
         if (!storeRefreshToken(QString::fromStdString(service.issueTokens().second))) {

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     }
     const int code = app.exec();
     application.reset();
+    // The font thread may still be in Qt's font database, which goes with the application object.
     fonts.finish();
     return code;
 }
