@@ -6,10 +6,9 @@
 namespace quelm {
 
 AppModuleLoader::AppModuleLoader(HelperThreadPlacement& placement)
-    : m_thread([this, &placement] {
-        placement.keepOffGuiCpu();
-        m_handle = ModuleFiles::load(QStringLiteral("quelm_app.so"), &m_error);
-    }) {}
+    : m_placement(placement)
+    , m_thread(placement.startHelper(
+          [this] { m_handle = ModuleFiles::load(QStringLiteral("quelm_app.so"), &m_error); })) {}
 
 AppModuleLoader::~AppModuleLoader() {
     if (m_thread.joinable()) {
@@ -19,10 +18,15 @@ AppModuleLoader::~AppModuleLoader() {
     // application object.
 }
 
-QObject* AppModuleLoader::start(QWidget* frame, QString* error) {
+void AppModuleLoader::waitForLoad() {
     if (m_thread.joinable()) {
+        m_placement.lendGuiCpu(m_thread);
         m_thread.join();
     }
+}
+
+QObject* AppModuleLoader::start(QWidget* frame, QString* error) {
+    waitForLoad();
     if (m_handle) {
         using Entry = QObject* (*)(QWidget*);
         if (const auto entry =

@@ -23,11 +23,16 @@ public:
     AppModuleLoader(const AppModuleLoader&) = delete;
     AppModuleLoader& operator=(const AppModuleLoader&) = delete;
 
+    // On the GUI thread, with nothing else to do: returns once the module has been loaded,
+    // the loading thread having the GUI thread's CPU meanwhile.
+    void waitForLoad();
+
     // Waits for the load and starts the application in `frame`: the object to delete before
     // the application object, or nullptr with the reason in `error`.
     QObject* start(QWidget* frame, QString* error);
 
 private:
+    HelperThreadPlacement& m_placement;
     // Made before the thread that fills them.
     void* m_handle = nullptr;
     QString m_error;

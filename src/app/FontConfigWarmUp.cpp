@@ -18,8 +18,7 @@ FontConfigWarmUp::FontConfigWarmUp(HelperThreadPlacement& placement) {
         m_configurationRead = true;
         return;
     }
-    m_thread = std::thread([this, init, &placement] {
-        placement.keepOffGuiCpu();
+    m_thread = placement.startHelper([this, init] {
         init();
         std::unique_lock lock(m_mutex);
         m_configurationRead = true;

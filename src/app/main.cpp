@@ -70,6 +70,8 @@ int main(int argc, char** argv) {
     const auto startApplication = [&] {
         placement.release();
         fonts.applicationCreated();
+        // The GUI thread waits for both helpers now; the module's may have its CPU.
+        module.waitForLoad();
         fonts.wait();
         QString error;
         application.reset(module.start(&frame, &error));

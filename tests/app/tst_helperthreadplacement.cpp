@@ -1,5 +1,6 @@
 #include "app/HelperThreadPlacement.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <future>
@@ -9,11 +10,27 @@ using namespace quelm;
 
 namespace {
 
-cpu_set_t ownAffinity() {
+cpu_set_t affinityOf(pthread_t thread) {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
-    pthread_getaffinity_np(pthread_self(), sizeof cpus, &cpus);
+    pthread_getaffinity_np(thread, sizeof cpus, &cpus);
     return cpus;
+}
+
+cpu_set_t onlyCpu(int cpu) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(cpu, &cpus);
+    return cpus;
+}
+
+int firstCpu(const cpu_set_t& cpus) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &cpus)) {
+            return cpu;
+        }
+    }
+    return -1;
 }
 
 // The one CPU of `all` that `some` lacks, or -1 if it lacks none or several.
@@ -30,33 +47,26 @@ int onlyCpuMissing(const cpu_set_t& all, const cpu_set_t& some) {
     return missing;
 }
 
-// A helper thread that enters `placement`, then reports its CPUs each time it is asked to.
+// A helper started by `placement`, running until it is destroyed.
 class Helper {
 public:
     explicit Helper(HelperThreadPlacement& placement)
-        : m_thread([this, &placement] {
-            placement.keepOffGuiCpu();
-            m_entered.set_value(ownAffinity());
-            m_ask.get_future().wait();
-            m_asked.set_value(ownAffinity());
-        }) {}
+        : m_thread(placement.startHelper([this] { m_end.get_future().wait(); })) {}
     ~Helper() {
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
+        m_end.set_value();
+        m_thread.join();
     }
-    cpu_set_t cpusOnEntering() { return m_entered.get_future().get(); }
-    cpu_set_t cpusNow() {
-        m_ask.set_value();
-        return m_asked.get_future().get();
-    }
+    std::thread& thread() { return m_thread; }
+    cpu_set_t cpus() { return affinityOf(m_thread.native_handle()); }
 
 private:
-    std::promise<cpu_set_t> m_entered;
-    std::promise<void> m_ask;
-    std::promise<cpu_set_t> m_asked;
+    std::promise<void> m_end;
     std::thread m_thread;
 };
+
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 } // namespace
 
@@ -65,24 +75,23 @@ class TestHelperThreadPlacement : public QObject {
 
 private slots:
     void init() {
-        m_allowed = ownAffinity();
+        m_allowed = affinityOf(pthread_self());
         if (CPU_COUNT(&m_allowed) < 2) {
             QSKIP("needs two CPUs");
         }
     }
 
-    // Kept off one CPU of the process's until released, then back on all of them; the GUI
-    // thread itself keeps all of them.
+    // Kept off one CPU of the process's from its start until released, then back on all of
+    // them; the GUI thread itself keeps all of them.
     void helperStaysOffOneCpuUntilReleased() {
         HelperThreadPlacement placement;
         Helper helper(placement);
-        const cpu_set_t kept = helper.cpusOnEntering();
-        QVERIFY(onlyCpuMissing(m_allowed, kept) >= 0);
+        QVERIFY(onlyCpuMissing(m_allowed, helper.cpus()) >= 0);
 
         placement.release();
-        const cpu_set_t released = helper.cpusNow();
+        const cpu_set_t released = helper.cpus();
         QVERIFY(CPU_EQUAL(&m_allowed, &released));
-        const cpu_set_t gui = ownAffinity();
+        const cpu_set_t gui = affinityOf(pthread_self());
         QVERIFY(CPU_EQUAL(&m_allowed, &gui));
     }
 
@@ -92,51 +101,64 @@ private slots:
         HelperThreadPlacement placement;
         placement.release();
         Helper helper(placement);
-        const cpu_set_t entered = helper.cpusOnEntering();
-        QVERIFY(CPU_EQUAL(&m_allowed, &entered));
+        const cpu_set_t started = helper.cpus();
+        QVERIFY(CPU_EQUAL(&m_allowed, &started));
         placement.release();
-        const cpu_set_t now = helper.cpusNow();
+        const cpu_set_t now = helper.cpus();
         QVERIFY(CPU_EQUAL(&m_allowed, &now));
     }
 
-    // Every helper is released, also one that has ended (not yet joined) by then.
-    void everyHelperIsReleased() {
+    // The GUI thread about to wait for a helper gives it its own CPU and no other.
+    void waitedForHelperGetsTheGuiThreadsCpu() {
         HelperThreadPlacement placement;
-        std::promise<void> ending;
-        std::thread ended([&placement, &ending] {
-            placement.keepOffGuiCpu();
-            ending.set_value();
-        });
-        Helper running(placement);
-        QVERIFY(onlyCpuMissing(m_allowed, running.cpusOnEntering()) >= 0);
-        ending.get_future().wait();
+        Helper loading(placement);
+        Helper other(placement);
         placement.release();
+        const cpu_set_t guiOnly = onlyCpu(firstCpu(m_allowed));
+        pthread_setaffinity_np(pthread_self(), sizeof guiOnly, &guiOnly);
+        placement.lendGuiCpu(loading.thread());
+        pthread_setaffinity_np(pthread_self(), sizeof m_allowed, &m_allowed);
+        const cpu_set_t lent = loading.cpus();
+        QVERIFY(CPU_EQUAL(&guiOnly, &lent));
+        const cpu_set_t notLent = other.cpus();
+        QVERIFY(CPU_EQUAL(&m_allowed, &notLent));
+    }
+
+    // A helper that has ended (not yet joined) is placed neither by the release nor by a
+    // lend: the handle of an ended thread names the calling thread, which would have been
+    // pinned to one CPU.
+    void endedHelperIsNotPlaced() {
+        HelperThreadPlacement placement;
+        Helper running(placement);
+        const int threads = threadCount();
+        std::thread ended = placement.startHelper([] {});
+        QTRY_COMPARE(threadCount(), threads);
+        placement.release();
+        placement.lendGuiCpu(ended);
         ended.join();
-        const cpu_set_t now = running.cpusNow();
+        const cpu_set_t gui = affinityOf(pthread_self());
+        QVERIFY(CPU_EQUAL(&m_allowed, &gui));
+        const cpu_set_t now = running.cpus();
         QVERIFY(CPU_EQUAL(&m_allowed, &now));
     }
 
-    // A process allowed one CPU leaves its helpers on it rather than on none.
+    // A process allowed one CPU leaves its helpers on it rather than on none, lent or not.
     void singleCpuIsLeftAlone() {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &m_allowed)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
-        cpu_set_t entered;
+        const cpu_set_t one = onlyCpu(firstCpu(m_allowed));
+        cpu_set_t started;
+        cpu_set_t lent;
         std::thread gui([&] {
             pthread_setaffinity_np(pthread_self(), sizeof one, &one);
             HelperThreadPlacement placement;
             Helper helper(placement);
-            entered = helper.cpusOnEntering();
+            started = helper.cpus();
             placement.release();
-            helper.cpusNow();
+            placement.lendGuiCpu(helper.thread());
+            lent = helper.cpus();
         });
         gui.join();
-        QVERIFY(CPU_EQUAL(&one, &entered));
+        QVERIFY(CPU_EQUAL(&one, &started));
+        QVERIFY(CPU_EQUAL(&one, &lent));
     }
 
 private:
