@@ -1,10 +1,11 @@
 #include "app/HelperThreadPlacement.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 using namespace quelm;
 
@@ -64,8 +65,9 @@ private:
     std::thread m_thread;
 };
 
-int threadCount() {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+// Whether the thread with kernel id `tid` still exists in this process.
+bool threadExists(pid_t tid) {
+    return QFileInfo::exists(QStringLiteral("/proc/self/task/%1").arg(tid));
 }
 
 } // namespace
@@ -130,9 +132,10 @@ private slots:
     void endedHelperIsNotPlaced() {
         HelperThreadPlacement placement;
         Helper running(placement);
-        const int threads = threadCount();
-        std::thread ended = placement.startHelper([] {});
-        QTRY_COMPARE(threadCount(), threads);
+        std::promise<pid_t> started;
+        std::thread ended = placement.startHelper([&started] { started.set_value(gettid()); });
+        const pid_t tid = started.get_future().get();
+        QTRY_VERIFY(!threadExists(tid));
         placement.release();
         placement.lendGuiCpu(ended);
         ended.join();
