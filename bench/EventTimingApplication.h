@@ -32,7 +32,7 @@ public:
         const bool handled = deliver(receiver, event);
         const qint64 ns = timer.nsecsElapsed();
         longestEventNs = std::max(longestEventNs, ns);
-        if (qEnvironmentVariableIsSet("BENCH_TRACE") && ns > 40000000) {
+        if (m_traceOverNs > 0 && ns > m_traceOverNs) {
             qWarning("long event %lld ms type %d receiver %s", ns / 1000000, type, receiverClass);
         }
         if (afterEvent) {
@@ -48,6 +48,17 @@ public:
     std::function<void(QObject* widget)> afterPaint;
 
 private:
+    // BENCH_TRACE=1 prints the events over 40 ms; a larger number is the threshold in ms.
+    static qint64 traceThresholdNs() {
+        if (!qEnvironmentVariableIsSet("BENCH_TRACE")) {
+            return 0;
+        }
+        const int ms = qEnvironmentVariableIntValue("BENCH_TRACE");
+        return qint64(ms > 1 ? ms : 40) * 1000000;
+    }
+
+    const qint64 m_traceOverNs = traceThresholdNs();
+
     bool deliver(QObject* receiver, QEvent* event) {
         ++m_depth;
         const bool handled = QApplication::notify(receiver, event);
