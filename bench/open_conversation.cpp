@@ -5,6 +5,7 @@
 // BM_OpenConversationLongAnswer does the same with a conversation whose last answer is the
 // 100 KB answer of the Markdown benchmark.
 //
+// An open ends when the list has painted the new transcript with all of its rows' text shown.
 // Reported: the wall-clock time of an open, the GUI thread's CPU time over it (gui_cpu_ms; goal
 // at 5,000 messages: 50 ms), the longest single event the GUI thread handled meanwhile
 // (longest_event_ms; goal: one 16 ms frame, so the window never misses more than a frame) and
@@ -18,6 +19,7 @@
 #include "ChatBenchSupport.h"
 
 #include "chat/MessageList.h"
+#include "markdown/MarkdownView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,18 +28,37 @@ using namespace quelm::bench;
 
 namespace {
 
-// Notes the first paint of the message list once a new transcript has arrived.
+// Notes the first paint of the message list that shows the new transcript whole: once it has
+// arrived, with no answer still being built out of sight (a long one is built over several
+// turns and shown once all of it is in).
 class PaintWatcher : public QObject {
 public:
+    explicit PaintWatcher(const MessageList* list)
+        : m_list(list) {}
+
     bool armed = false;
     bool painted = false;
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (armed && event->type() == QEvent::Paint) {
+        if (armed && event->type() == QEvent::Paint && !settling()) {
             painted = true;
         }
         return false;
     }
+
+private:
+    bool settling() const {
+        for (int i = 0; i < m_list->rowCount(); ++i) {
+            const QWidget* row = m_list->rowWidget(i);
+            const auto* markdown = row ? row->findChild<const MarkdownView*>() : nullptr;
+            if (markdown && markdown->isSettling()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const MessageList* m_list;
 };
 
 void openConversation(benchmark::State& bm, const QString& lastAnswer) {
@@ -49,7 +70,7 @@ void openConversation(benchmark::State& bm, const QString& lastAnswer) {
     addConversation(*bench.service, ids[0], messages, lastAnswer);
     addConversation(*bench.service, ids[1], messages, lastAnswer);
     bench.showView();
-    PaintWatcher watcher;
+    PaintWatcher watcher(bench.view->messageList());
     bench.view->messageList()->viewport()->installEventFilter(&watcher);
     QObject::connect(bench.state->transcript(), &QAbstractItemModel::modelReset, &watcher,
                      [&watcher] { watcher.armed = true; });

@@ -50,6 +50,25 @@ template <typename Blocks> bool isReferenced(const Blocks& blocks, int item) {
 // How much text one turn of the event loop adds to what is shown: about 10 ms of parsing,
 // building and laying out on this kind of machine.
 constexpr qsizetype kSliceCharacters = 32 * 1024;
+// A long answer built out of sight goes in smaller slices, and is then laid out a share per
+// turn: nothing is shown until all of it is in, so what counts is only that no turn keeps the
+// window from repainting for long.
+constexpr qsizetype kSettlingSliceCharacters = 8 * 1024;
+constexpr qsizetype kSettlingLayoutCharacters = 8 * 1024;
+
+// Whether the parser takes the text as Markdown at all: what it refuses is shown as plain text.
+bool parsedWhole(const QString& text) {
+    if (text.size() > MarkdownParser::kMaxBytes) {
+        return false;
+    }
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // A surrogate pair is four bytes in UTF-8, two for each half.
+        bytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes <= MarkdownParser::kMaxBytes;
+}
 
 // Below this much text, laying the runs out one after the other is as fast.
 constexpr qsizetype kParallelLayoutCharacters = 16 * 1024;
@@ -86,20 +105,34 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
     // A view that shows nothing yet grows too when its answer streams: by the time the answer's
     // row is built, hundreds of kilobytes may have arrived, whose parse alone would keep the
     // window from repainting (and parsed too slowly, would leave the whole answer plain text).
-    const bool startsGrowing = streaming && shown.isEmpty();
+    // A long finished answer (a conversation opened on it) is built so too, but shown only once
+    // it is all in: built at once, its parse and layout held the window up for a tenth of a
+    // second per hundred kilobytes.
+    // (Text too long to be parsed at all is shown as plain text, whole, as before.)
+    const bool startsGrowing = m_parser.blockCount() == 0 && shown.isEmpty() &&
+                               (streaming || (text.size() > kSliceCharacters && parsedWhole(text)));
+    if (startsGrowing && !streaming) {
+        m_settling = true;
+    } else if (streaming || !text.startsWith(shown)) {
+        // What streams in is shown as it comes; a text that replaces what was built is shown
+        // whole below.
+        endSettling();
+    }
     if ((m_parser.blockCount() == 0 && !startsGrowing) || text.size() <= shown.size() ||
         !text.startsWith(shown)) {
         showChange(m_parser.setText(text));
+        endSettling();
         return;
     }
     // It grows what is shown: the new end goes onto the parser's own copy of the text, so that
     // what was there is not copied again.
     qsizetype end = text.size();
-    if (end - shown.size() > kSliceCharacters) {
+    const qsizetype slice = m_settling ? kSettlingSliceCharacters : kSliceCharacters;
+    if (end - shown.size() > slice) {
         // A slice ending at a line end, so that no block is cut in the middle of a line.
-        end = text.lastIndexOf(QLatin1Char('\n'), shown.size() + kSliceCharacters - 1) + 1;
+        end = text.lastIndexOf(QLatin1Char('\n'), shown.size() + slice - 1) + 1;
         if (end <= shown.size()) {
-            end = shown.size() + kSliceCharacters;
+            end = shown.size() + slice;
             if (text.at(end - 1).isHighSurrogate()) {
                 --end;
             }
@@ -116,6 +149,39 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
         }
     }
     showChange(m_parser.appendText(text.mid(shown.size(), end - shown.size())));
+    if (m_settling && m_ahead.isEmpty()) {
+        // All of it is in: now its text is laid out, a share per turn too.
+        postSettleStep();
+    }
+}
+
+void MarkdownView::postSettleStep() {
+    if (m_settleStepPosted) {
+        return;
+    }
+    m_settleStepPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_settleStepPosted = false;
+        if (!m_settling || !m_ahead.isEmpty()) {
+            return;
+        }
+        const int width = testAttribute(Qt::WA_Resized) ? this->width() : m_settleWidth;
+        if (width > 0 && !layOutRuns(width, kSettlingLayoutCharacters)) {
+            postSettleStep();
+            return;
+        }
+        endSettling();
+    });
+}
+
+void MarkdownView::endSettling() {
+    if (!m_settling) {
+        return;
+    }
+    m_settling = false;
+    layoutItems();
+    updateGeometry();
+    update();
 }
 
 void MarkdownView::showChange(std::optional<MarkdownIncrementalParser::Change> change) {
@@ -417,12 +483,13 @@ int MarkdownView::itemHeight(const Item& item, int width) const {
     return std::max(0, item.widget->heightForWidth(std::max(1, width - item.indent)));
 }
 
-void MarkdownView::layOutRuns(int width) const {
+bool MarkdownView::layOutRuns(int width, qsizetype budget) const {
     // Runs are separate documents: when many must be laid out at a new width (a long answer
     // shown or resized), they are laid out side by side. The GUI thread takes part and waits;
     // no document is touched by two threads, and nothing else touches them meanwhile.
     std::vector<std::pair<QTextDocument*, qreal>> pending;
     qsizetype characters = 0;
+    bool more = false;
     for (const Item& item : m_items) {
         if (item.kind != MarkdownPiece::Kind::Text) {
             continue;
@@ -433,11 +500,20 @@ void MarkdownView::layOutRuns(int width) const {
         if (!doc || view->knowsHeightFor(w) || doc->textWidth() == view->textWidthFor(w)) {
             continue;
         }
+        if (budget > 0 && characters >= budget) {
+            more = true;
+            break;
+        }
         pending.emplace_back(doc, view->textWidthFor(w));
         characters += doc->characterCount();
     }
-    if (pending.size() < 2 || characters < kParallelLayoutCharacters) {
-        return;
+    if (budget > 0 && pending.size() == 1) {
+        pending.front().first->setTextWidth(pending.front().second);
+        pending.front().first->size();
+        return !more;
+    }
+    if (pending.size() < 2 || (budget == 0 && characters < kParallelLayoutCharacters)) {
+        return !more;
     }
     // Largest first, each thread taking the next run when done with one: no thread is left
     // with a long tail while the others wait.
@@ -464,9 +540,15 @@ void MarkdownView::layOutRuns(int width) const {
     }
     work();
     shared->done.acquire(helpers);
+    return !more;
 }
 
 int MarkdownView::heightForWidth(int width) const {
+    if (m_settling) {
+        // Nothing of it is shown yet; its text is laid out at this width meanwhile.
+        m_settleWidth = width;
+        return 0;
+    }
     layOutRuns(width);
     // Summed afresh: an item's height can change before its layout request reaches us (an
     // image that arrived). The text views keep theirs per width, so this stays cheap.
@@ -492,13 +574,18 @@ QSize MarkdownView::minimumSizeHint() const {
 }
 
 void MarkdownView::contentChanged(int fromItem) {
+    if (m_settling) {
+        // Its height shows once it is all in.
+        return;
+    }
     layoutItems(fromItem);
     updateGeometry();
 }
 
 void MarkdownView::layoutItems(int fromItem) {
-    // Never laid out yet: the items are placed when the column gets its width.
-    if (!testAttribute(Qt::WA_Resized)) {
+    // Never laid out yet: the items are placed when the column gets its width. Nor while a long
+    // text is built out of sight: they are placed and shown once it is all in.
+    if (!testAttribute(Qt::WA_Resized) || m_settling) {
         return;
     }
     const int spacing = chatMarkdownTheme().blockSpacing;
@@ -552,6 +639,9 @@ void MarkdownView::resizeEvent(QResizeEvent* event) {
 
 void MarkdownView::paintEvent(QPaintEvent*) {
     // The bars of the quotes around code blocks and images; text draws its own.
+    if (m_settling) {
+        return;
+    }
     const ChatMarkdownTheme& theme = chatMarkdownTheme();
     QPainter painter;
     for (const Item& item : m_items) {

@@ -37,11 +37,14 @@ public:
 
     // Text that grows what is shown by more than a slice is shown a slice per turn of the
     // event loop (an answer streaming in faster than it can be laid out): the window keeps
-    // repainting meanwhile. A streaming answer's first text is shown so too; any other first
-    // text is shown whole at once.
+    // repainting meanwhile. A streaming answer's first text is shown so too. Any other first
+    // text longer than a slice (a long answer of an opened conversation) is built a slice per
+    // turn too, but out of sight: it is shown once whole, never half-built.
     void setMarkdown(const QString& text, bool streaming = false);
     // What is shown so far.
     QString markdown() const { return m_parser.text(); }
+    // A long first text is still being built out of sight.
+    bool isSettling() const { return m_settling; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -106,18 +109,27 @@ private:
     QWidget* codeWidget(const MarkdownPiece& piece);
     QWidget* imageWidget(const MarkdownPiece& piece);
     int itemHeight(const Item& item, int width) const;
-    void layOutRuns(int width) const;
+    // Lays out the text runs not yet laid out at the width, side by side when there is much;
+    // with a budget, about that many characters of them. Whether none is left.
+    bool layOutRuns(int width, qsizetype budget = 0) const;
     void contentChanged(int fromItem);
     // Places the items from `fromItem` on; those before it keep their places.
     void layoutItems(int fromItem = 0);
 
     void showChange(std::optional<MarkdownIncrementalParser::Change> change);
+    void postSettleStep();
+    void endSettling();
 
     MediaLoader& m_media;
     MarkdownSelectionSpan* m_selection;
     // The whole text set while a slice of it is shown; empty once caught up.
     QString m_ahead;
     bool m_nextSlicePosted = false;
+    // Building a long first text: its items stay hidden until all of it is in.
+    bool m_settling = false;
+    bool m_settleStepPosted = false;
+    // The width its column asked for meanwhile, before it was given one.
+    mutable int m_settleWidth = 0;
     MarkdownIncrementalParser m_parser;
     QList<Block> m_blocks; // one per block of the parser
     std::vector<Item> m_items;

@@ -180,14 +180,10 @@ private slots:
         // Parsed whole however busy the machine is (the parser gives up on slow texts).
         MarkdownParser::setBudgetMs(60 * 60 * 1000);
         const auto restoreBudget = qScopeGuard([] { MarkdownParser::setBudgetMs(150); });
-        QString text = QStringLiteral("# Notes\n\n");
-        for (int i = 0; text.size() < 100 * 1024; ++i) {
-            text += QStringLiteral("Paragraph %1 with **bold** and a [link](https://example.com/%1).\n\n"
-                                   "- item\n  - nested\n\n```js\nconst x%1 = %1;\n```\n\n")
-                        .arg(i);
-        }
+        const QString text = longText();
         MarkdownView whole(m_media);
         whole.setMarkdown(text);
+        QTRY_VERIFY(!whole.isSettling());
         MarkdownView streamed(m_media);
         if (shortStart) {
             streamed.setMarkdown(text.left(100));
@@ -198,6 +194,73 @@ private slots:
         QVERIFY(text.startsWith(streamed.markdown()));
         QTRY_COMPARE(streamed.markdown(), text);
         QCOMPARE(shown(streamed), shown(whole));
+    }
+
+    // A long finished answer (a conversation opened on it) is built a slice per turn too, so
+    // that the window is never held up for long, but out of sight: nothing of it shows until all
+    // of it is in and laid out, and then it is what the streamed answer ends as. A text that
+    // replaces it meanwhile is shown at once.
+    void aLongFinishedTextIsShownOnceWhole() {
+        MarkdownParser::setBudgetMs(60 * 60 * 1000);
+        const auto restoreBudget = qScopeGuard([] { MarkdownParser::setBudgetMs(150); });
+        const QString text = longText();
+        QWidget window;
+        window.resize(620, 420);
+        MarkdownView view(m_media, &window);
+        view.setGeometry(10, 10, 600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        view.setMarkdown(text);
+        QVERIFY(view.isSettling());
+        QVERIFY(!view.markdown().isEmpty());
+        QVERIFY(view.markdown().size() < text.size() / 4);
+        int turns = 0;
+        while (view.isSettling() && turns < 10000) {
+            for (QWidget* item : view.itemWidgets()) {
+                QVERIFY(item->isHidden());
+            }
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        QVERIFY(!view.isSettling());
+        QVERIFY(turns > 2);
+        QCOMPARE(view.markdown(), text);
+        for (QWidget* item : view.itemWidgets()) {
+            QVERIFY(!item->isHidden());
+        }
+        QVERIFY(view.heightForWidth(view.width()) > 1000);
+        MarkdownView streamed(m_media);
+        streamed.setMarkdown(text, true);
+        QTRY_COMPARE(streamed.markdown(), text);
+        QCOMPARE(shown(view), shown(streamed));
+
+        MarkdownView replaced(m_media, &window);
+        replaced.setGeometry(10, 10, 600, 400);
+        replaced.show();
+        replaced.setMarkdown(text);
+        QVERIFY(replaced.isSettling());
+        replaced.setMarkdown(QStringLiteral("Short **answer**."));
+        QVERIFY(!replaced.isSettling());
+        QCOMPARE(replaced.blockCount(), 1);
+        QCOMPARE(replaced.pieceText(0, 0), QStringLiteral("Short answer."));
+        QVERIFY(!replaced.itemWidgets().constFirst()->isHidden());
+        // The slices still posted for the text it replaced change nothing.
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(replaced.markdown(), QStringLiteral("Short **answer**."));
+    }
+
+private:
+    static QString longText() {
+        QString text = QStringLiteral("# Notes\n\n");
+        for (int i = 0; text.size() < 100 * 1024; ++i) {
+            text += QStringLiteral("Paragraph %1 with **bold** and a [link](https://example.com/%1).\n\n"
+                                   "- item\n  - nested\n\n```js\nconst x%1 = %1;\n```\n\n")
+                        .arg(i);
+        }
+        return text;
     }
 };
 
