@@ -100,6 +100,11 @@ MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
 MarkdownView::~MarkdownView() = default;
 
 void MarkdownView::setMarkdown(const QString& text, bool streaming) {
+    if (m_settling && !streaming && m_ahead.isEmpty() && text == m_parser.text()) {
+        // All of it is in and being laid out: the same text again (the row refreshed) changes
+        // nothing, and must not lay the rest out at once.
+        return;
+    }
     m_ahead.clear();
     const QString& shown = m_parser.text();
     // A view that shows nothing yet grows too when its answer streams: by the time the answer's

@@ -235,6 +235,21 @@ private slots:
         QTRY_COMPARE(streamed.markdown(), text);
         QCOMPARE(shown(view), shown(streamed));
 
+        // The same text set again while it is laid out (its row refreshed) keeps it out of sight.
+        MarkdownView again(m_media, &window);
+        again.setGeometry(10, 10, 600, 400);
+        again.show();
+        again.setMarkdown(text);
+        // One turn at a time: the first turn after the last slice lays out only a share of it.
+        for (int turn = 0; again.markdown() != text && turn < 10000; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(again.markdown(), text);
+        QVERIFY(again.isSettling());
+        again.setMarkdown(text);
+        QVERIFY(again.isSettling());
+        QTRY_VERIFY(!again.isSettling());
+
         MarkdownView replaced(m_media, &window);
         replaced.setGeometry(10, 10, 600, 400);
         replaced.show();
