@@ -2,24 +2,80 @@
 
 #include <QPromise>
 
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace quelm {
+
+namespace {
+
+// Lowers the calling thread's priority to `nice` (Linux gives each thread its own nice value).
+// A thread can lower its own priority but not raise it again, which is why the background jobs
+// keep a thread of their own.
+void lowerThisThreadTo(int nice) {
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && current < nice) {
+        ::setpriority(PRIO_PROCESS, tid, nice);
+    }
+}
+
+} // namespace
 
 CacheQueue::CacheQueue(std::function<void()> beforeEachJob)
     : m_beforeEachJob(std::move(beforeEachJob)) {
-    // One thread runs the jobs in the order they were queued.
     m_pool.setMaxThreadCount(1);
+    m_background.setMaxThreadCount(1);
+    m_pool.setExpiryTimeout(-1);
 }
 
 CacheQueue::~CacheQueue() {
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return !m_running; });
+    lock.unlock();
+    // The last job's thread may still be on its way out of the job.
     m_pool.waitForDone();
+    m_background.waitForDone();
 }
 
-template <typename Job> void CacheQueue::enqueue(Job job) {
-    m_pool.start([before = m_beforeEachJob, job = std::move(job)]() mutable {
-        if (before) {
-            before();
+void CacheQueue::enqueue(bool urgent, std::function<void()> job) {
+    std::lock_guard lock(m_mutex);
+    if (!m_loadThreadMade) {
+        // A new thread takes the nice value of the thread that starts it, and a load may be
+        // handed on by the background thread when a save ends: the loads' one thread is made
+        // by the first caller, at the program's priority, and kept.
+        m_loadThreadMade = true;
+        m_pool.start([] {});
+    }
+    m_jobs.push_back({urgent, std::move(job)});
+    if (!m_running) {
+        startNextLocked();
+    }
+}
+
+void CacheQueue::startNextLocked() {
+    if (m_jobs.empty()) {
+        m_running = false;
+        m_done.notify_all();
+        return;
+    }
+    m_running = true;
+    Job job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    QThreadPool& pool = job.urgent ? m_pool : m_background;
+    pool.start([this, urgent = job.urgent, run = std::move(job.run)] {
+        if (!urgent) {
+            lowerThisThreadTo(kBackgroundNice);
         }
-        job();
+        if (m_beforeEachJob) {
+            m_beforeEachJob();
+        }
+        run();
+        std::lock_guard lock(m_mutex);
+        startNextLocked();
     });
 }
 
@@ -27,7 +83,7 @@ void CacheQueue::save(std::optional<QString> conversationID, QList<ChatMessage> 
                       std::optional<QString> ownerUserID) {
     const quint64 number = ++m_writes;
     m_latestWrite->store(number);
-    enqueue([latest = m_latestWrite, number, conversationID = std::move(conversationID),
+    enqueue(false, [latest = m_latestWrite, number, conversationID = std::move(conversationID),
              messages = std::move(messages), ownerUserID = std::move(ownerUserID)] {
         if (latest->load() == number) {
             ConversationCache::save(conversationID, messages, ownerUserID);
@@ -37,7 +93,7 @@ void CacheQueue::save(std::optional<QString> conversationID, QList<ChatMessage> 
 
 void CacheQueue::clear() {
     m_latestWrite->store(++m_writes);
-    enqueue([] { ConversationCache::clear(); });
+    enqueue(false, [] { ConversationCache::clear(); });
 }
 
 // The futures handed out come from promises, not from the jobs themselves: a job's own
@@ -46,7 +102,7 @@ QFuture<std::optional<ConversationCache::Snapshot>> CacheQueue::load() {
     auto promise = std::make_shared<QPromise<std::optional<ConversationCache::Snapshot>>>();
     promise->start();
     QFuture<std::optional<ConversationCache::Snapshot>> future = promise->future();
-    enqueue([promise] {
+    enqueue(true, [promise] {
         promise->addResult(ConversationCache::load());
         promise->finish();
     });
@@ -57,7 +113,7 @@ QFuture<void> CacheQueue::whenIdle() {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    enqueue([promise] { promise->finish(); });
+    enqueue(false, [promise] { promise->finish(); });
     return future;
 }
 

@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <atomic>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace quelm;
 
@@ -112,6 +116,31 @@ private slots:
         QCOMPARE(snapshot->messages.size(), 1);
         QCOMPARE(snapshot->messages.first().text(), QStringLiteral("hello"));
         QCOMPARE(fileMode(ConversationCache::filePath()), 0600);
+    }
+
+    // Writes run below the program's priority, so that encoding a long transcript does not take
+    // the processor from the window that shows it; a load, which a start waits for, does not.
+    // Each job in order, with the nice value of the thread that ran it.
+    void writesRunBelowThePrograms() {
+        QStringList ran;
+        QMutex mutex;
+        const int own = ::getpriority(PRIO_PROCESS, 0);
+        {
+            CacheQueue queue([&] {
+                const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+                QMutexLocker lock(&mutex);
+                ran << QString::number(nice - own);
+            });
+            queue.save(QStringLiteral("c1"), transcriptSaying("hello"), QStringLiteral("usr_1"));
+            const auto loaded = queue.load();
+            QTRY_VERIFY(loaded.isFinished());
+            QVERIFY(loaded.result());
+            queue.clear();
+            queue.save(QStringLiteral("c2"), transcriptSaying("again"), std::nullopt);
+        }
+        const QString lowered = QString::number(std::min(19, own + CacheQueue::kBackgroundNice) - own);
+        QCOMPARE(ran, (QStringList{lowered, QStringLiteral("0"), lowered, lowered}));
+        QCOMPARE(cachedID(), QStringLiteral("c2"));
     }
 
     // A window that closes right after an answer still leaves that answer on disk.
