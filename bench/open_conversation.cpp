@@ -50,9 +50,14 @@ private:
     bool settling() const {
         for (int i = 0; i < m_list->rowCount(); ++i) {
             const QWidget* row = m_list->rowWidget(i);
-            const auto* markdown = row ? row->findChild<const MarkdownView*>() : nullptr;
-            if (markdown && markdown->isSettling()) {
-                return true;
+            if (!row) {
+                continue;
+            }
+            // A row shows a Markdown view per text part, and per stretch of text between images.
+            for (const MarkdownView* markdown : row->findChildren<const MarkdownView*>()) {
+                if (markdown->isSettling()) {
+                    return true;
+                }
             }
         }
         return false;
