@@ -580,7 +580,11 @@ QSize MarkdownView::minimumSizeHint() const {
 
 void MarkdownView::contentChanged(int fromItem) {
     if (m_settling) {
-        // Its height shows once it is all in.
+        // Its height shows once it is all in. Made while the row was not shown yet, the items
+        // would be shown with it: they are hidden until then.
+        for (size_t i = size_t(std::max(0, fromItem)); i < m_items.size(); ++i) {
+            m_items[i].widget->hide();
+        }
         return;
     }
     layoutItems(fromItem);

@@ -206,12 +206,17 @@ private slots:
         const QString text = longText();
         QWidget window;
         window.resize(620, 420);
-        MarkdownView view(m_media, &window);
-        view.setGeometry(10, 10, 600, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Made, as an answer's row is, before the row is shown: what Qt shows with the row must
+        // not show the answer half-built either.
+        QWidget row(&window);
+        row.setGeometry(0, 0, 620, 420);
+        MarkdownView view(m_media, &row);
+        view.setGeometry(10, 10, 600, 400);
 
         view.setMarkdown(text);
+        row.show();
         QVERIFY(view.isSettling());
         QVERIFY(!view.markdown().isEmpty());
         QVERIFY(view.markdown().size() < text.size() / 4);
