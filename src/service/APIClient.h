@@ -86,8 +86,10 @@ public:
 
     // Answers from this size on are decoded on a worker thread: a service that sends a list of
     // tens of thousands of records where it was asked for a few would otherwise freeze the
-    // window for as long as the decoding takes. Smaller ones are decoded at once.
-    static constexpr qsizetype kBackgroundDecodeBytes = 256 * 1024;
+    // window for as long as the decoding takes, and on a slow machine a list of a few hundred
+    // (a 1,000-message conversation, 190 KB) took more than a frame. Smaller ones, a couple of
+    // milliseconds at most, are decoded at once.
+    static constexpr qsizetype kBackgroundDecodeBytes = 32 * 1024;
 
     // GET "/v1/me"; any status, the body must be a Me.
     QCoro::Task<Me> fetchMe(CancelToken cancel = CancelToken());

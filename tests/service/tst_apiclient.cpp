@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -645,6 +646,50 @@ private slots:
         const QByteArray received = runTask(api.send("GET", "/v1/me"));
         QCOMPARE(received.size(), sent.size());
         QVERIFY(received == sent);
+    }
+
+    // Decoding a list of a few hundred records (a 1,000-message conversation's 190 KB) took a
+    // whole frame and more on the GUI thread: answers of more than a few dozen kilobytes decode
+    // on a worker, whichever way they are read.
+    void answersOfTensOfKilobytesDecodeOffTheGUIThread_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("asList");
+        QTest::newRow("50 KB, a record") << 500 << false;
+        QTest::newRow("50 KB, a list") << 500 << true;
+        QTest::newRow("1 MB, a list") << 10000 << true;
+    }
+    void answersOfTensOfKilobytesDecodeOffTheGUIThread() {
+        QFETCH(int, records);
+        QFETCH(bool, asList);
+        struct Probe {
+            static Probe decode(const JSONReader&) { return Probe{QThread::currentThread()}; }
+            QThread* thread = nullptr;
+        };
+        QJsonArray list;
+        for (int i = 0; i < records; ++i) {
+            list.append(QJsonObject{{QStringLiteral("note"), QString(90, QLatin1Char('a' + i % 26))}});
+        }
+        const QByteArray body = asList ? QJsonDocument(list).toJson(QJsonDocument::Compact)
+                                       : QJsonDocument(QJsonObject{{QStringLiteral("notes"), list}})
+                                             .toJson(QJsonDocument::Compact);
+        QVERIFY(body.size() >= 48 * 1024);
+        m_service.script("GET", "/v1/probe", answer(200, body));
+        ScriptedAuth auth;
+        APIClient api(&auth);
+        api.setAccessToken(m_token);
+        QList<QThread*> decodedOn;
+        if (asList) {
+            for (const Probe& probe : runTask(api.getList<Probe>("/v1/probe"))) {
+                decodedOn << probe.thread;
+            }
+        } else {
+            decodedOn << runTask(api.get<Probe>("/v1/probe")).thread;
+        }
+        QVERIFY(!decodedOn.isEmpty());
+        for (QThread* thread : std::as_const(decodedOn)) {
+            QVERIFY(thread);
+            QVERIFY(thread != QThread::currentThread());
+        }
     }
 
     void cancelAbortsTheRequestInFlight() {
