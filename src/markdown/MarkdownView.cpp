@@ -58,16 +58,9 @@ constexpr qsizetype kSettlingLayoutCharacters = 8 * 1024;
 
 // Whether the parser takes the text as Markdown at all: what it refuses is shown as plain text.
 bool parsedWhole(const QString& text) {
-    if (text.size() > MarkdownParser::kMaxBytes) {
-        return false;
-    }
-    qsizetype bytes = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // A surrogate pair is four bytes in UTF-8, two for each half.
-        bytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
-    }
-    return bytes <= MarkdownParser::kMaxBytes;
+    // A UTF-16 unit is one to three bytes of UTF-8: only the texts in between are converted.
+    constexpr qsizetype limit = MarkdownParser::kMaxBytes;
+    return text.size() <= limit && (text.size() * 3 <= limit || text.toUtf8().size() <= limit);
 }
 
 // Below this much text, laying the runs out one after the other is as fast.
@@ -118,16 +111,17 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
                                (streaming || (text.size() > kSliceCharacters && parsedWhole(text)));
     if (startsGrowing && !streaming) {
         m_settling = true;
-    } else if (streaming || !text.startsWith(shown)) {
-        // What streams in is shown as it comes; a text that replaces what was built is shown
-        // whole below.
-        endSettling();
     }
     if ((m_parser.blockCount() == 0 && !startsGrowing) || text.size() <= shown.size() ||
         !text.startsWith(shown)) {
+        // Shown whole: what was being built out of sight is replaced, not laid out first.
         showChange(m_parser.setText(text));
         endSettling();
         return;
+    }
+    if (streaming) {
+        // What streams in is shown as it comes.
+        endSettling();
     }
     // It grows what is shown: the new end goes onto the parser's own copy of the text, so that
     // what was there is not copied again.
