@@ -14,6 +14,9 @@
 // 30, 1,000 or 5,000 messages open; goal: at most 1 ms of GUI time per delta (gui_ms_per_delta),
 // the same with 5,000 messages as with 30.
 //
+// The streamed rows also report send_gui_ms: the GUI thread's CPU time from the send until it
+// first waits, which in the app is the key press that sends (the request's body is made then).
+//
 // BM_LongAnswerFullSpeed streams a 5 MB answer of the same kind (512-character deltas) as fast as
 // the service sends it and reports the longest single event the GUI thread handled while it
 // streamed and from its end until everything settled (goal: 100 ms at most, so the window never
@@ -122,6 +125,7 @@ double streamAnswers(benchmark::State& bm, const QString& name, const std::funct
     bench.showView();
     int next = 0;
     double totalCpu = 0;
+    double longestSend = 0;
     long long totalDeltas = 0;
     for (auto _ : bm) {
         bm.PauseTiming();
@@ -136,7 +140,10 @@ double streamAnswers(benchmark::State& bm, const QString& name, const std::funct
         bm.ResumeTiming();
 
         const double cpu0 = threadSeconds();
-        runTask(bench.state->send());
+        // Until the send first waits: in the app, the event of the key that sends.
+        auto sending = bench.state->send();
+        longestSend = std::max(longestSend, threadSeconds() - cpu0);
+        runTask(std::move(sending));
         settle();
         const double cpu = threadSeconds() - cpu0;
 
@@ -149,6 +156,7 @@ double streamAnswers(benchmark::State& bm, const QString& name, const std::funct
         }
     }
     bm.counters["rows_built"] = bench.view->messageList()->builtRowCount();
+    bm.counters["send_gui_ms"] = longestSend * 1e3;
     return totalDeltas ? totalCpu / totalDeltas : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "service/HTTP.h"
 #include "service/auth/AuthClient.h"
 
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -35,19 +36,41 @@ QString trimmedBodyText(const QByteArray& bytes) {
 
 } // namespace
 
-ChatAnswerReader::ChatAnswerReader(APIClient* api, QByteArray body,
+ChatAnswerReader::ChatAnswerReader(APIClient* api, QFuture<QByteArray> body,
                                    std::function<void(QString)> onConversationID, CancelToken cancel)
     : m_api(api)
-    , m_body(std::move(body))
     , m_onConversationID(std::move(onConversationID))
     , m_cancel(std::move(cancel)) {
-    // The aborted reply finishes, and its end decides how the answer ends.
+    // The aborted reply finishes, and its end decides how the answer ends. Nothing has been
+    // sent while the body is still being encoded: the answer ends there and then.
     m_cancel.onCancel(this, [this] {
-        if (m_reply && !m_reply->isFinished()) {
+        if (m_stage == Stage::Encoding) {
+            finish(std::make_exception_ptr(URLError(URLError::Code::Cancelled)));
+            tellConsumer();
+        } else if (m_reply && !m_reply->isFinished()) {
             m_reply->abort();
         }
     });
+    if (body.isFinished()) {
+        sendEncoded(body);
+        return;
+    }
+    m_stage = Stage::Encoding;
+    // A child: once the reader is gone, a body encoded after it is not sent.
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (m_stage == Stage::Encoding) {
+            sendEncoded(watcher->future());
+            tellConsumer();
+        }
+    });
+    watcher->setFuture(body);
+}
+
+void ChatAnswerReader::sendEncoded(const QFuture<QByteArray>& body) {
     try {
+        m_body = body.result();
         send();
     } catch (...) {
         finish(std::current_exception());

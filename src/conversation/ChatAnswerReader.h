@@ -6,6 +6,7 @@
 #include "core/CancelToken.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,9 +30,10 @@ class APIClient;
 class ChatAnswerReader : public QObject {
     Q_OBJECT
 public:
-    // Sends the request at once. onConversationID receives the "x-conversation-id" response
-    // header (when present) before the first event is queued.
-    ChatAnswerReader(APIClient* api, QByteArray body, std::function<void(QString)> onConversationID,
+    // Sends the request as soon as `body` is ready: at once when it already is. onConversationID
+    // receives the "x-conversation-id" response header (when present) before the first event
+    // is queued.
+    ChatAnswerReader(APIClient* api, QFuture<QByteArray> body, std::function<void(QString)> onConversationID,
                      CancelToken cancel);
     ~ChatAnswerReader() override;
 
@@ -51,9 +53,10 @@ signals:
     void changed();
 
 private:
-    enum class Stage { Opening, Refreshing, ReadingError, ReadingFrames, Finished };
+    enum class Stage { Encoding, Opening, Refreshing, ReadingError, ReadingFrames, Finished };
 
     APIClient& api() const;
+    void sendEncoded(const QFuture<QByteArray>& body);
     void send();
     QCoro::Task<void> refreshAndSend();
     void advance();

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <memory>
@@ -20,6 +21,23 @@ namespace {
 // stays on the stack until something really suspends, so a burst of queued events is handed
 // over a slice per turn.
 constexpr int kEventsPerTurn = 64;
+
+// A transcript whose texts come to this many characters or more has its request body encoded on
+// a worker: at thousands of messages the encoding took tens of milliseconds, and the window
+// stood still as the question was sent.
+constexpr qsizetype kBackgroundEncodeChars = 32 * 1024;
+
+qsizetype textSize(const QList<ChatMessage>& messages) {
+    qsizetype size = 0;
+    for (const ChatMessage& message : messages) {
+        for (const MessagePart& part : message.parts) {
+            if (part.isText()) {
+                size += part.text.size();
+            }
+        }
+    }
+    return size;
+}
 
 // The consumer's side of the answer: the reader lives as long as the generator does, so
 // letting go of the sequence aborts the transfer.
@@ -84,8 +102,17 @@ QCoro::AsyncGenerator<ChatStreamEvent> ChatStream::stream(QList<ChatMessage> mes
                                                           std::optional<QString> conversationID,
                                                           std::function<void(QString)> onConversationID,
                                                           CancelToken cancel) {
-    auto reader = std::make_unique<ChatAnswerReader>(m_api, requestBody(messages, conversationID),
-                                                     std::move(onConversationID), cancel);
+    QFuture<QByteArray> body;
+    if (textSize(messages) < kBackgroundEncodeChars) {
+        body = QtFuture::makeReadyFuture(requestBody(messages, conversationID));
+    } else {
+        // The worker has its own copies: the list shares its messages, which nothing changes in
+        // place, and the transcript detaches from them when it grows.
+        body = QtConcurrent::run([messages = std::move(messages), conversationID = std::move(conversationID)] {
+            return requestBody(messages, conversationID);
+        });
+    }
+    auto reader = std::make_unique<ChatAnswerReader>(m_api, std::move(body), std::move(onConversationID), cancel);
     return handOver(std::move(reader), std::move(cancel));
 }
 

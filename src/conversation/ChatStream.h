@@ -29,8 +29,9 @@ public:
 
     // Posts the transcript and yields the answer's events as they arrive.
     //
-    // The request goes out at once, before the first iteration; its producer never waits for
-    // the consumer and buffers events without bound. onConversationID receives the
+    // The request goes out before the first iteration: at once, or, when the transcript is
+    // long, as soon as its body has been encoded on a worker thread. Its producer never waits
+    // for the consumer and buffers events without bound. onConversationID receives the
     // "x-conversation-id" response header (when present) before the first event.
     //
     // On 401 the token is refreshed once through the APIClient's AuthClient, stored back into
@@ -41,7 +42,7 @@ public:
     //
     // Stopping early (destroying the generator) or cancelling `cancel` aborts the transfer.
     // A cancellation while frames are read ends the sequence normally; one that interrupts
-    // the opening or the refresh ends it with URLError(Cancelled).
+    // the encoding, the opening or the refresh ends it with URLError(Cancelled).
     QCoro::AsyncGenerator<ChatStreamEvent> stream(QList<ChatMessage> messages,
                                                   std::optional<QString> conversationID,
                                                   std::function<void(QString)> onConversationID,

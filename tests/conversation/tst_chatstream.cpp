@@ -15,7 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSemaphore>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 
@@ -175,6 +178,47 @@ ScriptedResponse finishing(int status = 200, std::string body = "{\"type\":\"fin
     response.status = status;
     response.body = std::move(body);
     return response;
+}
+
+// Every thread of the global pool held until open() (or the end of the scope): work handed to
+// the pool meanwhile cannot even start.
+class HeldPool {
+public:
+    HeldPool()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < m_threads; ++i) {
+            // The semaphores outlive this object: a job may still be returning from its wait.
+            QThreadPool::globalInstance()->start([started = m_started, opened = m_opened] {
+                started->release();
+                opened->acquire();
+            });
+        }
+        m_started->acquire(m_threads);
+    }
+    ~HeldPool() { open(); }
+    void open() {
+        if (!m_isOpen) {
+            m_isOpen = true;
+            m_opened->release(m_threads);
+        }
+    }
+
+private:
+    const int m_threads;
+    std::shared_ptr<QSemaphore> m_started = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_opened = std::make_shared<QSemaphore>();
+    bool m_isOpen = false;
+};
+
+// The chat requests the client has sent that are still open.
+int openChatRequests() {
+    int open = 0;
+    for (const QNetworkReply* reply : HTTP::manager().findChildren<QNetworkReply*>()) {
+        if (reply->url().path() == QStringLiteral("/v1/chat") && !reply->isFinished()) {
+            ++open;
+        }
+    }
+    return open;
 }
 
 } // namespace
@@ -756,6 +800,55 @@ private slots:
         frames->open();
         QTRY_COMPARE_WITH_TIMEOUT(chatCounter(m_service, "abortedStreams"), 1, 10000);
         QCOMPARE(chatCounter(m_service, "completedStreams"), 0);
+    }
+
+    // A long transcript's body is encoded on a worker: the request cannot go out while every
+    // worker is busy, and the caller, the GUI thread, goes on meanwhile.
+    void aLongTranscriptIsEncodedOnAWorker_data() {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("sent once encoded") << false;
+        QTest::newRow("cancelled while encoded") << true;
+    }
+    void aLongTranscriptIsEncodedOnAWorker() {
+        QFETCH(bool, cancelled);
+        QList<ChatMessage> messages;
+        for (int i = 0; i < 400; ++i) {
+            messages.append(ChatMessage::make(i % 2 ? ChatMessage::Role::Assistant : ChatMessage::Role::User,
+                                              {MessagePart::makeText(QString(200, QLatin1Char('a' + i % 26)))}));
+        }
+        // The development service's agent answers: unlike a scripted reply it reads and logs the
+        // body.
+        HeldPool pool;
+        CancelToken token;
+        auto running = consume(m_stream, messages, std::nullopt, token, -1, -1);
+        QCOMPARE(openChatRequests(), 0);
+        if (cancelled) {
+            // Ends the answer at once, without waiting for a worker.
+            token.cancel();
+        } else {
+            pool.open();
+        }
+        const Outcome outcome = test::runTask(std::move(running));
+        pool.open();
+        if (cancelled) {
+            QVERIFY(outcome.log.isEmpty());
+            QVERIFY(outcome.error);
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const std::exception& e) {
+                QVERIFY(isCancellation(e));
+            }
+            // The body encoded after the end is not sent.
+            QThreadPool::globalInstance()->waitForDone();
+            test::waitForRequestsSent(m_service);
+            QCOMPARE(m_service.requests("POST", "/v1/chat").size(), size_t(0));
+            return;
+        }
+        QCOMPARE(outcome.errorDescription(), QString());
+        QCOMPARE(outcome.log.last(), QStringLiteral("finish"));
+        const auto requests = m_service.requests("POST", "/v1/chat");
+        QCOMPARE(requests.size(), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(requests.front().body), ChatStream::requestBody(messages, std::nullopt));
     }
 
     // Cancelling before the answer's headers arrive ends with the cancellation error.
