@@ -72,6 +72,17 @@ struct Outcome {
             return describeError(e);
         }
     }
+    // Whether the sequence ended with the cancellation error.
+    bool endedByCancellation() const {
+        if (!error) {
+            return false;
+        }
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return isCancellation(e);
+        }
+    }
     template <typename E> const E* errorAs() const {
         if (!error) {
             return nullptr;
@@ -832,12 +843,7 @@ private slots:
         pool.open();
         if (cancelled) {
             QVERIFY(outcome.log.isEmpty());
-            QVERIFY(outcome.error);
-            try {
-                std::rethrow_exception(outcome.error);
-            } catch (const std::exception& e) {
-                QVERIFY(isCancellation(e));
-            }
+            QVERIFY(outcome.endedByCancellation());
             // The body encoded after the end is not sent.
             QThreadPool::globalInstance()->waitForDone();
             test::waitForRequestsSent(m_service);
@@ -864,12 +870,7 @@ private slots:
         const Outcome outcome = test::runTask(std::move(running));
         held->open();
         QVERIFY(outcome.log.isEmpty());
-        QVERIFY(outcome.error);
-        try {
-            std::rethrow_exception(outcome.error);
-        } catch (const std::exception& e) {
-            QVERIFY(isCancellation(e));
-        }
+        QVERIFY(outcome.endedByCancellation());
     }
 };
 
