@@ -107,7 +107,8 @@ std::vector<MarkdownPiece> MarkdownBlockBuilder::build(cmark_node* block, QTextD
 std::vector<MarkdownPiece> MarkdownBlockBuilder::buildPlain(const QString& text, QTextDocument* run) {
     start(run);
     beginBlock(QTextBlockFormat(), baseFormat());
-    insert(text, baseFormat());
+    // The final line end only ends the last line: kept, it would add an empty one below it.
+    insert(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text, baseFormat());
     flushDocument();
     m_run = nullptr;
     return std::move(m_pieces);

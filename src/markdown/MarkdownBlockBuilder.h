@@ -58,7 +58,8 @@ public:
     // run: the document of the text run the block follows, or null when the block follows a
     // code block, an image or nothing. Text the block starts with is appended to it.
     std::vector<MarkdownPiece> build(cmark_node* block, QTextDocument* run = nullptr);
-    // Plain text in the base style, as one block (the fallback when parsing is refused).
+    // Plain text in the base style, one paragraph per line (the fallback when parsing is
+    // refused).
     std::vector<MarkdownPiece> buildPlain(const QString& text, QTextDocument* run = nullptr);
     // The number a footnote definition built next shows (its place among the notes).
     void setFootnoteNumber(int number) { m_footnoteNumber = number; }

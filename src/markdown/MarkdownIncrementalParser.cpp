@@ -79,7 +79,32 @@ QString kindOf(cmark_node* node) {
     return kind;
 }
 
+// Where the stretch of plain text starting at `at` ends: after the last blank line in the second
+// half of the stretch's room, else after its last line end, else at the room's end (never
+// between the halves of a surrogate pair). The cut depends only on the text within that room, so
+// as the text grows every stretch but the last keeps its cut.
+qsizetype plainStretchEnd(const QString& text, qsizetype at) {
+    constexpr qsizetype room = MarkdownIncrementalParser::kPlainBlockCharacters;
+    if (text.size() - at <= room) {
+        return text.size();
+    }
+    const qsizetype last = at + room;
+    const qsizetype blank = text.lastIndexOf(QLatin1String("\n\n"), last - 2);
+    if (blank >= at + room / 2) {
+        return blank + 2;
+    }
+    const qsizetype line = text.lastIndexOf(QLatin1Char('\n'), last - 1);
+    if (line >= at) {
+        return line + 1;
+    }
+    return text.at(last - 1).isHighSurrogate() ? last - 1 : last;
+}
+
 } // namespace
+
+bool MarkdownIncrementalParser::isPlain(const Block& block) {
+    return block.kind == QLatin1String("plain");
+}
 
 // Footnotes and link reference definitions tie blocks together across the text, so a text
 // using them is always parsed as a whole. Whether the text from `from` on (what is new in it)
@@ -187,23 +212,40 @@ std::optional<MarkdownIncrementalParser::Change> MarkdownIncrementalParser::repa
     while (keep > 0 && m_blocks[keep].continuesParagraph) {
         --keep;
     }
+    if (incremental && isPlain(m_blocks.last())) {
+        // Text shown as it is was refused from its first stretch on: parsed again from there, it
+        // is refused again and cut the same way, and only its last stretch changes.
+        keep = m_blocks.size() - 1;
+        while (keep > 0 && isPlain(m_blocks[keep - 1])) {
+            --keep;
+        }
+    }
     const qsizetype parseFrom = incremental ? m_blocks[keep].offset : 0;
     const int lineBase = incremental ? m_blocks[keep].startLine - 1 : 0;
 
     const QString part = text.mid(parseFrom);
     Change change;
-    change.tree = MarkdownParser::parse(part.toUtf8());
+    // A UTF-16 unit is at least one byte of UTF-8: megabytes need no conversion to be refused.
+    if (part.size() <= MarkdownParser::kMaxBytes) {
+        change.tree = MarkdownParser::parse(part.toUtf8());
+    }
     const MarkdownTree& tree = change.tree;
 
     std::vector<Fresh> fresh;
     if (!tree) {
         // Refused or too slow to parse: the text as it is, still readable and selectable.
-        Fresh f;
-        f.block.kind = QStringLiteral("plain");
-        f.block.source = part;
-        f.block.offset = parseFrom;
-        f.block.startLine = lineBase + 1;
-        fresh.push_back(f);
+        int line = lineBase + 1;
+        for (qsizetype at = 0; at < part.size();) {
+            const qsizetype end = plainStretchEnd(part, at);
+            Fresh f;
+            f.block.kind = QStringLiteral("plain");
+            f.block.source = part.mid(at, end - at);
+            f.block.offset = parseFrom + at;
+            f.block.startLine = line;
+            line += int(f.block.source.count(QLatin1Char('\n')));
+            fresh.push_back(std::move(f));
+            at = end;
+        }
     } else {
         std::vector<qsizetype> lineStarts{0};
         for (qsizetype i = part.indexOf(QLatin1Char('\n')); i >= 0;

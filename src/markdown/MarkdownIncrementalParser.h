@@ -20,8 +20,14 @@ namespace quelm {
 // Footnotes and link reference definitions tie blocks together across the text, so a text using
 // them, and any change other than growth, is parsed as a whole; the blocks before the first one
 // that differs still stay.
+//
+// Text the parser refuses (too long, or too slow to parse) is shown as it is, in blocks of at
+// most kPlainBlockCharacters: megabytes of it are built and laid out a block at a time, and
+// as such text grows only its last block is built again.
 class MarkdownIncrementalParser {
 public:
+    static constexpr qsizetype kPlainBlockCharacters = 16 * 1024;
+
     // A top-level block as it was parsed.
     struct Block {
         // Its node type and fence info, a hash of what it parsed into and its footnote number:
@@ -38,7 +44,7 @@ public:
     struct Fresh {
         Block block;
         // Its parsed node in the change's tree; null when the parse was refused or too slow, and
-        // the block is the text as it is.
+        // the block is (a stretch of) the text as it is.
         cmark_node* node = nullptr;
         int footnoteNumber = 0; // a footnote definition's place among the notes, else 0
     };
@@ -70,6 +76,8 @@ public:
     static std::vector<LineSpan> topLevelLines(cmark_node* document);
     // Whether the text from `from` on brings in a footnote or a link reference definition.
     static bool linksAcrossBlocks(const QString& text, qsizetype from);
+    // Whether a block is text shown as it is.
+    static bool isPlain(const Block& block);
 
 private:
     // Parses again what changed once m_text holds the new text; `before`: the length of the text

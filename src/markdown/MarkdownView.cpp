@@ -106,11 +106,19 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
     // A long finished answer (a conversation opened on it) is built so too, but shown only once
     // it is all in: built at once, its parse and layout held the window up for a tenth of a
     // second per hundred kilobytes.
-    // (Text too long to be parsed at all is shown as plain text, whole, as before.)
-    const bool startsGrowing = m_parser.blockCount() == 0 && shown.isEmpty() &&
-                               (streaming || (text.size() > kSliceCharacters && parsedWhole(text)));
-    if (startsGrowing && !streaming) {
+    const bool first = m_parser.blockCount() == 0 && shown.isEmpty();
+    const bool longFirst = first && !streaming && text.size() > kSliceCharacters;
+    const bool startsGrowing = first && (streaming || (longFirst && parsedWhole(text)));
+    if (longFirst) {
         m_settling = true;
+    }
+    if (longFirst && !startsGrowing) {
+        // Too long to be parsed at all: plain text, in stretches that are built and laid out
+        // a few per turn, out of sight as well. Built whole at once, megabytes of it held the
+        // window up for seconds.
+        showChange(m_parser.setText(text));
+        postSettleStep();
+        return;
     }
     if ((m_parser.blockCount() == 0 && !startsGrowing) || text.size() <= shown.size() ||
         !text.startsWith(shown)) {
@@ -164,8 +172,13 @@ void MarkdownView::postSettleStep() {
         if (!m_settling || !m_ahead.isEmpty()) {
             return;
         }
+        if (!m_waiting.empty()) {
+            // Plain text too long to be parsed: a stretch built and laid out per turn.
+            buildWaiting(kSettlingSliceCharacters);
+        }
         const int width = testAttribute(Qt::WA_Resized) ? this->width() : m_settleWidth;
-        if (width > 0 && !layOutRuns(width, kSettlingLayoutCharacters)) {
+        const bool laidOut = width <= 0 || layOutRuns(width, kSettlingLayoutCharacters);
+        if (!m_waiting.empty() || !laidOut) {
             postSettleStep();
             return;
         }
@@ -178,6 +191,9 @@ void MarkdownView::endSettling() {
         return;
     }
     m_settling = false;
+    if (!m_waiting.empty()) {
+        buildWaiting(0);
+    }
     layoutItems();
     updateGeometry();
     update();
@@ -188,23 +204,45 @@ void MarkdownView::showChange(std::optional<MarkdownIncrementalParser::Change> c
         return;
     }
     const qsizetype first = change->first;
+    const qsizetype built = m_blocks.size();
     // Items before the first block built again stay where they are (but for a run it writes into).
-    const int firstItem = first < m_blocks.size() ? m_blocks[first].firstItem : int(m_items.size());
+    const int firstItem = first < built ? m_blocks[first].firstItem : int(m_items.size());
 
     // The document whose tail is replaced changes in one edit: it lays out only that range,
     // once.
     QTextCursor edit;
-    if (first < m_blocks.size() && m_blocks[first].startsInText) {
-        edit = QTextCursor(textView(m_blocks[first].firstItem)->document());
-        edit.beginEditBlock();
+    if (first < built) {
+        m_waiting.clear();
+        if (m_blocks[first].startsInText) {
+            edit = QTextCursor(textView(m_blocks[first].firstItem)->document());
+            edit.beginEditBlock();
+        }
+        truncate(first);
+    } else {
+        // Blocks still waiting from an earlier change that this one builds again.
+        m_waiting.erase(m_waiting.begin() + qsizetype(first - built), m_waiting.end());
     }
-    truncate(first);
+    for (MarkdownIncrementalParser::Fresh& f : change->fresh) {
+        m_waiting.push_back({change->tree, std::move(f)});
+    }
+    buildWaiting(m_settling ? kSettlingSliceCharacters : 0, std::move(edit), firstItem);
+}
+
+void MarkdownView::buildWaiting(qsizetype budget, QTextCursor edit, int firstItem) {
+    if (firstItem < 0) {
+        firstItem = int(m_items.size());
+    }
     if (edit.isNull() && runDocument()) {
         edit = QTextCursor(runDocument());
         edit.beginEditBlock();
     }
     MarkdownBlockBuilder builder;
-    for (MarkdownIncrementalParser::Fresh& f : change->fresh) {
+    qsizetype characters = 0;
+    while (!m_waiting.empty() && (budget <= 0 || characters < budget)) {
+        const Waiting waiting = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        const MarkdownIncrementalParser::Fresh& f = waiting.fresh;
+        characters += f.block.source.size();
         Block block;
         QTextDocument* run = runDocument();
         if (run) {
@@ -218,7 +256,8 @@ void MarkdownView::showChange(std::optional<MarkdownIncrementalParser::Change> c
             builder.setFootnoteNumber(f.footnoteNumber);
             pieces = builder.build(f.node, run);
         } else {
-            pieces = builder.buildPlain(f.block.source, run);
+            // A document per stretch of plain text: each is laid out on its own.
+            pieces = builder.buildPlain(f.block.source);
         }
         append(block, std::move(pieces), run);
         m_blocks.append(block);

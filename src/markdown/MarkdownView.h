@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QString>
 #include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QWidget>
 
+#include <deque>
 #include <vector>
 
 namespace quelm {
@@ -30,6 +32,8 @@ class MediaLoader;
 // height per width and is measured again when the width or its content changes.
 class MarkdownView : public QWidget {
     Q_OBJECT
+    // For tools that look at the widgets by name (the state trace).
+    Q_PROPERTY(bool settling READ isSettling)
 public:
     // media: fetches the images of the text.
     explicit MarkdownView(MediaLoader& media, QWidget* parent = nullptr);
@@ -39,7 +43,8 @@ public:
     // event loop (an answer streaming in faster than it can be laid out): the window keeps
     // repainting meanwhile. A streaming answer's first text is shown so too. Any other first
     // text longer than a slice (a long answer of an opened conversation) is built a slice per
-    // turn too, but out of sight: it is shown once whole, never half-built.
+    // turn too, but out of sight: it is shown once whole, never half-built. So is one too long
+    // to be parsed, shown as plain text.
     void setMarkdown(const QString& text, bool streaming = false);
     // What is shown so far.
     QString markdown() const { return m_parser.text(); }
@@ -116,7 +121,12 @@ private:
     // Places the items from `fromItem` on; those before it keep their places.
     void layoutItems(int fromItem = 0);
 
+    // Builds the blocks a change built again: all of them, or while a long text is built out
+    // of sight, a share now and the rest a share per turn.
     void showChange(std::optional<MarkdownIncrementalParser::Change> change);
+    // Builds about `budget` characters of the blocks waiting (0: all of them). `edit` holds the
+    // edit of a run the change truncated; `firstItem`: the first item the change touched.
+    void buildWaiting(qsizetype budget, QTextCursor edit = {}, int firstItem = -1);
     void postSettleStep();
     void endSettling();
 
@@ -130,8 +140,14 @@ private:
     bool m_settleStepPosted = false;
     // The width its column asked for meanwhile, before it was given one.
     mutable int m_settleWidth = 0;
+    // A block of the parser not built yet, with the tree that holds its node.
+    struct Waiting {
+        MarkdownTree tree;
+        MarkdownIncrementalParser::Fresh fresh;
+    };
     MarkdownIncrementalParser m_parser;
-    QList<Block> m_blocks; // one per block of the parser
+    QList<Block> m_blocks; // the parser's blocks as built; those after them wait in m_waiting
+    std::deque<Waiting> m_waiting;
     std::vector<Item> m_items;
     // Widgets of removed items, taken again by the rebuild that removed them.
     QHash<QWidget*, int> m_changedRuns; // text runs the rebuild wrote into, from which position

@@ -97,6 +97,45 @@ private slots:
         QCOMPARE(appendedSources, rebuilt);
         QCOMPARE(grown.text(), parser.text());
     }
+
+    // Text the parser refuses is shown as it is, in stretches small enough to be built and laid
+    // out one at a time, each ending a line where there is one and never inside a character; as
+    // it grows, only its last stretch is built again.
+    void refusedTextComesInStretches_data() {
+        QTest::addColumn<QString>("unit"); // repeated until the parser refuses the text
+        QTest::newRow("paragraphs") << "A paragraph of a few words about the sync folder.\n\n";
+        QTest::newRow("lines") << "one line of a log\n";
+        QTest::newRow("one line of emoji") << QString::fromUtf8("\U0001F600");
+    }
+    void refusedTextComesInStretches() {
+        QFETCH(QString, unit);
+        QString text = unit.repeated(int(MarkdownParser::kMaxBytes / unit.toUtf8().size()) + 2);
+        MarkdownIncrementalParser parser;
+        const auto change = parser.setText(text);
+        QVERIFY(change);
+        QCOMPARE(change->first, qsizetype(0));
+        QVERIFY(change->fresh.size() > 1);
+        QString joined;
+        for (const MarkdownIncrementalParser::Fresh& fresh : change->fresh) {
+            const QString& source = fresh.block.source;
+            QVERIFY(!fresh.node);
+            QVERIFY(source.size() <= MarkdownIncrementalParser::kPlainBlockCharacters);
+            QVERIFY(!source.back().isHighSurrogate());
+            if (unit.endsWith(QLatin1Char('\n'))) {
+                QVERIFY2(source.endsWith(QLatin1Char('\n')), qPrintable(source.right(40)));
+            }
+            QCOMPARE(fresh.block.offset, joined.size());
+            joined += source;
+        }
+        QCOMPARE(joined, text);
+
+        const qsizetype stretches = change->fresh.size();
+        const auto grown = parser.appendText(unit);
+        QVERIFY(grown);
+        QCOMPARE(grown->first, stretches - 1);
+        QVERIFY(grown->fresh.size() <= 2);
+        QVERIFY(!grown->fresh.front().node);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMarkdownIncrementalParser)

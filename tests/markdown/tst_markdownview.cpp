@@ -3,6 +3,7 @@
 // the bound on parsing.
 #include "markdown/MarkdownBlockBuilder.h"
 #include "markdown/MarkdownCodeBlock.h"
+#include "markdown/MarkdownIncrementalParser.h"
 #include "markdown/MarkdownParser.h"
 #include "markdown/MarkdownTextView.h"
 #include "markdown/MarkdownView.h"
@@ -277,8 +278,53 @@ private slots:
             big += QStringLiteral("a few words on a line\n");
         }
         view.setMarkdown(big);
-        QCOMPARE(view.blockCount(), 1);
+        QTRY_VERIFY(!view.isSettling());
         QVERIFY(view.pieceText(0, 0).startsWith(QStringLiteral("**b** a few")));
+        // In stretches, each a document of its own, that together hold the text as it is.
+        QStringList shown;
+        for (const MarkdownTextView* text : view.textViews()) {
+            shown << text->document()->toPlainText();
+        }
+        QCOMPARE(shown.size(), view.blockCount());
+        QCOMPARE(shown.join(QLatin1Char('\n')), big.chopped(1));
+    }
+
+    // Megabytes of plain text (too long to be parsed) are built and laid out out of sight a
+    // stretch per turn, the height asked for meanwhile included: laid out in one go, a megabyte
+    // held the window up for a third of a second.
+    void tooLargeIsLaidOutAStretchPerTurn() {
+        QString big;
+        for (int line = 0; big.size() <= 2 * MarkdownParser::kMaxBytes; ++line) {
+            big += QStringLiteral("Line %1 of a long log that is shown as it is\n").arg(line);
+        }
+        constexpr int kWidth = 500;
+        MarkdownView view(m_media);
+        view.resize(kWidth, 400);
+        view.setMarkdown(big);
+        const auto laidOut = [&] {
+            qsizetype characters = 0;
+            for (const MarkdownTextView* text : view.textViews()) {
+                if (text->document()->textWidth() == text->textWidthFor(kWidth)) {
+                    characters += text->document()->characterCount();
+                }
+            }
+            return characters;
+        };
+        QVERIFY(view.isSettling());
+        QCOMPARE(view.heightForWidth(kWidth), 0);
+        qsizetype most = laidOut();
+        int turns = 0;
+        while (view.isSettling()) {
+            const qsizetype before = laidOut();
+            QCoreApplication::processEvents();
+            most = std::max(most, laidOut() - before);
+            ++turns;
+        }
+        QCOMPARE(laidOut(), qsizetype(big.size()));
+        QVERIFY2(most <= 2 * MarkdownIncrementalParser::kPlainBlockCharacters,
+                 qPrintable(QStringLiteral("%1 characters laid out in one turn").arg(most)));
+        QVERIFY(turns > 1);
+        QVERIFY(view.heightForWidth(kWidth) > 0);
     }
 
     void slowParseFallsBackToPlainText() {
