@@ -217,7 +217,10 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
         resetOnConversationChange();
         updateHeader();
     });
-    m_chat.followConversations(this, [this] { updateHeader(); });
+    m_chat.followConversations(this, [this] {
+        m_headerTitle.listChanged();
+        updateHeader();
+    });
     m_chat.followInputFocusRequest(m_composer, [composer = m_composer] { composer->focusInput(); });
 
     m_list->resetRows(static_cast<int>(m_chat.messages().size()));
@@ -479,8 +482,8 @@ void ChatView::showRow(QWidget* row, bool shown) {
 }
 
 void ChatView::updateHeader() {
-    const auto title =
-        ConversationTitle::of(m_chat.conversationID(), m_chat.conversations(), m_chat.messages());
+    const std::optional<QString>& title =
+        m_headerTitle.follow(m_chat.conversationID(), m_chat.conversations(), m_chat.messages());
     m_title->setText(title.value_or(QString()));
     const bool empty = isEmptyState();
     m_title->setVisible(!empty);

@@ -2,6 +2,7 @@
 
 #include "chat/ChatBackdrop.h"
 #include "chat/ChatServices.h"
+#include "chat/ConversationTitle.h"
 #include "chat/RowScreen.h"
 #include "conversation/ChatMessage.h"
 
@@ -82,6 +83,7 @@ public:
     QString agentProgressText() const;
     QWidget* promptSuggestionChip() const { return m_chip; }
     MessageRow* rowAt(int index) const;
+    const ConversationTitle& headerTitle() const { return m_headerTitle; }
     // Whether the streamed answer's row has yet to take its latest text: it does once a frame.
     bool hasPendingStreamedText() const { return m_streamedChange.has_value(); }
 
@@ -121,6 +123,7 @@ private:
     QWidget* m_header = nullptr;
     ModelPicker* m_modelPicker = nullptr;
     ElidedLabel* m_title = nullptr;
+    ConversationTitle m_headerTitle;
     QStackedLayout* m_pages = nullptr;
     QWidget* m_hero = nullptr;
     // Over the list while it fades in after the empty state.

@@ -24,7 +24,32 @@ QString leftGraphemes(const QString& text, int count) {
     return text.left(end);
 }
 
+// The text of the first user message; none when there is none yet.
+std::optional<QString> firstQuestion(const QList<ChatMessage>& messages) {
+    for (const ChatMessage& message : messages) {
+        if (message.isUser()) {
+            return message.text();
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+const std::optional<QString>&
+ConversationTitle::follow(const std::optional<QString>& conversationID,
+                          const std::optional<QList<ConversationSummary>>& conversations,
+                          const QList<ChatMessage>& messages) {
+    std::optional<QString> question = firstQuestion(messages);
+    if (m_stale || conversationID != m_conversationID || question != m_firstQuestion) {
+        m_stale = false;
+        m_conversationID = conversationID;
+        m_firstQuestion = std::move(question);
+        m_title = of(conversationID, conversations, messages);
+        ++m_computations;
+    }
+    return m_title;
+}
 
 std::optional<QString> ConversationTitle::of(const std::optional<QString>& conversationID,
                                              const std::optional<QList<ConversationSummary>>& conversations,

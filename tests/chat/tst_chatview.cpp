@@ -234,6 +234,38 @@ private slots:
         QCOMPARE(f->view->rowAt(1)->message().id, f->state->messages().at(1).id);
     }
 
+    // The header's title is worked out again when the conversation, the list or the first
+    // question changes, never at a delta: with tens of thousands of conversations, finding the
+    // open one in the list took a fraction of a millisecond per delta. A rename still shows.
+    void titleFollowsItsSourcesNotTheDeltas() {
+        constexpr int kDeltas = 100;
+        std::string burst;
+        for (int i = 0; i < kDeltas; ++i) {
+            burst += frame(textDelta(QStringLiteral("word%1 ").arg(i)));
+        }
+        burst += frame(finishFrame());
+        dev::ScriptedResponse answer;
+        answer.contentType = "text/event-stream";
+        answer.headers.push_back({"x-conversation-id", "conv-titled"});
+        answer.chunks.push_back(burst);
+        answer.times = 1;
+        devService().script("POST", "/v1/chat", answer);
+
+        QList<int> computations; // at each delta
+        connect(f->state->transcript(), &QAbstractItemModel::dataChanged, f->view.get(),
+                [&] { computations << f->view->headerTitle().computations(); });
+        f->state->setInputDraft(QStringLiteral("Count\nto a hundred"));
+        runTask(f->state->send());
+        f->settle();
+        auto* title = f->view->findChild<ElidedLabel*>(QStringLiteral("conversationTitle"));
+        QCOMPARE(title->text(), QStringLiteral("Count to a hundred"));
+        QCOMPARE(computations.size(), kDeltas);
+        QCOMPARE(computations.last(), computations.first());
+
+        runTask(f->state->renameConversation(QStringLiteral("conv-titled"), QStringLiteral("Renamed")));
+        QTRY_COMPARE(title->text(), QStringLiteral("Renamed"));
+    }
+
     void errorBannerRetryAndDismiss() {
         devService().script("POST", "/v1/chat", plainAnswer(500, "boom", 1));
         f->state->setInputDraft(QStringLiteral("Question"));
