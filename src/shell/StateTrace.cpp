@@ -330,6 +330,27 @@ void StateTrace::reportPainted() {
             m_painted.insert(window, painted);
             line(window + QStringLiteral(" painted ") + painted);
         }
+        reportBuilding(window);
+    }
+}
+
+void StateTrace::reportBuilding(const QString& window) {
+    // Long answers are built and laid out a share per turn, out of sight until whole: a window
+    // painted while one still is was not held up by it. The views are found by class name, as
+    // the chat's widgets are no part of the shell.
+    const ContentView* view = m_views.value(window);
+    if (!view) {
+        return;
+    }
+    int building = 0;
+    for (const QWidget* widget : view->findChildren<QWidget*>()) {
+        if (widget->inherits("quelm::MarkdownView") && widget->property("settling").toBool()) {
+            ++building;
+        }
+    }
+    if (m_building.value(window, -1) != building) {
+        m_building.insert(window, building);
+        line(window + QStringLiteral(" building ") + QString::number(building));
     }
 }
 

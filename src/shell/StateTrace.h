@@ -41,6 +41,7 @@ protected:
 
 private:
     void reportPainted();
+    void reportBuilding(const QString& window);
     void reportPopup(QWidget* widget);
     void reportButton(QWidget* widget);
     void reportRow(QWidget* viewport);
@@ -58,6 +59,7 @@ private:
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;
     QHash<QString, QString> m_paintedNow; // window → page and message count when painted
+    QHash<QString, int> m_building;       // window → answers built out of sight when painted
 };
 
 } // namespace quelm
