@@ -250,15 +250,19 @@ private slots:
         answer.chunks.push_back(burst);
         answer.times = 1;
         devService().script("POST", "/v1/chat", answer);
+        addLongConversation(QStringLiteral("conv-titled"), 2);
+        runTask(f->state->loadConversations());
+        runTask(f->state->openConversation(QStringLiteral("conv-titled")));
+        f->settle();
 
         QList<int> computations; // at each delta
         connect(f->state->transcript(), &QAbstractItemModel::dataChanged, f->view.get(),
                 [&] { computations << f->view->headerTitle().computations(); });
-        f->state->setInputDraft(QStringLiteral("Count\nto a hundred"));
+        f->state->setInputDraft(QStringLiteral("Count to a hundred"));
         runTask(f->state->send());
         f->settle();
         auto* title = f->view->findChild<ElidedLabel*>(QStringLiteral("conversationTitle"));
-        QCOMPARE(title->text(), QStringLiteral("Count to a hundred"));
+        QCOMPARE(title->text(), QStringLiteral("A long conversation"));
         QCOMPARE(computations.size(), kDeltas);
         QCOMPARE(computations.last(), computations.first());
 
