@@ -21,6 +21,12 @@
 // the service sends it and reports the longest single event the GUI thread handled while it
 // streamed and from its end until everything settled (goal: 100 ms at most, so the window never
 // stops repainting for longer), the GUI thread's CPU time and the resident memory afterwards.
+// The answer is then shown again as the user comes back to the chat from another section (a new
+// chat screen on the same state) and restored as at a start (a new state that reads the
+// conversation from the cache, under a new chat screen): the longest single event of each, from
+// the screen's making until the answer is laid out whole (longest_event_shown_again_ms,
+// longest_event_restored_ms; goal: one 16 ms frame). The answer is more than the Markdown parser
+// takes at once, so both show it as plain text.
 //
 // Run: build/bench/chat_stream_ui
 
@@ -28,6 +34,7 @@
 #include "ChatBenchSupport.h"
 
 #include "chat/MessageList.h"
+#include "markdown/MarkdownView.h"
 
 #include <QScrollBar>
 
@@ -190,6 +197,33 @@ void BM_PacedMarkdownAnswer(benchmark::State& bm) {
     bm.counters["gui_ms_per_delta"] = perDelta * 1e3;
 }
 
+// Runs the turns of the event loop until `done` holds and no Markdown view on the screen is still
+// being built.
+void settleScreen(QWidget& screen, const std::function<bool()>& done) {
+    const auto building = [&screen] {
+        const auto views = screen.findChildren<MarkdownView*>();
+        return std::any_of(views.begin(), views.end(), [](const MarkdownView* m) { return m->isSettling(); });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while ((!done() || building()) && waited.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    settle();
+}
+
+// Makes and shows a chat screen on the bench's state, as the shell does inside one event (a
+// section chosen); the time that took, in ns.
+qint64 makeScreen(ChatBench& bench) {
+    QElapsedTimer timer;
+    timer.start();
+    bench.view =
+        std::make_unique<ChatView>(*bench.state, *bench.state, *bench.state->quelmSettings(), bench.chat);
+    bench.view->resize(900, 800);
+    bench.view->show();
+    return timer.nsecsElapsed();
+}
+
 void BM_LongAnswerFullSpeed(benchmark::State& bm) {
     const QString text = bench::markdownAnswer(bm.range(0) * 1024 * 1024);
     const QString id = QStringLiteral("long-answer");
@@ -225,8 +259,45 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
             break;
         }
     }
+    const auto answerShown = [&] {
+        const auto& messages = bench.state->messages();
+        return messages.size() == 32 && messages.last().text().size() == text.size();
+    };
+    qint64 longest = 0;
+    const auto timeEvents = [&longest](qint64 ns) { longest = std::max(longest, ns); };
+
+    // Shown again: the chat screen made anew on the same state.
+    bench.view.reset();
+    settle();
+    application().afterEvent = timeEvents;
+    longest = makeScreen(bench);
+    settleScreen(*bench.view, answerShown);
+    application().afterEvent = nullptr;
+    const qint64 longestShownAgain = longest;
+    if (!answerShown()) {
+        bm.SkipWithError("the answer was not shown again");
+    }
+
+    // Restored at a start: a new state under a new screen reads the conversation from the cache
+    // the last one wrote (its queue ends once the last save has landed).
+    bench.view.reset();
+    bench.state.reset();
+    settle();
+    bench.state = std::make_unique<AppState>(bench.tokens, std::make_shared<CacheQueue>());
+    application().afterEvent = timeEvents;
+    longest = makeScreen(bench);
+    runTask(bench.state->bootstrap());
+    settleScreen(*bench.view, answerShown);
+    application().afterEvent = nullptr;
+    const qint64 longestRestored = longest;
+    if (!answerShown()) {
+        bm.SkipWithError("the answer was not restored");
+    }
+
     bm.counters["longest_event_streaming_ms"] = longestStreaming / 1e6;
     bm.counters["longest_event_at_end_ms"] = longestEnd / 1e6;
+    bm.counters["longest_event_shown_again_ms"] = longestShownAgain / 1e6;
+    bm.counters["longest_event_restored_ms"] = longestRestored / 1e6;
     bm.counters["gui_cpu_s"] = cpu;
     bm.counters["rss_mib"] = residentMiB();
     bm.counters["answer_mib"] = text.toUtf8().size() / 1048576.0;

@@ -1,11 +1,14 @@
 // Cost of rendering an answer while it streams in, against one render of the final text and
 // against cmark-gfm's parse alone (the floor). A 100 KB answer of prose, lists, a table and
 // code blocks arrives in 20-byte deltas; every delta is applied and laid out (no coalescing).
-// The final render also reports its time as a multiple of the parse (x_parse).
+// The final render also reports its time as a multiple of the parse (x_parse; goal: 20 at
+// most). A long final text is built and laid out a share per turn of the event loop, so the
+// render is timed over those turns until all of it is laid out.
 #include "BenchAnswer.h"
 
 #include "chat/AssistantPartsView.h"
 #include "markdown/MarkdownParser.h"
+#include "markdown/MarkdownView.h"
 #include "media/MediaLoader.h"
 #include "ui/Style.h"
 
@@ -33,6 +36,17 @@ void layOut(QWidget& view) {
     // Runs the layout passes a shown window would run before painting.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     view.resize(kWidth, view.heightForWidth(kWidth));
+}
+
+// Runs the turns of the event loop until no Markdown view of the answer is still being built.
+void finishBuilding(QWidget& view) {
+    const auto building = [&view] {
+        const auto views = view.findChildren<MarkdownView*>();
+        return std::any_of(views.begin(), views.end(), [](const MarkdownView* m) { return m->isSettling(); });
+    };
+    while (building()) {
+        QCoreApplication::processEvents();
+    }
 }
 
 void BM_StreamInDeltas(benchmark::State& state) {
@@ -81,6 +95,8 @@ void BM_RenderFinalText(benchmark::State& state) {
         AssistantPartsView view(media);
         view.resize(kWidth, 600);
         view.setParts({MessagePart::makeText(text)});
+        layOut(view);
+        finishBuilding(view);
         layOut(view);
         total += timer.nsecsElapsed() / 1e9;
         ++runs;
