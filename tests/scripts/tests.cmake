@@ -7,3 +7,8 @@ if(QUELM_XVFB)
                    ${CMAKE_BINARY_DIR})
   set_tests_properties(scripts/run_twice PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb;QUELM_TEST=1")
 endif()
+# No test reads the settings of the user who runs it.
+add_test(NAME scripts/own_settings_unread
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/own_settings_unread.sh $<TARGET_FILE:tst_keychain>)
+set_tests_properties(scripts/own_settings_unread PROPERTIES TIMEOUT 300
+                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUELM_TEST=1")

@@ -51,7 +51,8 @@ template <typename T> T runTask(QCoro::Task<T> task, int timeoutMs = 20000) {
 
 // Points the user's data, settings and cache folders at folders of this process's own (outside
 // the temp folder, where the app never keeps data), removed when it ends: the same test program
-// of several checkouts or CI jobs may run at once under one user.
+// of several checkouts or CI jobs may run at once under one user. Every test program does it
+// before main (PrivateUserFolders.cpp); calling it again points them back there.
 inline void usePrivateUserFolders() {
     static const bool parent = QDir().mkpath(QDir::homePath() + QStringLiteral("/.qttest"));
     static QTemporaryDir home(QDir::homePath() + QStringLiteral("/.qttest/run-XXXXXX"));
