@@ -469,7 +469,8 @@ private slots:
         m_browser.reset();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not support QPlatformServices::openUrl"));
         const QString failure = describe([&] { test::runTask(m_client->login()); });
-        QCOMPARE(failure, QStringLiteral("Server error: Could not open the default browser."));
+        // Nothing the service did: the text must not blame it.
+        QCOMPARE(failure, QStringLiteral("Could not open the default browser."));
     }
 
     void loginWhoseCodeExchangeFails() {

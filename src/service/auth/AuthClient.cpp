@@ -249,7 +249,7 @@ QCoro::Task<Tokens> AuthClient::login(CancelToken cancel) {
     cancel.throwIfCancelled();
     const QString redirectURI = QStringLiteral("http://127.0.0.1:%1/callback").arg(port);
     if (!QDesktopServices::openUrl(authorizeURL(redirectURI, challenge, state))) {
-        throw AuthError::server(QStringLiteral("Could not open the default browser."));
+        throw AuthError::browserUnavailable();
     }
 
     QUrl callback;

@@ -16,6 +16,8 @@ QString AuthError::description() const {
         return QCoreApplication::translate("AuthError", "OAuth state mismatch (possible CSRF).");
     case Kind::SessionExpired:
         return QCoreApplication::translate("AuthError", "Your session expired. Please sign in again.");
+    case Kind::BrowserUnavailable:
+        return QCoreApplication::translate("AuthError", "Could not open the default browser.");
     case Kind::Server:
         break;
     }
