@@ -74,7 +74,9 @@ QCoro::Task<SessionController::StartupResult> SessionController::startupSignIn(C
     try {
         stored = co_await m_auth->tokenStore().read(AuthClient::refreshTokenAccount());
     } catch (const std::exception&) {
-        // A keychain that cannot be read holds nothing we could use.
+        // A keychain that cannot be read (a locked keyring its owner did not unlock, say) holds
+        // nothing this start could use: it signs in afresh. The token stays where it is, for a
+        // start that can read it.
     }
     if (!self) {
         co_return StartupResult::Finished;

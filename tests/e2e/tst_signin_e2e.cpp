@@ -1,8 +1,11 @@
 #include "support/AppSession.h"
+#include "support/TestKeyring.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -68,6 +71,54 @@ private slots:
         QVERIFY2(session.waitForLatest("[StateTrace] main page login"), qPrintable(session.output()));
         QCOMPARE(lateRedirect(abandoned), QNetworkReply::ConnectionRefusedError);
         QVERIFY2(session.signIn(), qPrintable(session.output().right(2000)));
+        session.stop();
+    }
+
+    // A start while the keyring is locked, its owner not unlocking it, shows the sign-in screen
+    // but forgets nothing: once the keyring is unlocked, the next start is signed in with the
+    // stored token, without the browser.
+    void lockedKeyringAtStartKeepsTheSignIn() {
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        QVERIFY2(session.startSignedIn(), qPrintable(session.log()));
+        session.stop();
+
+        QVERIFY(TestKeyring::lock());
+        const auto unlock = qScopeGuard([] { TestKeyring::unlock(); });
+        QVERIFY(session.start());
+        QVERIFY2(session.waitForLine("[StateTrace] main page login"), qPrintable(session.log()));
+        QVERIFY(session.screenshot("signin-keyring-locked.png"));
+        session.stop();
+
+        QVERIFY(TestKeyring::unlock());
+        session.service().clearLog();
+        QVERIFY(session.start());
+        QVERIFY2(session.waitForLine("[StateTrace] authStatus loggedIn"), qPrintable(session.log()));
+        QVERIFY(session.waitForLine("[StateTrace] main page shell"));
+        QCOMPARE(session.service().requests("GET", "/auth/oauth2/authorize").size(), size_t(0));
+        session.stop();
+    }
+
+    // Where nothing can open a browser (no xdg-open, no browser installed), signing in says so
+    // as a failure of this computer, not of the service.
+    void signInWithoutABrowserSaysSo() {
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        const QTemporaryDir emptyPath;
+        session.environment().insert("PATH", emptyPath.path());
+        session.environment().remove("BROWSER");
+        session.environment().remove("DEFAULT_BROWSER");
+        QVERIFY(session.start());
+        QVERIFY2(session.waitForLine("[StateTrace] main page login"), qPrintable(session.log()));
+        const QString main = session.mainWindow();
+        const QSize size = session.windowSize(main);
+        QVERIFY(!size.isEmpty());
+        QVERIFY(session.screenshot("signin-before-no-browser.png"));
+        session.click(main, size.width() / 2, size.height() - 110);
+        QVERIFY2(session.waitForLine("[StateTrace] authStatus error"), qPrintable(session.log()));
+        QCOMPARE(session.latestLine("[StateTrace] authError "),
+                 QStringLiteral("[StateTrace] authError Could not open the default browser."));
+        QVERIFY(session.screenshot("signin-no-browser.png"));
         session.stop();
     }
 

@@ -5,9 +5,11 @@
 
 #include "devservice/DevService.h"
 #include "support/TestBrowser.h"
+#include "support/TestKeyring.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -20,7 +22,9 @@ namespace {
 
 const QString kAccount = QStringLiteral("refresh_token");
 // Where the app records the accounts it has stored a secret under.
-const QString kStoredAccounts = QStringLiteral("quelm.keychain.accounts");
+const QString kStoredAccounts = QStringLiteral("quelm.keychain.storedAccounts");
+// Where earlier builds recorded them, taking a locked keyring for an empty one.
+const QString kEarlierStoredAccounts = QStringLiteral("quelm.keychain.accounts");
 
 QSettings settings() {
     return QSettings(QStringLiteral("quelm"), QStringLiteral("quelm"));
@@ -91,31 +95,67 @@ private slots:
     }
 
     // Someone not signed in starts without asking the Secret Service when this installation
-    // has recorded what it stored; with no record (an installation from before the record)
-    // the keychain is asked as ever, and the answer is recorded for the next start.
+    // has recorded what it stored; with no record (an installation from before the record, or
+    // one whose record an earlier build may have got wrong) the keychain is asked as ever, and
+    // the answer is recorded for the next start.
     void readFollowsTheRecordOfStoredAccounts_data() {
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("record");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("no record") << QVariant() << true;
-        QTest::newRow("recorded as stored") << QVariant(QStringList{"other", "placed"}) << true;
-        QTest::newRow("nothing stored") << QVariant(QStringList{}) << false;
-        QTest::newRow("only another account stored") << QVariant(QStringList{"other"}) << false;
+        QTest::newRow("no record") << kStoredAccounts << QVariant() << true;
+        QTest::newRow("recorded as stored")
+            << kStoredAccounts << QVariant(QStringList{"other", "placed"}) << true;
+        QTest::newRow("nothing stored") << kStoredAccounts << QVariant(QStringList{}) << false;
+        QTest::newRow("only another account stored")
+            << kStoredAccounts << QVariant(QStringList{"other"}) << false;
+        QTest::newRow("nothing stored, says an earlier build")
+            << kEarlierStoredAccounts << QVariant(QStringList{}) << true;
     }
     void readFollowsTheRecordOfStoredAccounts() {
+        QFETCH(QString, key);
         QFETCH(QVariant, record);
         QFETCH(bool, asked);
         // Put there behind the app's back, so the answer tells whether the keychain was asked.
         test::runTask(writeBytes("placed", "rt_placed"));
+        settings().remove(kStoredAccounts);
+        settings().remove(kEarlierStoredAccounts);
         if (record.isValid()) {
-            settings().setValue(kStoredAccounts, record);
-        } else {
-            settings().remove(kStoredAccounts);
+            settings().setValue(key, record);
         }
         Keychain keychain;
         QCOMPARE(test::runTask(keychain.read("placed")),
                  asked ? std::optional<QString>(QStringLiteral("rt_placed")) : std::nullopt);
         QCOMPARE(settings().value(kStoredAccounts).toStringList().contains("placed"), asked);
+        QVERIFY(!settings().contains(kEarlierStoredAccounts));
         test::runTask(keychain.remove("placed"));
+    }
+
+    // A locked keyring whose owner did not unlock it (the prompt dismissed) is not an empty one:
+    // the read fails, nothing is recorded, and once unlocked the token reads as before. Were it
+    // recorded as gone, every later start would skip the keychain and show the sign-in screen.
+    void lockedKeyringIsNotAnEmptyOne_data() {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("recorded as stored") << true;
+        QTest::newRow("no record") << false;
+    }
+    void lockedKeyringIsNotAnEmptyOne() {
+        QFETCH(bool, recorded);
+        Keychain keychain;
+        test::runTask(keychain.save(kAccount, "rt"));
+        if (!recorded) {
+            settings().remove(kStoredAccounts);
+        }
+        const QVariant record = settings().value(kStoredAccounts);
+        QVERIFY(test::TestKeyring::lock());
+        const auto unlock = qScopeGuard([] { test::TestKeyring::unlock(); });
+
+        QVERIFY_THROWS_EXCEPTION(KeychainError, test::runTask(keychain.read(kAccount)));
+        QVERIFY(!keychain.knownEmpty(kAccount));
+        QCOMPARE(settings().value(kStoredAccounts), record);
+
+        QVERIFY(test::TestKeyring::unlock());
+        QCOMPARE(test::runTask(keychain.read(kAccount)), std::optional<QString>("rt"));
+        test::runTask(keychain.remove(kAccount));
     }
 
     void saveAndRemoveKeepTheRecord() {

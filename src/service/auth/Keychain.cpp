@@ -4,6 +4,12 @@
 #include "service/SettingsFile.h"
 #include "service/auth/KeychainError.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -39,7 +45,10 @@ QCoro::Task<void> run(QKeychain::Job* job) {
 // D-Bus round trip and its libraries on every start of someone who is not signed in; this list
 // says when there is nothing to ask for. Absent (never written by this installation), it is
 // nullopt and the keychain is asked.
-const QString kStoredAccountsKey = QStringLiteral("quelm.keychain.accounts");
+const QString kStoredAccountsKey = QStringLiteral("quelm.keychain.storedAccounts");
+// The list under its earlier name, which also took a locked keyring for an empty one: what it
+// says is not trusted, so those users' next start asks the keychain again.
+const QString kUntrustedAccountsKey = QStringLiteral("quelm.keychain.accounts");
 
 QSettings settings() {
     return SettingsFile::open();
@@ -61,6 +70,46 @@ void setStored(const QString& account, bool stored) {
         accounts.append(account);
     }
     s.setValue(kStoredAccountsKey, accounts);
+    s.remove(kUntrustedAccountsKey);
+}
+
+// What the Secret Service holds under the account, asked without unlocking anything: a search
+// also lists the items of a locked keyring, and it never brings up a prompt.
+enum class SecretItems { None, Readable, LockedOnly };
+
+// Nullopt when the Secret Service could not be asked.
+QCoro::Task<std::optional<SecretItems>> searchSecretService(QString account) {
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    // The attributes qtkeychain gives every item it writes.
+    QDBusArgument attributes;
+    attributes.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    for (const auto& [name, value] : {std::pair{QStringLiteral("server"), Keychain::serviceName()},
+                                      std::pair{QStringLiteral("user"), account}}) {
+        attributes.beginMapEntry();
+        attributes << name << value;
+        attributes.endMapEntry();
+    }
+    attributes.endMap();
+    search << QVariant::fromValue(attributes);
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        co_return std::nullopt;
+    }
+    const std::unique_ptr<QDBusPendingCallWatcher, DeleteLater> watcher(
+        new QDBusPendingCallWatcher(bus.asyncCall(search)));
+    if (!watcher->isFinished()) {
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    }
+    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = *watcher;
+    if (reply.isError()) {
+        co_return std::nullopt;
+    }
+    if (!reply.argumentAt<0>().isEmpty()) {
+        co_return SecretItems::Readable;
+    }
+    co_return reply.argumentAt<1>().isEmpty() ? SecretItems::None : SecretItems::LockedOnly;
 }
 
 } // namespace
@@ -82,8 +131,17 @@ QCoro::Task<std::optional<QString>> Keychain::read(QString account) {
     auto job = makeJob<QKeychain::ReadPasswordJob>(account);
     co_await run(job.get());
     if (job->error() == QKeychain::EntryNotFound) {
-        // Removed behind our back, or never stored: the next start need not ask again.
-        setStored(account, false);
+        // The keychain says the same when the keyring is locked and its owner did not unlock it
+        // (or nothing could ask them to): only the Secret Service's own search tells an absent
+        // item from one that could not be read.
+        const std::optional<SecretItems> items = co_await searchSecretService(account);
+        if (items == SecretItems::LockedOnly) {
+            throw KeychainError(QKeychain::AccessDenied, QStringLiteral("the keyring is locked"));
+        }
+        if (items == SecretItems::None) {
+            // Removed behind our back, or never stored: the next start need not ask again.
+            setStored(account, false);
+        }
         co_return std::nullopt;
     }
     if (job->error() != QKeychain::NoError) {

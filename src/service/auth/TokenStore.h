@@ -10,7 +10,7 @@ namespace quelm {
 
 // One secret text per account name. The keychain implements it for the application;
 // tests use an in-memory store. Every operation throws KeychainError when the store
-// itself fails; reading an item that does not exist gives nullopt.
+// itself fails (a locked keyring among them); reading an item that does not exist gives nullopt.
 class TokenStore {
 public:
     virtual ~TokenStore() = default;
