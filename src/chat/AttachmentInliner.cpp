@@ -52,12 +52,11 @@ QString AttachmentInliner::sanitizedName(const QString& fileName) {
 QString AttachmentInliner::block(const QString& fileName, const QString& text) {
     const QString fence(std::max<qsizetype>(3, longestBacktickRun(text) + 1), QLatin1Char('`'));
     const QString name = sanitizedName(fileName);
-    // A file's own last line feed ends its last line; another would show as an empty line
-    // at the end of the block.
-    const QString lastLineEnd =
-        text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n");
+    // The text goes in unchanged and a line feed always follows it, so the block shows exactly
+    // the lines the file has: an empty file is one empty line, and a file's own last line feed
+    // leaves an empty line before the closing fence.
     return QStringLiteral("\n\n") + fence + extension(name) + QStringLiteral(" attachment=") + name +
-           QLatin1Char('\n') + text + lastLineEnd + fence + QLatin1Char('\n');
+           QLatin1Char('\n') + text + QLatin1Char('\n') + fence + QLatin1Char('\n');
 }
 
 QString AttachmentInliner::readFailedMessage() {

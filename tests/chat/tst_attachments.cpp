@@ -56,20 +56,20 @@ private slots:
         QTest::newRow("example") << "config.yml"
                                  << "a: 1"
                                  << "\n\n```yml attachment=config.yml\na: 1\n```\n";
-        // The block never ends with an empty line: the file's own last line feed ends its
-        // last line.
+        // A line feed always follows the text: an empty file is one empty content line, and a
+        // file's own last line feed leaves an empty line before the closing fence.
         QTest::newRow("empty file") << "empty.txt"
                                     << ""
-                                    << "\n\n```txt attachment=empty.txt\n```\n";
+                                    << "\n\n```txt attachment=empty.txt\n\n```\n";
         QTest::newRow("ends with a line feed") << "a.md"
                                                << "x\n"
-                                               << "\n\n```md attachment=a.md\nx\n```\n";
+                                               << "\n\n```md attachment=a.md\nx\n\n```\n";
         QTest::newRow("ends with CRLF") << "a.txt"
                                         << "x\r\n"
-                                        << "\n\n```txt attachment=a.txt\nx\r\n```\n";
+                                        << "\n\n```txt attachment=a.txt\nx\r\n\n```\n";
         QTest::newRow("ends with an empty line") << "a.txt"
                                                  << "x\n\n"
-                                                 << "\n\n```txt attachment=a.txt\nx\n\n```\n";
+                                                 << "\n\n```txt attachment=a.txt\nx\n\n\n```\n";
         QTest::newRow("fence outgrows backtick runs")
             << "r.md"
             << "see\n```js\nx\n```\nand ````` five"

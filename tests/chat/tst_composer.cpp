@@ -188,7 +188,7 @@ private slots:
         const QByteArray lines = QByteArray(99, 'a') + "\n"; // 100 bytes
         QTest::newRow("exactly the limit")
             << "big.txt" << lines.repeated(2560)
-            << "\n\n```txt attachment=big.txt\n" + QString::fromLatin1(lines.repeated(2560)) + "```\n"
+            << "\n\n```txt attachment=big.txt\n" + QString::fromLatin1(lines.repeated(2560)) + "\n```\n"
             << "";
         QTest::newRow("limit + 1") << "big.txt" << lines.repeated(2560) + "x"
                                    << ""
