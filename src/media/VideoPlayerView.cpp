@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
-#include <QStackedLayout>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QToolButton>
@@ -32,13 +31,33 @@ QString formatTime(qint64 ms) {
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-// Keeps 16:9 at whatever width it gets.
+// Keeps 16:9 at whatever width it gets; the placeholder and the video output lie on top of each
+// other and fill it. It has no layout on purpose: a layout on it would answer the view's layout
+// for its height (with the height of its contents), and this answer would never be asked.
 class AspectArea : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit AspectArea(QWidget* parent)
+        : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return w * 9 / 16; }
     QSize sizeHint() const override { return {480, 270}; }
+
+    void addLayer(QWidget* layer) {
+        layer->setParent(this);
+        layer->setGeometry(rect());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        for (QWidget* layer : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            layer->setGeometry(rect());
+        }
+    }
 };
 
 class Placeholder : public QWidget {
@@ -76,16 +95,15 @@ VideoPlayerView::VideoPlayerView(MediaLoader& media, const QUrl& url, const QStr
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    m_area = new AspectArea(this);
+    auto* area = new AspectArea(this);
+    m_area = area;
     m_area->setObjectName(QStringLiteral("videoArea"));
-    m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* stack = new QStackedLayout(m_area);
-    stack->setStackingMode(QStackedLayout::StackAll);
     m_placeholder = new Placeholder(m_area);
+    m_placeholder->setObjectName(QStringLiteral("videoPlaceholder"));
     auto* centre = new QVBoxLayout(m_placeholder);
     m_spinner = new Spinner(20, m_placeholder);
     centre->addWidget(m_spinner, 0, Qt::AlignCenter);
-    stack->addWidget(m_placeholder);
+    area->addLayer(m_placeholder);
     layout->addWidget(m_area);
 
     m_controls = new QWidget(this);
@@ -186,7 +204,7 @@ void VideoPlayerView::preparePlayer() {
     if (!m_video) {
         m_video = backend->createOutput(m_area);
         m_video->setObjectName(QStringLiteral("videoOutput"));
-        static_cast<QStackedLayout*>(m_area->layout())->addWidget(m_video);
+        static_cast<AspectArea*>(m_area)->addLayer(m_video);
     }
     m_player = backend->createPlayback(m_video);
     if (!m_fetchFailed && m_file) {

@@ -169,6 +169,7 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
         reportRow(static_cast<QWidget*>(watched));
+        reportVideoArea(static_cast<QWidget*>(watched));
         const auto* widget = static_cast<QWidget*>(watched);
         for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
             const ContentView* view = it.value();
@@ -318,6 +319,29 @@ void StateTrace::reportNote(QWidget* widget) {
     if (widget != m_lastNote && notes.contains(widget->objectName())) {
         m_lastNote = widget;
         line(QStringLiteral("shown ") + widget->objectName());
+    }
+}
+
+void StateTrace::reportVideoArea(QWidget* widget) {
+    // The size of an answer's video area as drawn, and whether the player or its placeholder
+    // fills it: either of the two is painted whenever the area is.
+    const QString name = widget->objectName();
+    if (name != QLatin1String("videoPlaceholder") && name != QLatin1String("videoOutput")) {
+        return;
+    }
+    const QWidget* area = widget->parentWidget();
+    if (!area || area->objectName() != QLatin1String("videoArea")) {
+        return;
+    }
+    const auto* output = area->findChild<QWidget*>(QStringLiteral("videoOutput"), Qt::FindDirectChildrenOnly);
+    const QString text =
+        QStringLiteral("videoArea %1 %2 %3")
+            .arg(output && output->isVisible() ? QStringLiteral("player") : QStringLiteral("placeholder"))
+            .arg(area->width())
+            .arg(area->height());
+    if (text != m_videoArea) {
+        m_videoArea = text;
+        line(text);
     }
 }
 

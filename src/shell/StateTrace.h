@@ -26,7 +26,8 @@ class ContentView;
 // per change, after the paint that first showed it (the start-up benchmark times these), and
 // how many rows each named list held when it was painted, once per change, and the note of a
 // list that shows only its first rows when it is shown. Row menus and confirmations say when
-// they are up, tooltips what they show.
+// they are up, tooltips what they show. An answer's video area says its drawn size and whether
+// the player or the placeholder fills it.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ private:
     void reportItems(QAbstractItemView* view);
     void reportRowCount(QAbstractItemView* view);
     void reportNote(QWidget* widget);
+    void reportVideoArea(QWidget* widget);
 
     AppState& m_state;
     QString m_workspace;
@@ -55,6 +57,7 @@ private:
     QHash<QString, QRect> m_rowPlaces;
     QHash<QString, int> m_rowCounts;
     QPointer<QWidget> m_lastNote;
+    QString m_videoArea;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;
