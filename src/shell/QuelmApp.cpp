@@ -196,6 +196,7 @@ bool QuelmApp::eventFilter(QObject* watched, QEvent* event) {
 
 void QuelmApp::wireUp() {
     m_searchPalette->setState(m_state.get());
+    m_searchPalette->setOpenHandler([this] { showMainWindow(); });
     m_quickAsk->setState(m_state.get());
     m_quickAsk->setOpenHandler([this] { showMainWindow(); });
 }

@@ -24,6 +24,7 @@ class TestPanelsE2E : public QObject {
     AppSession m_session;
     std::unique_ptr<DesktopProgram> m_windowManager;
     std::unique_ptr<DesktopProgram> m_tray;
+    bool m_asked = false;
 
     static QString rectText(const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -195,6 +196,64 @@ private slots:
             QSettings(settingsFile(), QSettings::IniFormat).value("spotlight.width").toInt(),
             start.width() + 80, patience(20000));
         QVERIFY(m_session.screenshot("panels-quick-ask-resized.png"));
+    }
+
+    // Escape hides the quick-ask panel wherever the keyboard is in it, not only in its field. The
+    // panel's buttons and transcript show once the conversation has messages.
+    void escapeFromEveryControl_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("field") << "quickAskField";
+        QTest::newRow("new chat") << "quickAskNewChat";
+        QTest::newRow("open") << "quickAskOpen";
+        QTest::newRow("transcript") << "quickAskTranscript";
+    }
+    void escapeFromEveryControl() {
+        QFETCH(QString, control);
+        if (!shownWindow("^Ask quelm$").isEmpty()) {
+            // Left open by the test before; its field has the keyboard.
+            m_session.key("Escape");
+            QVERIFY(QTest::qWaitFor([] { return shownWindow("^Ask quelm$").isEmpty(); }, patience(20000)));
+        }
+        if (!m_asked) {
+            QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
+            m_session.type(QStringLiteral("How do panels work?"));
+            m_session.key("Return");
+            QVERIFY2(m_session.waitForLine("[StateTrace] appended user How do panels work?"),
+                     qPrintable(m_session.output().right(900)));
+            QVERIFY2(m_session.waitForLatest("[StateTrace] isStreaming false"),
+                     qPrintable(m_session.output().right(900)));
+            m_asked = true;
+            m_session.key("Escape");
+            QVERIFY(QTest::qWaitFor([] { return shownWindow("^Ask quelm$").isEmpty(); }, patience(20000)));
+        }
+        QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
+        QVERIFY2(m_session.tabTo(control), qPrintable(m_session.output().right(900)));
+        m_session.key("Escape");
+        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^Ask quelm$").isEmpty(); }, patience(20000)),
+                 qPrintable("still shown with the focus on " + m_session.focused()));
+    }
+
+    // With the main window closed, a conversation chosen in the palette opens in the main window,
+    // which comes up to show it.
+    void paletteShowsTheMainWindow() {
+        if (!shownWindow("^quelm$").isEmpty()) {
+            QVERIFY(!m_session.activateMainWindow().isEmpty());
+            m_session.key("alt+F4");
+            QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
+                     "the main window did not close");
+        }
+        const QString before = m_session.latestLine("[StateTrace] conversationID ");
+        QVERIFY2(!openPalette().isEmpty(), qPrintable(m_session.output().right(900)));
+        // The second row: the first may be the conversation open already.
+        m_session.key("Down");
+        m_session.key("Return");
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return m_session.latestLine("[StateTrace] conversationID ", {}, 0) != before; },
+                     patience(20000)),
+                 qPrintable(m_session.output().right(900)));
+        QVERIFY2(!waitForWindow("^quelm$").isEmpty(), "the main window did not come up");
+        QVERIFY(shownWindow("^Search conversations$").isEmpty());
+        QVERIFY(m_session.screenshot("panels-palette-opened-in-main-window.png"));
     }
 };
 

@@ -57,6 +57,7 @@ void QuickAskController::makePanel() {
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(qMax(int(storedWidth()), kMinWidth), qMax(content->sizeHint().height(), kMinHeight));
     connect(m_panel, &QuickAskPanel::deactivated, this, &QuickAskController::hide);
+    connect(m_panel, &QuickAskPanel::escapePressed, this, &QuickAskController::hide);
     if (m_panelMade) {
         m_panelMade(m_panel);
     }

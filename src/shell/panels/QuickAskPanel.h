@@ -44,11 +44,15 @@ public:
 signals:
     // The panel lost the keyboard to another window or application.
     void deactivated();
+    // Escape was pressed, wherever the focus is in the panel; the key goes no further.
+    void escapePressed();
     // Shown, or hidden once a fade-out has ended.
     void shownChanged(bool visible);
 
 protected:
-    // Watches the panel's window: a press on an edge must win over the control beneath it.
+    // Watches the panel's window: a press on an edge must win over the control beneath it, and
+    // Escape must reach the panel whichever control has the focus (a button or the transcript
+    // would let it go unheard).
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A press that no control took lands here: the background, which drags the panel.
     void mousePressEvent(QMouseEvent* event) override;

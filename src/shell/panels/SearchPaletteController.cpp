@@ -20,12 +20,18 @@ void SearchPaletteController::makePanel() {
             self->hide();
         }
     });
+    connect(m_view, &SearchPaletteView::conversationOpened, this, [this] {
+        if (m_openHandler) {
+            m_openHandler();
+        }
+    });
     m_panel = new QuickAskPanel(m_view);
     m_panel->setObjectName(QStringLiteral("searchPalettePanel"));
     m_panel->setWindowTitle(tr("Search conversations"));
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(kWidth, kHeight);
     connect(m_panel, &QuickAskPanel::deactivated, this, &SearchPaletteController::hide);
+    connect(m_panel, &QuickAskPanel::escapePressed, this, &SearchPaletteController::hide);
     if (m_panelMade) {
         m_panelMade(m_panel);
     }

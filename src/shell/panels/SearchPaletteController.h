@@ -34,6 +34,9 @@ public:
     void setState(AppState* state) { m_state = state; }
     // Called with the panel when it has been made (the application gives it its commands).
     void setPanelMade(std::function<void(QWidget*)> handler) { m_panelMade = std::move(handler); }
+    // Brings up the main window, where a chosen conversation shows: the palette may have been
+    // called up while the main window was closed.
+    void setOpenHandler(std::function<void()> handler) { m_openHandler = std::move(handler); }
 
     void show();
     void hide();
@@ -48,6 +51,7 @@ private:
     QPointer<AppState> m_state;
     QPointer<QuickAskPanel> m_panel;
     std::function<void(QWidget*)> m_panelMade;
+    std::function<void()> m_openHandler;
     SearchPaletteView* m_view = nullptr;
 };
 

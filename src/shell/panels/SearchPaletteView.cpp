@@ -237,6 +237,7 @@ void SearchPaletteView::openSelected() {
     }
     // After the palette has let the keyboard go: the main window's composer may take it back.
     m_conversations.openConversationInChat(id);
+    emit conversationOpened();
 }
 
 void SearchPaletteView::prepareForShowing() {

@@ -57,6 +57,10 @@ public:
     // The text shown instead of the list, empty while rows show.
     QString emptyText() const;
 
+signals:
+    // A conversation was chosen and is opening in the chat screen.
+    void conversationOpened();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
