@@ -51,7 +51,13 @@ QFont Style::roundedFont(qreal px, QFont::Weight weight) {
     }();
     QFont f = font(px, weight);
     if (!family.isEmpty()) {
-        f.setFamilies({family, QGuiApplication::font().family()});
+        // The application's families after it: its colour emoji come first there.
+        QStringList families = QGuiApplication::font().families();
+        if (families.isEmpty()) {
+            families = {QGuiApplication::font().family()};
+        }
+        families.prepend(family);
+        f.setFamilies(families);
     }
     return f;
 }
