@@ -141,6 +141,10 @@ void Transcript::saveCache() {
     m_cache->save(m_conversationID, m_messages, m_owner);
 }
 
+void Transcript::waitForCacheWrites() {
+    m_cache->whenIdle().waitForFinished();
+}
+
 void Transcript::adoptUser(const QString& userID) {
     const bool hasTranscript = !m_messages.isEmpty() || m_conversationID.has_value();
     if (hasTranscript && m_owner != userID) {

@@ -66,6 +66,8 @@ public:
     void restoreCache();
     // Written off the GUI thread from a copy of what is shown now.
     void saveCache();
+    // Blocks until the cache writes asked for so far have landed: for the end of the program only.
+    void waitForCacheWrites();
     // The transcript belongs to userID from now on; another user's is cleared first.
     void adoptUser(const QString& userID);
     // Nobody's: whoever signs in next does not get what is shown now.

@@ -1,6 +1,7 @@
 #include "shell/QuelmApp.h"
 
 #include "appstate/AppState.h"
+#include "appstate/Transcript.h"
 #include "shell/AppDelegate.h"
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"
@@ -51,7 +52,15 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     , m_quickAsk(new QuickAskController(m_screens, this)) {
     initShellResources();
     if (AuthClient* auth = m_state->auth()) {
-        new RefreshQuitGuard(*auth, this);
+        // An end signal lets the last save of the conversation land first (a quit does so as the
+        // state is torn down).
+        new RefreshQuitGuard(*auth, this, {},
+                             [transcript = QPointer<Transcript>(m_state->transcript())](int signal) {
+                                 if (transcript) {
+                                     transcript->waitForCacheWrites();
+                                 }
+                                 RefreshQuitGuard::endProcess(signal);
+                             });
     }
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);

@@ -20,18 +20,13 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // What the signal handler may touch: a flag and a pipe to the event loop.
-std::atomic<bool> g_refreshing{false};
+std::atomic<bool> g_signalPending{false};
 int g_pipe[2] = {-1, -1};
 
-void endNow(int signal) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
 extern "C" void onEndSignal(int signal) {
-    if (!g_refreshing.load()) {
-        // Nothing to wait for: end as the signal says, at once.
-        endNow(signal);
+    if (g_signalPending.exchange(true)) {
+        // The first one is still being handled (or the event loop does not run): end now.
+        RefreshQuitGuard::endProcess(signal);
         return;
     }
     const int saved = errno;
@@ -47,8 +42,7 @@ RefreshQuitGuard::RefreshQuitGuard(AuthClient& auth, QObject* parent, std::funct
     : QObject(parent)
     , m_auth(&auth)
     , m_quit(quit ? std::move(quit) : [] { QCoreApplication::quit(); })
-    , m_end(end ? std::move(end) : endNow) {
-    g_refreshing = auth.isRefreshing();
+    , m_end(end ? std::move(end) : endProcess) {
     connect(&auth, &AuthClient::refreshingChanged, this, &RefreshQuitGuard::onRefreshingChanged);
     QCoreApplication::instance()->installEventFilter(this);
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -65,7 +59,12 @@ RefreshQuitGuard::~RefreshQuitGuard() {
     for (const int signal : kSignals) {
         std::signal(signal, SIG_DFL);
     }
-    g_refreshing = false;
+    g_signalPending = false;
+}
+
+void RefreshQuitGuard::endProcess(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 bool RefreshQuitGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -84,18 +83,22 @@ void RefreshQuitGuard::onSignal() {
         m_signalHeld = byte;
     }
     if (m_signalHeld != 0 && !(m_auth && m_auth->isRefreshing())) {
-        m_end(std::exchange(m_signalHeld, 0));
+        endForSignal();
     }
 }
 
+void RefreshQuitGuard::endForSignal() {
+    m_end(std::exchange(m_signalHeld, 0));
+    g_signalPending = false;
+}
+
 void RefreshQuitGuard::onRefreshingChanged(bool refreshing) {
-    g_refreshing = refreshing;
     if (refreshing) {
         return;
     }
     // The new token is stored (or the refresh failed): what was held back goes ahead.
     if (m_signalHeld != 0) {
-        m_end(std::exchange(m_signalHeld, 0));
+        endForSignal();
         return;
     }
     if (std::exchange(m_quitHeld, false)) {

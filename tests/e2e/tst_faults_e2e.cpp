@@ -106,17 +106,21 @@ private slots:
 
     void killedWhileTheCacheIsWritten_data() {
         QTest::addColumn<QString>("stallAt");
+        QTest::addColumn<bool>("terminate"); // SIGTERM instead of SIGKILL
         QTest::addColumn<bool>("expectNew");
         // The new copy exists only as an unnamed file: the old one is what the next start finds.
-        QTest::newRow("before the copy is on disk") << "fdatasync,fsync" << false;
+        QTest::newRow("before the copy is on disk") << "fdatasync,fsync" << false << false;
         // The new copy lies complete beside the old one under a temporary name.
-        QTest::newRow("before the swap") << "rename,renameat,renameat2" << false;
-        QTest::newRow("after the swap") << QString() << true;
+        QTest::newRow("before the swap") << "rename,renameat,renameat2" << false << false;
+        QTest::newRow("after the swap") << QString() << false << true;
+        // Asked to end while it writes, the app ends once the write has landed.
+        QTest::newRow("SIGTERM before the swap") << "rename,renameat,renameat2" << true << true;
     }
 
     // The next start finds the old or the new conversation, never a broken one.
     void killedWhileTheCacheIsWritten() {
         QFETCH(QString, stallAt);
+        QFETCH(bool, terminate);
         QFETCH(bool, expectNew);
         if (QStandardPaths::findExecutable("strace").isEmpty()) {
             QSKIP("strace is not installed");
@@ -134,10 +138,12 @@ private slots:
         std::unique_ptr<QProcess> tracer;
         const QString traceLog = m_scratch.filePath(QString("strace-%1.log").arg(++m_traces));
         if (!stallAt.isEmpty()) {
-            // Every one of these calls waits two minutes: the test kills the app long before.
+            // Every one of these calls waits two minutes: the test kills the app long before. Ended
+            // by a signal it may handle, the app waits for the call, which then takes a second.
+            const QString delay = terminate ? "1000000" : "120000000";
             tracer = std::make_unique<QProcess>();
             tracer->start("strace", {"-f", "-y", "-o", traceLog, "-e", "trace=" + stallAt, "-e",
-                                     "inject=" + stallAt + ":delay_enter=120000000", "-p",
+                                     "inject=" + stallAt + ":delay_enter=" + delay, "-p",
                                      QString::number(m_session.process()->processId())});
             QVERIFY(tracer->waitForStarted(10000));
             QByteArray attached;
@@ -174,14 +180,22 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return cacheBytes().contains(question.toUtf8()); },
                                     test::patience(60000)));
         }
-        m_session.process()->kill();
-        if (tracer) {
-            // The app dies at once, but only its tracer can let its parent see that; the pending
-            // kill ends the app before it runs another instruction once the tracer is gone.
-            tracer->kill();
-            QVERIFY(tracer->waitForFinished(20000));
+        if (terminate) {
+            // The tracer ends with the app, and then lets its parent see the end.
+            m_session.process()->terminate();
+            QVERIFY(m_session.process()->waitForFinished(test::patience(30000)));
+            tracer->waitForFinished(20000);
+        } else {
+            m_session.process()->kill();
+            if (tracer) {
+                // The app dies at once, but only its tracer can let its parent see that; the
+                // pending kill ends the app before it runs another instruction once the tracer is
+                // gone.
+                tracer->kill();
+                QVERIFY(tracer->waitForFinished(20000));
+            }
+            QVERIFY(m_session.process()->waitForFinished(20000));
         }
-        QVERIFY(m_session.process()->waitForFinished(20000));
 
         const QByteArray after = cacheBytes();
         if (expectNew) {

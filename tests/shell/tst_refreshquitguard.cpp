@@ -86,6 +86,20 @@ private slots:
         QVERIFY(!guard.isHolding());
         test::runTask(std::move(refresh));
     }
+
+    // With no refresh on its way a signal ends the program just the same, but from the event
+    // loop, where the end can first write what is still pending.
+    void signalWithoutARefreshEndsFromTheEventLoop() {
+        AuthClient auth(std::make_shared<test::MemoryTokenStore>());
+        QList<int> ends;
+        RefreshQuitGuard guard(
+            auth, nullptr, [] {}, [&](int signal) { ends.append(signal); });
+        QCOMPARE(::raise(SIGTERM), 0);
+        QVERIFY(ends.isEmpty());
+        QTRY_COMPARE(ends, QList<int>{SIGTERM});
+        QCOMPARE(::raise(SIGHUP), 0);
+        QTRY_COMPARE(ends, (QList<int>{SIGTERM, SIGHUP}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRefreshQuitGuard)
