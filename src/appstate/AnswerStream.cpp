@@ -190,13 +190,20 @@ QCoro::Task<void> AnswerStream::run(int savedIndex, CancelToken token, quint64 g
             }
             const bool ended = it == events.end();
             if (ended || token.isCancelled()) {
-                if (keepReplaced(origin, savedIndex)) {
+                const bool keptReplaced = keepReplaced(origin, savedIndex);
+                if (token.isCancelled()) {
+                    if (!keptReplaced) {
+                        appendStatusNote(QStringLiteral("stopped"), savedIndex);
+                        m_transcript->saveCache();
+                    }
                     co_return;
                 }
-                if (token.isCancelled()) {
-                    appendStatusNote(QStringLiteral("stopped"), savedIndex);
-                    m_transcript->saveCache();
-                }
+                // Without its "finish" the answer is cut short, not whole: an empty one would
+                // wait for ever, a partial one would pass for complete. Either way it is a
+                // failure to retry; what did arrive stays.
+                setAgentProgress(std::nullopt);
+                //: Error banner: the chat service's answer broke off without its end marker
+                handleError(tr("The answer ended before it was complete."));
                 co_return;
             }
             const ChatStreamEvent event = *it;

@@ -250,12 +250,35 @@ private slots:
         QVERIFY(!m_session->hasCache());
     }
 
+    // An answer whose body ends without "finish" is cut short: an error to retry, never an
+    // answer waiting for ever nor one that passes for complete. What arrived stays.
+    void answerEndingWithoutFinish_data() {
+        QTest::addColumn<QList<QJsonObject>>("frames");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty body") << QList<QJsonObject>{} << QStringList{"user: Hi"};
+        QTest::newRow("only a start frame")
+            << QList<QJsonObject>{QJsonObject{{"type", "start"}}} << QStringList{"user: Hi"};
+        QTest::newRow("progress only") << QList<QJsonObject>{progress("Working")} << QStringList{"user: Hi"};
+        QTest::newRow("text") << QList<QJsonObject>{progress("Working"), textDelta("Half")}
+                              << QStringList{"user: Hi", "assistant: Half"};
+    }
     void answerEndingWithoutFinish() {
-        scriptAnswer({progress("Working"), textDelta("Half")});
+        QFETCH(QList<QJsonObject>, frames);
+        QFETCH(QStringList, expected);
+        dev::ScriptedResponse r;
+        r.contentType = "text/event-stream";
+        for (const auto& f : frames) {
+            r.chunks.push_back(frame(f));
+        }
+        devService().script("POST", "/v1/chat", r);
+        QSignalSpy streaming(m_state.get(), &AppState::isStreamingChanged);
         sendAndWait("Hi");
-        QCOMPARE(transcript(*m_state), QStringList({"user: Hi", "assistant: Half"}));
-        QCOMPARE(m_state->agentProgress(), std::optional<QString>("Working"));
-        QVERIFY(!m_state->lastError());
+        QCOMPARE(streaming.count(), 2);
+        QVERIFY(!m_state->isStreaming());
+        QCOMPARE(transcript(*m_state), expected);
+        QCOMPARE(m_state->lastError(),
+                 std::optional(ChatErrorState{"The answer ended before it was complete."}));
+        QVERIFY(!m_state->agentProgress());
         QVERIFY(!m_session->hasCache());
         waitForRequestsSent(devService());
         QVERIFY(devService().requests("GET", "/v1/conversations").empty());
@@ -353,7 +376,8 @@ private slots:
         QTest::newRow("progress, then an error frame")
             << 200 << QList<QJsonObject>{progress("Working"), errorFrame("Overloaded")} << false << kept
             << "Overloaded";
-        QTest::newRow("nothing comes") << 200 << QList<QJsonObject>{} << false << kept << "";
+        QTest::newRow("nothing comes")
+            << 200 << QList<QJsonObject>{} << false << kept << "The answer ended before it was complete.";
         QTest::newRow("stopped before anything came") << 200 << QList<QJsonObject>{} << true << kept << "";
         QTest::newRow("a new answer") << 200 << QList<QJsonObject>{textDelta("Whole"), finishFrame()} << false
                                       << QStringList{"user: Q", "assistant: Whole"} << "";
