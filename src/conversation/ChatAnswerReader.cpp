@@ -2,6 +2,7 @@
 
 #include "conversation/ChatHTTPError.h"
 #include "conversation/ChatLineTooLongError.h"
+#include "conversation/SendOnceBody.h"
 #include "core/errors/URLError.h"
 #include "service/APIBaseURL.h"
 #include "service/APIClient.h"
@@ -41,15 +42,21 @@ ChatAnswerReader::ChatAnswerReader(APIClient* api, QFuture<QByteArray> body,
     : m_api(api)
     , m_onConversationID(std::move(onConversationID))
     , m_cancel(std::move(cancel)) {
-    // The aborted reply finishes, and its end decides how the answer ends. Nothing has been
-    // sent while the body is still being encoded: the answer ends there and then.
+    // A cancellation ends the answer there and then, whatever it was waiting for: the encoding,
+    // the service's first answer, a refresh (which goes on for whoever else waits for it) or the
+    // rest of an error body. Only an answer whose frames were being read ends normally.
     m_cancel.onCancel(this, [this] {
-        if (m_stage == Stage::Encoding) {
+        switch (m_stage) {
+        case Stage::Finished:
+            return;
+        case Stage::ReadingFrames:
+            finish();
+            break;
+        default:
             finish(std::make_exception_ptr(URLError(URLError::Code::Cancelled)));
-            tellConsumer();
-        } else if (m_reply && !m_reply->isFinished()) {
-            m_reply->abort();
+            break;
         }
+        tellConsumer();
     });
     if (body.isFinished()) {
         sendEncoded(body);
@@ -116,9 +123,15 @@ void ChatAnswerReader::send() {
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     }
     request.setRawHeader("Content-Type", "application/json");
+    // A question reaches the service once per send: when a connection closes before any answer,
+    // the service may have it already, and Qt must not ask it a second time on its own.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, m_body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto* body = new SendOnceBody(m_body);
 
     m_stage = Stage::Opening;
-    m_reply = HTTP::manager().post(request, m_body);
+    m_reply = HTTP::manager().post(request, body);
+    body->setParent(m_reply);
     // Headers, more body bytes, or the end (an abort included): a step looks at what there is.
     const auto onActivity = [this] {
         if (!m_stepQueued) {
@@ -134,18 +147,23 @@ QCoro::Task<void> ChatAnswerReader::refreshAndSend() {
     const QPointer<ChatAnswerReader> self(this);
     std::exception_ptr failure;
     try {
-        auto refresh = api().auth()->refresh();
+        const QPointer<APIClient> client = &api();
+        auto refresh = client->auth()->refresh();
         const Tokens tokens = co_await refresh;
-        if (!self) {
+        // The token is good even when this answer was given up meanwhile: the next request
+        // needs no refresh of its own.
+        if (client) {
+            client->setAccessToken(tokens.accessToken);
+        }
+        if (!self || m_stage != Stage::Refreshing) {
             co_return;
         }
-        api().setAccessToken(tokens.accessToken);
         send();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) {
+    if (self && m_stage == Stage::Refreshing) {
         finish(std::move(failure));
         tellConsumer();
     }
@@ -175,6 +193,11 @@ void ChatAnswerReader::step() {
         }
         m_status = status.toInt();
         if (m_status == 401 && !m_refreshed) {
+            // Discarded unread, but let run to its end: given up at its headers, a 401 took the
+            // abort's error on top of its own, and Qt warned of it.
+            if (!m_reply->isFinished()) {
+                return;
+            }
             m_refreshed = true;
             m_stage = Stage::Refreshing;
             dropReply();
@@ -208,8 +231,11 @@ void ChatAnswerReader::step() {
 }
 
 void ChatAnswerReader::readErrorBody() {
-    m_errorBody += m_reply->read(kErrorBodyLimit + 1 - m_errorBody.size());
-    // The end of the body, a read error or a cancellation: keep what was read.
+    // A reply that Qt aborted (its silence timeout) is closed, and has nothing more to read.
+    if (m_reply->isOpen()) {
+        m_errorBody += m_reply->read(kErrorBodyLimit + 1 - m_errorBody.size());
+    }
+    // The end of the body or a read error: keep what was read.
     if (m_errorBody.size() <= kErrorBodyLimit && !m_reply->isFinished()) {
         return;
     }
@@ -277,9 +303,11 @@ void ChatAnswerReader::dropReply() {
         return;
     }
     QNetworkReply* reply = std::exchange(m_reply, nullptr);
-    // Disconnected first: an abort finishes the reply at once.
+    // Disconnected first: an abort finishes the reply at once. A reply that already holds its
+    // error (an error status whose end is still on its way) cannot take the abort's as well; the
+    // transfer ends when it is deleted.
     reply->disconnect(this);
-    if (!reply->isFinished()) {
+    if (!reply->isFinished() && reply->error() == QNetworkReply::NoError) {
         reply->abort();
     }
     reply->deleteLater();

@@ -27,7 +27,8 @@ struct ArrivingBody {
     qsizetype size = 0;
 
     void take(QNetworkReply* reply) {
-        if (reply->bytesAvailable() > 0) {
+        // An aborted reply is closed: nothing to read.
+        if (reply->isOpen() && reply->bytesAvailable() > 0) {
             QByteArray piece = reply->readAll();
             size += piece.size();
             pieces.append(std::move(piece));
@@ -99,8 +100,11 @@ void HTTP::throwIfTransportError(QNetworkReply* reply, bool cancelled) {
     // 201-299 and 401-499 only mirror the HTTP status; the answer itself is valid. Qt
     // also reports 400 and 418 as ProtocolInvalidOperationError and 407 as a proxy
     // error: with such a status they are answers too, not transport failures.
+    // ContentReSendError is no status: the request could not be sent again after its connection
+    // closed before any answer.
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool statusOnly = (error >= 201 && error <= 299) || (error >= 401 && error <= 499) ||
+    const bool statusOnly = (error >= 201 && error <= 299 && error != QNetworkReply::ContentReSendError) ||
+                            (error >= 401 && error <= 499) ||
                             (httpStatus >= 400 && (error == QNetworkReply::ProtocolInvalidOperationError ||
                                                    error == QNetworkReply::ProxyAuthenticationRequiredError));
     if (error == QNetworkReply::NoError || statusOnly) {
@@ -116,6 +120,7 @@ void HTTP::throwIfTransportError(QNetworkReply* reply, bool cancelled) {
     case QNetworkReply::HostNotFoundError:
         throw URLError(URLError::Code::CannotConnect, reply->errorString());
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
         throw URLError(URLError::Code::NetworkConnectionLost, reply->errorString());
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError:
@@ -138,18 +143,17 @@ QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
         reply, [](QNetworkReply* r) { r->deleteLater(); });
     QPointer<QNetworkReply> weak(reply);
-    auto connection = cancel.onCancel(reply, [weak] {
-        if (weak) {
+    // A reply that holds its error already (an error status) is about to finish on its own, and
+    // cannot take an abort's error as well.
+    const auto abort = [weak] {
+        if (weak && !weak->isFinished() && weak->error() == QNetworkReply::NoError) {
             weak->abort();
         }
-    });
+    };
+    auto connection = cancel.onCancel(reply, abort);
     // The transfer timeout only counts silence: a body that trickles in would keep the
     // caller waiting for ever. An abort nobody asked for reads as a timeout below.
-    QTimer::singleShot(g_overallTimeoutMs, reply, [weak] {
-        if (weak && !weak->isFinished()) {
-            weak->abort();
-        }
-    });
+    QTimer::singleShot(g_overallTimeoutMs, reply, abort);
     // The body is taken as it arrives, a piece per event: read out whole at the end, the body
     // of a service that ignores a list's limit was one long copy on the GUI thread.
     auto arriving = std::make_shared<ArrivingBody>();

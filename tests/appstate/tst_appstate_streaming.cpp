@@ -3,8 +3,12 @@
 #include "AppStateHarness.h"
 
 #include "appstate/AnswerStream.h"
+#include "support/QtWarnings.h"
 #include "support/TestBrowser.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace quelm;
@@ -31,6 +35,16 @@ QStringList parts(const QList<MessagePart>& list) {
 
 QStringList parts(const ChatMessage& message) {
     return parts(message.parts);
+}
+
+// The status of the chat request on its way, once its headers are in; 0 before.
+int chatStatus() {
+    for (const QNetworkReply* reply : HTTP::manager().findChildren<QNetworkReply*>()) {
+        if (reply->url().path() == QStringLiteral("/v1/chat") && !reply->isFinished()) {
+            return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        }
+    }
+    return 0;
 }
 
 void refuseTheSession() {
@@ -183,6 +197,70 @@ private slots:
         const QJsonArray cached = m_session->cache().value("messages").toArray();
         QCOMPARE(cached.size(), 2);
         QVERIFY(QJsonDocument(cached.at(1).toObject()).toJson().contains("_stopped_"));
+    }
+
+    // Stopping ends the answer at once as stopped, also while it waits for a refresh after a 401
+    // or for the rest of an error body; the refresh goes on for whoever else waits for it. No
+    // warning of a reply read or failed after it was aborted.
+    void stopWhileWaiting_data() {
+        QTest::addColumn<bool>("refreshing");
+        QTest::newRow("for the refresh after a 401") << true;
+        QTest::newRow("for the rest of an error body") << false;
+    }
+    void stopWhileWaiting() {
+        QFETCH(bool, refreshing);
+        QtWarnings warnings;
+        auto held = std::make_shared<dev::Gate>();
+        const auto release = qScopeGuard([&] { held->open(); });
+        std::string access;
+        if (refreshing) {
+            devService().unauthorizedOnce("POST", "/v1/chat");
+            const auto tokens = devService().issueTokens();
+            access = tokens.first;
+            dev::ScriptedResponse answer = plainAnswer(
+                200,
+                QJsonDocument(QJsonObject{{"access_token", QString::fromStdString(tokens.first)},
+                                          {"token_type", "Bearer"},
+                                          {"expires_in", 3600},
+                                          {"refresh_token", QString::fromStdString(tokens.second)}})
+                    .toJson(QJsonDocument::Compact)
+                    .toStdString(),
+                1);
+            answer.gate = held;
+            devService().script("POST", "/auth/oauth2/token", answer);
+        } else {
+            dev::ScriptedResponse failing = plainAnswer(500, "", 1);
+            failing.chunks = {"The service ", "is down"};
+            failing.chunkGate = held;
+            devService().script("POST", "/v1/chat", failing);
+        }
+
+        m_state->setInputDraft("Go");
+        Started sending = start(m_state->send());
+        if (refreshing) {
+            QTRY_COMPARE(held->waiting(), 1);
+            QVERIFY(m_state->auth()->isRefreshing());
+        } else {
+            // The status and the first piece of the body are in; the rest is held.
+            held->release();
+            QTRY_COMPARE(held->arrivals(), 2);
+            QTRY_COMPARE(chatStatus(), 500);
+        }
+        m_state->streamTask()->cancel();
+        QTRY_VERIFY(sending.isDone());
+        QCOMPARE(held->waiting(), 1); // ended while the service still held its answer
+        QCOMPARE(transcript(*m_state), QStringList({"user: Go", "assistant: _stopped_"}));
+        QVERIFY(!m_state->lastError());
+        QVERIFY(!m_state->isStreaming());
+
+        held->open();
+        if (refreshing) {
+            QTRY_VERIFY(!m_state->auth()->isRefreshing());
+            QCOMPARE(m_state->api()->accessToken(), std::optional(QString::fromStdString(access)));
+            QCOMPARE(devService().requests("POST", "/v1/chat").size(), size_t(1));
+        }
+        waitForRequestsSent(devService());
+        QCOMPARE(warnings.matching({"device not open", "must only be called once"}), QStringList());
     }
 
     // Which fence closes the code block a cut-off answer left open.

@@ -7,6 +7,7 @@
 #include "service/auth/AuthError.h"
 #include "service/HTTP.h"
 #include "support/MemoryTokenStore.h"
+#include "support/QtWarnings.h"
 #include "core/errors/URLError.h"
 #include "support/TestSupport.h"
 
@@ -220,6 +221,10 @@ private:
     std::shared_ptr<QSemaphore> m_opened = std::make_shared<QSemaphore>();
     bool m_isOpen = false;
 };
+
+// What Qt says when a reply is read or failed after it was aborted.
+const QStringList kAbortedReplyWarnings{QStringLiteral("device not open"),
+                                        QStringLiteral("must only be called once")};
 
 // The chat requests the client has sent that are still open.
 int openChatRequests() {
@@ -642,6 +647,7 @@ private slots:
     void transportErrors() {
         QFETCH(bool, drop);
         QFETCH(int, code);
+        test::QtWarnings warnings;
         ScriptedResponse response = eventStream();
         response.chunks = {"{\"type\":\"text-delta\",\"delta\":\"a\"}\n",
                            "{\"type\":\"text-delta\",\"delta\":\"b\"}\n", "{\"type\":\"finish\"}"};
@@ -672,6 +678,37 @@ private slots:
         const auto* error = outcome.errorAs<URLError>();
         QVERIFY2(error, qPrintable(outcome.errorDescription()));
         QCOMPARE(int(error->code()), code);
+        test::waitForRequestsSent(m_service);
+        QCOMPARE(warnings.matching(kAbortedReplyWarnings), QStringList());
+    }
+
+    // A service that closes the connection on the question without a word may have it already:
+    // the question is not sent again behind the caller's back, on a new connection or an old one.
+    void closedWithoutAnAnswer_data() {
+        QTest::addColumn<bool>("keptAlive");
+        QTest::newRow("new connection") << false;
+        QTest::newRow("connection kept alive") << true;
+    }
+    void closedWithoutAnAnswer() {
+        QFETCH(bool, keptAlive);
+        HTTP::manager().clearConnectionCache();
+        if (keptAlive) {
+            // An answered request leaves its connection open for the next one.
+            test::waitForRequestsSent(m_service);
+        }
+        ScriptedResponse hangUp;
+        hangUp.hangUp = true;
+        hangUp.times = 1;
+        scriptChat(hangUp);
+        m_service.clearLog();
+
+        const Outcome outcome = run();
+        QVERIFY(outcome.log.isEmpty());
+        const auto* error = outcome.errorAs<URLError>();
+        QVERIFY2(error, qPrintable(outcome.errorDescription()));
+        QCOMPARE(int(error->code()), int(URLError::Code::NetworkConnectionLost));
+        test::waitForRequestsSent(m_service);
+        QCOMPARE(m_service.requests("POST", "/v1/chat").size(), size_t(1));
     }
 
     // A burst of small events, most of them queued before the consumer runs, is handed over
@@ -794,6 +831,7 @@ private slots:
     }
     void stoppingEarlyAbortsTheTransfer() {
         QFETCH(bool, viaToken);
+        test::QtWarnings warnings;
         // Enough frames for the three events the client takes, far fewer than the answer has;
         // the rest wait until the client is gone.
         auto frames = std::make_shared<dev::Gate>();
@@ -811,6 +849,7 @@ private slots:
         frames->open();
         QTRY_COMPARE_WITH_TIMEOUT(chatCounter(m_service, "abortedStreams"), 1, 10000);
         QCOMPARE(chatCounter(m_service, "completedStreams"), 0);
+        QCOMPARE(warnings.matching(kAbortedReplyWarnings), QStringList());
     }
 
     // A long transcript's body is encoded on a worker: the request cannot go out while every

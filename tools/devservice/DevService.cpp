@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace quelm::dev {
 
@@ -25,6 +28,41 @@ std::string lower(std::string s) {
 
 std::string randomToken(const char* prefix) {
     return std::string(prefix) + QUuid::createUuid().toString(QUuid::Id128).toStdString();
+}
+
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return -1;
+}
+
+// Shuts the service's end of the connection that carried `request`. The library does not hand
+// out its sockets: the one whose two ports are the request's is found among the open files.
+void hangUp(const httplib::Request& request) {
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System)) {
+        bool isNumber = false;
+        const int fd = name.toInt(&isNumber);
+        if (!isNumber) {
+            continue;
+        }
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localSize = sizeof(local);
+        socklen_t peerSize = sizeof(peer);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
+            continue;
+        }
+        if (portOf(local) == request.local_port && portOf(peer) == request.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -112,6 +150,10 @@ void DevService::installCore() {
         }
         if (!script) {
             return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if (script->hangUp) {
+            hangUp(req);
+            return httplib::Server::HandlerResponse::Handled;
         }
         if (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0") {
             // The body stays unread: this connection cannot carry another request.

@@ -48,6 +48,8 @@ struct ScriptedResponse {
     int chunkPauseMs = 0;
     // Close the connection after the status line, headers and any chunks, without finishing.
     bool dropConnection = false;
+    // Close the connection as soon as the request is in, without answering anything.
+    bool hangUp = false;
     // Keep the connection open without sending more after the chunks (until the service stops).
     bool stall = false;
     // How many requests this script answers; -1 for all. Afterwards the route answers normally.
