@@ -1,6 +1,7 @@
 #include "chat/AssistantActionsRow.h"
 
 #include "chat/TimestampLabel.h"
+#include "ui/FocusHandOff.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
@@ -142,6 +143,11 @@ void AssistantActionsRow::updateButtons() {
     m_down->setSymbol(down ? QStringLiteral("hand.thumbsdown.fill") : QStringLiteral("hand.thumbsdown"));
     m_down->setSymbolColor(down ? Style::accentColor() : Style::secondary());
     const bool extra = m_isLast && !m_isStreaming;
+    if (!extra) {
+        // Pressed from the keyboard, either starts an answer and both go: the keyboard stays on
+        // this strip rather than falling to whatever control of the window comes next.
+        FocusHandOff::handOff({m_regenerate, m_continue}, this);
+    }
     m_regenerate->setVisible(extra);
     m_continue->setVisible(extra);
     m_regenerate->setSymbolColor(Style::secondary());

@@ -4,6 +4,7 @@
 #include "chat/AssistantAvatar.h"
 #include "chat/AssistantPartsView.h"
 #include "chat/StreamingFade.h"
+#include "ui/FocusHandOff.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ void AssistantMessageRow::refresh() {
     m_parts->setParts(message().parts, streamingHere);
     m_fade->setVisible(streamingHere && !message().parts.isEmpty());
     if (message().parts.isEmpty()) {
+        FocusHandOff::handOff({m_actionsRow}, this);
         delete m_actionsRow;
         m_actionsRow = nullptr;
     } else if (!m_actionsRow) {

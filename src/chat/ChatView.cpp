@@ -18,6 +18,7 @@
 #include "markdown/SyntaxHighlighter.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FocusHandOff.h"
 #include "ui/Motion.h"
 #include "ui/Spinner.h"
 #include "ui/Style.h"
@@ -178,6 +179,8 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
 
     // Composer card.
     m_composer = new Composer(m_chat, this);
+    // A row that goes with the keyboard on it (a regenerated answer) hands it to the input.
+    FocusHandOff::setFallback(m_list, m_composer->input());
     auto* card = new ComposerCard(m_composer);
     column->addWidget(
         centred(card, Style::kChatColumnWidth + 2 * ComposerCard::kShadowRoom, QMargins(0, 0, 0, 0), this));

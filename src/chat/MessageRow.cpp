@@ -1,5 +1,9 @@
 #include "chat/MessageRow.h"
 
+#include "ui/FocusHandOff.h"
+
+#include <QHideEvent>
+
 namespace quelm {
 
 MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, QWidget* parent)
@@ -32,6 +36,16 @@ void MessageRow::setIsStreaming(bool isStreaming) {
     }
     m_isStreaming = isStreaming;
     refresh();
+}
+
+void MessageRow::hideEvent(QHideEvent* event) {
+    // The list hides a row it lets go (its message removed, as a regenerated answer's is, or
+    // scrolled far away). A control of the row with the keyboard would pass it to the control
+    // after the last row, the sidebar's "New chat"; it goes where the list sends it instead.
+    if (!event->spontaneous()) {
+        FocusHandOff::handOff({this}, this);
+    }
+    QWidget::hideEvent(event);
 }
 
 } // namespace quelm

@@ -28,6 +28,7 @@ protected:
     bool isStreaming() const { return m_isStreaming; }
     // Shows the message, the last-row and the streaming state as they are now.
     virtual void refresh() = 0;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     ChatMessage m_message;

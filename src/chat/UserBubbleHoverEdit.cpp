@@ -1,5 +1,6 @@
 #include "chat/UserBubbleHoverEdit.h"
 
+#include "ui/FocusHandOff.h"
 #include "ui/Style.h"
 
 namespace quelm {
@@ -15,6 +16,11 @@ UserBubbleHoverEdit::UserBubbleHoverEdit(QWidget* parent)
 }
 
 void UserBubbleHoverEdit::setInert(bool inert) {
+    if (inert) {
+        // Disabled with the keyboard on it, it would pass the keyboard to whatever control of
+        // the window comes next.
+        FocusHandOff::handOff({this}, parentWidget());
+    }
     m_inert = inert;
     setAttribute(Qt::WA_TransparentForMouseEvents, inert);
     setEnabled(!inert);

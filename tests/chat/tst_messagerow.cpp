@@ -388,6 +388,33 @@ private slots:
         QCOMPARE(f->state->messages().size(), 6);
     }
 
+    // Continue and Regenerate pressed with Space hide while the answer they start streams. The
+    // keyboard stays with the answer: on the strip's vote before them, or in the composer when
+    // the answer itself is replaced; Qt alone would pass it to whatever control comes next.
+    void keyboardStaysWithTheAnswer_data() {
+        QTest::addColumn<bool>("regenerate");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("continue") << false << "badResponseButton";
+        QTest::newRow("regenerate") << true << "composerInput";
+    }
+
+    void keyboardStaysWithTheAnswer() {
+        QFETCH(bool, regenerate);
+        QFETCH(QString, landing);
+        twoExchanges();
+        QVERIFY(QTest::qWaitForWindowActive(f->view.get()));
+        AssistantActionsRow* strip = answer(3)->actionsRow();
+        QAbstractButton* button = regenerate ? strip->regenerateButton() : strip->continueButton();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        scriptAnswer({textDelta("more"), finishFrame()});
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(!f->state->isStreaming() && f->state->messages().last().text() == QStringLiteral("more"));
+        f->settle();
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), landing);
+    }
+
     // While the last answer streams: no regenerate or continue on it, its bottom fades; earlier
     // answers keep their strip.
     void streamingAnswer() {
