@@ -2,8 +2,15 @@
 
 #include "ui/FocusRing.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QIconEngine>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QPointer>
 #include <QStyleOptionButton>
 
@@ -65,6 +72,24 @@ private:
     std::optional<QIcon> m_icon;
 };
 
+// A button pressed with Return or Enter as with Space: not a box that is checked (Return
+// there belongs to the form), nor a button of a dialog, whose default button takes them.
+bool pressesWithReturn(const QAbstractButton* button) {
+    if (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)) {
+        return false;
+    }
+    if (const auto* push = qobject_cast<const QPushButton*>(button);
+        push && (push->autoDefault() || push->isDefault())) {
+        return false;
+    }
+    return !qobject_cast<const QDialog*>(button->window());
+}
+
+bool isReturnKey(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 } // namespace
 
 AppStyle::AppStyle(QStyle* base)
@@ -75,6 +100,41 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, co
         return QIcon(new DeferredStandardIcon(baseStyle(), icon));
     }
     return QProxyStyle::standardIcon(icon, option, widget);
+}
+
+void AppStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QAbstractButton*>(widget)) {
+        widget->installEventFilter(this);
+    }
+}
+
+void AppStyle::unpolish(QWidget* widget) {
+    widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+bool AppStyle::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) {
+        return QProxyStyle::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !isReturnKey(key) || !pressesWithReturn(button)) {
+        return QProxyStyle::eventFilter(watched, event);
+    }
+    if (type == QEvent::ShortcutOverride) {
+        // The button that has the keyboard before any window shortcut on the same key.
+        event->accept();
+        return true;
+    }
+    // The button's own Space handling, so that it goes down on the press and acts on the release
+    // as it does for Space, whatever it does when pressed (a tool button opens its menu).
+    QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), key->isAutoRepeat());
+    QCoreApplication::sendEvent(button, &space);
+    event->setAccepted(space.isAccepted());
+    return space.isAccepted();
 }
 
 void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
