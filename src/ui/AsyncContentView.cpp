@@ -1,6 +1,7 @@
 #include "ui/AsyncContentView.h"
 
 #include "ui/DiscardWidget.h"
+#include "ui/FocusHandOff.h"
 #include "ui/Spinner.h"
 #include "ui/UnavailableView.h"
 
@@ -99,10 +100,13 @@ void AsyncContentView::rebuild() {
     }
     m_current = next;
     layout()->addWidget(next);
-    // A panel that takes the keyboard itself (a form) holds it from here; Tab goes on into it.
-    if (hadFocus && next->focusPolicy() != Qt::NoFocus) {
+    // The panel's first control takes the keyboard from here (a list, a form's first button);
+    // without one the view keeps it, and Tab goes on into the panel.
+    if (hadFocus) {
         next->show();
-        next->setFocus(Qt::OtherFocusReason);
+        if (QWidget* first = FocusHandOff::firstControl(next)) {
+            first->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

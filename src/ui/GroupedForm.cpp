@@ -12,6 +12,10 @@ GroupedForm::GroupedForm(QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of its own on the way through the form with Tab: it draws no focus, so the
+    // keyboard would seem lost on it. Its controls scroll into view as they take the keyboard,
+    // and the page keys they leave alone scroll the form.
+    setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
     m_layout = new QVBoxLayout(m_content);
     setColumnLayout(QMargins(20, 12, 20, 20), 18);

@@ -149,21 +149,38 @@ private slots:
         QCOMPARE(view.findChild<UnavailableView*>()->description(), QStringLiteral("gone"));
     }
 
-    // A panel replaced while one of its controls has the keyboard keeps it on the view, and
-    // the next Tab goes into what comes next; never to a control of the window outside the view.
+    // A panel replaced while one of its controls has the keyboard keeps it on the view; the
+    // panel that comes back takes it where Tab would enter it: itself when it takes the keyboard,
+    // else its first control (a form draws no focus of its own). Never a control of the window
+    // outside the view.
+    void keyboardStaysOnTheView_data() {
+        QTest::addColumn<bool>("panelTakesKeyboard");
+        QTest::addColumn<QString>("landing");
+        QTest::addColumn<QString>("afterTab");
+        QTest::newRow("a panel that takes the keyboard") << true << "form"
+                                                         << "switchButton";
+        QTest::newRow("a panel that does not") << false << "switchButton"
+                                               << "signOutButton";
+    }
+
     void keyboardStaysOnTheView() {
+        QFETCH(bool, panelTakesKeyboard);
+        QFETCH(QString, landing);
+        QFETCH(QString, afterTab);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         auto* outside = new QPushButton(QStringLiteral("Outside"), &window);
         AsyncContentView::State ready;
-        auto* view = new AsyncContentView(ready, [](QWidget* parent) {
-            // Like a form, the panel takes the keyboard itself.
+        auto* view = new AsyncContentView(ready, [panelTakesKeyboard](QWidget* parent) {
             auto* panel = new QWidget(parent);
             panel->setObjectName(QStringLiteral("form"));
-            panel->setFocusPolicy(Qt::StrongFocus);
-            auto* button = new QPushButton(QStringLiteral("Switch"), panel);
-            button->setObjectName(QStringLiteral("switchButton"));
-            (new QVBoxLayout(panel))->addWidget(button);
+            panel->setFocusPolicy(panelTakesKeyboard ? Qt::StrongFocus : Qt::NoFocus);
+            auto* box = new QVBoxLayout(panel);
+            for (const char* name : {"switchButton", "signOutButton"}) {
+                auto* button = new QPushButton(QString::fromLatin1(name), panel);
+                button->setObjectName(QString::fromLatin1(name));
+                box->addWidget(button);
+            }
             return panel;
         });
         layout->addWidget(view);
@@ -178,10 +195,10 @@ private slots:
         QVERIFY(QApplication::focusWidget());
         QVERIFY(QApplication::focusWidget() == view || view->isAncestorOf(QApplication::focusWidget()));
         view->setState(ready);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("form"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), landing);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget());
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("switchButton"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), afterTab);
     }
 };
 

@@ -205,6 +205,51 @@ private slots:
         QCOMPARE(view->switchError(), std::nullopt);
     }
 
+    // A switch pressed from the keyboard: while it runs the keyboard is never on "Sign out" (the
+    // next Space would sign out); afterwards it is on the "Switch" beside the workspace now
+    // current. Tab goes down the rows and on to "Sign out" below them.
+    void keyboardAfterASwitch() {
+        addThirdWorkspace();
+        auto view = showView();
+        // The row on screen: a form replaced after a spinner lingers until deleted.
+        const auto switchOf = [&view](const QString& workspaceId) -> QWidget* {
+            for (QWidget* row : view->findChildren<QWidget*>("membership:" + workspaceId)) {
+                if (row->isVisible()) {
+                    return row->findChild<QPushButton*>("switchButton");
+                }
+            }
+            return nullptr;
+        };
+        QApplication::setActiveWindow(view.get());
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QTRY_VERIFY(switchOf("ws_3"));
+        const auto signOut = [&view] {
+            for (QPushButton* button : view->findChildren<QPushButton*>("signOutButton")) {
+                if (button->isVisible()) {
+                    return button;
+                }
+            }
+            return static_cast<QPushButton*>(nullptr);
+        };
+        switchOf("ws_2")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), switchOf("ws_3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), signOut());
+
+        switchOf("ws_2")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(view->switchingTo());
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != signOut());
+        QTRY_COMPARE(view->switchingTo(), std::nullopt);
+        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_2"));
+        QTRY_COMPARE(QApplication::focusWidget(), switchOf("ws_1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), switchOf("ws_3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), signOut());
+    }
+
     // While one switch runs, no second one can start: both would race for the identity.
     void oneSwitchAtATime() {
         addThirdWorkspace();

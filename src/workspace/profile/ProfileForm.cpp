@@ -3,6 +3,7 @@
 #include "stores/workspace/UserProfile.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/DiscardWidget.h"
+#include "ui/FocusHandOff.h"
 #include "ui/FormSection.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
@@ -84,16 +85,20 @@ ProfileForm::ProfileForm(QWidget* parent)
     m_error = new ActionErrorRow;
     m_errorSection->addRow(m_error);
 
-    auto* signOut = new QPushButton(
+    m_signOut = new QPushButton(
         Icons::icon(QStringLiteral("rectangle.portrait.and.arrow.right"), 14, Style::red()), tr("Sign out"));
-    signOut->setObjectName(QStringLiteral("signOutButton"));
-    signOut->setFlat(true);
-    Style::setTextColor(signOut, Style::red());
-    connect(signOut, &QPushButton::clicked, this, &ProfileForm::signOutRequested);
+    m_signOut->setObjectName(QStringLiteral("signOutButton"));
+    m_signOut->setFlat(true);
+    Style::setTextColor(m_signOut, Style::red());
+    connect(m_signOut, &QPushButton::clicked, this, &ProfileForm::signOutRequested);
+    // A Space meant for a "Switch" that went must not sign out. While no switch can be pressed
+    // the form holds the keyboard itself.
+    FocusHandOff::exclude(m_signOut);
+    FocusHandOff::setFallback(this, this);
     auto* signOutRow = new QWidget;
     auto* s = new QHBoxLayout(signOutRow);
     s->setContentsMargins(0, 0, 0, 0);
-    s->addWidget(signOut);
+    s->addWidget(m_signOut);
     s->addStretch(1);
     addSection()->addRow(signOutRow);
 }
@@ -129,12 +134,37 @@ void ProfileForm::updateMemberships(const UserProfile& profile, const std::optio
     // stops after the first ones and says so.
     const qsizetype total = profile.memberships.size();
     const qsizetype shown = qMin(total, kShownMemberships);
+    const auto trailingOf = [&](const ProfileMembership& m) {
+        if (profile.currentWorkspace && profile.currentWorkspace->id == m.workspaceId) {
+            return MembershipRow::Trailing::Current;
+        }
+        return switchingTo == m.workspaceId ? MembershipRow::Trailing::Switching
+                                            : MembershipRow::Trailing::Switch;
+    };
     QMultiHash<QString, MembershipRow*> held;
     for (MembershipRow* row : std::as_const(m_rows)) {
         held.insert(row->workspaceId(), row);
     }
+
+    // The keyboard leaves what goes before it goes: the rows no longer listed, and the switch
+    // buttons that hide or, while a switch runs, turn disabled (one switch at a time).
+    QList<QWidget*> going;
+    QMultiHash<QString, MembershipRow*> leaving = held;
+    for (qsizetype i = 0; i < shown; ++i) {
+        const ProfileMembership& m = profile.memberships.at(i);
+        MembershipRow* row = leaving.take(m.workspaceId);
+        if (row && (switchingTo || trailingOf(m) != MembershipRow::Trailing::Switch)) {
+            going.append(row->switchButton());
+        }
+    }
+    for (MembershipRow* gone : std::as_const(leaving)) {
+        going.append(gone);
+    }
+    FocusHandOff::handOff(going, this);
+
     QList<MembershipRow*> rows;
     rows.reserve(shown);
+    QWidget* previousSwitch = nullptr;
     for (qsizetype i = 0; i < shown; ++i) {
         const ProfileMembership& m = profile.memberships.at(i);
         MembershipRow* row = held.take(m.workspaceId);
@@ -143,20 +173,19 @@ void ProfileForm::updateMemberships(const UserProfile& profile, const std::optio
             connect(row, &MembershipRow::switchRequested, this, &ProfileForm::switchRequested);
         }
         m_workspaces->insertRow(int(i), row);
-        const bool isCurrent = profile.currentWorkspace && profile.currentWorkspace->id == m.workspaceId;
-        const MembershipRow::Trailing trailing = isCurrent ? MembershipRow::Trailing::Current
-                                                 : switchingTo == m.workspaceId
-                                                     ? MembershipRow::Trailing::Switching
-                                                     : MembershipRow::Trailing::Switch;
-        if (trailing != MembershipRow::Trailing::Switch) {
-            keepKeyboardFrom(row->switchButton());
+        row->setMembership(m, trailingOf(m), !switchingTo);
+        // Tab goes down the rows as they are listed, and on to "Sign out" below them; rows made
+        // after "Sign out", or moved, would otherwise come after it.
+        if (previousSwitch) {
+            QWidget::setTabOrder(previousSwitch, row->switchButton());
         }
-        // One switch at a time: a second one would race the first for the identity.
-        row->setMembership(m, trailing, !switchingTo);
+        previousSwitch = row->switchButton();
         rows.append(row);
     }
+    if (previousSwitch) {
+        QWidget::setTabOrder(previousSwitch, m_signOut);
+    }
     for (MembershipRow* gone : std::as_const(held)) {
-        keepKeyboardFrom(gone);
         discardWidget(gone);
     }
     m_rows = std::move(rows);
@@ -169,12 +198,25 @@ void ProfileForm::updateMemberships(const UserProfile& profile, const std::optio
         m_limitNote->clear();
     }
     m_limitNote->setVisible(shown < total);
+    resumeKeyboard(profile);
 }
 
-void ProfileForm::keepKeyboardFrom(const QWidget* going) {
+void ProfileForm::resumeKeyboard(const UserProfile& profile) {
+    // Only while the keyboard rests on the form or the screen around it, on no control: after a
+    // switch, whose button went and whose screen showed a spinner while the new profile loaded.
     QWidget* focused = window()->focusWidget();
-    if (focused && (focused == going || going->isAncestorOf(focused))) {
-        setFocus(Qt::OtherFocusReason);
+    if (!focused || focused->isWindow() || focused->focusPolicy() != Qt::NoFocus ||
+        !(focused == this || focused->isAncestorOf(this)) || !profile.currentWorkspace) {
+        return;
+    }
+    for (MembershipRow* row : std::as_const(m_rows)) {
+        if (row->workspaceId() == profile.currentWorkspace->id) {
+            // The "Switch" nearest the workspace switched to.
+            if (QWidget* nearest = FocusHandOff::neighbour(row->switchButton(), {}, this)) {
+                nearest->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        }
     }
 }
 

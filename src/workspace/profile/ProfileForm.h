@@ -40,9 +40,8 @@ signals:
 
 private:
     void updateMemberships(const UserProfile& profile, const std::optional<QString>& switchingTo);
-    // Before a control with the keyboard hides or goes, the form takes the keyboard: Tab goes on
-    // from the top of the form instead of from wherever Qt would move it.
-    void keepKeyboardFrom(const QWidget* going);
+    // After a switch, the keyboard that rests on no control goes back to a "Switch".
+    void resumeKeyboard(const UserProfile& profile);
 
     QLabel* m_name;
     QLabel* m_email;
@@ -57,6 +56,7 @@ private:
     QLabel* m_limitNote;
     FormSection* m_errorSection;
     ActionErrorRow* m_error;
+    QPushButton* m_signOut;
 };
 
 } // namespace quelm
