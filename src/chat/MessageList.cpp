@@ -4,6 +4,7 @@
 #include "chat/JumpToLatestButton.h"
 #include "chat/ListDragWatcher.h"
 #include "chat/RowScreen.h"
+#include "ui/FocusIntoView.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
 
@@ -59,6 +60,10 @@ MessageList::MessageList(QWidget* parent)
 
     m_drag = new ListDragWatcher(viewport(), kDragThreshold, this);
     connect(m_drag, &ListDragWatcher::dragged, this, &MessageList::onDragChanged);
+
+    // A control of a row that takes the keyboard out of view (a long question's pencil) is
+    // scrolled in as a scroll of the user's.
+    new FocusIntoView(this);
 }
 
 MessageList::~MessageList() = default;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTextDocument>
 #include <QKeyEvent>
 #include <QTimer>
@@ -135,6 +136,16 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
             // "none" when nothing has the keyboard, "-" for a control without a name.
             const QString name = now ? now->objectName() : QStringLiteral("none");
             line(QStringLiteral("focus ") + (name.isEmpty() ? QStringLiteral("-") : name));
+            // Whether the control is on screen once the window has handled the change (a list
+            // scrolls it in): a focus ring out of view is a keyboard lost to the user.
+            if (now && !name.isEmpty()) {
+                QTimer::singleShot(0, this, [this, control = QPointer<QWidget>(now), name] {
+                    if (control) {
+                        const bool inView = control->isVisible() && !control->visibleRegion().isEmpty();
+                        line(QStringLiteral("focusInView %1 %2").arg(name, inView ? "yes" : "no"));
+                    }
+                });
+            }
         });
     }
     line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
@@ -192,7 +203,8 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
 void StateTrace::reportPopup(QWidget* widget) {
     // Menus and confirmations a test answers from the keyboard once they are up, and tooltips
     // with the text they show a reader (the text of their rich document when they are rich).
-    static const QStringList popups{QStringLiteral("rowMenu"), QStringLiteral("deleteConfirmation")};
+    static const QStringList popups{QStringLiteral("rowMenu"), QStringLiteral("deleteConfirmation"),
+                                    QStringLiteral("modelPickerMenu")};
     if (popups.contains(widget->objectName())) {
         line(QStringLiteral("shown ") + widget->objectName());
     } else if (widget->objectName() == QLatin1String("qtooltip_label")) {

@@ -2,10 +2,14 @@
 // a command key, acted on with Return or Space, and left with Escape or Alt+Left; after every
 // action some control has the keyboard (the state trace names it; "none" would mean nothing).
 // The sidebar's history is walked too: a conversation opened, renamed while the list reloads
-// under the field, and deleted.
+// under the field, and deleted. A control that goes while it has the keyboard hands it to one
+// beside it, and a control Tab reaches is on screen.
 
 #include "support/AppSession.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace quelm;
@@ -49,15 +53,37 @@ class TestKeyboardEndToEnd : public QObject {
         return all.mid(qMax(0, int(all.size()) - 8)).join(QLatin1Char('\n'));
     }
     int lines(const QString& prefix) { return int(m_session.output().count(prefix)); }
-    // Opens a footer section with the keyboard and waits for it.
-    bool openSection(const QString& section) {
-        return m_session.press(QStringLiteral("sectionRow_") + section) &&
-               m_session.waitForLatest(QStringLiteral("[StateTrace] section ") + section) && focusKept();
+    // Opens a footer section with the keyboard (Space, or Return) and waits for it.
+    bool openSection(const QString& section, const QString& key = QStringLiteral("space")) {
+        if (!m_session.tabTo(QStringLiteral("sectionRow_") + section)) {
+            return false;
+        }
+        m_session.key(key);
+        return m_session.waitForLatest(QStringLiteral("[StateTrace] section ") + section) && focusKept();
     }
 
 private slots:
     void initTestCase() {
         QUELM_SKIP_UNLESS_USABLE(m_session);
+        // A conversation whose question is 100,000 characters long, the oldest of the list.
+        m_session.service().withState([](dev::DevState& s) {
+            const auto text = [](const QString& value) {
+                return QJsonArray{QJsonObject{{"type", "text"}, {"text", value}}};
+            };
+            dev::DevConversation chat;
+            chat.id = QStringLiteral("c0d1e2f3-1009-4a5b-9c6d-7e8f90a1b2c3");
+            chat.title = QStringLiteral("Long question");
+            chat.createdAt = QStringLiteral("2020-01-01T08:00:00Z");
+            chat.messages = {
+                QJsonObject{{"id", "m-901"},
+                            {"role", "user"},
+                            {"parts", text(QStringLiteral("words ").repeated(16667))}},
+                QJsonObject{{"id", "m-902"},
+                            {"role", "assistant"},
+                            {"parts", text(QStringLiteral("A short answer."))}},
+            };
+            s.conversations.push_back(chat);
+        });
         QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
         QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(recent()));
         QVERIFY2(m_session.waitForLine("[StateTrace] superAdmin true"), qPrintable(recent()));
@@ -114,6 +140,124 @@ private slots:
         QVERIFY2(!m_session.latestLine(QStringLiteral("[StateTrace] button branchCounter ")).isEmpty(),
                  qPrintable(recent()));
         QVERIFY(m_session.screenshot("keyboard-edit-versions.png"));
+    }
+
+    // Continue and Regenerate pressed with Space hide with the answer's other actions while it
+    // streams. The keyboard stays with the answer: on its strip, or in the composer when the
+    // answer itself is replaced; never on the sidebar's "New chat", where the next Space would
+    // cancel the answer and start over. That next Space acts where the keyboard went.
+    void answerActionsHandTheKeyboardOn_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("continue: the strip's vote before it") << "continueButton"
+                                                              << "badResponseButton";
+        QTest::newRow("regenerate: the composer") << "regenerateButton"
+                                                  << "composerInput";
+    }
+
+    void answerActionsHandTheKeyboardOn() {
+        QFETCH(QString, action);
+        QFETCH(QString, landing);
+        m_session.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+        QVERIFY2(m_session.tabTo(action), qPrintable(recent()));
+        const QString conversation = m_session.latestLine(QStringLiteral("[StateTrace] conversationID "));
+        const int newChat = lines(QStringLiteral("[StateTrace] focus newChatButton"));
+        const int answers = lines(QStringLiteral("[StateTrace] isStreaming false"));
+        m_session.key(QStringLiteral("space"));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return lines(QStringLiteral("[StateTrace] isStreaming false")) > answers; },
+                            test::patience(30000)),
+            qPrintable(recent()));
+        QVERIFY2(focusOn(landing), qPrintable(recent()));
+        QCOMPARE(lines(QStringLiteral("[StateTrace] focus newChatButton")), newChat);
+
+        m_session.key(QStringLiteral("space"));
+        if (landing == QLatin1String("composerInput")) {
+            m_session.key(QStringLiteral("BackSpace"));
+        }
+        // Keys are handled in order: once the search has the keyboard, the Space was handled.
+        m_session.key(QStringLiteral("ctrl+f"));
+        QVERIFY2(focusOn(QStringLiteral("historySearch")), qPrintable(recent()));
+        QCOMPARE(lines(QStringLiteral("[StateTrace] focus newChatButton")), newChat);
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+        QCOMPARE(m_session.latestLine(QStringLiteral("[StateTrace] conversationID ")), conversation);
+    }
+
+    // A menu opened from the keyboard and closed with Escape gives the keyboard back to what
+    // opened it, and the next Tab moves on from there.
+    void menuLeftWithEscape_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("openKey");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("model picker, Space") << "modelPicker"
+                                             << "space"
+                                             << "modelPickerMenu";
+        QTest::newRow("model picker, Return") << "modelPicker"
+                                              << "Return"
+                                              << "modelPickerMenu";
+        QTest::newRow("conversation row, Shift+F10") << "historyList"
+                                                     << "shift+F10"
+                                                     << "rowMenu";
+        QTest::newRow("conversation row, menu key") << "historyList"
+                                                    << "Menu"
+                                                    << "rowMenu";
+    }
+
+    void menuLeftWithEscape() {
+        QFETCH(QString, opener);
+        QFETCH(QString, openKey);
+        QFETCH(QString, menu);
+        const QString shownLine = QStringLiteral("[StateTrace] shown ") + menu;
+        const int shown = lines(shownLine);
+        m_session.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+        if (opener == QLatin1String("historyList")) {
+            m_session.key(QStringLiteral("ctrl+f"));
+            QVERIFY2(focusOn(QStringLiteral("historySearch")), qPrintable(recent()));
+            m_session.key(QStringLiteral("Down"));
+        } else {
+            QVERIFY2(m_session.tabTo(opener), qPrintable(recent()));
+        }
+        QVERIFY2(focusOn(opener), qPrintable(recent()));
+        m_session.key(openKey);
+        QVERIFY2(QTest::qWaitFor([&] { return lines(shownLine) > shown; }, test::patience(10000)),
+                 qPrintable(recent()));
+        QVERIFY(m_session.screenshot(QStringLiteral("keyboard-menu-%1.png")
+                                         .arg(QTest::currentDataTag())
+                                         .replace(QLatin1Char(' '), QLatin1Char('-'))));
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY2(focusOn(opener), qPrintable(recent()));
+        QVERIFY2(m_session.tab() && focusKept() && m_session.focused() != opener, qPrintable(recent()));
+        QCOMPARE(lines(shownLine), shown + 1);
+        m_session.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+    }
+
+    // The pencil of a question longer than the window, reached with Tab, is scrolled into view.
+    void longQuestionPencilShows() {
+        m_session.key(QStringLiteral("ctrl+f"));
+        QVERIFY2(focusOn(QStringLiteral("historySearch")), qPrintable(recent()));
+        m_session.type(QStringLiteral("Long question"));
+        m_session.key(QStringLiteral("Down"));
+        QVERIFY2(focusOn(QStringLiteral("historyList")), qPrintable(recent()));
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(m_session.waitForLatest(
+                     QStringLiteral("[StateTrace] conversationID c0d1e2f3-1009-4a5b-9c6d-7e8f90a1b2c3")),
+                 qPrintable(recent()));
+        m_session.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
+        QVERIFY2(m_session.tabTo(QStringLiteral("editMessageButton")), qPrintable(recent()));
+        QVERIFY2(
+            m_session.waitForLatest(QStringLiteral("[StateTrace] focusInView editMessageButton yes"), 10000),
+            qPrintable(recent()));
+        QVERIFY(m_session.screenshot("keyboard-long-question-pencil.png"));
+        // Back to where the other tests start from.
+        m_session.key(QStringLiteral("ctrl+f"));
+        m_session.key(QStringLiteral("Escape"));
+        m_session.key(QStringLiteral("Escape"));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
     }
 
     // The history: the search clears and is left with Escape; Down enters the conversations,
@@ -220,7 +364,7 @@ private slots:
         m_session.key(QStringLiteral("Right"));
         QVERIFY2(focusKept() && walk(3), qPrintable(recent()));
 
-        QVERIFY2(openSection(QStringLiteral("integrations")), qPrintable(recent()));
+        QVERIFY2(openSection(QStringLiteral("integrations"), QStringLiteral("Return")), qPrintable(recent()));
         QVERIFY2(m_session.tabTo(QStringLiteral("disconnectButton")), qPrintable(recent()));
         QVERIFY2(walk(2), qPrintable(recent()));
 
@@ -237,7 +381,12 @@ private slots:
         QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] focus membersLink")) ||
                      m_session.waitForLatest(QStringLiteral("[StateTrace] focus groupedForm")),
                  qPrintable(recent()));
-        QVERIFY2(m_session.pressAway(QStringLiteral("auditLink")), qPrintable(recent()));
+        // A link row, pressed with Return.
+        QVERIFY2(m_session.tabTo(QStringLiteral("auditLink")), qPrintable(recent()));
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(QTest::qWaitFor([&] { return m_session.focused() != QStringLiteral("auditLink"); },
+                                 test::patience(20000)),
+                 qPrintable(recent()));
         QVERIFY2(focusKept(), qPrintable(recent()));
         m_session.key(QStringLiteral("alt+Left"));
         QVERIFY2(focusKept() && m_session.focused() != QStringLiteral("newChatButton"), qPrintable(recent()));
@@ -253,14 +402,22 @@ private slots:
 
         // The profile last: without a window manager the display's keyboard sometimes leaves the
         // window during a workspace switch (to no window at all), which a desktop would not do.
+        // Tab goes from the section into the screen without stopping on the form, which shows no
+        // focus, and down the workspaces to "Sign out" below them.
         QVERIFY2(openSection(QStringLiteral("profile")), qPrintable(recent()));
-        QVERIFY2(m_session.press(QStringLiteral("switchButton")), qPrintable(recent()));
+        const int onForm = lines(QStringLiteral("[StateTrace] focus groupedForm"));
+        QVERIFY2(m_session.tabTo(QStringLiteral("switchButton")), qPrintable(recent()));
+        QCOMPARE(lines(QStringLiteral("[StateTrace] focus groupedForm")), onForm);
+        QVERIFY2(m_session.tab() && m_session.focused() == QStringLiteral("signOutButton"),
+                 qPrintable(recent()));
+        m_session.key(QStringLiteral("shift+Tab"));
+        QVERIFY2(focusOn(QStringLiteral("switchButton")), qPrintable(recent()));
+        m_session.key(QStringLiteral("space"));
         QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] currentWorkspace side-project")),
                  qPrintable(recent()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/me/profile"));
         QVERIFY2(focusKept(), qPrintable(recent()));
         QVERIFY2(m_session.focused() != QStringLiteral("newChatButton"), qPrintable(recent()));
-
     }
 };
 
