@@ -345,11 +345,15 @@ private slots:
         QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
     }
 
-    // The settings window: walked with Tab and closed with Escape.
+    // The settings window: it opens with the keyboard on itself, not on "Sign out", which one
+    // Space would press; walked with Tab and closed with Escape.
     void settingsWindow() {
         m_session.key(QStringLiteral("ctrl+comma"));
         QVERIFY(!m_session.window(QStringLiteral("^Settings$")).isEmpty());
-        QVERIFY2(focusKept() && walk(3), qPrintable(recent()));
+        QVERIFY2(focusOn(QStringLiteral("settingsWindow")), qPrintable(recent()));
+        QVERIFY2(m_session.tab() && focusOn(QStringLiteral("signOutButton")), qPrintable(recent()));
+        QVERIFY(m_session.screenshot("keyboard-settings-sign-out.png"));
+        QVERIFY2(focusKept() && walk(2), qPrintable(recent()));
         QVERIFY(m_session.screenshot("keyboard-settings.png"));
         m_session.key(QStringLiteral("Escape"));
         QVERIFY(!m_session.activateMainWindow().isEmpty());

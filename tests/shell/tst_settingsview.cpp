@@ -1,5 +1,6 @@
-// The settings window's account pane: who is signed in, "Sign out" in every state, the
-// way to the profile only while signed in.
+// The settings window's account pane: who is signed in, "Sign out" in every state but
+// pressable only while someone is signed in, the way to the profile only while signed in; the
+// window opens with the keyboard off "Sign out".
 
 #include "appstate/AppStateHarness.h"
 #include "shell/settings/AccountPane.h"
@@ -10,6 +11,7 @@
 #include "ui/Motion.h"
 #include "stores/workspace/ProfileStore.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -87,13 +89,17 @@ private slots:
         auto* identity = pane.findChild<QLabel*>(QStringLiteral("identityText"));
         QCOMPARE(identity->text(), expected);
         QCOMPARE(identity->textFormat(), Qt::PlainText);
+        QCOMPARE(pane.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title(),
+                 QStringLiteral("Signed in"));
         QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("signOutButton"))->isVisible());
+        QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("signOutButton"))->isEnabled());
         QCOMPARE(pane.showsWorkspaceSection(),
                  screens.registry.isOffered(AppState::Section::Profile, *state));
         QTRY_VERIFY(!state->profile()->isLoading());
     }
 
-    // Every other state: "Not signed in", "Sign out" still offered, no way to the profile.
+    // Every other state: "Not signed in" under a title that does not say "Signed in", "Sign out"
+    // still there but not pressable, no way to the profile.
     void notSignedIn_data() {
         QTest::addColumn<Kind>("kind");
         QTest::newRow("bootstrapping") << Kind::Bootstrapping;
@@ -119,11 +125,15 @@ private slots:
         QCOMPARE(state->authStatus().kind, kind);
         QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("identityText"))->text(),
                  QStringLiteral("Not signed in"));
+        QVERIFY(pane.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title() !=
+                QStringLiteral("Signed in"));
         QVERIFY(pane.findChild<QPushButton*>(QStringLiteral("signOutButton"))->isVisible());
+        QVERIFY(!pane.findChild<QPushButton*>(QStringLiteral("signOutButton"))->isEnabled());
         QVERIFY(!pane.showsWorkspaceSection());
     }
 
-    // Sign out follows through while the window stays open, also with nobody signed in.
+    // Sign out follows through while the window stays open: the pane then reads as signed out,
+    // its "Sign out" no longer pressable. With nobody signed in it cannot be pressed at all.
     void signOutFromAnyState_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::newRow("signed in") << true;
@@ -141,12 +151,23 @@ private slots:
             QTRY_VERIFY(!state->profile()->isLoading());
             QVERIFY(session.storedToken());
         }
-        window.findChild<QPushButton*>(QStringLiteral("signOutButton"))->click();
+        auto* signOut = window.findChild<QPushButton*>(QStringLiteral("signOutButton"));
+        QCOMPARE(signOut->isEnabled(), signedIn);
+        if (!signedIn) {
+            QTest::mouseClick(signOut, Qt::LeftButton);
+            waitForRequestsSent(devService());
+            QVERIFY(devService().requests("POST", "/auth/oauth2/revoke").empty());
+            return;
+        }
+        QTest::mouseClick(signOut, Qt::LeftButton);
         QTRY_COMPARE(state->authStatus().kind, Kind::LoggedOut);
         QVERIFY(!session.storedToken());
         QCOMPARE(window.accountPane()->identityText(), QStringLiteral("Not signed in"));
+        QVERIFY(window.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title() !=
+                QStringLiteral("Signed in"));
+        QVERIFY(!signOut->isEnabled());
         QVERIFY(!window.accountPane()->showsWorkspaceSection());
-        QCOMPARE(devService().requests("POST", "/auth/oauth2/revoke").size(), size_t(signedIn ? 1 : 0));
+        QCOMPARE(devService().requests("POST", "/auth/oauth2/revoke").size(), size_t(1));
     }
 
     // Opening the profile selects it (notifying only on a change) and brings the app forward.
@@ -173,13 +194,34 @@ private slots:
         TestScreens screens;
         SettingsView window(*state, screens.registry);
         QCOMPARE(window.accountPane()->size(), QSize(420, 220));
-        QCOMPARE(window.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title(),
-                 QStringLiteral("Signed in"));
         QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("signOutButton"))->text(),
                  QStringLiteral("Sign out"));
         // Shown with its "&", which marks no mnemonic.
         QCOMPARE(shownButtonText(window.findChild<QPushButton*>(QStringLiteral("openProfileButton"))->text()),
                  QStringLiteral("Open Profile & Workspaces…"));
+    }
+
+    // The window opens with the keyboard on itself, not on its first button, which signs out;
+    // also when it opens again after the keyboard was left there. Tab then reaches it.
+    void opensWithTheKeyboardOffSignOut() {
+        Session session;
+        auto state = session.makeState();
+        runTask(state->signIn());
+        QTRY_VERIFY(!state->profile()->isLoading());
+        TestScreens screens;
+        SettingsView window(*state, screens.registry);
+        auto* signOut = window.findChild<QPushButton*>(QStringLiteral("signOutButton"));
+        for (int opening = 0; opening < 2; ++opening) {
+            window.showCentredOn(nullptr);
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+            QCOMPARE(QApplication::focusWidget(), &window);
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), signOut);
+            window.close();
+            QTRY_VERIFY(!window.isVisible());
+        }
+        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
     }
 
 private:

@@ -24,7 +24,8 @@ AccountPane::AccountPane(const SessionStatus& status, SignInActions& actions, st
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    auto* signedIn = new QGroupBox(tr("Signed in"), this);
+    m_account = new QGroupBox(this);
+    QGroupBox* signedIn = m_account;
     signedIn->setObjectName(QStringLiteral("signedInSection"));
     auto* signedInLayout = new QVBoxLayout(signedIn);
     m_identity = new QLabel(signedIn);
@@ -76,7 +77,12 @@ bool AccountPane::showsWorkspaceSection() const {
 }
 
 void AccountPane::follow() {
+    const bool signedIn = m_status.authStatus().isLoggedIn();
     m_identity->setText(identityText());
+    // Nobody to sign out: the section says so instead of "Signed in", and the button stays
+    // where it is, unable to act.
+    m_account->setTitle(signedIn ? tr("Signed in") : tr("Account"));
+    m_signOut->setEnabled(signedIn);
     // The way to the profile exists only where the profile screen is offered.
     m_workspace->setHidden(!m_status.authStatus().isLoggedIn() || !m_profileOffered || !m_profileOffered());
 }

@@ -14,7 +14,7 @@ class SessionStatus;
 class SignInActions;
 
 // Who is signed in, "Sign out", and the way to the profile and workspaces. Follows the
-// sign-in state while the window stays open.
+// sign-in state while the window stays open: "Sign out" acts only while someone is signed in.
 class AccountPane : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +38,7 @@ private:
     SignInActions& m_actions;
     std::function<bool()> m_profileOffered;
     std::function<void()> m_showProfile;
+    QGroupBox* m_account;
     QLabel* m_identity;
     QPushButton* m_signOut;
     QGroupBox* m_workspace;

@@ -49,6 +49,9 @@ void SettingsView::showCentredOn(const QWidget* over) {
     if (place) {
         layout()->activate();
         centre();
+        // The window opens with the keyboard on itself, not on its first button, "Sign out":
+        // one Space would sign the user out. Tab reaches the buttons, with their focus ring.
+        setFocus(Qt::OtherFocusReason);
     }
     const QSize before = frameGeometry().size();
     show();
