@@ -12,6 +12,7 @@
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "ui/SymbolButton.h"
 #include "ui/Motion.h"
+#include "support/MessageBoxFit.h"
 #include "support/ScreenTestSetup.h"
 
 #include <QAbstractButton>
@@ -268,6 +269,8 @@ private slots:
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("Delete chat?"));
         QCOMPARE(box->informativeText(), message);
+        // Sized to its text: the sentence with the title on one line, not broken word by word.
+        QTRY_COMPARE(unfitText(*box), QString());
         QVERIFY(f.model()->rowOfID(id) >= 0); // nothing goes before the answer
         const std::string path = "/v1/conversations/" + id.toStdString();
         const qint64 requests = f.state->focusInputRequest();

@@ -9,6 +9,7 @@
 #include "shell/sidebar/HistoryModel.h"
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "ui/Icons.h"
+#include "ui/MessageBoxText.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
@@ -327,7 +328,8 @@ void SidebarNav::requestDelete(const ConversationSummary& conversation) {
     box->setText(tr("Delete chat?"));
     const QString name =
         conversation.title && !conversation.title->isEmpty() ? *conversation.title : tr("This chat");
-    box->setInformativeText(tr("\"%1\" will be permanently removed.").arg(PlainText::isolatedName(name)));
+    MessageBoxText::setDetail(box,
+                              tr("\"%1\" will be permanently removed.").arg(PlainText::isolatedName(name)));
     // The title is the user's or the service's text: shown as written, never as markup.
     PlainText::makePlain(box);
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);

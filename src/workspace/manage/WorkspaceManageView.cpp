@@ -4,7 +4,9 @@
 #include "ui/ActionErrorRow.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
+#include "ui/MessageBoxText.h"
 #include "ui/NavigationTitle.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "stores/workspace/SessionActions.h"
 #include "stores/workspace/WorkspaceStore.h"
@@ -103,6 +105,9 @@ void WorkspaceManageView::askToDelete() {
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Delete this workspace?"),
                                 tr("Delete this workspace?"), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
+    MessageBoxText::setDetail(box,
+                              tr("\"%1\" will be permanently removed.").arg(PlainText::isolatedName(m_name)));
+    PlainText::makePlain(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* confirm = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
