@@ -113,7 +113,8 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 
     switch (kind) {
     case Value: {
-        const QString value = index.data(ValueRole).toString();
+        // Cut before it is measured, as every text drawn here.
+        const QString value = PlainText::name(index.data(ValueRole).toString());
         const bool secondary = index.data(SecondaryValueRole).toBool();
         const QFont valueFont = secondary ? caption : body;
         // The value keeps its width; the title gives way.
@@ -139,7 +140,7 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         const QRect second(content.left(), first.bottom() + 2, content.width(), 16);
         drawText(p, first, body, Style::primary(), title, Qt::AlignLeft);
         const QFontMetrics captionMetrics(caption);
-        const QString detail = index.data(CaptionDetailRole).toString();
+        const QString detail = PlainText::name(index.data(CaptionDetailRole).toString());
         const int detailWidth = detail.isEmpty() ? 0 : captionMetrics.horizontalAdvance(detail) + 2;
         const QString lead = PlainText::name(index.data(CaptionRole).toString());
         const int leadRoom = qMax(0, second.width() - detailWidth - (detail.isEmpty() ? 0 : kCaptionGap));

@@ -1,5 +1,7 @@
 #include "ui/TextLines.h"
 
+#include "ui/PlainText.h"
+
 #include <QFontMetrics>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -28,7 +30,9 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
         return lines;
     }
     const QFontMetrics metrics(font);
-    const QStringList paragraphs = unifiedBreaks(text).split(QLatin1Char('\n'));
+    // A cut text ends in "…", which the last line then shows.
+    const QString shown = PlainText::bounded(text, qsizetype(maxLines) * PlainText::kMaxName);
+    const QStringList paragraphs = unifiedBreaks(shown).split(QLatin1Char('\n'));
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const QString& paragraph = paragraphs.at(p);
         QTextLayout layout(paragraph, font);
@@ -62,6 +66,11 @@ QString singleLine(const QString& text) {
     QString line = unifiedBreaks(text);
     line.replace(breaks, QStringLiteral(" "));
     return line;
+}
+
+QString elidedLine(const QString& text, const QFontMetrics& metrics, int width) {
+    const QString cut = PlainText::bounded(text, PlainText::kMaxName);
+    return metrics.elidedText(singleLine(PlainText::withoutBidiControls(cut)), Qt::ElideRight, width);
 }
 
 } // namespace quelm

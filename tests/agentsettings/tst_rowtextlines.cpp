@@ -1,11 +1,17 @@
 // The painted rows of the marketplace and the library keep service text inside the lines the
 // row has for it: a name, tagline or description with line breaks follows them up to the
-// row's line limit, never stacking its lines in one line's rectangle. The rows are painted on
-// a device that records where each piece of text lands.
+// row's line limit, never stacking its lines in one line's rectangle. A megabyte of text in a
+// row of those screens, the tools' or the audit log's is cut before it is laid out. The rows
+// are painted on a device that records where each piece of text lands.
 #include "agentsettings/marketplace/MarketplaceItemDelegate.h"
 #include "agentsettings/marketplace/MarketplaceModel.h"
 #include "agentsettings/quelmsettings/LibraryDelegate.h"
 #include "agentsettings/quelmsettings/LibraryModel.h"
+#include "agentsettings/quelmsettings/ToolsDelegate.h"
+#include "agentsettings/quelmsettings/ToolsModel.h"
+#include "ui/PlainText.h"
+#include "workspace/audit/AuditLogModel.h"
+#include "workspace/audit/AuditRowDelegate.h"
 
 #include <QApplication>
 #include <QPaintDevice>
@@ -89,6 +95,56 @@ QString tenLines() {
     return lines.join(QLatin1Char('\n'));
 }
 
+std::unique_ptr<QStyledItemDelegate> delegateFor(const QString& row) {
+    if (row == QLatin1String("marketplace")) {
+        return std::make_unique<MarketplaceItemDelegate>();
+    }
+    if (row == QLatin1String("library")) {
+        return std::make_unique<LibraryDelegate>();
+    }
+    if (row == QLatin1String("tools")) {
+        return std::make_unique<ToolsDelegate>();
+    }
+    return std::make_unique<AuditRowDelegate>();
+}
+
+// One row whose texts say something without "Line" or "Long" in them, but for `text` in `role`.
+void fillRow(QStandardItemModel& model, int role, const QString& text) {
+    auto* item = new QStandardItem;
+    item->setData(QStringLiteral("Name"), Qt::DisplayRole);
+    item->setData(QStringLiteral("Tagline"), MarketplaceModel::TaglineRole);
+    item->setData(QStringLiteral("Does things"), MarketplaceModel::WhatItDoesRole);
+    item->setData(QStringLiteral("1.0"), MarketplaceModel::VersionRole);
+    item->setData(QStringLiteral("Described"), LibraryModel::DescriptionRole);
+    item->setData(QStringLiteral("Described"), ToolsModel::DescriptionRole);
+    item->setData(false, ToolsModel::IsHeaderRole);
+    item->setData(true, ToolsModel::AvailableRole);
+    item->setData(QStringLiteral("by someone"), AuditLogModel::CaptionRole);
+    item->setData(text, role);
+    model.appendRow(item);
+}
+
+// The pieces of text drawn for the row, a line per baseline.
+QStringList paintedLines(QStyledItemDelegate& delegate, const QModelIndex& index, int width) {
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, width, 100);
+    option.rect.setHeight(delegate.sizeHint(option, index).height());
+    RecordingDevice device;
+    {
+        QPainter painter(&device);
+        delegate.paint(&painter, option, index);
+    }
+    QStringList lines;
+    for (const auto& [baseline, pieces] : device.engine.pieces) {
+        QString line;
+        for (const auto& piece : pieces) {
+            line += piece.second;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestRowTextLines : public QObject {
@@ -131,23 +187,10 @@ private slots:
         QFETCH(QStringList, lines);
 
         QStandardItemModel model;
-        auto* item = new QStandardItem;
-        // Every other text of the row says something without "Line" in it.
-        item->setData(QStringLiteral("Name"), Qt::DisplayRole);
-        item->setData(QStringLiteral("Tagline"), MarketplaceModel::TaglineRole);
-        item->setData(QStringLiteral("Does things"), MarketplaceModel::WhatItDoesRole);
-        item->setData(QStringLiteral("1.0"), MarketplaceModel::VersionRole);
-        item->setData(QStringLiteral("Described"), LibraryModel::DescriptionRole);
-        item->setData(text, role);
-        model.appendRow(item);
+        fillRow(model, role, text);
         const QModelIndex index = model.index(0, 0);
 
-        std::unique_ptr<QStyledItemDelegate> delegate;
-        if (row == QLatin1String("marketplace")) {
-            delegate = std::make_unique<MarketplaceItemDelegate>();
-        } else {
-            delegate = std::make_unique<LibraryDelegate>();
-        }
+        std::unique_ptr<QStyledItemDelegate> delegate = delegateFor(row);
         QStyleOptionViewItem option;
         option.rect = QRect(QPoint(0, 0), QSize(560, delegate->sizeHint(option, index).height()));
 
@@ -169,6 +212,40 @@ private slots:
             }
         }
         QCOMPARE(drawn, lines);
+    }
+
+    // A megabyte-long text is cut before it is measured or laid out: however wide the row,
+    // only its first characters are drawn. Eliding or wrapping the whole text took the GUI
+    // thread for a third of a second on every paint of the row, each hover included.
+    void veryLongTextIsCutBeforeLayout_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("role");
+        QTest::newRow("bundle: name") << "marketplace" << int(Qt::DisplayRole);
+        QTest::newRow("bundle: tagline") << "marketplace" << int(MarketplaceModel::TaglineRole);
+        QTest::newRow("bundle: what it does") << "marketplace" << int(MarketplaceModel::WhatItDoesRole);
+        QTest::newRow("library: name") << "library" << int(Qt::DisplayRole);
+        QTest::newRow("library: description") << "library" << int(LibraryModel::DescriptionRole);
+        QTest::newRow("tool: name") << "tools" << int(Qt::DisplayRole);
+        QTest::newRow("audit: action") << "audit" << int(Qt::DisplayRole);
+        QTest::newRow("audit: caption") << "audit" << int(AuditLogModel::CaptionRole);
+    }
+
+    void veryLongTextIsCutBeforeLayout() {
+        QFETCH(QString, row);
+        QFETCH(int, role);
+        static const QString megabyte = QStringLiteral("Long words ").repeated(100000);
+        QStandardItemModel model;
+        fillRow(model, role, megabyte);
+        std::unique_ptr<QStyledItemDelegate> delegate = delegateFor(row);
+
+        qsizetype drawn = 0;
+        for (const QString& line : paintedLines(*delegate, model.index(0, 0), 60000)) {
+            if (line.contains(QLatin1String("Long"))) {
+                drawn += line.size();
+            }
+        }
+        QVERIFY(drawn > 0);
+        QVERIFY2(drawn <= PlainText::kMaxShown + 1, qPrintable(QString::number(drawn)));
     }
 };
 

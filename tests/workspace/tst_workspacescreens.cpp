@@ -16,6 +16,7 @@
 #include "stores/workspace/ProfileStore.h"
 #include "stores/workspace/WorkspaceStore.h"
 #include "support/ItemModelChecks.h"
+#include "support/MessageBoxFit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -348,31 +349,77 @@ private slots:
         saveArtifact(*view, "workspace-members.png");
     }
 
-    // The same controls from the keyboard, on the list's current row: Space presses "Revoke" or
-    // opens the role picker, Delete removes the member; the current row shows its ring.
+    // The same controls from the keyboard: the list's current row offers them as buttons of
+    // their own, next after the list with Tab, named for screen readers. Keys on the row itself
+    // press nothing: Space on an invitation revoked it and Delete on a member removed them,
+    // with nothing on screen saying so.
     void rowControlsFromTheKeyboard() {
         auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
         QApplication::setActiveWindow(view.get());
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QTRY_VERIFY(view->listView() && view->model()->rowOf(MembersListModel::Kind::Invite, "inv_1") > 0);
+        QTRY_VERIFY(!m_state->workspace()->isLoading());
         MembersListModel* model = view->model();
         QListView* list = view->listView();
         QVERIFY(list->focusPolicy() & Qt::TabFocus);
-        list->setFocus(Qt::TabFocusReason);
-        const auto keyOnRow = [&](MembersListModel::Kind kind, const char* id, Qt::Key key) {
+        const auto current = [&](MembersListModel::Kind kind, const char* id) {
+            list->setFocus(Qt::TabFocusReason);
             list->setCurrentIndex(model->index(model->rowOf(kind, id), 0));
-            QTest::keyClick(list, key);
+            return list->currentIndex().data(Qt::DisplayRole).toString();
         };
-        keyOnRow(MembersListModel::Kind::Invite, "inv_1", Qt::Key_Space);
-        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Invite, "inv_1"), -1);
-        keyOnRow(MembersListModel::Kind::Member, "usr_4", Qt::Key_Delete);
-        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Member, "usr_4"), -1);
+        const auto tabbedTo = [&](const char* name) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            return focused && focused->objectName() == QLatin1String(name) && focused->isVisible() ? focused
+                                                                                                   : nullptr;
+        };
 
-        // Other keys stay the list's and the window's.
-        QTest::keyClick(list, Qt::Key_Tab);
-        QVERIFY(QApplication::focusWidget() != list);
-        list->setFocus(Qt::TabFocusReason);
-        keyOnRow(MembersListModel::Kind::Member, "usr_3", Qt::Key_Space);
+        devService().clearLog();
+        current(MembersListModel::Kind::Invite, "inv_1");
+        QTest::keyClick(list, Qt::Key_Space);
+        QTest::keyClick(list, Qt::Key_Delete);
+        current(MembersListModel::Kind::Member, "usr_4");
+        QTest::keyClick(list, Qt::Key_Space);
+        QTest::keyClick(list, Qt::Key_Delete);
+        waitForRequestsSent(devService());
+        QVERIFY(devService().requests("DELETE", "/v1/workspaces/acme/invites/inv_1").empty());
+        QVERIFY(devService().requests("DELETE", "/v1/workspaces/acme/members/usr_4").empty());
+        QVERIFY(!view->findChild<QMenu*>("rolePickerMenu"));
+
+        const QString email = current(MembersListModel::Kind::Invite, "inv_1");
+        QWidget* revoke = tabbedTo("revokeInviteButton");
+        QVERIFY(revoke);
+        QVERIFY2(revoke->accessibleName().contains(email), qPrintable(revoke->accessibleName()));
+        saveArtifact(*view, "workspace-members-keyboard.png");
+        QTest::keyClick(revoke, Qt::Key_Space);
+        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Invite, "inv_1"), -1);
+        // The row went with its buttons; the keyboard stays in the list.
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+
+        const QString name = current(MembersListModel::Kind::Member, "usr_4");
+        QVERIFY(tabbedTo("rolePickerButton"));
+        QWidget* remove = tabbedTo("removeMemberButton");
+        QVERIFY(remove);
+        QVERIFY2(remove->accessibleName().contains(name), qPrintable(remove->accessibleName()));
+        QTest::keyClick(remove, Qt::Key_Space);
+        QTRY_COMPARE(model->rowOf(MembersListModel::Kind::Member, "usr_4"), -1);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+
+        // Past the row's buttons Tab leaves the list; back from them it returns to it.
+        current(MembersListModel::Kind::Member, "usr_3");
+        QWidget* picker = tabbedTo("rolePickerButton");
+        QVERIFY(picker);
+        QTest::keyClick(picker, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(tabbedTo("rolePickerButton"));
+        QVERIFY(tabbedTo("removeMemberButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!list->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != list);
+
+        current(MembersListModel::Kind::Member, "usr_3");
+        picker = tabbedTo("rolePickerButton");
+        QVERIFY(picker);
+        QTest::keyClick(picker, Qt::Key_Space);
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = view->findChild<QMenu*>("rolePickerMenu")) && menu->isVisible());
         QTest::keyClick(menu, Qt::Key_Down);
@@ -612,6 +659,34 @@ private slots:
         waitForRequestsSent(devService());
         QVERIFY(devService().requests("DELETE", "/v1/workspaces/acme").empty());
         QCOMPARE(view->findChild<QLineEdit*>("confirmName")->text(), QStringLiteral("Acme"));
+    }
+
+    // The confirmation asks its question in full and names the workspace, in a box sized to
+    // its text: a long name wraps, a name without breaks too, none is cut.
+    void confirmationNamesTheWorkspace_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short") << "Acme";
+        QTest::newRow("many words")
+            << "The research and engineering departments of Acme, their partners and their guests";
+        QTest::newRow("one long word") << QString("Supercalifragilistic").repeated(6);
+    }
+
+    void confirmationNamesTheWorkspace() {
+        QFETCH(QString, name);
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", name));
+        view->findChild<QLineEdit*>("confirmName")->setText(name);
+        QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
+        QTRY_VERIFY(view->confirmation() && view->confirmation()->isVisible());
+        QMessageBox* box = view->confirmation();
+        QCOMPARE(box->text(), QStringLiteral("Delete this workspace?"));
+        QString detail = box->informativeText();
+        detail.remove(QChar(0x200B));
+        QVERIFY2(detail.contains(name), qPrintable(detail));
+        QTRY_COMPARE(unfitText(*box), QString());
+        saveArtifact(
+            *box,
+            QStringLiteral("workspace-manage-confirm-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        box->reject();
     }
 
     // Deleting the current workspace moves the user: identity, profile and stores follow.

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 namespace quelm::dev::longlists {
 
 namespace {
@@ -52,22 +54,67 @@ QJsonArray grown(const QJsonArray& list, int count) {
     return out;
 }
 
-QJsonValue grownAt(const QJsonValue& value, const QStringList& path, int depth, int count) {
+// Fields whose text a screen shows in a row.
+bool isShownText(const QString& key) {
+    static const QStringList shown{QStringLiteral("name"),         QStringLiteral("title"),
+                                   QStringLiteral("display_name"), QStringLiteral("action"),
+                                   QStringLiteral("tagline"),      QStringLiteral("what_it_does"),
+                                   QStringLiteral("description"),  QStringLiteral("actor_email")};
+    return shown.contains(key);
+}
+
+QJsonArray longTexts(const QJsonArray& list, int count, qsizetype length) {
+    QJsonArray out;
+    for (int i = 0; i < count && i < list.size(); ++i) {
+        QJsonObject element = list.at(i).toObject();
+        for (auto it = element.begin(); it != element.end(); ++it) {
+            if (it.value().isString() && isShownText(it.key())) {
+                QString text = it.value().toString() + QLatin1Char(' ');
+                it.value() = text.repeated(length / text.size() + 1).left(length);
+            }
+        }
+        out.append(element);
+    }
+    return out;
+}
+
+using ListChange = std::function<QJsonArray(const QJsonArray&)>;
+
+QJsonValue changedAt(const QJsonValue& value, const QStringList& path, int depth, const ListChange& change) {
     if (depth == path.size()) {
-        return grown(value.toArray(), count);
+        return change(value.toArray());
     }
     const QString& step = path.at(depth);
     if (value.isArray()) {
         QJsonArray array = value.toArray();
         const int i = step.toInt();
         if (i >= 0 && i < array.size()) {
-            array[i] = grownAt(array.at(i), path, depth + 1, count);
+            array[i] = changedAt(array.at(i), path, depth + 1, change);
         }
         return array;
     }
     QJsonObject object = value.toObject();
-    object.insert(step, grownAt(object.value(step), path, depth + 1, count));
+    object.insert(step, changedAt(object.value(step), path, depth + 1, change));
     return object;
+}
+
+QByteArray changed(const QByteArray& answer, const std::vector<QStringList>& lists,
+                   const ListChange& change) {
+    const QJsonDocument document = QJsonDocument::fromJson(answer);
+    QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    for (const QStringList& path : lists) {
+        value = changedAt(value, path, 0, change);
+    }
+    const QJsonDocument out =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return out.toJson(QJsonDocument::Compact);
+}
+
+QByteArray currentAnswer(DevService& service, const ListRoute& route) {
+    httplib::Client client("127.0.0.1", service.port());
+    const httplib::Headers headers{{"Authorization", "Bearer " + service.issueTokens().first}};
+    const auto result = client.Get(route.path, headers);
+    return result ? QByteArray::fromStdString(result->body) : QByteArray();
 }
 
 } // namespace
@@ -89,23 +136,25 @@ const std::vector<ListRoute>& routes() {
 }
 
 QByteArray lengthened(const QByteArray& answer, const std::vector<QStringList>& lists, int count) {
-    const QJsonDocument document = QJsonDocument::fromJson(answer);
-    QJsonValue value = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    for (const QStringList& path : lists) {
-        value = grownAt(value, path, 0, count);
-    }
-    const QJsonDocument out =
-        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    return out.toJson(QJsonDocument::Compact);
+    return changed(answer, lists, [count](const QJsonArray& list) { return grown(list, count); });
+}
+
+QByteArray withLongTexts(const QByteArray& answer, const std::vector<QStringList>& lists, int count,
+                         qsizetype length) {
+    return changed(answer, lists, [count, length](const QJsonArray& list) {
+        return longTexts(grown(list, count), count, length);
+    });
 }
 
 void answerLong(DevService& service, const ListRoute& route, int count) {
-    httplib::Client client("127.0.0.1", service.port());
-    const httplib::Headers headers{{"Authorization", "Bearer " + service.issueTokens().first}};
-    const auto result = client.Get(route.path, headers);
-    const QByteArray answer = result ? QByteArray::fromStdString(result->body) : QByteArray();
     ScriptedResponse response;
-    response.body = lengthened(answer, route.lists, count).toStdString();
+    response.body = lengthened(currentAnswer(service, route), route.lists, count).toStdString();
+    service.script("GET", route.path, response);
+}
+
+void answerWithLongTexts(DevService& service, const ListRoute& route, int count, qsizetype length) {
+    ScriptedResponse response;
+    response.body = withLongTexts(currentAnswer(service, route), route.lists, count, length).toStdString();
     service.script("GET", route.path, response);
 }
 

@@ -35,6 +35,14 @@ QByteArray lengthened(const QByteArray& answer, const std::vector<QStringList>& 
 // Scripts the route to answer what it answers now, lengthened to `count` elements.
 void answerLong(DevService& service, const ListRoute& route, int count);
 
+// The answer with each named list made `count` elements long, each element's shown texts (names,
+// titles, actions, taglines, descriptions) `length` characters long.
+QByteArray withLongTexts(const QByteArray& answer, const std::vector<QStringList>& lists, int count,
+                         qsizetype length);
+
+// Scripts the route to answer what it answers now, with `count` elements of `length`-long texts.
+void answerWithLongTexts(DevService& service, const ListRoute& route, int count, qsizetype length);
+
 } // namespace longlists
 
 } // namespace quelm::dev

@@ -83,17 +83,15 @@ void MarketplaceItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->setPen(Style::primary());
     painter->drawText(
         QRect(left, y, nameWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(screentext::headline())
-            .elidedText(singleLine(index.data(Qt::DisplayRole).toString()), Qt::ElideRight, nameWidth));
+        elidedLine(index.data(Qt::DisplayRole).toString(), QFontMetrics(screentext::headline()), nameWidth));
     y += lineH + kGap;
 
     painter->setPen(Style::secondary());
     painter->setFont(screentext::subheadline());
     painter->drawText(QRect(left, y, width, textHeight(screentext::subheadline())),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(screentext::subheadline())
-                          .elidedText(singleLine(index.data(MarketplaceModel::TaglineRole).toString()),
-                                      Qt::ElideRight, width));
+                      elidedLine(index.data(MarketplaceModel::TaglineRole).toString(),
+                                 QFontMetrics(screentext::subheadline()), width));
     y += textHeight(screentext::subheadline()) + kGap;
 
     painter->setFont(screentext::callout());

@@ -63,9 +63,9 @@ void LibraryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(nameFont);
     painter->setPen(Style::primary());
     const QFontMetrics nameMetrics(nameFont);
-    painter->drawText(
-        QRect(row.left() + kLibraryPadX, y, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        nameMetrics.elidedText(singleLine(index.data(Qt::DisplayRole).toString()), Qt::ElideRight, width));
+    painter->drawText(QRect(row.left() + kLibraryPadX, y, width, nameMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      elidedLine(index.data(Qt::DisplayRole).toString(), nameMetrics, width));
     y += nameMetrics.height() + 2;
     const QFont captionFont = screentext::caption();
     painter->setFont(captionFont);

@@ -2,7 +2,9 @@
 
 #include "agentsettings/ScreenText.h"
 #include "agentsettings/quelmsettings/ToolsModel.h"
+#include "ui/PlainText.h"
 #include "ui/Style.h"
+#include "ui/TextLines.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -23,6 +25,11 @@ int rowWidth(const QStyleOptionViewItem& option) {
     return option.rect.width() > 0 ? option.rect.width() : 400;
 }
 
+// The description as it is laid out: wrapped in full, so a very long one is cut first.
+QString shownDescription(const QModelIndex& index) {
+    return PlainText::bounded(index.data(ToolsModel::DescriptionRole).toString());
+}
+
 QRect descriptionBounds(const QString& text, int width) {
     return QFontMetrics(screentext::caption())
         .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
@@ -40,9 +47,7 @@ QSize ToolsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
         return QSize(width, kHeaderTop + QFontMetrics(screentext::sectionHeader()).height() + 6);
     }
     const int name = QFontMetrics(screentext::body()).height();
-    const int description =
-        descriptionBounds(index.data(ToolsModel::DescriptionRole).toString(), width - 2 * kToolsPadX)
-            .height();
+    const int description = descriptionBounds(shownDescription(index), width - 2 * kToolsPadX).height();
     return QSize(width, kToolsPadY + name + 2 + description + kToolsPadY);
 }
 
@@ -57,7 +62,7 @@ void ToolsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->setPen(Style::secondary());
         const QFontMetrics metrics(screentext::sectionHeader());
         painter->drawText(QRect(row.left() + kToolsPadX, row.top() + kHeaderTop, width, metrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, width));
+                          Qt::AlignLeft | Qt::AlignVCenter, elidedLine(text, metrics, width));
         painter->restore();
         return;
     }
@@ -77,10 +82,9 @@ void ToolsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setFont(screentext::body());
     painter->setPen(Style::primary());
     painter->drawText(QRect(row.left() + kToolsPadX, y, nameWidth, nameMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(text, Qt::ElideRight, nameWidth));
+                      Qt::AlignLeft | Qt::AlignVCenter, elidedLine(text, nameMetrics, nameWidth));
     y += nameMetrics.height() + 2;
-    const QString description = index.data(ToolsModel::DescriptionRole).toString();
+    const QString description = shownDescription(index);
     painter->setFont(screentext::caption());
     painter->setPen(Style::secondary());
     painter->drawText(

@@ -1,6 +1,7 @@
 #include "workspace/audit/AuditRowDelegate.h"
 
 #include "ui/Style.h"
+#include "ui/TextLines.h"
 #include "workspace/audit/AuditLogModel.h"
 
 #include <QPainter>
@@ -22,15 +23,14 @@ void AuditRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(actionFont);
     p->setPen(Style::primary());
     p->drawText(QRect(r.left(), r.top(), r.width(), actionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                actionMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, r.width()));
+                elidedLine(index.data(Qt::DisplayRole).toString(), actionMetrics, r.width()));
     const QFont captionFont = Style::font(10);
     const QFontMetrics captionMetrics(captionFont);
     p->setFont(captionFont);
     p->setPen(Style::secondary());
     p->drawText(QRect(r.left(), r.top() + actionMetrics.height() + 2, r.width(), captionMetrics.height()),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                captionMetrics.elidedText(index.data(AuditLogModel::CaptionRole).toString(), Qt::ElideRight,
-                                          r.width()));
+                elidedLine(index.data(AuditLogModel::CaptionRole).toString(), captionMetrics, r.width()));
     p->setPen(Style::primary(0.08));
     p->drawLine(option.rect.bottomLeft() + QPoint(14, 0), option.rect.bottomRight() - QPoint(14, 0));
     p->restore();

@@ -4,13 +4,15 @@
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
+#include "ui/TextLines.h"
 #include "workspace/WorkspaceRoles.h"
 #include "workspace/members/MembersListModel.h"
 
 #include <QAbstractItemView>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPushButton>
 
 namespace quelm {
 
@@ -55,7 +57,7 @@ QRect MembersListDelegate::revokeRect(const QRect& row) {
     return QRect(row.right() - 78, row.center().y() - 11, 70, 22);
 }
 
-bool MembersListDelegate::hasControls(const QModelIndex& index) const {
+bool MembersListDelegate::hasControls(const QModelIndex& index) {
     // The owner is never changed from here; "Owner" in another case is just another role. The
     // viewer's own rights are not checked: the service decides, and says so in the error row.
     return kindOf(index) == Kind::Member &&
@@ -122,19 +124,25 @@ void MembersListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QFontMetrics titleMetrics(p->font());
     const QRect titleRect(text.left(), text.center().y() - titleMetrics.height() - 1, text.width(),
                           titleMetrics.height());
-    p->drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom,
-                titleMetrics.elidedText(PlainText::name(title), Qt::ElideRight, text.width()));
+    p->drawText(titleRect, Qt::AlignLeft | Qt::AlignBottom, elidedLine(title, titleMetrics, text.width()));
     p->setFont(Style::font(10));
     p->setPen(Style::secondary());
     const QFontMetrics subMetrics(p->font());
     const QRect subRect(text.left(), text.center().y() + 1, text.width(), subMetrics.height());
-    p->drawText(subRect, Qt::AlignLeft | Qt::AlignTop,
-                subMetrics.elidedText(PlainText::name(subtitle), Qt::ElideRight, text.width()));
+    p->drawText(subRect, Qt::AlignLeft | Qt::AlignTop, elidedLine(subtitle, subMetrics, text.width()));
     p->restore();
 }
 
 bool MembersListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                       const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        // A press on a control is the control's: it does not make the row current, whose
+        // buttons would come up under the pointer and take the release from the list.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return (kindOf(index) == Kind::Invite && revokeRect(option.rect).contains(at)) ||
+               (hasControls(index) &&
+                (removeRect(option.rect).contains(at) || rolePickerRect(option.rect).contains(at)));
+    }
     if (event->type() != QEvent::MouseButtonRelease) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
@@ -162,42 +170,87 @@ bool MembersListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return false;
 }
 
-bool MembersListDelegate::eventFilter(QObject* watched, QEvent* event) {
-    // The list is no editor: the base class would take its Escape and Tab as an editor's.
-    if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
-        return event->type() == QEvent::KeyPress && view->currentIndex().isValid() &&
-               keyPress(static_cast<QKeyEvent*>(event), view->visualRect(view->currentIndex()),
-                        view->currentIndex());
-    }
-    return QStyledItemDelegate::eventFilter(watched, event);
+void MembersListDelegate::placeControls(QWidget* controls, const QRect& row) {
+    // Each button lies over the control drawn for it; the rest of the row stays the list's.
+    const auto place = [&](const char* name, const QRect& rect) {
+        if (auto* button = controls->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly)) {
+            button->setGeometry(rect);
+        }
+    };
+    const QRect area(rolePickerRect(row).left(), row.top(), row.right() - rolePickerRect(row).left() + 1,
+                     row.height());
+    controls->setGeometry(area);
+    const QPoint origin = area.topLeft();
+    place("rolePickerButton", rolePickerRect(row).translated(-origin));
+    place("removeMemberButton", removeRect(row).translated(-origin));
+    place("revokeInviteButton", revokeRect(row).translated(-origin));
 }
 
-bool MembersListDelegate::keyPress(const QKeyEvent* key, const QRect& row, const QModelIndex& index) {
-    // The keyboard's row: Space presses its first control (the role picker, or "Revoke"),
-    // Delete its removing one.
-    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) {
-        return false;
+bool MembersListDelegate::hasButtons(const QModelIndex& index) {
+    return index.isValid() && (kindOf(index) == Kind::Invite || hasControls(index));
+}
+
+QWidget* MembersListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                           const QModelIndex& index) const {
+    if (!hasButtons(index)) {
+        return nullptr;
     }
-    const bool space = key->key() == Qt::Key_Space;
-    const bool remove = key->key() == Qt::Key_Delete;
-    if (!space && !remove) {
-        return false;
-    }
+    // The requests go out as from the painted controls; the buttons are the same controls.
+    auto* self = const_cast<MembersListDelegate*>(this);
+    const QPersistentModelIndex row(index);
     const QString id = index.data(MembersListModel::IdRole).toString();
+    auto* controls = new QWidget(parent);
+    controls->setObjectName(QStringLiteral("rowControls"));
+    // Drawn beneath by paint(); each button shows only its focus ring.
+    const auto button = [controls](const char* name) {
+        auto* b = new QPushButton(controls);
+        b->setObjectName(QLatin1String(name));
+        b->setFlat(true);
+        b->setAutoDefault(false);
+        return b;
+    };
     if (kindOf(index) == Kind::Invite) {
-        emit revokeRequested(id);
-        return true;
+        connect(button("revokeInviteButton"), &QPushButton::clicked, self,
+                [self, id] { emit self->revokeRequested(id); });
+        return controls;
     }
-    if (!hasControls(index)) {
-        return false;
+    QPushButton* picker = button("rolePickerButton");
+    connect(picker, &QPushButton::clicked, self, [self, id, row, controls, picker] {
+        emit self->rolePickerRequested(id, row.data(MembersListModel::MemberRoleRole).toString(),
+                                       picker->geometry().translated(controls->pos()));
+    });
+    QPushButton* remove = button("removeMemberButton");
+    remove->setToolTip(tr("Remove"));
+    connect(remove, &QPushButton::clicked, self, [self, id] { emit self->removeRequested(id); });
+    return controls;
+}
+
+void MembersListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const QString who = PlainText::name(index.data(Qt::DisplayRole).toString());
+    if (auto* revoke = editor->findChild<QPushButton*>(QStringLiteral("revokeInviteButton"))) {
+        revoke->setAccessibleName(tr("Revoke invitation for %1").arg(who));
     }
-    if (remove) {
-        emit removeRequested(id);
-    } else {
-        emit rolePickerRequested(id, index.data(MembersListModel::MemberRoleRole).toString(),
-                                 rolePickerRect(row));
+    if (auto* picker = editor->findChild<QPushButton*>(QStringLiteral("rolePickerButton"))) {
+        picker->setAccessibleName(tr("Role of %1").arg(who));
+        picker->setAccessibleDescription(
+            pickerLabel(index.data(MembersListModel::MemberRoleRole).toString()));
     }
-    return true;
+    if (auto* remove = editor->findChild<QPushButton*>(QStringLiteral("removeMemberButton"))) {
+        remove->setAccessibleName(tr("Remove %1").arg(who));
+    }
+}
+
+void MembersListDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}
+
+void MembersListDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                               const QModelIndex&) const {
+    placeControls(editor, option.rect);
+}
+
+bool MembersListDelegate::eventFilter(QObject*, QEvent*) {
+    // The row's buttons are no editor: the base class would take the keys they leave, Tab and
+    // Return among them, as an editor's and move the list on.
+    return false;
 }
 
 } // namespace quelm

@@ -2,6 +2,7 @@
 
 #include "workspace/WorkspaceRoles.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -18,74 +19,131 @@ void MembersListModel::setContent(const QList<WorkspaceMember>& members,
     }
     if (invites && !invites->isEmpty()) {
         rows.append({Kind::Header, tr("Pending invites"), {}, {}, {}});
+        // Thousands of invitations share a handful of roles: each label is made once.
+        QHash<QString, QString> labels;
         for (const WorkspaceInvite& i : *invites) {
-            rows.append({Kind::Invite, i.email, WorkspaceRoles::capitalized(i.role), i.id, i.role});
+            auto label = labels.constFind(i.role);
+            if (label == labels.constEnd()) {
+                label = labels.insert(i.role, WorkspaceRoles::capitalized(i.role));
+            }
+            rows.append({Kind::Invite, i.email, *label, i.id, i.role});
         }
     }
     update(std::move(rows));
 }
 
-QString MembersListModel::Row::key() const {
-    return QString::number(int(kind)) + QLatin1Char(':') + (kind == Kind::Header ? title : id);
+MembersListModel::Row::Key MembersListModel::Row::key() const {
+    return {int(kind), kind == Kind::Header ? title : id};
+}
+
+bool MembersListModel::Row::sameRow(const Row& other) const {
+    return kind == other.kind && (kind == Kind::Header ? title == other.title : id == other.id);
 }
 
 void MembersListModel::update(QList<Row> rows) {
-    QSet<QString> wanted;
-    for (const Row& row : rows) {
-        wanted.insert(row.key());
+    if (m_rows.isEmpty()) {
+        // The first content: taken as it is, not copied row by row.
+        if (!rows.isEmpty()) {
+            beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
+            m_rows = std::move(rows);
+            endInsertRows();
+        }
+        return;
     }
+    // The rows both lists begin and end with are the same rows in place; only those between
+    // are told apart by key. A reload of a long list mostly changes a few rows, or none.
+    const qsizetype common = std::min(m_rows.size(), rows.size());
+    qsizetype head = 0;
+    while (head < common && m_rows.at(head).sameRow(rows.at(head))) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < common - head &&
+           m_rows.at(m_rows.size() - 1 - tail).sameRow(rows.at(rows.size() - 1 - tail))) {
+        ++tail;
+    }
+    const qsizetype newEnd = rows.size() - tail;
+
     // Rows that go, a run at a time from the bottom.
-    for (int end = int(m_rows.size()) - 1; end >= 0;) {
-        if (wanted.contains(m_rows.at(end).key())) {
-            --end;
-            continue;
+    if (m_rows.size() - tail > head) {
+        QSet<Row::Key> wanted;
+        wanted.reserve(newEnd - head);
+        for (qsizetype i = head; i < newEnd; ++i) {
+            wanted.insert(rows.at(i).key());
         }
-        int first = end;
-        while (first > 0 && !wanted.contains(m_rows.at(first - 1).key())) {
-            --first;
+        for (qsizetype end = m_rows.size() - tail - 1; end >= head;) {
+            if (wanted.contains(m_rows.at(end).key())) {
+                --end;
+                continue;
+            }
+            qsizetype first = end;
+            while (first > head && !wanted.contains(m_rows.at(first - 1).key())) {
+                --first;
+            }
+            beginRemoveRows(QModelIndex(), int(first), int(end));
+            m_rows.remove(first, end - first + 1);
+            endRemoveRows();
+            end = first - 1;
         }
-        beginRemoveRows(QModelIndex(), first, end);
-        m_rows.remove(first, end - first + 1);
-        endRemoveRows();
-        end = first - 1;
     }
     // What is left must come in the new order, or there is no telling rows apart.
-    QSet<QString> held;
-    for (const Row& row : std::as_const(m_rows)) {
-        held.insert(row.key());
+    const qsizetype heldEnd = m_rows.size() - tail;
+    QSet<Row::Key> held;
+    held.reserve(heldEnd - head);
+    for (qsizetype i = head; i < heldEnd; ++i) {
+        held.insert(m_rows.at(i).key());
     }
-    qsizetype next = 0;
+    qsizetype next = head;
     bool inOrder = true;
-    for (const Row& row : std::as_const(rows)) {
-        if (held.contains(row.key())) {
-            inOrder = inOrder && next < m_rows.size() && m_rows.at(next).key() == row.key();
+    for (qsizetype i = head; i < newEnd && inOrder && !held.isEmpty(); ++i) {
+        if (held.contains(rows.at(i).key())) {
+            inOrder = next < heldEnd && m_rows.at(next).sameRow(rows.at(i));
             ++next;
         }
     }
-    if (!inOrder || next != m_rows.size()) {
+    if (!inOrder || next != heldEnd) {
         beginResetModel();
         m_rows = std::move(rows);
         endResetModel();
         return;
     }
-    // Rows that come, a run at a time from the top, and rows whose content changed.
-    for (int i = 0; i < rows.size();) {
-        if (i < m_rows.size() && m_rows.at(i).key() == rows.at(i).key()) {
-            if (!(m_rows.at(i) == rows.at(i))) {
-                m_rows[i] = rows.at(i);
-                emit dataChanged(index(i), index(i));
-            }
+    // Rows that come, a run at a time from the top.
+    for (qsizetype i = head; i < newEnd;) {
+        if (held.contains(rows.at(i).key())) {
             ++i;
             continue;
         }
-        int last = i;
-        while (last + 1 < rows.size() && !held.contains(rows.at(last + 1).key())) {
+        qsizetype last = i;
+        while (last + 1 < newEnd && !held.contains(rows.at(last + 1).key())) {
             ++last;
         }
-        beginInsertRows(QModelIndex(), i, last);
-        m_rows.insert(i, last - i + 1, Row{});
-        std::copy(rows.begin() + i, rows.begin() + last + 1, m_rows.begin() + i);
+        beginInsertRows(QModelIndex(), int(i), int(last));
+        if (i == m_rows.size()) {
+            // At the end (a section that comes): no rows to move aside.
+            m_rows.reserve(rows.size());
+            for (qsizetype r = i; r <= last; ++r) {
+                m_rows.append(std::move(rows[r]));
+                rows[r] = m_rows.at(r);
+            }
+        } else {
+            m_rows.insert(i, last - i + 1, Row{});
+            std::copy(rows.begin() + i, rows.begin() + last + 1, m_rows.begin() + i);
+        }
         endInsertRows();
+        i = last + 1;
+    }
+    // Rows whose content changed, a run at a time.
+    for (qsizetype i = 0; i < rows.size();) {
+        if (m_rows.at(i) == rows.at(i)) {
+            ++i;
+            continue;
+        }
+        qsizetype last = i;
+        while (last + 1 < rows.size() && !(m_rows.at(last + 1) == rows.at(last + 1))) {
+            ++last;
+        }
+        std::copy(rows.begin() + i, rows.begin() + last + 1, m_rows.begin() + i);
+        emit dataChanged(index(int(i)), index(int(last)));
         i = last + 1;
     }
 }

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace quelm {
 
@@ -47,7 +48,9 @@ private:
         QString role;
 
         // Who the row is about: a member, an invitation or a header.
-        QString key() const;
+        using Key = std::pair<int, QString>;
+        Key key() const;
+        bool sameRow(const Row& other) const;
         bool operator==(const Row&) const = default;
     };
     // Moves from the rows held to `rows` with row signals; a reset only when rows held by both

@@ -11,6 +11,7 @@
 #include "workspace/members/MembersListModel.h"
 #include "stores/workspace/WorkspaceStore.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -59,6 +60,17 @@ WorkspaceMembersView::WorkspaceMembersView(WorkspaceStore* store, QString slug, 
             &WorkspaceMembersView::showRolePicker);
     connect(m_delegate, &MembersListDelegate::removeRequested, this, &WorkspaceMembersView::removeMember);
     connect(m_delegate, &MembersListDelegate::revokeRequested, this, &WorkspaceMembersView::revokeInvite);
+    // Connected before the list is: the keyboard leaves a row's buttons before the list
+    // deletes them with their row, instead of falling to whatever comes next in the window.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (m_controlsIndex.row() >= first && m_controlsIndex.row() <= last) {
+                    keepKeyboardOffControls();
+                }
+            });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            &WorkspaceMembersView::keepKeyboardOffControls);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &WorkspaceMembersView::nameRowControls);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,8 +177,13 @@ QWidget* WorkspaceMembersView::buildContent(QWidget* parent) {
     m_list->setObjectName(QStringLiteral("membersList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
-    m_list->installEventFilter(m_delegate);
     m_list->setMouseTracking(true);
+    // A workspace of a hundred thousand people is measured a batch of rows per turn, so the
+    // window keeps answering while the list fills.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(1000);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &WorkspaceMembersView::showRowControls);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -211,6 +228,49 @@ void WorkspaceMembersView::sendInvite() {
             }
         });
     });
+}
+
+QWidget* WorkspaceMembersView::rowControls() const {
+    return m_list && m_controlsIndex.isValid() ? m_list->indexWidget(m_controlsIndex) : nullptr;
+}
+
+void WorkspaceMembersView::keepKeyboardOffControls() {
+    QWidget* controls = rowControls();
+    if (controls && controls->isAncestorOf(QApplication::focusWidget())) {
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void WorkspaceMembersView::showRowControls(const QModelIndex& current) {
+    // The keyboard's row gets real buttons over its painted controls: Tab reaches them, a
+    // screen reader names them, and they show the focus ring. Keys on the row itself press
+    // nothing, so no removal happens from a key the screen does not show.
+    keepKeyboardOffControls();
+    if (m_controlsIndex.isValid()) {
+        m_list->closePersistentEditor(m_controlsIndex);
+    }
+    m_controlsIndex = QPersistentModelIndex();
+    if (!MembersListDelegate::hasButtons(current)) {
+        return;
+    }
+    m_controlsIndex = QPersistentModelIndex(current);
+    m_list->openPersistentEditor(current);
+    // Right after the list in the keyboard's order, in the order they are drawn.
+    QWidget* previous = m_list;
+    if (QWidget* controls = rowControls()) {
+        for (const char* name : {"rolePickerButton", "removeMemberButton", "revokeInviteButton"}) {
+            if (auto* button = controls->findChild<QWidget*>(QLatin1String(name))) {
+                QWidget::setTabOrder(previous, button);
+                previous = button;
+            }
+        }
+    }
+}
+
+void WorkspaceMembersView::nameRowControls() {
+    if (QWidget* controls = rowControls()) {
+        m_delegate->setEditorData(controls, m_controlsIndex);
+    }
 }
 
 void WorkspaceMembersView::showRolePicker(const QString& userId, const QString& role, const QRect& anchor) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,8 @@ class MembersListModel;
 class WorkspaceStore;
 
 // The people of one workspace: invite by e-mail with a role, the members with their role
-// pickers and remove buttons, the pending invitations with "Revoke". Every member but the
+// pickers and remove buttons, the pending invitations with "Revoke". From the keyboard those
+// controls are buttons of the list's current row, next after the list with Tab. Every member but the
 // owner has both controls, whoever views them; the service decides what is allowed.
 class WorkspaceMembersView : public QWidget {
     Q_OBJECT
@@ -48,6 +50,13 @@ private:
     void updateSendButton();
     QWidget* buildContent(QWidget* parent);
     void showRolePicker(const QString& userId, const QString& role, const QRect& anchor);
+    // The buttons of the list's current row, or null.
+    QWidget* rowControls() const;
+    void showRowControls(const QModelIndex& current);
+    // The keyboard goes to the list when it is on the row's buttons, which are about to go.
+    void keepKeyboardOffControls();
+    // The row's buttons named after its person and role, as they are now.
+    void nameRowControls();
     void setInviting(bool value);
 
     WorkspaceStore* m_store;
@@ -64,6 +73,8 @@ private:
     QPointer<QPushButton> m_send;
     QPointer<ActionErrorRow> m_error;
     QPointer<QListView> m_list;
+    // The row whose buttons are up: the list's current row.
+    QPersistentModelIndex m_controlsIndex;
 };
 
 } // namespace quelm
