@@ -13,6 +13,13 @@
 // from its empty state to the list (with its fade-in) after the process's first text was laid
 // out; later_longest_event_ms leaves it out: switching between two long conversations.
 //
+// BM_SwitchVersionAtTop switches the first question of a 2,000-message conversation from its
+// edited version (one answer) back to the first one, whose tail is the other 1,999 messages,
+// then pages up through them to the top with PageUp, and switches back. Reported: the longest
+// GUI-thread event from the switch to the top (longest_gui_ms; goal: 16 ms, one frame), the rows
+// built at the top, and the resident memory kept once the long version has been left again
+// (kept_mib, against before the switch; goal: at most 5 MiB).
+//
 // Run: build/bench/open_conversation
 
 #include "BenchAnswer.h"
@@ -20,6 +27,9 @@
 
 #include "chat/MessageList.h"
 #include "markdown/MarkdownView.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -133,8 +143,89 @@ void BM_OpenConversationLongAnswer(benchmark::State& bm) {
     openConversation(bm, bench::longAnswer());
 }
 
+// A script of one short answer, for the edit that makes the second version.
+void scriptShortAnswer(dev::DevService& service) {
+    dev::ScriptedResponse answer;
+    answer.contentType = "text/event-stream";
+    const auto line = [](const QJsonObject& frame) {
+        return "data: " + QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+    };
+    answer.chunks.push_back(line(QJsonObject{{"type", "text-delta"}, {"delta", "Set it up again."}}));
+    answer.chunks.push_back(line(QJsonObject{{"type", "finish"}}));
+    answer.times = 1;
+    service.script("POST", "/v1/chat", answer);
+}
+
+void BM_SwitchVersionAtTop(benchmark::State& bm) {
+    const int messages = static_cast<int>(bm.range(0));
+    const QString id = QStringLiteral("versions-%1").arg(messages);
+    ChatBench bench;
+    addConversation(*bench.service, id, messages);
+    bench.showView();
+    runTask(bench.state->openConversation(id));
+    settleAnimations(bench.view.get());
+    const QUuid question = bench.state->messages().value(0).id;
+    scriptShortAnswer(*bench.service);
+    runTask(bench.state->editMessage(question, QStringLiteral("Question 0, asked again")));
+    settleAnimations(bench.view.get());
+    if (bench.state->messages().size() != 2 || bench.state->messages().first().branchCount() != 2) {
+        bm.SkipWithError("the question has no second version");
+        return;
+    }
+    MessageList* list = bench.view->messageList();
+    QScrollBar* bar = list->verticalScrollBar();
+    // What was let go of is deleted as the running program would, between events.
+    const auto settleAndDelete = [] {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    };
+    qint64 longestNs = 0;
+    double kept = 0;
+    int built = 0;
+    for (auto _ : bm) {
+        settleAndDelete();
+        const double before = residentMiB();
+        qint64 longest = 0;
+        application().afterEvent = [&longest](qint64 ns) { longest = std::max(longest, ns); };
+        QElapsedTimer wall;
+        wall.start();
+        // As a click on the switcher does it: in an event of its own.
+        QTimer::singleShot(0, bench.state.get(), [&] { bench.state->selectBranch(question, 0); });
+        while (bench.state->messages().size() != messages && wall.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        settleAnimations(bench.view.get());
+        // Up to the top a screen at a time, each PageUp an event of its own.
+        for (int pages = 0; bar->value() > 0 && pages < 100000; ++pages) {
+            QCoreApplication::postEvent(list,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier));
+            settleAndDelete();
+        }
+        settleAndDelete();
+        bm.SetIterationTime(wall.nsecsElapsed() / 1e9);
+        application().afterEvent = nullptr;
+        if (bench.state->messages().size() != messages || bar->value() != 0 || !list->rowWidget(0)) {
+            bm.SkipWithError("the first version was not shown up to its top");
+            return;
+        }
+        built = list->builtRowCount();
+        longestNs = std::max(longestNs, longest);
+        // Leaving it: back to the edited version.
+        bench.state->selectBranch(question, 1);
+        settleAnimations(bench.view.get());
+        settleAndDelete();
+        kept = std::max(kept, residentMiB() - before);
+    }
+    bm.counters["longest_gui_ms"] = longestNs / 1e6;
+    bm.counters["kept_mib"] = kept;
+    bm.counters["rows_built"] = built;
+    bm.counters["messages"] = messages;
+}
+
 } // namespace
 
+BENCHMARK(BM_SwitchVersionAtTop)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenConversation)
     ->Arg(1000)
     ->Arg(5000)

@@ -181,10 +181,7 @@ void Transcript::selectBranch(QUuid id, int index) {
 
     beginGeneration();
     writeMessage(position, std::move(message));
-    removeMessagesAfter(position);
-    for (const ChatMessage& m : chosen.tail) {
-        appendMessage(m);
-    }
+    replaceMessagesAfter(position, chosen.tail);
     setLastError(std::nullopt);
     saveCache();
 }
@@ -251,6 +248,24 @@ void Transcript::removeMessagesAfter(int index) {
     beginRemoveRows(QModelIndex(), index + 1, static_cast<int>(m_messages.size()) - 1);
     m_messages.resize(index + 1);
     endRemoveRows();
+    emit messagesChanged();
+}
+
+void Transcript::replaceMessagesAfter(int index, const QList<ChatMessage>& tail) {
+    // One removal and one insertion however long either tail is: a view told of each message
+    // on its own would lay out and build rows for thousands of them in one go.
+    const int first = index + 1;
+    const int oldCount = static_cast<int>(m_messages.size());
+    if (first < oldCount) {
+        beginRemoveRows(QModelIndex(), first, oldCount - 1);
+        m_messages.resize(first);
+        endRemoveRows();
+    }
+    if (!tail.isEmpty()) {
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(tail.size()) - 1);
+        m_messages.append(tail);
+        endInsertRows();
+    }
     emit messagesChanged();
 }
 

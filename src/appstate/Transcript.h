@@ -88,6 +88,8 @@ public:
     void writeMessage(int index, ChatMessage message);
     void removeMessage(int index);
     void removeMessagesAfter(int index);
+    // The messages after index give way to tail: one removal, then one insertion.
+    void replaceMessagesAfter(int index, const QList<ChatMessage>& tail);
     // In place, so that thousands of deltas do not copy a long answer each time: text to the
     // message's last text part (a new part unless the last one is text), a new part.
     void appendText(int index, const QString& text);

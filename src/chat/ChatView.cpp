@@ -194,11 +194,8 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
 
     // The state's news.
     const Transcript* transcript = m_chat.transcript();
-    connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        for (int index = first; index <= last; ++index) {
-            onAppended(index);
-        }
-    });
+    connect(transcript, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
     connect(transcript, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
                 for (int index = first.row(); index <= last.row(); ++index) {
@@ -332,16 +329,16 @@ int ChatView::estimateHeight(int index, int width) const {
     return lines * (m_estimateLineSpacing + 4) + tools * 34 + 8 + 22;
 }
 
-void ChatView::onAppended(int index) {
+void ChatView::onInserted(int first, int last) {
     takeStreamedMessage();
     const int count = static_cast<int>(m_chat.messages().size());
     // The previous last row is not the last one any more.
-    if (index == count - 1) {
-        if (auto* previous = rowAt(index - 1)) {
+    if (last == count - 1) {
+        if (auto* previous = rowAt(first - 1)) {
             previous->setIsLast(false);
         }
     }
-    m_list->insertRow(index);
+    m_list->insertRows(first, last);
     afterTranscriptChange();
 }
 
@@ -400,9 +397,7 @@ void ChatView::takeStreamedMessage() {
 
 void ChatView::onRemoved(int first, int last) {
     takeStreamedMessage();
-    for (int index = last; index >= first; --index) {
-        m_list->removeRow(index);
-    }
+    m_list->removeRows(first, last);
     const int count = static_cast<int>(m_chat.messages().size());
     if (first >= count) {
         if (auto* lastRow = rowAt(count - 1)) {

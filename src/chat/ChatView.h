@@ -98,7 +98,7 @@ private:
     int estimateHeight(int index, int width) const;
     MessageRow* makeRow(int index);
 
-    void onAppended(int index);
+    void onInserted(int first, int last);
     void onChanged(int index);
     void onRemoved(int first, int last);
     void onReset();

@@ -9,6 +9,7 @@
 #include "ui/Style.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPaintEvent>
@@ -26,6 +27,8 @@ namespace {
 constexpr int kMinColumnWidth = 120;
 constexpr int kDefaultEstimate = 80;
 constexpr int kMaxLayoutPasses = 12;
+// What one turn spends building rows around the screen, of a 16 ms frame.
+constexpr int kFillBudgetMs = 6;
 } // namespace
 
 MessageList::MessageList(QWidget* parent)
@@ -47,7 +50,11 @@ MessageList::MessageList(QWidget* parent)
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& t) {
         // The end moves while an answer streams in: aim at where it is now.
         const int target = bottomScrollValue();
-        setScrollValue(m_scrollStart + qRound((target - m_scrollStart) * t.toReal()));
+        // From far away, the glide covers only the last screenful: every row passed on the way
+        // would be built for one frame of it.
+        const int reach = std::max(1, viewport()->height());
+        const int start = std::clamp(m_scrollStart, target - reach, target + reach);
+        setScrollValue(start + qRound((target - start) * t.toReal()));
     });
     connect(m_scrollAnimation, &QVariantAnimation::finished, this, [this] {
         if (m_stick) {
@@ -110,41 +117,71 @@ void MessageList::resetRows(int count) {
 
 void MessageList::insertRow(int index) {
     index = std::clamp(index, 0, rowCount());
-    m_rows.insert(m_rows.begin() + index, makeRow(index));
-    m_tops.insert(m_tops.begin() + index, 0);
-    // The laid-out range shifts with the rows and takes in the new (built) one.
-    if (index <= m_last) {
-        ++m_last;
+    insertRows(index, index);
+}
+
+void MessageList::insertRows(int first, int last) {
+    first = std::clamp(first, 0, rowCount());
+    const int count = last - first + 1;
+    if (count <= 0) {
+        return;
     }
-    if (index < m_first) {
-        ++m_first;
+    std::vector<Row> rows;
+    rows.reserve(count);
+    for (int i = first; i <= last; ++i) {
+        rows.push_back(makeRow(i));
     }
-    m_first = std::min(m_first, index);
-    m_last = std::max(m_last, index);
-    invalidateFrom(index);
-    build(index);
-    animateInsert(index);
+    m_rows.insert(m_rows.begin() + first, std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+    m_tops.insert(m_tops.begin() + first, count, 0);
+    // The laid-out range shifts with the rows.
+    if (first <= m_last) {
+        m_last += count;
+    }
+    if (first < m_first) {
+        m_first += count;
+    }
+    invalidateFrom(first);
+    if (count == 1) {
+        // A new message: built at once so that it can move into its place. Many rows at once
+        // (another version's messages) are built by the layout, only those it shows.
+        m_first = std::min(m_first, first);
+        m_last = std::max(m_last, first);
+        build(first);
+        animateInsert(first);
+    }
     scheduleRelayout();
 }
 
 void MessageList::removeRow(int index) {
-    if (index < 0 || index >= rowCount()) {
+    removeRows(index, index);
+}
+
+void MessageList::removeRows(int first, int last) {
+    first = std::max(0, first);
+    last = std::min(last, rowCount() - 1);
+    const int count = last - first + 1;
+    if (count <= 0) {
         return;
     }
-    Row& row = m_rows[index];
-    if (row.widget && row.widget->isVisible()) {
-        fadeOutGhost(row.widget);
+    for (int i = first; i <= last; ++i) {
+        Row& row = m_rows[i];
+        if (row.widget && row.widget->isVisible()) {
+            fadeOutGhost(row.widget);
+        }
+        discard(row);
     }
-    discard(row);
-    m_rows.erase(m_rows.begin() + index);
-    m_tops.erase(m_tops.begin() + index);
-    if (index <= m_last) {
-        --m_last;
-    }
-    if (index < m_first) {
-        --m_first;
-    }
-    invalidateFrom(index);
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    m_tops.erase(m_tops.begin() + first, m_tops.begin() + last + 1);
+    const auto shifted = [&](int index) {
+        if (index > last) {
+            return index - count;
+        }
+        return index >= first ? first - 1 : index;
+    };
+    m_last = shifted(m_last);
+    m_first = m_first > last ? m_first - count : std::min(m_first, first);
+    invalidateFrom(first);
     scheduleRelayout();
 }
 
@@ -324,6 +361,54 @@ QEvent::Type MessageList::relayoutEvent() {
     return type;
 }
 
+QEvent::Type MessageList::fillEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void MessageList::scheduleFill() {
+    if (!m_fillPending) {
+        m_fillPending = true;
+        QCoreApplication::postEvent(viewport(), new QEvent(fillEvent()));
+    }
+}
+
+void MessageList::fillOverscan() {
+    if (!isVisible() || m_inLayout) {
+        return;
+    }
+    // Nearest to the screen first, as long as a share of the frame lasts; the rest in the turns
+    // that follow, with the window painted in between.
+    QElapsedTimer clock;
+    clock.start();
+    const int value = verticalScrollBar()->value();
+    const int screenEnd = value + viewport()->height();
+    std::vector<int> order;
+    for (int i = std::max(0, m_first); i <= m_last && i < rowCount(); ++i) {
+        if (!m_rows[i].widget) {
+            order.push_back(i);
+        }
+    }
+    ensureTops();
+    const auto distance = [&](int i) {
+        return m_tops[i] >= screenEnd ? m_tops[i] - screenEnd : value - (m_tops[i] + m_rows[i].height);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return distance(a) < distance(b); });
+    bool built = false;
+    for (int i : order) {
+        if (built && clock.elapsed() >= kFillBudgetMs) {
+            break;
+        }
+        build(i);
+        built = built || m_rows[i].widget;
+    }
+    if (built) {
+        // Measures and places them, keeping what the reader sees where it is (and asks for
+        // another turn while some are left).
+        relayout();
+    }
+}
+
 void MessageList::relayout() {
     if (m_inLayout) {
         m_layoutAgain = true;
@@ -362,6 +447,7 @@ void MessageList::relayout() {
     // Every row that may be built: the last pass's range and whatever this one passes over.
     int touchedFirst = m_first;
     int touchedLast = m_last;
+    bool unbuiltAround = false;
     for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
         m_layoutAgain = false;
         ensureTops();
@@ -386,7 +472,14 @@ void MessageList::relayout() {
         touchedFirst = std::min(touchedFirst, first);
         touchedLast = std::max(touchedLast, last);
         for (int i = first; i <= last; ++i) {
-            build(i);
+            // Only the rows on screen are built now; those around it follow a few per turn
+            // (fillOverscan), so that a jump far away builds one screenful in one event.
+            const bool onScreen = m_tops[i] < value + viewportHeight && m_tops[i] + m_rows[i].height > value;
+            if (onScreen) {
+                build(i);
+            } else if (!m_rows[i].widget) {
+                unbuiltAround = true;
+            }
             Row& row = m_rows[i];
             if (!row.widget || !row.dirty) {
                 continue;
@@ -462,6 +555,9 @@ void MessageList::relayout() {
     m_last = last;
     updateJumpButton();
     m_inLayout = false;
+    if (unbuiltAround) {
+        scheduleFill();
+    }
     const int height = contentHeight();
     if (height != m_reportedContentHeight) {
         m_reportedContentHeight = height;
@@ -662,6 +758,11 @@ bool MessageList::viewportEvent(QEvent* event) {
     if (event->type() == relayoutEvent()) {
         m_relayoutPending = false;
         relayout();
+        return true;
+    }
+    if (event->type() == fillEvent()) {
+        m_fillPending = false;
+        fillOverscan();
         return true;
     }
     if (event->type() == QEvent::LayoutRequest) {

@@ -75,6 +75,10 @@ public:
     void resetRows(int count);
     void insertRow(int index);
     void removeRow(int index);
+    // Rows first to last (inclusive) came or went as one change: none of those that come is
+    // built before the layout finds it near the viewport.
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
     // The row's content changed: it is measured again.
     void rowChanged(int index);
     // The row stands for another message now: it is built again.
@@ -149,6 +153,10 @@ private:
     void relayout();
     void scheduleRelayout();
     static QEvent::Type relayoutEvent();
+    // Builds some of the rows around the screen that the last layout left unbuilt.
+    void scheduleFill();
+    void fillOverscan();
+    static QEvent::Type fillEvent();
     void setScrollValue(int value);
     void updateScrollRange();
     void updateJumpButton();
@@ -177,6 +185,7 @@ private:
     bool m_inLayout = false;
     bool m_layoutAgain = false;
     bool m_relayoutPending = false;
+    bool m_fillPending = false;
     bool m_overscan = false; // rows beyond the viewport are built once the list has been painted
     bool m_overscanPending = false;
     bool m_programmaticScroll = false;

@@ -163,15 +163,14 @@ QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, Chat
 
     const Transcript* transcript = m_chat.transcript();
     connect(transcript, &QAbstractItemModel::modelReset, this, &QuickAskView::onTranscriptReset);
-    connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        for (int index = first; index <= last; ++index) {
-            m_transcript->insertRow(index);
-        }
-        updateTranscriptHeight();
-        if (last == m_chat.messages().size() - 1) {
-            m_transcript->scrollToBottom(true, kNewLastMessageScrollMs);
-        }
-    });
+    connect(transcript, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_transcript->insertRows(first, last);
+                updateTranscriptHeight();
+                if (last == m_chat.messages().size() - 1) {
+                    m_transcript->scrollToBottom(true, kNewLastMessageScrollMs);
+                }
+            });
     connect(transcript, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
                 for (int index = first.row(); index <= last.row(); ++index) {
@@ -182,12 +181,11 @@ QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, Chat
                 }
                 updateTranscriptHeight();
             });
-    connect(transcript, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
-        for (int index = last; index >= first; --index) {
-            m_transcript->removeRow(index);
-        }
-        updateTranscriptHeight();
-    });
+    connect(transcript, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_transcript->removeRows(first, last);
+                updateTranscriptHeight();
+            });
     onTranscriptReset();
 }
 

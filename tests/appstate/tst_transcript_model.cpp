@@ -88,6 +88,15 @@ private slots:
         QTest::newRow("remove after") << "after" << QStringList{"removed 2-3"} << QStringList{"Q1", "A1"};
         QTest::newRow("remove after the last") << "after last" << QStringList{} << QStringList{"Q1", "A1", "Q2", "A2"};
         QTest::newRow("clear") << "clear" << QStringList{"reset"} << QStringList{};
+        // Another version of Q2: its row changes, the old tail goes and the new one comes, each
+        // as one change however long it is.
+        QTest::newRow("select a version with a longer tail")
+            << "branch long" << QStringList{"changed 2-2", "removed 3-3", "inserted 3-5"}
+            << QStringList{"Q2'", "C2", "Q3", "C3"};
+        QTest::newRow("select a version with no tail")
+            << "branch empty" << QStringList{"changed 2-2", "removed 3-3"} << QStringList{"Q2'"};
+        QTest::newRow("select the shown version")
+            << "branch same" << QStringList{} << QStringList{"Q1", "A1", "Q2", "A2"};
     }
     void writesAnnounceTheirRows() {
         QFETCH(QString, write);
@@ -112,6 +121,23 @@ private slots:
             t.removeMessagesAfter(3);
         } else if (write == "clear") {
             t.clear();
+        } else if (write.startsWith("branch")) {
+            QList<ChatMessage> tail;
+            if (write == "branch long") {
+                tail = {message(ChatMessage::Role::Assistant, QStringLiteral("C2")),
+                        message(ChatMessage::Role::User, QStringLiteral("Q3")),
+                        message(ChatMessage::Role::Assistant, QStringLiteral("C3"))};
+            }
+            ChatMessage q2 = t.messages().at(2);
+            q2.branches = std::vector<ChatBranch>{
+                ChatBranch::make(q2.parts, t.messages().mid(3)),
+                ChatBranch::make({MessagePart::makeText(QStringLiteral("Q2'"))}, tail)};
+            t.writeMessage(2, q2);
+            m_announced.clear();
+            t.selectBranch(q2.id, write == "branch same" ? 0 : 1);
+            if (write != "branch same") {
+                after = QStringList{"Q1", "A1"} + after;
+            }
         }
         QCOMPARE(m_announced, announced);
         if (write == "part") {

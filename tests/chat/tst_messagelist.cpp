@@ -136,6 +136,44 @@ private slots:
         QVERIFY2(m_list->builtRowCount() < 40, qPrintable(QString::number(m_list->builtRowCount())));
     }
 
+    // A jump far into the transcript builds the rows the screen shows in that event; those
+    // around them follow in later turns.
+    void aJumpBuildsTheScreenFirst() {
+        makeList(1000, 60, 60);
+        QTRY_VERIFY(builtOutsideViewport() > 0);
+        m_list->setStickToBottom(false);
+        bar()->setValue(m_list->rowTop(500));
+        QVERIFY(m_list->rowWidget(500) && m_list->rowWidget(500)->isVisible());
+        QCOMPARE(m_list->rowWidget(500)->y(), 0);
+        QCOMPARE(builtOutsideViewport(), 0);
+        QTRY_VERIFY(m_list->rowWidget(498) && m_list->rowWidget(505));
+        QCOMPARE(m_list->rowWidget(500)->y(), 0);
+    }
+
+    // Hundreds of rows that come as one change (another version's messages) are built only
+    // where the list shows them; as many going away leave the list as it was.
+    void manyRowsAtOnce() {
+        makeList(20, 60, 60);
+        const int builtBefore = m_built;
+        m_heights = m_heights.mid(0, 10) + QList<int>(500, 50) + m_heights.mid(10);
+        m_list->insertRows(10, 509);
+        QCOMPARE(m_built, builtBefore);
+        QCOMPARE(m_list->rowCount(), 520);
+        settle();
+        QVERIFY(atBottom());
+        QVERIFY(lastRow() && lastRow()->isVisible());
+        QVERIFY2(m_built - builtBefore < 40, qPrintable(QString::number(m_built - builtBefore)));
+        QCOMPARE(m_list->rowHeight(300), 60); // estimated, not built
+
+        m_heights = m_heights.mid(0, 10) + m_heights.mid(510);
+        m_list->removeRows(10, 509);
+        settle();
+        QCOMPARE(m_list->rowCount(), 20);
+        QVERIFY(atBottom());
+        QCOMPARE(lastRow()->height(), 60);
+        QCOMPARE(lastRow()->y() + 60, m_list->viewport()->height() - 29);
+    }
+
     // Estimates that turn out wrong still end at the real bottom, and measured heights are
     // kept after a row's widget is given back.
     void wrongEstimatesSettleAndHeightsAreCached() {

@@ -3,6 +3,7 @@
 
 #include "ChatViewHarness.h"
 
+#include "appstate/Transcript.h"
 #include "chat/AppIconImage.h"
 #include "chat/AssistantActionsRow.h"
 #include "chat/BranchNavigator.h"
@@ -184,6 +185,41 @@ private slots:
         f->settle();
         QCOMPARE(transcript(*f->state), QStringList({"user: Edited question", "assistant: B1"}));
         QCOMPARE(f->view->messageList()->rowCount(), 2);
+    }
+
+    // Going back to the first version of the first question of a long conversation shows its
+    // hundreds of messages as one change, and builds only the rows the screen shows: not one
+    // row per message as they come, nor all of them once the list has laid them out.
+    void switchingToALongVersionBuildsWhatIsShown() {
+        addLongConversation(QStringLiteral("conv-versions"), 300);
+        runTask(f->state->openConversation(QStringLiteral("conv-versions")));
+        f->settle();
+        const QUuid first = f->state->messages().first().id;
+        scriptAnswer({textDelta("B0"), finishFrame()});
+        runTask(f->state->editMessage(first, QStringLiteral("Question 0 again")));
+        f->settle();
+        QCOMPARE(f->state->messages().size(), 2);
+
+        QStringList changes;
+        const Transcript* model = f->state->transcript();
+        connect(model, &QAbstractItemModel::rowsInserted, f->view.get(),
+                [&](const QModelIndex&, int from, int to) {
+                    changes << QStringLiteral("+%1-%2").arg(from).arg(to);
+                });
+        connect(model, &QAbstractItemModel::rowsRemoved, f->view.get(),
+                [&](const QModelIndex&, int from, int to) {
+                    changes << QStringLiteral("-%1-%2").arg(from).arg(to);
+                });
+        MessageList* list = f->view->messageList();
+        f->state->selectBranch(first, 0);
+        QCOMPARE(changes, QStringList({"-1-1", "+1-299"}));
+        QVERIFY2(list->viewport()->findChildren<MessageRow*>().size() < 30,
+                 qPrintable(QString::number(list->viewport()->findChildren<MessageRow*>().size())));
+        f->settle();
+        QCOMPARE(list->rowCount(), 300);
+        QVERIFY(list->isShowingEnd());
+        QVERIFY(row(299) && row(299)->isVisible());
+        QVERIFY2(list->builtRowCount() < 30, qPrintable(QString::number(list->builtRowCount())));
     }
 
     // The versions of an edited question show on its row as soon as the edit is sent, and stay
