@@ -44,8 +44,6 @@ namespace {
 
 constexpr int kModeFadeMs = 280;
 constexpr int kRowFadeMs = 200;
-// A streamed answer's row takes its text at most this often.
-constexpr int kStreamFrameMs = 16;
 
 // A row whose content is at most maxWidth wide, centred in the width it gets.
 QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidget* parent) {
@@ -130,10 +128,8 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
 
     m_list = new MessageList(pages);
     m_list->setScreen(this);
-    m_streamedFrame.setSingleShot(true);
-    m_streamedFrame.setInterval(kStreamFrameMs);
-    connect(&m_streamedFrame, &QTimer::timeout, this, &ChatView::takeStreamedMessage);
     m_list->setRowFactory([this](int index, QWidget*) { return buildRow(index); });
+    m_list->setRowUpdater([this](int index, QWidget* row) { return updateRow(index, row); });
     m_list->setHeightEstimator([this](int index, int width) { return estimateHeight(index, width); });
     m_list->setKeepAlive([](QWidget* row) {
         auto* messageRow = qobject_cast<MessageRow*>(row);
@@ -192,18 +188,17 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     m_stopShortcut->setContext(Qt::WindowShortcut);
     connect(m_stopShortcut, &QShortcut::activated, m_composer, &Composer::stop);
 
-    // The state's news.
+    // The state's news. The list follows the transcript's rows first; what else a change means
+    // to the screen comes after.
     const Transcript* transcript = m_chat.transcript();
+    m_list->setModel(transcript);
     connect(transcript, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
-    connect(transcript, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) {
-                for (int index = first.row(); index <= last.row(); ++index) {
-                    onChanged(index);
-                }
-            });
+    connect(transcript, &QAbstractItemModel::dataChanged, this, [this] { afterTranscriptChange(); });
     connect(transcript, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) { onRemoved(first, last); });
+            [this](const QModelIndex&, int first, int) { onRemoved(first); });
+    // A new transcript (another conversation, a branch, a restored cache) opens at its end.
+    connect(transcript, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_list->setStickToBottom(true); });
     connect(transcript, &QAbstractItemModel::modelReset, this, &ChatView::onReset);
     m_chat.followMessages(this, [this] {
         updateHeader();
@@ -257,6 +252,10 @@ QString ChatView::agentProgressText() const {
 
 MessageRow* ChatView::rowAt(int index) const {
     return qobject_cast<MessageRow*>(m_list->rowWidget(index));
+}
+
+bool ChatView::hasPendingStreamedText() const {
+    return m_list->hasPendingChanges();
 }
 
 // ---------------------------------------------------------------- rows
@@ -329,8 +328,25 @@ int ChatView::estimateHeight(int index, int width) const {
     return lines * (m_estimateLineSpacing + 4) + tools * 34 + 8 + 22;
 }
 
+bool ChatView::updateRow(int index, QWidget* widget) {
+    auto* row = qobject_cast<MessageRow*>(widget);
+    const auto& messages = m_chat.messages();
+    if (!row || index < 0 || index >= messages.size()) {
+        return false;
+    }
+    const ChatMessage& message = messages.at(index);
+    if (row->messageID() != message.id || row->message().role != message.role) {
+        return false;
+    }
+    row->setMessage(message);
+    // The list already waited for the frame: the answer is drawn now, not a frame later.
+    if (auto* answer = qobject_cast<AssistantMessageRow*>(row)) {
+        answer->partsView()->flush();
+    }
+    return true;
+}
+
 void ChatView::onInserted(int first, int last) {
-    takeStreamedMessage();
     const int count = static_cast<int>(m_chat.messages().size());
     // The previous last row is not the last one any more.
     if (last == count - 1) {
@@ -338,66 +354,10 @@ void ChatView::onInserted(int first, int last) {
             previous->setIsLast(false);
         }
     }
-    m_list->insertRows(first, last);
     afterTranscriptChange();
 }
 
-void ChatView::onChanged(int index) {
-    const auto& messages = m_chat.messages();
-    if (index < 0 || index >= messages.size()) {
-        return;
-    }
-    const QUuid id = messages.at(index).id;
-    if (auto* row = rowAt(index)) {
-        if (row->messageID() != id || row->message().role != messages.at(index).role) {
-            takeStreamedMessage();
-            m_list->replaceRow(index);
-        } else if (m_chat.isStreaming() && index == messages.size() - 1) {
-            // A row that took the message at every delta would still hold its text when the
-            // next delta grows it, and growing a text that is held elsewhere copies all of it:
-            // a long answer would be copied whole once per delta. The row takes the message
-            // once per frame, when it would draw it anyway.
-            m_streamedChange = id;
-            if (!m_streamedFrame.isActive()) {
-                m_streamedFrame.start();
-            }
-        } else {
-            takeStreamedMessage();
-            row->setMessage(messages.at(index));
-            m_list->rowChanged(index);
-        }
-    }
-    afterTranscriptChange();
-}
-
-void ChatView::takeStreamedMessage() {
-    if (!m_streamedChange) {
-        return;
-    }
-    const QUuid id = *m_streamedChange;
-    m_streamedChange.reset();
-    m_streamedFrame.stop();
-    const auto& messages = m_chat.messages();
-    for (int index = static_cast<int>(messages.size()) - 1; index >= 0; --index) {
-        if (messages.at(index).id != id) {
-            continue;
-        }
-        auto* row = rowAt(index);
-        if (row && row->messageID() == id) {
-            row->setMessage(messages.at(index));
-            // This was the frame's wait: the answer is drawn now, not a frame later.
-            if (auto* answer = qobject_cast<AssistantMessageRow*>(row)) {
-                answer->partsView()->flush();
-            }
-            m_list->rowChanged(index);
-        }
-        return;
-    }
-}
-
-void ChatView::onRemoved(int first, int last) {
-    takeStreamedMessage();
-    m_list->removeRows(first, last);
+void ChatView::onRemoved(int first) {
     const int count = static_cast<int>(m_chat.messages().size());
     if (first >= count) {
         if (auto* lastRow = rowAt(count - 1)) {
@@ -408,14 +368,9 @@ void ChatView::onRemoved(int first, int last) {
 }
 
 void ChatView::onReset() {
-    // The rows are built afresh from the new transcript.
-    m_streamedChange.reset();
     if (!m_chat.messages().isEmpty()) {
         SyntaxHighlighter::prepareInBackground();
     }
-    // A new transcript (another conversation, a branch, a restored cache) opens at its end.
-    m_list->setStickToBottom(true);
-    m_list->resetRows(static_cast<int>(m_chat.messages().size()));
     m_lastMessageID =
         m_chat.messages().isEmpty() ? std::nullopt : std::optional(m_chat.messages().last().id);
     updateHeader();
@@ -437,7 +392,7 @@ void ChatView::afterTranscriptChange() {
 
 void ChatView::onStreamingChanged() {
     // The answer's last text first, so that it ends with all of it.
-    takeStreamedMessage();
+    m_list->flushChanges();
     const bool streaming = m_chat.isStreaming();
     m_list->forEachBuiltRow([streaming](int, QWidget* widget) {
         if (auto* row = qobject_cast<MessageRow*>(widget)) {

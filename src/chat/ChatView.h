@@ -85,7 +85,7 @@ public:
     MessageRow* rowAt(int index) const;
     const ConversationTitle& headerTitle() const { return m_headerTitle; }
     // Whether the streamed answer's row has yet to take its latest text: it does once a frame.
-    bool hasPendingStreamedText() const { return m_streamedChange.has_value(); }
+    bool hasPendingStreamedText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,12 +98,11 @@ private:
     int estimateHeight(int index, int width) const;
     MessageRow* makeRow(int index);
 
+    bool updateRow(int index, QWidget* row);
     void onInserted(int first, int last);
-    void onChanged(int index);
-    void onRemoved(int first, int last);
+    void onRemoved(int first);
     void onReset();
     void onStreamingChanged();
-    void takeStreamedMessage();
     void afterTranscriptChange();
     void resetOnConversationChange();
     void reloadOnActivation();
@@ -139,10 +138,6 @@ private:
     QShortcut* m_stopShortcut = nullptr;
 
     std::optional<QUuid> m_lastMessageID;
-    // The streamed answer whose row has not taken its latest text yet, and the frame at whose
-    // end it does.
-    std::optional<QUuid> m_streamedChange;
-    QTimer m_streamedFrame;
     ChatBackdrop m_backdrop;
 
     // What the estimate measured of its font, measured again when the fonts change: a

@@ -8,6 +8,7 @@
 #include "ui/Motion.h"
 #include "ui/Style.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +21,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace quelm {
 
@@ -29,6 +31,8 @@ constexpr int kDefaultEstimate = 80;
 constexpr int kMaxLayoutPasses = 12;
 // What one turn spends building rows around the screen, of a 16 ms frame.
 constexpr int kFillBudgetMs = 6;
+// Data changes of rows reach their widgets at most this often.
+constexpr int kChangeFrameMs = 16;
 } // namespace
 
 MessageList::MessageList(QWidget* parent)
@@ -71,6 +75,9 @@ MessageList::MessageList(QWidget* parent)
     // A control of a row that takes the keyboard out of view (a long question's pencil) is
     // scrolled in as a scroll of the user's.
     new FocusIntoView(this);
+
+    m_changeFrame.setSingleShot(true);
+    connect(&m_changeFrame, &QTimer::timeout, this, &MessageList::flushChanges);
 }
 
 MessageList::~MessageList() = default;
@@ -111,8 +118,93 @@ void MessageList::resetRows(int count) {
         // A whole new transcript opens at its end, without scrolling through it.
         updateScrollRange();
         setScrollValue(bottomScrollValue());
+    } else if (!m_followsEnd) {
+        // ... and where the list never follows, at its top.
+        updateScrollRange();
+        setScrollValue(0);
     }
     relayout();
+}
+
+void MessageList::setModel(const QAbstractItemModel* model) {
+    if (m_model) {
+        disconnect(m_model, nullptr, this, nullptr);
+    }
+    m_model = model;
+    m_pendingChanges.clear();
+    if (!model) {
+        resetRows(0);
+        return;
+    }
+    // Waiting changes are handed over while their row numbers still hold.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, &MessageList::flushChanges);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &MessageList::flushChanges);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_pendingChanges.clear(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid()) {
+                    insertRows(first, last);
+                }
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid()) {
+                    removeRows(first, last);
+                }
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { resetRows(m_model->rowCount()); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { onDataChanged(first.row(), last.row()); });
+    resetRows(model->rowCount());
+}
+
+void MessageList::onDataChanged(int first, int last) {
+    first = std::max(0, first);
+    last = std::min(last, rowCount() - 1);
+    for (int i = first; i <= last; ++i) {
+        Row& row = m_rows[i];
+        if (!row.widget) {
+            // Built from the new data when it comes into view; until then its height is a guess.
+            if (m_estimator && m_lastWidth > 0) {
+                row.height = std::max(1, m_estimator(i, m_lastWidth));
+                row.measuredWidth = 0;
+                invalidateFrom(i + 1);
+            }
+            continue;
+        }
+        if (std::find(m_pendingChanges.begin(), m_pendingChanges.end(), i) == m_pendingChanges.end()) {
+            m_pendingChanges.push_back(i);
+        }
+    }
+    if (m_pendingChanges.empty() || m_changeFrame.isActive()) {
+        return;
+    }
+    // A single change shows at once; a burst of them (an answer streaming in) once a frame.
+    const qint64 since = m_lastChangeApplied.isValid() ? m_lastChangeApplied.elapsed() : kChangeFrameMs;
+    if (since >= kChangeFrameMs) {
+        flushChanges();
+    } else {
+        m_changeFrame.start(int(kChangeFrameMs - since));
+    }
+}
+
+void MessageList::flushChanges() {
+    m_changeFrame.stop();
+    if (m_pendingChanges.empty()) {
+        return;
+    }
+    m_lastChangeApplied.start();
+    const std::vector<int> changed = std::exchange(m_pendingChanges, {});
+    for (int i : changed) {
+        if (i < 0 || i >= rowCount() || !m_rows[i].widget) {
+            continue;
+        }
+        if (m_updater && m_updater(i, m_rows[i].widget)) {
+            rowChanged(i);
+        } else {
+            replaceRow(i);
+        }
+    }
 }
 
 void MessageList::insertRow(int index) {
@@ -131,8 +223,7 @@ void MessageList::insertRows(int first, int last) {
     for (int i = first; i <= last; ++i) {
         rows.push_back(makeRow(i));
     }
-    m_rows.insert(m_rows.begin() + first, std::make_move_iterator(rows.begin()),
-                  std::make_move_iterator(rows.end()));
+    m_rows.insert(m_rows.begin() + first, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     m_tops.insert(m_tops.begin() + first, count, 0);
     // The laid-out range shifts with the rows.
     if (first <= m_last) {

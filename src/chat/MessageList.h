@@ -3,12 +3,15 @@
 #include "ui/Style.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
 
+class QAbstractItemModel;
 class QVariantAnimation;
 
 namespace quelm {
@@ -55,11 +58,22 @@ public:
     using RowFactory = std::function<QWidget*(int index, QWidget* parent)>;
     // A guess of a row's height at a width, used until the row has been built once.
     using HeightEstimator = std::function<int(int index, int width)>;
+    // Shows the model's new data of row `index` on its built widget; false when the widget
+    // cannot show it (it stands for another message now), and the row is built again.
+    using RowUpdater = std::function<bool(int index, QWidget* row)>;
 
     explicit MessageList(QWidget* parent = nullptr);
     ~MessageList() override;
 
     void setRowFactory(RowFactory factory) { m_factory = std::move(factory); }
+    void setRowUpdater(RowUpdater updater) { m_updater = std::move(updater); }
+    // One row per row of the model, following its signals: rows inserted, removed and reset
+    // as they come; a row's data changes reach its widget at most once a frame, the first one
+    // at once.
+    void setModel(const QAbstractItemModel* model);
+    // Hands the rows the data changes still waiting for the frame's end now.
+    void flushChanges();
+    bool hasPendingChanges() const { return !m_pendingChanges.empty(); }
     void setHeightEstimator(HeightEstimator estimator) { m_estimator = std::move(estimator); }
     // Rows for which this holds are kept when they leave the viewport (an open edit box).
     void setKeepAlive(std::function<bool(QWidget*)> keepAlive) { m_keepAlive = std::move(keepAlive); }
@@ -163,8 +177,15 @@ private:
     void animateInsert(int index);
     void fadeOutGhost(QWidget* widget);
     void onUserScrollAction();
+    void onDataChanged(int first, int last);
 
     RowFactory m_factory;
+    RowUpdater m_updater;
+    const QAbstractItemModel* m_model = nullptr;
+    // Rows whose data changed since their widgets last took it, in the order of the changes.
+    std::vector<int> m_pendingChanges;
+    QTimer m_changeFrame;
+    QElapsedTimer m_lastChangeApplied;
     HeightEstimator m_estimator;
     std::function<bool(QWidget*)> m_keepAlive;
 

@@ -73,6 +73,7 @@ QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, Chat
     m_transcript = new MessageList(this);
     m_transcript->setObjectName(QStringLiteral("quickAskTranscript"));
     m_transcript->setRowFactory([this](int index, QWidget* parent) { return makeRow(index, parent); });
+    m_transcript->setRowUpdater([this](int index, QWidget* row) { return updateRow(index, row); });
     m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_transcript->setInsets(transcriptInsets());
     // A conversation opens at its top, and an answer streaming in does not pull the reader along;
@@ -161,31 +162,18 @@ QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, Chat
     m_chat.followStreaming(this, [this] { updateButtons(); });
     m_session.followAuthStatus(this, [this] { updateButtons(); });
 
+    // The list follows the transcript's rows first; the panel's height and buttons after.
     const Transcript* transcript = m_chat.transcript();
+    m_transcript->setModel(transcript);
     connect(transcript, &QAbstractItemModel::modelReset, this, &QuickAskView::onTranscriptReset);
-    connect(transcript, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) {
-                m_transcript->insertRows(first, last);
-                updateTranscriptHeight();
-                if (last == m_chat.messages().size() - 1) {
-                    m_transcript->scrollToBottom(true, kNewLastMessageScrollMs);
-                }
-            });
-    connect(transcript, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) {
-                for (int index = first.row(); index <= last.row(); ++index) {
-                    if (auto* parts = qobject_cast<AssistantPartsView*>(m_transcript->rowWidget(index))) {
-                        parts->setParts(m_chat.messages().at(index).parts, m_chat.isStreaming());
-                    }
-                    m_transcript->rowChanged(index);
-                }
-                updateTranscriptHeight();
-            });
-    connect(transcript, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) {
-                m_transcript->removeRows(first, last);
-                updateTranscriptHeight();
-            });
+    connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int, int last) {
+        updateTranscriptHeight();
+        if (last == m_chat.messages().size() - 1) {
+            m_transcript->scrollToBottom(true, kNewLastMessageScrollMs);
+        }
+    });
+    connect(transcript, &QAbstractItemModel::dataChanged, this, &QuickAskView::updateTranscriptHeight);
+    connect(transcript, &QAbstractItemModel::rowsRemoved, this, &QuickAskView::updateTranscriptHeight);
     onTranscriptReset();
 }
 
@@ -197,6 +185,7 @@ QWidget* QuickAskView::makeRow(int index, QWidget* parent) {
         return parts;
     }
     auto* label = new QLabel(message.text(), parent);
+    label->setObjectName(QStringLiteral("quickAskQuestion"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Style::font(13));
@@ -205,10 +194,24 @@ QWidget* QuickAskView::makeRow(int index, QWidget* parent) {
     return label;
 }
 
+bool QuickAskView::updateRow(int index, QWidget* row) {
+    const ChatMessage& message = m_chat.messages().at(index);
+    if (message.role == ChatMessage::Role::Assistant) {
+        auto* parts = qobject_cast<AssistantPartsView*>(row);
+        if (parts) {
+            parts->setParts(message.parts, m_chat.isStreaming() && index == m_chat.messages().size() - 1);
+        }
+        return parts != nullptr;
+    }
+    auto* label = qobject_cast<QLabel*>(row);
+    if (label) {
+        label->setText(message.text());
+    }
+    return label != nullptr;
+}
+
 void QuickAskView::onTranscriptReset() {
-    // Another conversation starts at its top.
-    m_transcript->verticalScrollBar()->setValue(0);
-    m_transcript->resetRows(int(m_chat.messages().size()));
+    // The list opened another conversation at its top.
     updateTranscriptHeight();
     updateButtons();
 }

@@ -50,6 +50,7 @@ protected:
 
 private:
     QWidget* makeRow(int index, QWidget* parent);
+    bool updateRow(int index, QWidget* row);
     void updateButtons();
     void updateTranscriptHeight();
     void onTranscriptReset();

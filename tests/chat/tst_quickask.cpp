@@ -3,6 +3,7 @@
 // and Ctrl+N, and its transcript's room and scrolling.
 
 #include "appstate/AppStateHarness.h"
+#include "chat/AssistantPartsView.h"
 #include "chat/JumpToLatestButton.h"
 #include "chat/MessageList.h"
 #include "chat/QuickAskView.h"
@@ -304,6 +305,30 @@ private slots:
         for (int i = 1; i < count; ++i) {
             QCOMPARE(list->rowWidget(i)->y(), list->rowWidget(i - 1)->geometry().bottom() + 1 + 16);
         }
+    }
+
+    // A row follows its message: an edited question shows its new text in the panel, and the
+    // new version's answer replaces the old one.
+    void rowsFollowTheirMessages() {
+        Fixture f;
+        runTask(f.state->openConversation(kShortConversation));
+        f.controller.show();
+        MessageList* list = f.view()->transcript();
+        const QList<ChatMessage>& messages = f.state->messages();
+        int question = 0;
+        while (question < messages.size() && !messages.at(question).isUser()) {
+            ++question;
+        }
+        QVERIFY(question < messages.size());
+        QTRY_VERIFY(qobject_cast<QLabel*>(list->rowWidget(question)));
+        QCOMPARE(qobject_cast<QLabel*>(list->rowWidget(question))->text(), messages.at(question).text());
+
+        scriptAnswer({textDelta("A new answer"), finishFrame()});
+        runTask(f.state->editMessage(messages.at(question).id, QStringLiteral("The question, edited")));
+        QCOMPARE(messages.size(), question + 2);
+        QTRY_COMPARE(qobject_cast<QLabel*>(list->rowWidget(question))->text(), QStringLiteral("The question, edited"));
+        QTRY_VERIFY(qobject_cast<AssistantPartsView*>(list->rowWidget(question + 1)));
+        QTRY_COMPARE(list->rowCount(), question + 2);
     }
 
     // A conversation taller than the panel opens at its top; a new last message brings the end
