@@ -51,7 +51,6 @@ BranchNavigator::BranchNavigator(int current, int total, bool disabled, std::fun
             m_onNext();
         }
     });
-    setGraphicsEffect(new QGraphicsOpacityEffect(this));
     setState(current, total, disabled);
 }
 
@@ -77,7 +76,15 @@ void BranchNavigator::setState(int current, int total, bool disabled) {
     m_counter->setText(fillFormat(tr("%lld / %lld"), {current + 1, total}));
     m_prev->setEnabled(current >= 1);
     m_next->setEnabled(current < total - 1);
-    static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(disabled ? 0.4 : 1.0);
+    // Dimmed through an effect only while dimmed: drawn through one, the switcher is painted
+    // off screen and what reaches the window after the row has grown can be left stale.
+    if (disabled && !graphicsEffect()) {
+        auto* dim = new QGraphicsOpacityEffect(this);
+        dim->setOpacity(0.4);
+        setGraphicsEffect(dim);
+    } else if (!disabled && graphicsEffect()) {
+        setGraphicsEffect(nullptr);
+    }
     // Dimmed means inert: no hover, no click, even on an enabled chevron.
     setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
     m_prev->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
