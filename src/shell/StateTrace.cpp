@@ -179,7 +179,6 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
-        reportText(static_cast<QWidget*>(watched));
         reportRow(static_cast<QWidget*>(watched));
         reportVideoArea(static_cast<QWidget*>(watched));
         const auto* widget = static_cast<QWidget*>(watched);
@@ -245,20 +244,6 @@ void StateTrace::reportButton(QWidget* widget) {
         m_buttonPlaces.insert(widget->objectName(), centre);
         line(QStringLiteral("button %1 %2 %3").arg(widget->objectName()).arg(centre.x()).arg(centre.y()));
     }
-}
-
-void StateTrace::reportText(QWidget* widget) {
-    // The quick-ask panel's questions, each text once as it is first painted: what the panel
-    // shows of a question, not what the transcript holds.
-    if (widget->objectName() != QLatin1String("quickAskQuestion")) {
-        return;
-    }
-    const auto* label = qobject_cast<QLabel*>(widget);
-    if (!label || m_paintedTexts.contains(label->text())) {
-        return;
-    }
-    m_paintedTexts.insert(label->text());
-    line(QStringLiteral("text quickAskQuestion ") + label->text().simplified());
 }
 
 void StateTrace::reportRow(QWidget* viewport) {

@@ -5,7 +5,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
-#include <QSet>
 #include <QString>
 
 class QAbstractItemView;
@@ -46,7 +45,6 @@ private:
     void reportBuilding(const QString& window);
     void reportPopup(QWidget* widget);
     void reportButton(QWidget* widget);
-    void reportText(QWidget* widget);
     void reportRow(QWidget* viewport);
     void reportItems(QAbstractItemView* view);
     void reportRowCount(QAbstractItemView* view);
@@ -56,7 +54,6 @@ private:
     AppState& m_state;
     QString m_workspace;
     QHash<QString, QPoint> m_buttonPlaces;
-    QSet<QString> m_paintedTexts;
     QHash<QString, QRect> m_rowPlaces;
     QHash<QString, int> m_rowCounts;
     QPointer<QWidget> m_lastNote;

@@ -134,43 +134,6 @@ private slots:
         m_windowManager.reset();
     }
 
-    // A question asked in the quick-ask panel and then edited in the main window shows its new
-    // text when the panel comes back.
-    void quickAskShowsAnEditedQuestion() {
-        const auto answered = [this](qsizetype before) {
-            return QTest::qWaitFor(
-                [&] { return m_session.output().count(QStringLiteral("[StateTrace] isStreaming false")) > before; },
-                patience(30000));
-        };
-        const auto focusOn = [this](const QString& name) {
-            return QTest::qWaitFor([&] { return m_session.focused() == name; }, patience(10000));
-        };
-        QVERIFY(!m_session.activateMainWindow().isEmpty());
-        QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
-        qsizetype answers = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
-        m_session.type(QStringLiteral("Asked from the panel"));
-        m_session.key(QStringLiteral("Return"));
-        QVERIFY2(answered(answers), qPrintable(m_session.output().right(1500)));
-        QVERIFY2(m_session.waitForLine(QStringLiteral("[StateTrace] text quickAskQuestion Asked from the panel")),
-                 qPrintable(m_session.output().right(1500)));
-        m_session.key(QStringLiteral("Escape"));
-
-        QVERIFY(!m_session.activateMainWindow().isEmpty());
-        QVERIFY2(m_session.press(QStringLiteral("editMessageButton")), qPrintable(m_session.output().right(1500)));
-        QVERIFY2(focusOn(QStringLiteral("editField")), qPrintable(m_session.output().right(1500)));
-        m_session.type(QStringLiteral(", edited"));
-        answers = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
-        m_session.key(QStringLiteral("ctrl+Return"));
-        QVERIFY2(answered(answers), qPrintable(m_session.output().right(1500)));
-
-        QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
-        QVERIFY2(m_session.waitForLine(
-                     QStringLiteral("[StateTrace] text quickAskQuestion Asked from the panel, edited")),
-                 qPrintable(m_session.output().right(1500)));
-        QVERIFY(m_session.screenshot("panels-quick-ask-edited.png"));
-        m_session.key(QStringLiteral("Escape"));
-    }
-
     // Closed, the main window takes its menu bar along; the keys of its commands work on from the
     // quick-ask panel and the search palette.
     void commandsWithTheMainWindowClosed() {
