@@ -1,10 +1,11 @@
 // The profile and workspace screens in the real binary: switch workspace from the profile
-// screen (the conversation list follows); on the members screen invite someone, change a
-// member's role, remove a member and revoke an invitation; read the audit log; delete the
-// workspace after confirming it, and sign out. A screenshot of each screen on the way, and
-// each action checked against the development service's state. Controls are reached with the
-// keyboard, the state trace naming the focused control; the members list draws its rows'
-// controls itself, so those are clicked where the trace says each row is drawn.
+// screen (the conversation list follows, also while a conversation low in it is open); on the
+// members screen invite someone, change a member's role, remove a member and revoke an
+// invitation; read the audit log; delete the workspace after confirming it, and sign out. A
+// screenshot of each screen on the way, and each action checked against the development
+// service's state. Controls are reached with the keyboard, the state trace naming the focused
+// control; the members list draws its rows' controls itself, so those are clicked where the
+// trace says each row is drawn.
 
 #include "support/AppSession.h"
 #include "workspace/members/MembersListDelegate.h"
@@ -53,6 +54,34 @@ private slots:
     }
 
     void cleanupTestCase() { m_session.stop(); }
+
+    // A conversation low in the history is open when the workspace changes to one with fewer
+    // conversations: the history shows the new list and the app goes on.
+    void switchWithAnOlderConversationOpen() {
+        QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] rows historyList 6"), qPrintable(m_session.output()));
+        // The group's header, then the conversations newest first: the third is the one in Lisbon.
+        const QRect first = m_session.firstRow(QStringLiteral("historyList"));
+        QVERIFY2(first.isValid(), qPrintable(m_session.output()));
+        const QPoint lisbon = first.translated(0, 3 * first.height()).center();
+        m_session.click(m_session.mainWindow(), lisbon.x(), lisbon.y());
+        QVERIFY2(m_session.waitForLine("[StateTrace] conversationID c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3"),
+                 qPrintable(m_session.output()));
+
+        m_session.key(QStringLiteral("ctrl+2"));
+        QVERIFY2(m_session.waitForLine("[StateTrace] section profile"), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("switchButton")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace side-project"),
+                 qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLine("[StateTrace] rows historyList 3"), qPrintable(m_session.log()));
+        QVERIFY(m_session.screenshot("history-switched-with-older-open.png"));
+        QCOMPARE(m_session.process()->state(), QProcess::Running);
+
+        QVERIFY2(m_session.press(QStringLiteral("switchButton")), qPrintable(m_session.log()));
+        QVERIFY2(m_session.waitForLatest("[StateTrace] currentWorkspace acme"),
+                 qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLatest("[StateTrace] rows historyList 6"), qPrintable(m_session.output()));
+    }
 
     void switchFromTheProfile() {
         QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(m_session.output()));

@@ -4,12 +4,16 @@
 #include "shell/sidebar/HistoryModel.h"
 #include "support/ItemModelChecks.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
+
+#include <memory>
 
 using namespace quelm;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<QList<ConversationSummary>>)
 
 namespace {
 
@@ -36,6 +40,55 @@ QStringList ids(const QList<ConversationSummary>& list) {
     }
     return out;
 }
+
+// Reads every row of the model, as a view does, when a reset is announced, and notes each value
+// that differs from what the row showed until then: old rows must never reach the new data.
+class ResetReader : public QObject {
+public:
+    explicit ResetReader(HistoryModel* model)
+        : m_model(model) {
+        m_shown = read();
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            const QList<QVariantList> now = read();
+            for (int row = 0; row < now.size(); ++row) {
+                if (now[row] != m_shown.value(row)) {
+                    mismatches.append(QStringLiteral("row %1: %2 became %3")
+                                          .arg(row)
+                                          .arg(describe(m_shown.value(row)), describe(now[row])));
+                }
+            }
+        });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { m_shown = read(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { m_shown = read(); });
+    }
+
+    QStringList mismatches;
+
+private:
+    QList<QVariantList> read() const {
+        QList<QVariantList> rows;
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            QVariantList values;
+            for (int role : {int(HistoryModel::KindRole), int(HistoryModel::IDRole),
+                             int(HistoryModel::TitleRole), int(HistoryModel::ActiveRole),
+                             int(HistoryModel::RenamingRole), int(HistoryModel::QueryRole)}) {
+                values.append(m_model->index(row).data(role));
+            }
+            rows.append(values);
+        }
+        return rows;
+    }
+    static QString describe(const QVariantList& values) {
+        QStringList texts;
+        for (const QVariant& value : values) {
+            texts.append(value.toString());
+        }
+        return texts.join(QLatin1Char('|'));
+    }
+
+    HistoryModel* m_model;
+    QList<QVariantList> m_shown;
+};
 
 } // namespace
 
@@ -241,6 +294,84 @@ private slots:
         QCOMPARE(model.kind(2), HistoryModel::Kind::Header);
         QCOMPARE(model.headerRowFor(3), 2);
         QCOMPARE(model.rowOfID(QStringLiteral("o")), 3);
+    }
+
+    // While a reset is announced, the rows still show what they showed: the list that replaces a
+    // longer one (another workspace's), a narrower search, a list being loaded again.
+    void oldRowsKeepTheirData_data() {
+        QTest::addColumn<std::optional<QList<ConversationSummary>>>("next");
+        QTest::addColumn<QString>("query");
+        const QString at = QStringLiteral("2025-06-10T09:00:00Z");
+        const QList<ConversationSummary> others{
+            summary("x1", "Other one", {}, at), summary("x2", "Other two", {}, at),
+            summary("x3", "Other three", {}, at), summary("x4", "Other four", {}, at),
+            summary("x5", "Other five", {}, at)};
+        QTest::newRow("shorter list") << std::optional(others.mid(0, 2)) << QString();
+        QTest::newRow("as long, other conversations") << std::optional(others) << QString();
+        QTest::newRow("no list") << std::optional<QList<ConversationSummary>>() << QString();
+        QTest::newRow("narrower search") << std::optional<QList<ConversationSummary>>() << "lisbon";
+    }
+    void oldRowsKeepTheirData() {
+        QFETCH(std::optional<QList<ConversationSummary>>, next);
+        QFETCH(QString, query);
+        const QDateTime now(QDate(2025, 6, 18), QTime(12, 0), QTimeZone("Europe/Berlin"));
+        HistoryModel model([now] { return now; });
+        test::checkItemModel(&model);
+        const QString at = QStringLiteral("2025-06-17T09:00:00Z");
+        model.setConversations(QList<ConversationSummary>{
+            summary("a", "Quarterly report", {}, at), summary("b", "Weather in Lisbon", {}, at),
+            summary("c", "Photos", {}, at), summary("d", "Offsite", {}, at), summary("e", "Hello", {}, at)});
+        model.setActiveID(QStringLiteral("d"));
+        ResetReader reader(&model);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+        if (query.isEmpty()) {
+            model.setConversations(next);
+        } else {
+            model.setQuery(query);
+        }
+        QCOMPARE(resets.size(), 1);
+        QVERIFY2(reader.mismatches.isEmpty(), qPrintable(reader.mismatches.join(QLatin1Char('\n'))));
+    }
+
+    // The groups follow the clock on their own: past midnight and past a conversation's seventh
+    // day they are worked out again, without the list being loaded again.
+    void regroupsAsTheClockMovesOn_data() {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("later");
+        QTest::addColumn<QString>("createdAt");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        const QTimeZone berlin("Europe/Berlin");
+        const QDateTime beforeMidnight(QDate(2025, 6, 18), QTime(23, 59, 59, 800), berlin);
+        const QDateTime afterMidnight(QDate(2025, 6, 19), QTime(0, 0, 0, 200), berlin);
+        QTest::newRow("today becomes yesterday")
+            << beforeMidnight << afterMidnight << iso(QDateTime(QDate(2025, 6, 18), QTime(10, 0), berlin))
+            << "Today"
+            << "Yesterday";
+        QTest::newRow("yesterday joins the week")
+            << beforeMidnight << afterMidnight << iso(QDateTime(QDate(2025, 6, 17), QTime(10, 0), berlin))
+            << "Yesterday"
+            << "Previous 7 Days";
+        QTest::newRow("seven days old")
+            << QDateTime(QDate(2025, 6, 18), QTime(14, 59, 59, 800), berlin)
+            << QDateTime(QDate(2025, 6, 18), QTime(15, 0, 0, 200), berlin)
+            << iso(QDateTime(QDate(2025, 6, 11), QTime(15, 0), berlin)) << "Previous 7 Days"
+            << "Older";
+    }
+    void regroupsAsTheClockMovesOn() {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, later);
+        QFETCH(QString, createdAt);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        auto now = std::make_shared<QDateTime>(start);
+        HistoryModel model([now] { return *now; });
+        test::checkItemModel(&model);
+        model.setConversations(QList<ConversationSummary>{summary("a", "A", {}, createdAt)});
+        QCOMPARE(model.groupLabels(), QStringList{before});
+        *now = later;
+        QTRY_COMPARE(model.groupLabels(), QStringList{after});
+        QCOMPARE(model.rowOfID(QStringLiteral("a")), 1);
     }
 };
 

@@ -134,10 +134,23 @@ QDateTime startOfDay(const QDate& day, const QDateTime& clock) {
                                             : day.startOfDay(clock.timeSpec(), clock.offsetFromUtc());
 }
 
+// The same moment on the clock's calendar, where days are added as the week is counted.
+QDateTime onClock(const QDateTime& moment, const QDateTime& clock) {
+    switch (clock.timeSpec()) {
+    case Qt::TimeZone:
+        return moment.toTimeZone(clock.timeZone());
+    case Qt::LocalTime:
+        return moment.toLocalTime();
+    default:
+        return moment.toOffsetFromUtc(clock.offsetFromUtc());
+    }
+}
+
 } // namespace
 
 HistoryGrouper::HistoryGrouper(const QDateTime& now)
-    : m_tomorrowStart(startOfDay(now.date().addDays(1), now).toMSecsSinceEpoch())
+    : m_now(now)
+    , m_tomorrowStart(startOfDay(now.date().addDays(1), now).toMSecsSinceEpoch())
     , m_todayStart(startOfDay(now.date(), now).toMSecsSinceEpoch())
     , m_yesterdayStart(startOfDay(now.date().addDays(-1), now).toMSecsSinceEpoch())
     // Seven whole days back counts on the wall clock, so across a daylight saving change it
@@ -162,6 +175,13 @@ HistoryGroup HistoryGrouper::group(const std::optional<QDateTime>& created) cons
         return HistoryGroup::Yesterday;
     }
     return at > m_weekStart ? HistoryGroup::Week : HistoryGroup::Older;
+}
+
+qint64 HistoryGrouper::nextChange(const std::optional<QDateTime>& oldestOfWeek) const {
+    if (!oldestOfWeek) {
+        return m_tomorrowStart;
+    }
+    return qMin(m_tomorrowStart, onClock(*oldestOfWeek, m_now).addDays(7).toMSecsSinceEpoch());
 }
 
 QString normalizedHistoryQuery(const QString& query) {

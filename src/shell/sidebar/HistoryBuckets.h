@@ -30,8 +30,13 @@ public:
     explicit HistoryGrouper(const QDateTime& now);
     // Absent creation dates count as now.
     HistoryGroup group(const std::optional<QDateTime>& created) const;
+    // When the groups seen from now next change, for a list whose oldest conversation of the
+    // previous seven days was created at `oldestOfWeek`: the moment it turns seven days old, or
+    // the next midnight when that comes first. Milliseconds since the epoch.
+    qint64 nextChange(const std::optional<QDateTime>& oldestOfWeek) const;
 
 private:
+    QDateTime m_now;
     // Milliseconds since the epoch where each group starts.
     qint64 m_tomorrowStart;
     qint64 m_todayStart;

@@ -1,16 +1,27 @@
 #include "shell/sidebar/HistoryModel.h"
 
 #include <array>
+#include <limits>
 
 namespace quelm {
+
+namespace {
+// While nothing draws the history, how long a jump of the clock may go unseen.
+constexpr int kClockCheckMs = 60 * 1000;
+} // namespace
 
 HistoryModel::HistoryModel(Clock clock, QObject* parent)
     : QAbstractListModel(parent)
     , m_clock(std::move(clock)) {
+    m_regroupTimer.setSingleShot(true);
+    m_regroupTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_regroupTimer, &QTimer::timeout, this, &HistoryModel::regroupIfDue);
     rebuild();
 }
 
 void HistoryModel::setConversations(const std::optional<QList<ConversationSummary>>& conversations) {
+    // Announced before anything changes: until the reset, views still read the old rows.
+    beginResetModel();
     m_conversations = conversations;
     m_lowerTitles.clear();
     m_lowerSummaries.clear();
@@ -30,6 +41,7 @@ void HistoryModel::setConversations(const std::optional<QList<ConversationSummar
         }
     }
     rebuild();
+    endResetModel();
 }
 
 void HistoryModel::setQuery(const QString& query) {
@@ -37,15 +49,18 @@ void HistoryModel::setQuery(const QString& query) {
         return;
     }
     const bool sameFilter = normalizedHistoryQuery(query) == normalizedHistoryQuery(m_query);
-    m_query = query;
     if (sameFilter) {
         // Only the highlighting follows the raw text.
+        m_query = query;
         if (!m_rows.empty()) {
             emit dataChanged(index(0), index(int(m_rows.size()) - 1), {QueryRole});
         }
         return;
     }
+    beginResetModel();
+    m_query = query;
     rebuild();
+    endResetModel();
 }
 
 void HistoryModel::setActiveID(const std::optional<QString>& id) {
@@ -78,44 +93,90 @@ void HistoryModel::emitRowChanged(const std::optional<QString>& id, int role) {
     }
 }
 
-void HistoryModel::rebuild() {
-    beginResetModel();
-    m_rows.clear();
-    m_message.clear();
+HistoryModel::Layout HistoryModel::layout(const QDateTime& now) const {
+    Layout out;
+    out.since = now.toMSecsSinceEpoch();
+    out.until = std::numeric_limits<qint64>::max();
     if (!m_conversations) {
-        m_message = tr("Loading…");
+        out.message = tr("Loading…");
     } else if (m_conversations->isEmpty()) {
-        m_message = tr("No conversations yet");
+        out.message = tr("No conversations yet");
     } else {
         const QString needle = normalizedHistoryQuery(m_query);
-        const HistoryGrouper grouper(m_clock());
+        const HistoryGrouper grouper(now);
         std::array<std::vector<int>, 4> groups;
+        int oldestOfWeek = -1;
         const int n = int(m_conversations->size());
         for (int i = 0; i < n; ++i) {
             if (!needle.isEmpty() && !m_lowerTitles[i].contains(needle) &&
                 !m_lowerSummaries[i].contains(needle)) {
                 continue;
             }
-            groups[static_cast<int>(grouper.group(m_created[i]))].push_back(i);
+            const HistoryGroup group = grouper.group(m_created[i]);
+            if (group == HistoryGroup::Week &&
+                (oldestOfWeek < 0 || *m_created[i] < *m_created[oldestOfWeek])) {
+                oldestOfWeek = i;
+            }
+            groups[static_cast<int>(group)].push_back(i);
         }
+        out.until = grouper.nextChange(oldestOfWeek < 0 ? std::nullopt : m_created[oldestOfWeek]);
         for (int g = 0; g < 4; ++g) {
             if (groups[g].empty()) {
                 continue;
             }
-            const int header = int(m_rows.size());
-            m_rows.push_back({Kind::Header, g, header});
+            const int header = int(out.rows.size());
+            out.rows.push_back({Kind::Header, g, header});
             for (int i : groups[g]) {
-                m_rows.push_back({Kind::Conversation, i, header});
+                out.rows.push_back({Kind::Conversation, i, header});
             }
         }
-        if (m_rows.empty()) {
-            m_message = tr("No matches");
+        if (out.rows.empty()) {
+            out.message = tr("No matches");
         }
     }
-    if (m_rows.empty()) {
-        m_rows.push_back({Kind::Message, -1, -1});
+    if (out.rows.empty()) {
+        out.rows.push_back({Kind::Message, -1, -1});
     }
-    endResetModel();
+    return out;
+}
+
+void HistoryModel::rebuild() {
+    const QDateTime now = m_clock();
+    adopt(layout(now));
+    scheduleRegroup(now.toMSecsSinceEpoch());
+}
+
+void HistoryModel::adopt(Layout&& next) {
+    m_rows = std::move(next.rows);
+    m_message = std::move(next.message);
+    m_groupedSince = next.since;
+    m_groupedUntil = next.until;
+}
+
+void HistoryModel::regroupIfDue() {
+    const QDateTime now = m_clock();
+    const qint64 at = now.toMSecsSinceEpoch();
+    if (at >= m_groupedSince && at < m_groupedUntil) {
+        scheduleRegroup(at);
+        return;
+    }
+    Layout next = layout(now);
+    if (next.rows == m_rows) {
+        // A new day that moves no conversation: the views keep their rows.
+        adopt(std::move(next));
+    } else {
+        beginResetModel();
+        adopt(std::move(next));
+        endResetModel();
+    }
+    scheduleRegroup(at);
+}
+
+void HistoryModel::scheduleRegroup(qint64 now) {
+    // The timer runs on the monotonic clock: a wall clock set by hand, or a machine waking from
+    // sleep, is noticed at the next check at the latest.
+    const qint64 due = m_groupedUntil > now ? m_groupedUntil - now : kClockCheckMs;
+    m_regroupTimer.start(int(qMin<qint64>(due, kClockCheckMs)));
 }
 
 int HistoryModel::rowCount(const QModelIndex& parent) const {
