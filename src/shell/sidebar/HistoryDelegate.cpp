@@ -101,6 +101,10 @@ QRect HistoryDelegate::moreActionsRect(const QRect& rowRect) {
             kMore};
 }
 
+QRect HistoryDelegate::headerLabelRect(const QRect& rowRect) {
+    return rowRect.adjusted(0, rowRect.height() - kHeaderLabelHeight, 0, 0);
+}
+
 QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return {0, kRowHeight};
 }
@@ -109,7 +113,6 @@ void HistoryDelegate::paintHeader(QPainter* painter, const QRect& rect, const QS
     painter->save();
     painter->setFont(Style::font(11, QFont::DemiBold));
     painter->setPen(Style::secondary());
-    // The header sits at the bottom of its slot; the space above separates the groups.
     painter->drawText(rect.adjusted(kHistoryPadH, 0, -kHistoryPadH, -2), Qt::AlignLeft | Qt::AlignBottom,
                       label);
     painter->restore();
@@ -121,7 +124,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString title = index.data(HistoryModel::TitleRole).toString();
     const QRect rect = option.rect;
     if (kind == HistoryModel::Kind::Header) {
-        paintHeader(painter, rect, title);
+        paintHeader(painter, headerLabelRect(rect), title);
         return;
     }
     if (kind == HistoryModel::Kind::Message) {
@@ -147,8 +150,15 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillPath(plate, Style::primary(active ? 0.08 : 0.04));
     }
     if (focused) {
-        painter->setPen(QPen(Style::accentColor(), 1.5));
-        painter->drawPath(plate);
+        // Stroked inside the row: a ring that spills over a neighbour stays there when only
+        // this row is drawn again.
+        constexpr qreal ringWidth = 1.5;
+        QPainterPath ring;
+        ring.addRoundedRect(
+            QRectF(rect).adjusted(ringWidth / 2, ringWidth / 2, -ringWidth / 2, -ringWidth / 2),
+            kHistoryRadius, kHistoryRadius);
+        painter->setPen(QPen(Style::accentColor(), ringWidth));
+        painter->drawPath(ring);
     }
     const QRect more = moreActionsRect(rect);
     const QRect titleRect(rect.left() + kHistoryPadH, rect.top(),

@@ -29,9 +29,13 @@ public:
     explicit HistoryDelegate(QObject* parent = nullptr);
 
     static constexpr int kRowHeight = 32;
+    // A header's label takes the bottom of its row; the space above separates the groups.
+    static constexpr int kHeaderLabelHeight = kRowHeight - 8;
 
     // Where the "More actions" button sits in a conversation row.
     static QRect moreActionsRect(const QRect& rowRect);
+    // Where a header row's label is drawn.
+    static QRect headerLabelRect(const QRect& rowRect);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -29,6 +29,8 @@ HistoryListView::HistoryListView(QWidget* parent)
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The vertical bar shows while there is more than fits (updateGeometries): the section rows
+    // under a long history are found only by scrolling.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -111,20 +113,58 @@ void HistoryListView::setHistoryModel(HistoryModel* model) {
     });
 }
 
-QString HistoryListView::pinnedLabel() const {
+HistoryListView::Pinned HistoryListView::pinned() const {
     if (!m_model) {
         return {};
     }
-    const QModelIndex top = indexAt(QPoint(1, 1));
+    const QModelIndex top = indexAt(QPoint(1, 0));
     if (!top.isValid()) {
         return {};
     }
-    const int header = m_model->headerRowFor(top.row());
-    // Pinned only once the group's own header has scrolled past the top edge.
-    if (header < 0 || visualRect(m_model->index(header)).top() >= 0) {
+    const auto labelTop = [this](int header) {
+        return HistoryDelegate::headerLabelRect(visualRect(m_model->index(header))).top();
+    };
+    int header = m_model->headerRowFor(top.row());
+    if (header < 0) {
         return {};
     }
-    return m_model->index(header).data(HistoryModel::TitleRole).toString();
+    int next = -1;
+    if (labelTop(header) >= 0) {
+        // Its own label is in view, pushing out the label of the group above.
+        next = header;
+        header = header > 0 ? m_model->headerRowFor(header - 1) : -1;
+        if (header < 0) {
+            return {};
+        }
+    } else {
+        for (int row = top.row() + 1; row < m_model->rowCount(); ++row) {
+            const QRect rect = visualRect(m_model->index(row));
+            if (rect.top() >= viewport()->height()) {
+                break;
+            }
+            if (m_model->kind(row) == HistoryModel::Kind::Header) {
+                next = row;
+                break;
+            }
+        }
+    }
+    QRect band(0, 0, viewport()->width(), HistoryDelegate::kHeaderLabelHeight);
+    if (next >= 0 && labelTop(next) < band.bottom() + 1) {
+        band.moveBottom(labelTop(next) - 1);
+    }
+    if (band.bottom() < 0) {
+        return {};
+    }
+    return {header, band};
+}
+
+QString HistoryListView::pinnedLabel() const {
+    const Pinned pin = pinned();
+    return pin.header < 0 ? QString() : m_model->index(pin.header).data(HistoryModel::TitleRole).toString();
+}
+
+QRect HistoryListView::pinnedRect() const {
+    return pinned().rect;
 }
 
 void HistoryListView::setFooter(QWidget* footer) {
@@ -376,9 +416,17 @@ void HistoryListView::placeOverlays() {
 
 void HistoryListView::updateGeometries() {
     QListView::updateGeometries();
+    // The footer is part of what scrolls.
+    const int footer = m_footer && !m_footer->isHidden() ? m_footer->sizeHint().height() : 0;
+    const int total = contentsSize().height() + footer;
+    // Shown or hidden here, not as needed: the list would judge by its rows alone and hide the
+    // bar over a footer below the fold, which this shows again, on and on.
+    const Qt::ScrollBarPolicy bar =
+        total > viewport()->height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != bar) {
+        setVerticalScrollBarPolicy(bar);
+    }
     if (m_footer) {
-        // The footer is part of what scrolls.
-        const int total = contentsSize().height() + (m_footer->isHidden() ? 0 : m_footer->sizeHint().height());
         verticalScrollBar()->setPageStep(viewport()->height());
         verticalScrollBar()->setRange(0, qMax(0, total - viewport()->height()));
     }
@@ -387,6 +435,11 @@ void HistoryListView::updateGeometries() {
 
 void HistoryListView::scrollContentsBy(int dx, int dy) {
     QListView::scrollContentsBy(dx, dy);
+    // The pinned label stays put while the rows move: pixels moved with the rows would carry it
+    // along, so the list is drawn again whole.
+    if (m_pinnedShown || pinned().header >= 0) {
+        viewport()->update();
+    }
     placeOverlays();
 }
 
@@ -423,14 +476,20 @@ bool HistoryListView::eventFilter(QObject* watched, QEvent* event) {
 
 void HistoryListView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
-    const QString label = pinnedLabel();
-    if (label.isEmpty()) {
+    if (m_model) {
+        // Drawn, the groups are those of the moment, also after the clock jumped; the model
+        // changes its rows only once this paint is over.
+        QMetaObject::invokeMethod(m_model, &HistoryModel::regroupIfDue, Qt::QueuedConnection);
+    }
+    const Pinned pin = pinned();
+    m_pinnedShown = pin.header >= 0;
+    if (!m_pinnedShown) {
         return;
     }
     QPainter p(viewport());
-    const QRect band(0, 0, viewport()->width(), HistoryDelegate::kRowHeight - 8);
-    p.fillRect(band, palette().color(QPalette::Window));
-    HistoryDelegate::paintHeader(&p, band, label);
+    p.fillRect(pin.rect, palette().color(QPalette::Window));
+    HistoryDelegate::paintHeader(&p, pin.rect,
+                                 m_model->index(pin.header).data(HistoryModel::TitleRole).toString());
 }
 
 } // namespace quelm

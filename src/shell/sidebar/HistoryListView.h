@@ -11,9 +11,10 @@ class HistoryModel;
 class RenameField;
 class SymbolButton;
 
-// The history list: rows of one height, hidden scroll bars, hover tracking, and the label of
-// the group at the top kept pinned while its rows scroll under it. The section rows' footer
-// follows the last row and scrolls with the history. From the keyboard the arrows move among
+// The history list: rows of one height, a scroll bar while the history and the section rows
+// are taller than the list, hover tracking, and the label of the group at the top kept pinned
+// while its rows scroll under it, until the next group's header pushes it out. The section
+// rows' footer follows the last row and scrolls with the history. From the keyboard the arrows move among
 // the conversations (headers are passed over), Return or Space opens one, and the menu key or
 // Shift+F10 opens its menu; Tab goes on to the "More actions" button of that row.
 class HistoryListView : public QListView {
@@ -24,6 +25,8 @@ public:
     void setHistoryModel(HistoryModel* model);
     // The label pinned at the top, empty when the group's own header is in view.
     QString pinnedLabel() const;
+    // Where it is drawn in the viewport; empty when it is not.
+    QRect pinnedRect() const;
 
     // Placed after the last row, as wide as the list, scrolled with it.
     void setFooter(QWidget* footer);
@@ -66,6 +69,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Pinned {
+        int header = -1;
+        QRect rect;
+    };
+    Pinned pinned() const;
     bool isConversation(int row) const;
     // The first conversation row from `from` on in the direction of step; -1 when none.
     int conversationFrom(int from, int step) const;
@@ -86,6 +94,7 @@ private:
     QString m_currentID;
     int m_currentBeforeReset = -1;
     QString m_moreID;
+    bool m_pinnedShown = false;
 };
 
 } // namespace quelm
