@@ -335,7 +335,7 @@ void StateTrace::reportNote(QWidget* widget) {
 }
 
 void StateTrace::reportVideoArea(QWidget* widget) {
-    // The size of an answer's video area as drawn, and whether the player or its placeholder
+    // An answer's video area as drawn, on the screen, and whether the player or its placeholder
     // fills it: either of the two is painted whenever the area is.
     const QString name = widget->objectName();
     if (name != QLatin1String("videoPlaceholder") && name != QLatin1String("videoOutput")) {
@@ -346,9 +346,12 @@ void StateTrace::reportVideoArea(QWidget* widget) {
         return;
     }
     const auto* output = area->findChild<QWidget*>(QStringLiteral("videoOutput"), Qt::FindDirectChildrenOnly);
+    const QPoint origin = area->mapToGlobal(QPoint(0, 0));
     const QString text =
-        QStringLiteral("videoArea %1 %2 %3")
+        QStringLiteral("videoArea %1 %2 %3 %4 %5")
             .arg(output && output->isVisible() ? QStringLiteral("player") : QStringLiteral("placeholder"))
+            .arg(origin.x())
+            .arg(origin.y())
             .arg(area->width())
             .arg(area->height());
     if (text != m_videoArea) {

@@ -1,11 +1,11 @@
 // The video module: Qt Multimedia behind the VideoBackend interface, loaded by the app on its
 // first video. It links nothing of quelm but the interface header.
+#include "VideoFrameView.h"
 #include "media/VideoBackend.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QUrl>
-#include <QVideoWidget>
 
 namespace quelm {
 
@@ -13,11 +13,11 @@ namespace {
 
 class MediaPlayback : public VideoPlayback {
 public:
-    explicit MediaPlayback(QWidget* output)
+    explicit MediaPlayback(VideoFrameView* output)
         : m_player(new QMediaPlayer)
         , m_audio(new QAudioOutput(m_player)) {
         m_player->setAudioOutput(m_audio);
-        m_player->setVideoOutput(output);
+        m_player->setVideoSink(output->sink());
         const auto notify = [this] { changed(); };
         QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_player, notify);
         QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player, notify);
@@ -66,9 +66,10 @@ private:
 
 class VideoModule : public VideoBackend {
 public:
-    QWidget* createOutput(QWidget* parent) override { return new QVideoWidget(parent); }
+    QWidget* createOutput(QWidget* parent) override { return new VideoFrameView(parent); }
     std::unique_ptr<VideoPlayback> createPlayback(QWidget* output) override {
-        return std::make_unique<MediaPlayback>(output);
+        // Outputs come from createOutput() alone.
+        return std::make_unique<MediaPlayback>(static_cast<VideoFrameView*>(output));
     }
 };
 
