@@ -15,6 +15,7 @@
 #include "ChatBenchSupport.h"
 
 #include "admin/AdminUsersView.h"
+#include "app/AllocatorPolicy.h"
 #include "appstate/MemoryTrimmer.h"
 #include "ui/AsyncContentView.h"
 
@@ -132,6 +133,8 @@ BENCHMARK(BM_LeaveAdminUsers)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_NewChatAfterLongConversation)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv) {
+    // As the program does before anything allocates: what it releases is measured under its policy.
+    AllocatorPolicy::keepLargeBlocksReturnable();
     application();
     HTTP::setTimeoutMs(60000);
     benchmark::Initialize(&argc, argv);

@@ -1,13 +1,11 @@
 #include "admin/AdminScreen.h"
 
 #include "stores/admin/AdminStore.h"
-#include "core/Tasks.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ListRowDelegate.h"
 #include "ui/Style.h"
 
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quelm {
@@ -37,7 +35,7 @@ AdminScreen::~AdminScreen() {
     // subclass is already gone.
     QObject::disconnect(store(), nullptr, this, nullptr);
     m_container = nullptr;
-    cancelAppearance();
+    delete m_load;
 }
 
 void AdminScreen::setUpContainer(AsyncContentView::Content content) {
@@ -46,41 +44,16 @@ void AdminScreen::setUpContainer(AsyncContentView::Content content) {
     // The container takes the height under the title, so that the title stays at the top while
     // a spinner or an error, which do not grow, are shown.
     static_cast<QVBoxLayout*>(layout())->addWidget(m_container, 1);
+    // The load reads nothing of the screen after it has started: the store's loads take what
+    // they need and report through the store.
+    m_load = new ScreenLoad(
+        this, [this](CancelToken cancel) { return load(std::move(cancel)); },
+        startsLoadAtOnce() ? ScreenLoad::Start::AtOnce : ScreenLoad::Start::NextTurn);
 }
 
 void AdminScreen::updateContainer() {
     if (m_container) {
         m_container->setState(containerState());
-    }
-}
-
-void AdminScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) {
-        return; // the window coming back from the task bar is not the screen coming into view
-    }
-    cancelAppearance();
-    const CancelToken cancel;
-    m_appearance = cancel;
-    if (startsLoadAtOnce()) {
-        auto task = load(cancel);
-        Q_UNUSED(task);
-        return;
-    }
-    startTask(this, [this, cancel] { return load(cancel); });
-}
-
-void AdminScreen::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        cancelAppearance();
-    }
-}
-
-void AdminScreen::cancelAppearance() {
-    if (m_appearance) {
-        m_appearance->cancel();
-        m_appearance.reset();
     }
 }
 

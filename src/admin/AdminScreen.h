@@ -2,6 +2,7 @@
 
 #include "core/CancelToken.h"
 #include "ui/AsyncContentView.h"
+#include "ui/ScreenLoad.h"
 
 #include <QWidget>
 
@@ -12,8 +13,8 @@ namespace quelm {
 class AdminStore;
 
 // What every screen of the administration console shares: its title over the loading, error
-// and empty container, and a load that starts each time the screen comes into view and is
-// cancelled when it leaves. The store's answers land in the store whatever happens to the
+// and empty container, and a load (a ScreenLoad) that starts each time the screen comes into
+// view and is cancelled when it leaves. The store's answers land in the store whatever happens to the
 // screen; the screen only reads them.
 class AdminScreen : public QWidget {
     Q_OBJECT
@@ -31,7 +32,7 @@ protected:
 
     AdminStore* store() const { return m_store; }
 
-    // Builds the container; subclasses call it once their own members exist.
+    // Builds the container and the load; subclasses call it once their own members exist.
     void setUpContainer(AsyncContentView::Content content);
 
     virtual AsyncContentView::State containerState() const = 0;
@@ -40,16 +41,11 @@ protected:
     // Whether the load starts in the showing turn instead of the next one.
     virtual bool startsLoadAtOnce() const { return false; }
 
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    void cancelAppearance();
-
     AdminStore* m_store;
     QString m_title;
     AsyncContentView* m_container = nullptr;
-    std::optional<CancelToken> m_appearance;
+    ScreenLoad* m_load = nullptr;
 };
 
 } // namespace quelm

@@ -1,14 +1,18 @@
 #include "app/AppModuleLoader.h"
 
 #include "app/HelperThreadPlacement.h"
-#include "ui/ModuleFiles.h"
+#include "core/ModuleFiles.h"
 
 namespace quelm {
+
+namespace {
+const QString kAppModule = QStringLiteral("quelm_app.so");
+} // namespace
 
 AppModuleLoader::AppModuleLoader(HelperThreadPlacement& placement)
     : m_placement(placement)
     , m_thread(placement.startHelper(
-          [this] { m_handle = ModuleFiles::load(QStringLiteral("quelm_app.so"), &m_error); })) {}
+          [this] { m_loaded = ModuleFiles::load(kAppModule, &m_error); })) {}
 
 AppModuleLoader::~AppModuleLoader() {
     if (m_thread.joinable()) {
@@ -27,10 +31,10 @@ void AppModuleLoader::waitForLoad() {
 
 QObject* AppModuleLoader::start(QWidget* frame, QString* error) {
     waitForLoad();
-    if (m_handle) {
+    if (m_loaded) {
         using Entry = QObject* (*)(QWidget*);
         if (const auto entry =
-                reinterpret_cast<Entry>(ModuleFiles::entry(m_handle, "quelmStartApplication", &m_error))) {
+                reinterpret_cast<Entry>(ModuleFiles::entry(kAppModule, "quelmStartApplication", &m_error))) {
             return entry(frame);
         }
     }

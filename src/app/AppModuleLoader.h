@@ -34,7 +34,7 @@ public:
 private:
     HelperThreadPlacement& m_placement;
     // Made before the thread that fills them.
-    void* m_handle = nullptr;
+    bool m_loaded = false;
     QString m_error;
     std::thread m_thread;
 };

@@ -2,6 +2,7 @@
 // application itself is a module loaded meanwhile (see AppModuleLoader), which fills the
 // window once it has been painted.
 
+#include "app/AllocatorPolicy.h"
 #include "app/AppModuleLoader.h"
 #include "app/FontConfigWarmUp.h"
 #include "app/HelperThreadPlacement.h"
@@ -46,6 +47,7 @@ bool instanceListens(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    quelm::AllocatorPolicy::keepLargeBlocksReturnable();
     quelm::HelperThreadPlacement placement;
     quelm::FontConfigWarmUp fonts(placement);
     QApplication app(argc, argv);

@@ -9,9 +9,9 @@ namespace quelm {
 // reuse, so after a large list is dropped (a 20,000-user list, a 5,000-message transcript) the
 // resident size would otherwise stay where it peaked. Requests are gathered: the trim runs once,
 // on the GUI thread, after the requests have stopped for a moment, so a burst of releases
-// (leaving a screen, then opening a conversation) costs one walk over the heap. Made, it also
-// keeps the allocator from holding large freed blocks at the top of worker threads' heaps, which
-// no trim shrinks.
+// (leaving a screen, then opening a conversation) costs one walk over the heap. The program sets
+// the allocator's large-block policy (AllocatorPolicy), without which worker threads' heaps keep
+// large freed blocks that no trim shrinks.
 class MemoryTrimmer : public QObject {
     Q_OBJECT
 public:

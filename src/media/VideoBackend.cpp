@@ -1,6 +1,6 @@
 #include "media/VideoBackend.h"
 
-#include "ui/ModuleFiles.h"
+#include "core/ModuleFiles.h"
 
 #include <QThreadPool>
 
@@ -29,8 +29,8 @@ VideoBackend* videoBackend() {
     static VideoBackend* const backend = []() -> VideoBackend* {
         QString failure;
         using Entry = VideoBackend* (*)();
-        if (const auto entry = reinterpret_cast<Entry>(ModuleFiles::entry(
-                ModuleFiles::load(kVideoModule, &failure), "quelmVideoBackend", &failure))) {
+        if (const auto entry =
+                reinterpret_cast<Entry>(ModuleFiles::entry(kVideoModule, "quelmVideoBackend", &failure))) {
             return entry();
         }
         std::fprintf(stderr, "quelm: videos cannot play: %s\n", qPrintable(failure));

@@ -91,8 +91,6 @@ QCoro::Task<Me> APIClient::fetchMe(CancelToken cancel) {
 }
 
 QCoro::Task<Me> APIClient::switchWorkspace(QString workspaceId, CancelToken cancel) {
-    // Named, not a braced temporary: g++ 12 destroys a braced aggregate temporary twice
-    // when it appears inside a co_await expression.
     const SwitchWorkspaceRequest request{workspaceId};
     co_await sendJSON(QStringLiteral("POST"), QStringLiteral("/v1/workspaces/switch"), request, cancel);
     co_return co_await fetchMe(cancel);

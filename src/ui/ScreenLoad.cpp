@@ -19,9 +19,10 @@ QCoro::Task<void> runUnlessCancelled(ScreenLoad::Load load, CancelToken token) {
 
 } // namespace
 
-ScreenLoad::ScreenLoad(QWidget* screen, Load load)
+ScreenLoad::ScreenLoad(QWidget* screen, Load load, Start when)
     : QObject(screen)
-    , m_load(std::move(load)) {
+    , m_load(std::move(load))
+    , m_start(when) {
     screen->installEventFilter(this);
     if (screen->isVisible()) {
         start();
@@ -56,6 +57,11 @@ void ScreenLoad::start() {
     const CancelToken token;
     m_running = token;
     Load load = m_load;
+    if (m_start == Start::AtOnce) {
+        auto task = runUnlessCancelled(std::move(load), token);
+        Q_UNUSED(task);
+        return;
+    }
     startTask(this, [load, token] { return runUnlessCancelled(load, token); });
 }
 

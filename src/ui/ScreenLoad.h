@@ -20,8 +20,12 @@ class ScreenLoad : public QObject {
     Q_OBJECT
 public:
     using Load = std::function<QCoro::Task<void>(CancelToken cancel)>;
+    // When a load starts once the screen is shown: in the next turn, so that the showing turn
+    // only draws, or in the showing turn itself, for a load that must empty what the screen
+    // would otherwise draw (another item's data, an old error) before its first frame.
+    enum class Start { NextTurn, AtOnce };
 
-    ScreenLoad(QWidget* screen, Load load);
+    ScreenLoad(QWidget* screen, Load load, Start when = Start::NextTurn);
     ~ScreenLoad() override;
 
     // Starts the load again (cancelling the running one) while the screen is shown.
@@ -35,6 +39,7 @@ private:
     void cancel();
 
     Load m_load;
+    Start m_start;
     std::optional<CancelToken> m_running;
 };
 

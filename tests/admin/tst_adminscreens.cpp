@@ -11,7 +11,7 @@
 #include "admin/AdminWorkspacesModel.h"
 #include "admin/AdminWorkspacesView.h"
 #include "stores/admin/AdminStore.h"
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "devservice/AdminFixtures.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FormListModel.h"

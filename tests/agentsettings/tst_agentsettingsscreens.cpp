@@ -9,7 +9,7 @@
 #include "agentsettings/quelmsettings/ToolsModel.h"
 #include "agentsettings/quelmsettings/ToolsView.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "devservice/AgentState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"

@@ -4,7 +4,7 @@
 #include "agentsettings/marketplace/MarketplaceModel.h"
 #include "stores/agentsettings/MarketplaceStore.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "devservice/AgentState.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"

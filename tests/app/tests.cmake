@@ -2,3 +2,4 @@
 set(QUELM_TEST_SOURCES_tst_helperthreadplacement ${CMAKE_SOURCE_DIR}/src/app/HelperThreadPlacement.cpp)
 set(QUELM_TEST_SOURCES_tst_fontconfigwarmup ${CMAKE_SOURCE_DIR}/src/app/FontConfigWarmUp.cpp
                                             ${CMAKE_SOURCE_DIR}/src/app/HelperThreadPlacement.cpp)
+set(QUELM_TEST_SOURCES_tst_allocatorpolicy ${CMAKE_SOURCE_DIR}/src/app/AllocatorPolicy.cpp)

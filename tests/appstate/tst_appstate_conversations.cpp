@@ -1,7 +1,7 @@
 // The conversation list, opening stored conversations, delete, rename, previous/next and
 // deep links.
 
-#include "AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "appstate/MemoryTrimmer.h"
 #include "appstate/StoredMessages.h"
 #include "stores/admin/AdminStore.h"

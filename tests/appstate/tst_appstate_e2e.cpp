@@ -1,7 +1,7 @@
 // The whole road: browser sign-in, a message, the streamed answer, then a restart over
 // the same keychain and data folder brings the conversation back.
 
-#include "AppStateHarness.h"
+#include "support/AppStateHarness.h"
 
 #include "support/TestBrowser.h"
 

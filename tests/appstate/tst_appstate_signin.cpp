@@ -1,7 +1,7 @@
 // The application state's fields and the sign-in lifecycle: bootstrap, browser sign-in,
 // "Try again", sign-out, workspace switch.
 
-#include "AppStateHarness.h"
+#include "support/AppStateHarness.h"
 
 #include "stores/admin/AdminStore.h"
 #include "conversation/ChatStream.h"

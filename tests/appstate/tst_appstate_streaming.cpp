@@ -1,6 +1,6 @@
 // Sending, the streamed answer and its endings, continue, regenerate, edits into branches.
 
-#include "AppStateHarness.h"
+#include "support/AppStateHarness.h"
 
 #include "appstate/AnswerStream.h"
 #include "support/QtWarnings.h"

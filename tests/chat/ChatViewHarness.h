@@ -3,7 +3,7 @@
 // Shared by the chat screen's widget tests: a signed-in AppState over the in-process
 // development service, a ChatView on it, animations off and private user settings.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 
 #include "chat/AssistantMessageRow.h"
 #include "chat/ChatView.h"

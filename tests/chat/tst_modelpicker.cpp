@@ -1,7 +1,7 @@
 #include "chat/ModelPicker.h"
 
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "devservice/AgentState.h"
 #include "support/UntrustedText.h"
 

@@ -2,7 +2,7 @@
 // composer's, sending into the open conversation (and not while signed out), its own Escape
 // and Ctrl+N, and its transcript's room and scrolling.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "chat/AssistantPartsView.h"
 #include "chat/JumpToLatestButton.h"
 #include "chat/MessageList.h"

@@ -12,3 +12,6 @@ add_test(NAME scripts/own_settings_unread
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/own_settings_unread.sh $<TARGET_FILE:tst_keychain>)
 set_tests_properties(scripts/own_settings_unread PROPERTIES TIMEOUT 300
                      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUELM_TEST=1")
+# Every co_await takes a name or a plain call (the compiler mishandles some temporaries there).
+add_test(NAME scripts/coroutine_temporaries
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/coroutine_temporaries.sh ${CMAKE_SOURCE_DIR})

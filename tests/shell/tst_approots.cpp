@@ -1,7 +1,7 @@
 // The application's roots: link delivery through the delegate, the menu-bar window's
 // content, the start-up sign-in started by whichever root shows first, and the app object.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/AppDelegate.h"
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"

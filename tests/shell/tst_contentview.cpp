@@ -1,7 +1,7 @@
 // The root view by sign-in state: the page for every case, the error text, "Try again",
 // and the profile load of the signed-in split view.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "service/auth/AuthClient.h"
 #include "shell/ContentView.h"
 #include "shell/ErrorView.h"

@@ -1,4 +1,4 @@
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/ContentView.h"
 #include "shell/GlobalHotKey.h"
 #include "shell/MenuCommands.h"

@@ -1,7 +1,7 @@
 // The sign-in screen: the button's width rule, the press feedback, the entrance of the
 // title block and the one action.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/signin/LoginView.h"
 #include "shell/signin/PressableButton.h"
 #include "support/TestBrowser.h"

@@ -1,7 +1,7 @@
 // The signed-in main window: the sidebar column's limits, the detail by section, the
 // sidebar's New chat and the sidebar flag.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/mainwindow/MacShell.h"
 #include "shell/PersistedFlag.h"
 #include "shell/mainwindow/SectionDetail.h"

@@ -1,7 +1,7 @@
 // The application's commands: what each does to the state, their keys, the sidebar flag
 // and when "Stop Generating" is offered.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "service/SettingsFile.h"
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"

@@ -1,7 +1,7 @@
 // The section → screen registry: which sections it offers, and that one registration is all
 // a section needs to appear in the menu, the settings and the main window.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/MenuCommands.h"
 #include "shell/PersistedFlag.h"
 #include "shell/ScreenRegistry.h"

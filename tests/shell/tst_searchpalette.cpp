@@ -1,7 +1,7 @@
 // The search palette: filtering as the user types, the keys, opening, and its panel's
 // showing and hiding.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/panels/SearchPaletteController.h"
 #include "shell/panels/SearchPaletteView.h"
 #include "shell/panels/QuickAskPanel.h"

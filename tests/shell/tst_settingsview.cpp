@@ -2,7 +2,7 @@
 // pressable only while someone is signed in, the way to the profile only while signed in; the
 // window opens with the keyboard off "Sign out".
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/settings/AccountPane.h"
 #include "shell/settings/SettingsView.h"
 #include "support/TestBrowser.h"

@@ -2,7 +2,7 @@
 // history entries, the search, and which sections the footer offers.
 
 #include "admin/AdminOverviewView.h"
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/ScreenRegistry.h"
 #include "stores/workspace/ProfileStore.h"
 #include "shell/mainwindow/SidebarNav.h"

@@ -1,7 +1,7 @@
 // Text from the service or the user in every place that shows it outside a list row: dialogs,
 // banners, tooltips and buttons show it as written. Markup in it loads no file, makes no link
 // and formats nothing; an "&" marks no mnemonic.
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "chat/ErrorBanner.h"
 #include "chat/PromptSuggestionChip.h"
 #include "markdown/MarkdownTextView.h"

@@ -2,7 +2,7 @@
 // window over the main window, the main window where it was left, minimum sizes that fit the
 // screen, and the keys that close the secondary windows.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "shell/AppDelegate.h"
 #include "shell/GlobalHotKey.h"
 #include "shell/MenuCommands.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "support/ItemModelChecks.h"
 #include "ui/Motion.h"
 #include "service/SettingsFile.h"

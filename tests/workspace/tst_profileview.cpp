@@ -3,7 +3,8 @@
 
 #include "workspace/profile/ProfileView.h"
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
+#include "support/Artifacts.h"
 #include "devservice/LongLists.h"
 #include "ui/AsyncContentView.h"
 #include "stores/workspace/ProfileStore.h"
@@ -72,14 +73,6 @@ QStringList rowTexts(const QWidget& root, const QString& workspaceId) {
         }
     }
     return texts;
-}
-
-void saveArtifact(QWidget& view, const QString& name) {
-    // Widgets added to a shown form show on the next turn.
-    runQueuedCalls();
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../artifacts");
-    QDir().mkpath(dir);
-    QVERIFY(view.grab().save(QDir(dir).filePath("view-" + name)));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // screen's links by role and its empty and error states, the members screen's invitation
 // form and row controls, the audit log, and the guarded delete.
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
+#include "support/Artifacts.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"
 #include "ui/NavigationStack.h"
@@ -49,14 +50,6 @@ QStringList linkNames(const QWidget& view) {
         }
     }
     return names;
-}
-
-void saveArtifact(QWidget& view, const QString& name) {
-    // Widgets added to a shown form show on the next turn.
-    runQueuedCalls();
-    const QString dir = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../artifacts");
-    QDir().mkpath(dir);
-    QVERIFY(view.grab().save(QDir(dir).filePath("view-" + name)));
 }
 
 std::string detailWithRole(const char* role, bool withEmail, const char* name = "Acme") {

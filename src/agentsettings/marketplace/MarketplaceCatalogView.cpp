@@ -29,7 +29,6 @@ QCoro::Task<void> loadCatalogWhenAbsent(MarketplaceStore* store, CancelToken can
 }
 
 QCoro::Task<void> bundleAction(MarketplaceStore* store, QString id, bool install) {
-    // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
     if (install) {
         co_await store->install(id);
     } else {

@@ -18,7 +18,6 @@ namespace quelm {
 namespace {
 
 QCoro::Task<void> runToggle(QuelmSettingsStore* store, LibraryModel::Kind kind, QString id, bool enabled) {
-    // One co_await per branch: g++ 12 mishandles a conditional of tasks inside co_await.
     if (kind == LibraryModel::Kind::Skills) {
         co_await store->setSkillEnabled(id, enabled);
     } else {

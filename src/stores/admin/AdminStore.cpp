@@ -126,8 +126,6 @@ QCoro::Task<void> AdminStore::deleteCatalogEntry(QString id) {
 
 QCoro::Task<void> AdminStore::runCatalogDeletion(QString id) {
     QPointer<AdminStore> self(this);
-    // Built in a statement of its own: g++ 12 destroys temporaries of a co_await expression
-    // twice, and these lambdas hold a string.
     QCoro::Task<bool> action =
         runAction([this, id] { return sendCatalogDeletion(id); },
                   [this] { return api()->get<AdminCatalogResponse>(QStringLiteral("/v1/admin/catalog")); },

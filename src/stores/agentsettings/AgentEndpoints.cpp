@@ -79,7 +79,6 @@ QCoro::Task<void> AgentEndpoints::setWorkspaceModel(APIClient* api, QString slug
 QCoro::Task<void> AgentEndpoints::setLibraryItemEnabled(APIClient* api, QString id, LibraryKind kind,
                                                         bool enabled, CancelToken cancel) {
     const QString path = libraryPath(kind) + QLatin1Char('/') + APIClient::encodePathSegment(id);
-    // Named, not a braced temporary inside the co_await (g++ 12 destroys those twice).
     const LibraryEnabledPatch patch{enabled};
     co_await api->sendJSON(QStringLiteral("PATCH"), path, patch, cancel);
 }

@@ -33,7 +33,6 @@ QCoro::Task<void> MarketplaceStore::runBundleAction(QString id, bool install) {
     m_busy.insert(id);
     emit busyChanged();
     APIClient* client = api();
-    // Named, not temporaries inside the co_await: g++ 12 destroys those twice.
     auto change = [client, id, install] {
         return install ? AgentEndpoints::installBundle(client, id)
                        : AgentEndpoints::uninstallBundle(client, id);

@@ -109,20 +109,20 @@ QCoro::Task<void> QuelmSettingsStore::runPairedLoad(QCoro::Task<A> first, QCoro:
 
 QCoro::Task<void> QuelmSettingsStore::load(CancelToken cancel) {
     CancelToken second = childToken(cancel);
-    co_await runPairedLoad(
-        api()->get<AgentConfig>(QStringLiteral("/v1/agent/config"), cancel),
-        api()->get<AppSettings>(kSettingsPath, second), second,
-        [this](AgentConfig v) { setAgentConfig(std::move(v)); },
-        [this](AppSettings v) { setSettings(std::move(v)); });
+    auto assignConfig = [this](AgentConfig v) { setAgentConfig(std::move(v)); };
+    auto assignSettings = [this](AppSettings v) { setSettings(std::move(v)); };
+    co_await runPairedLoad(api()->get<AgentConfig>(QStringLiteral("/v1/agent/config"), cancel),
+                           api()->get<AppSettings>(kSettingsPath, second), second, assignConfig, assignSettings);
 }
 
 QCoro::Task<void> QuelmSettingsStore::loadLibrary(CancelToken cancel) {
     CancelToken second = childToken(cancel);
+    auto assignSkills = [this](QList<LibrarySkill> v) { setSkills(std::move(v)); };
+    auto assignSubagents = [this](QList<LibrarySubagent> v) { setSubagents(std::move(v)); };
     co_await runPairedLoad(
         api()->getList<LibrarySkill>(AgentEndpoints::libraryPath(LibraryKind::Skills), cancel),
         api()->getList<LibrarySubagent>(AgentEndpoints::libraryPath(LibraryKind::Subagents), second), second,
-        [this](QList<LibrarySkill> v) { setSkills(std::move(v)); },
-        [this](QList<LibrarySubagent> v) { setSubagents(std::move(v)); });
+        assignSkills, assignSubagents);
 }
 
 QCoro::Task<void> QuelmSettingsStore::loadTools(CancelToken cancel) {
@@ -180,7 +180,6 @@ QCoro::Task<void> QuelmSettingsStore::runLibraryAction(LibraryKind kind, QString
         return enabled ? AgentEndpoints::setLibraryItemEnabled(client, id, kind, *enabled)
                        : AgentEndpoints::deleteLibraryItem(client, id, kind);
     };
-    // Named, not temporaries inside the co_await: g++ 12 destroys those twice.
     if (kind == LibraryKind::Skills) {
         auto reload = [client] {
             return client->getList<LibrarySkill>(AgentEndpoints::libraryPath(LibraryKind::Skills));

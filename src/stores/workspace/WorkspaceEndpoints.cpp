@@ -47,7 +47,6 @@ QCoro::Task<void> WorkspaceEndpoints::setMemberRole(APIClient* api, QString slug
                                                     QString role) {
     const QString path = APIClient::workspacePath(slug) + QStringLiteral("/members/") +
                          APIClient::encodePathSegment(userId) + QStringLiteral("/role");
-    // Named: g++ 12 destroys a braced temporary twice inside a co_await expression.
     const MemberRolePatch patch{role};
     co_await api->sendJSON(QStringLiteral("PATCH"), path, patch);
 }

@@ -1,7 +1,7 @@
-// The memory trimmer's allocator settings: a large block freed on any thread goes back to the
+// The program's allocator policy: a large block freed on any thread goes back to the
 // system at once, however large the blocks freed before it were.
 
-#include "appstate/MemoryTrimmer.h"
+#include "app/AllocatorPolicy.h"
 
 #include <QTest>
 
@@ -45,7 +45,7 @@ LargeBlockLife secondLargeBlock() {
 
 } // namespace
 
-class MemoryTrimmerTest : public QObject {
+class AllocatorPolicyTest : public QObject {
     Q_OBJECT
 private slots:
     void largeBlockGoesBack_data() {
@@ -58,7 +58,7 @@ private slots:
         QSKIP("the settings are those of glibc's allocator, which the sanitizers replace");
 #else
         QFETCH(bool, onWorker);
-        MemoryTrimmer trimmer;
+        AllocatorPolicy::keepLargeBlocksReturnable();
         LargeBlockLife life;
         if (onWorker) {
             std::thread worker([&life] { life = secondLargeBlock(); });
@@ -73,5 +73,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MemoryTrimmerTest)
+QTEST_GUILESS_MAIN(AllocatorPolicyTest)
 #include "tst_memorytrimmer.moc"

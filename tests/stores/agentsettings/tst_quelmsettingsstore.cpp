@@ -1,6 +1,6 @@
 #include "stores/agentsettings/QuelmSettingsStore.h"
 
-#include "agentsettings/ServiceHarness.h"
+#include "support/ServiceHarness.h"
 #include "devservice/AgentState.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "stores/workspace/WorkspaceStore.h"
 
-#include "appstate/AppStateHarness.h"
+#include "support/AppStateHarness.h"
 #include "service/APIClient.h"
 #include "service/auth/AuthClient.h"
 #include "support/MemoryTokenStore.h"

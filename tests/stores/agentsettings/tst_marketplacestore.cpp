@@ -1,6 +1,6 @@
 #include "stores/agentsettings/MarketplaceStore.h"
 
-#include "agentsettings/ServiceHarness.h"
+#include "support/ServiceHarness.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

@@ -1,0 +1,29 @@
+# Run after the application module is linked (cmake -P): every function the start-up order file
+# names must still be in the module. The linker skips names it does not find without a word, so a
+# renamed or removed function would silently fall out of the order (and its start-up code back
+# into pages spread over the module) until the file is made again by scripts/startup-order.
+#   -DNM=<nm> -DMODULE=<quelm_app.so> -DLIST=<startup-functions.txt>
+execute_process(COMMAND ${NM} --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "startup order: cannot read the symbols of ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^ \n]+\n" names "${symbols}")
+string(REPLACE "\n" ";" names "${names}")
+list(REMOVE_DUPLICATES names)
+file(STRINGS ${LIST} sections)
+set(missing)
+foreach(section ${sections})
+  # Patterns (".text.startup.*") name groups of sections, not one function.
+  if(NOT section MATCHES "^\\.text\\.([^*]+)$")
+    continue()
+  endif()
+  list(FIND names "${CMAKE_MATCH_1}" found)
+  if(found EQUAL -1)
+    list(APPEND missing "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " shown)
+  message(FATAL_ERROR "${LIST} names functions the application module no longer has (run "
+                      "scripts/startup-order, or take them out):\n  ${shown}")
+endif()
