@@ -1,5 +1,7 @@
 #include "app/AllocatorPolicy.h"
 
+#include <cstdlib> // defines __GLIBC__ where the allocator is glibc's
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

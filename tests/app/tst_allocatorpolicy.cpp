@@ -74,4 +74,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(AllocatorPolicyTest)
-#include "tst_memorytrimmer.moc"
+#include "tst_allocatorpolicy.moc"
