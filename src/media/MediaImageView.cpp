@@ -178,7 +178,6 @@ void MediaImageView::setPhase(LoadPhase phase) {
         setAccessibleName(phase == LoadPhase::Failure ? tr("Image unavailable") : QString());
         updateGeometry();
         update();
-        emit phaseChanged(phase);
     }
 }
 

@@ -8,9 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class QLabel;
-class QStackedLayout;
-
 namespace quelm {
 
 class MediaLoader;
@@ -37,9 +34,6 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
-
-signals:
-    void phaseChanged(quelm::MediaImageView::LoadPhase phase);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,9 +2,6 @@
 
 #include <QEasingCurve>
 
-class QObject;
-class QVariantAnimation;
-
 namespace quelm {
 
 // Every animation's duration goes through here so tests (and users who ask the desktop for

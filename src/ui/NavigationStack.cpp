@@ -72,7 +72,6 @@ void NavigationStack::push(QWidget* screen) {
     if (hadFocus) {
         focusFirstControl(screen);
     }
-    emit depthChanged(depth());
 }
 
 void NavigationStack::pop() {
@@ -109,7 +108,6 @@ void NavigationStack::pop() {
         top->deleteLater();
     }
     updateBar();
-    emit depthChanged(depth());
 }
 
 QWidget* NavigationStack::top() const {

@@ -28,9 +28,6 @@ public:
     QWidget* top() const;
     QWidget* root() const;
 
-signals:
-    void depthChanged(int depth);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

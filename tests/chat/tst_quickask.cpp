@@ -72,7 +72,7 @@ struct Fixture {
     QuickAskView* view() const { return qobject_cast<QuickAskView*>(controller.panel()->content()); }
     // Where the panel belongs for a height: bottom centre, 80 above the screen's bottom.
     QRect expected(int width, int height) const {
-        const QRect area = QuickAskPanel::screenAreaUnderMouse();
+        const QRect area = SpotlightPanel::screenAreaUnderMouse();
         return {area.x() + (area.width() - width) / 2, area.y() + area.height() - 80 - height, width, height};
     }
 };
@@ -104,7 +104,7 @@ private slots:
         }
         Fixture f;
         f.controller.show();
-        QuickAskPanel* panel = f.controller.panel();
+        SpotlightPanel* panel = f.controller.panel();
         QVERIFY(panel && panel->isVisible());
         QCOMPARE(panel->geometry(), f.expected(width, panel->height()));
         QCOMPARE(panel->height(), qMax(64, f.view()->sizeHint().height()));
@@ -129,7 +129,7 @@ private slots:
     void edgeDragStoresTheWidth() {
         Fixture f;
         f.controller.show();
-        QuickAskPanel* panel = f.controller.panel();
+        SpotlightPanel* panel = f.controller.panel();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         const QPoint edge(panel->width() - 2, panel->height() / 2);
         QWindow* window = panel->windowHandle();

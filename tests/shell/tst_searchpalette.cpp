@@ -4,7 +4,7 @@
 #include "support/AppStateHarness.h"
 #include "shell/panels/SearchPaletteController.h"
 #include "shell/panels/SearchPaletteView.h"
-#include "shell/panels/QuickAskPanel.h"
+#include "shell/panels/SpotlightPanel.h"
 #include "ui/Motion.h"
 #include "support/ScreenTestSetup.h"
 
@@ -182,12 +182,12 @@ private slots:
         QVERIFY(!bare.panel());
 
         Fixture f(false);
-        QuickAskPanel* panel = f.palette.panel();
+        SpotlightPanel* panel = f.palette.panel();
         QCOMPARE(panel->size(), QSize(560, 420));
         QCOMPARE(panel->minimumSize(), QSize(420, 200));
         panel->resize(500, 300);
         f.palette.show();
-        const QRect area = QuickAskPanel::screenAreaUnderMouse();
+        const QRect area = SpotlightPanel::screenAreaUnderMouse();
         QCOMPARE(panel->geometry(), QRect(area.x() + (area.width() - 500) / 2, area.top() + 120, 500, 300));
 
         Motion::setScale(1);
@@ -222,7 +222,7 @@ private slots:
         QFETCH(QPoint, drag);
         QFETCH(QRect, change);
         Fixture f(false);
-        QuickAskPanel* panel = f.palette.panel();
+        SpotlightPanel* panel = f.palette.panel();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         const QRect before = panel->geometry();
         const int w = before.width();
@@ -247,7 +247,7 @@ private slots:
         f.palette.hide();
         QTRY_VERIFY(!panel->isVisible());
         f.palette.show();
-        const QRect area = QuickAskPanel::screenAreaUnderMouse();
+        const QRect area = SpotlightPanel::screenAreaUnderMouse();
         QCOMPARE(panel->geometry(), QRect(area.x() + (area.width() - after.width()) / 2, area.top() + 120,
                                           after.width(), after.height()));
     }
@@ -262,7 +262,7 @@ private slots:
     void cornersWithoutCompositor() {
         QFETCH(bool, composites);
         Fixture f(false);
-        QuickAskPanel* panel = f.palette.panel();
+        SpotlightPanel* panel = f.palette.panel();
         panel->setCompositingProbe([composites] { return composites; });
         f.palette.show();
         QCOMPARE(panel->mask().isEmpty(), composites);

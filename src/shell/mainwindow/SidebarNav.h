@@ -18,7 +18,6 @@ class AppState;
 class HistoryDelegate;
 class HistoryListView;
 class HistoryModel;
-class RenameField;
 class ScreenRegistry;
 class SidebarHeaderButton;
 class SidebarSectionRow;

@@ -51,13 +51,13 @@ void QuickAskController::makePanel() {
     if (!content) {
         return;
     }
-    m_panel = new QuickAskPanel(content);
+    m_panel = new SpotlightPanel(content);
     m_panel->setObjectName(QStringLiteral("quickAskPanel"));
     m_panel->setWindowTitle(tr("Ask quelm"));
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(qMax(int(storedWidth()), kMinWidth), qMax(content->sizeHint().height(), kMinHeight));
-    connect(m_panel, &QuickAskPanel::deactivated, this, &QuickAskController::hide);
-    connect(m_panel, &QuickAskPanel::escapePressed, this, &QuickAskController::hide);
+    connect(m_panel, &SpotlightPanel::deactivated, this, &QuickAskController::hide);
+    connect(m_panel, &SpotlightPanel::escapePressed, this, &QuickAskController::hide);
     if (m_panelMade) {
         m_panelMade(m_panel);
     }
@@ -100,7 +100,7 @@ void QuickAskController::fitToContent() {
     if (!m_panel || !m_panel->isVisible()) {
         return;
     }
-    const QRect area = QuickAskPanel::screenAreaUnderMouse();
+    const QRect area = SpotlightPanel::screenAreaUnderMouse();
     const int cap = qMax(kMinHeight, area.height() - kBottomOffset - kTopHeadroom);
     const int preferred = m_panel->content()->sizeHint().height();
     const int height = qBound(kMinHeight, preferred, cap);

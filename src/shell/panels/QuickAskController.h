@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/panels/QuickAskPanel.h"
+#include "shell/panels/SpotlightPanel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,7 +42,7 @@ public:
     // The hot key and the menu command: hides a visible panel, shows it otherwise.
     void toggle();
 
-    QuickAskPanel* panel() const { return m_panel; }
+    SpotlightPanel* panel() const { return m_panel; }
 
     // The stored width, 560 when none or not a number.
     static double storedWidth();
@@ -60,7 +60,7 @@ private:
 
     const ScreenRegistry& m_screens;
     QPointer<AppState> m_state;
-    QPointer<QuickAskPanel> m_panel;
+    QPointer<SpotlightPanel> m_panel;
     std::function<void(QWidget*)> m_panelMade;
     std::function<void()> m_openHandler;
     bool m_fitting = false;

@@ -2,7 +2,7 @@
 
 #include "appstate/AppState.h"
 #include "shell/panels/SearchPaletteView.h"
-#include "shell/panels/QuickAskPanel.h"
+#include "shell/panels/SpotlightPanel.h"
 
 namespace quelm {
 
@@ -25,13 +25,13 @@ void SearchPaletteController::makePanel() {
             m_openHandler();
         }
     });
-    m_panel = new QuickAskPanel(m_view);
+    m_panel = new SpotlightPanel(m_view);
     m_panel->setObjectName(QStringLiteral("searchPalettePanel"));
     m_panel->setWindowTitle(tr("Search conversations"));
     m_panel->setMinimumSize(kMinWidth, kMinHeight);
     m_panel->resize(kWidth, kHeight);
-    connect(m_panel, &QuickAskPanel::deactivated, this, &SearchPaletteController::hide);
-    connect(m_panel, &QuickAskPanel::escapePressed, this, &SearchPaletteController::hide);
+    connect(m_panel, &SpotlightPanel::deactivated, this, &SearchPaletteController::hide);
+    connect(m_panel, &SpotlightPanel::escapePressed, this, &SearchPaletteController::hide);
     if (m_panelMade) {
         m_panelMade(m_panel);
     }
@@ -57,7 +57,7 @@ void SearchPaletteController::hide() {
 
 void SearchPaletteController::position() {
     // The size stays what the user made it; the palette is centred near the top.
-    const QRect area = QuickAskPanel::screenAreaUnderMouse();
+    const QRect area = SpotlightPanel::screenAreaUnderMouse();
     const QSize size = m_panel->size();
     m_panel->move(area.x() + (area.width() - size.width()) / 2, area.top() + kTopOffset);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/panels/QuickAskPanel.h"
+#include "shell/panels/SpotlightPanel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,7 +41,7 @@ public:
     void show();
     void hide();
 
-    QuickAskPanel* panel() const { return m_panel; }
+    SpotlightPanel* panel() const { return m_panel; }
     SearchPaletteView* view() const { return m_view; }
 
 private:
@@ -49,7 +49,7 @@ private:
     void position();
 
     QPointer<AppState> m_state;
-    QPointer<QuickAskPanel> m_panel;
+    QPointer<SpotlightPanel> m_panel;
     std::function<void(QWidget*)> m_panelMade;
     std::function<void()> m_openHandler;
     SearchPaletteView* m_view = nullptr;

@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QString>
 
-class QDBusPendingCallWatcher;
-
 namespace quelm {
 
 // The update check over the system's own software updates: PackageKit on D-Bus. It can check

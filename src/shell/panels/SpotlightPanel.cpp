@@ -1,4 +1,4 @@
-#include "shell/panels/QuickAskPanel.h"
+#include "shell/panels/SpotlightPanel.h"
 
 #include "ui/Motion.h"
 #include "ui/Style.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr qreal kPanelRadius = 16;
 }
 
-QuickAskPanel::QuickAskPanel(QWidget* content, QWidget* parent)
+SpotlightPanel::SpotlightPanel(QWidget* content, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_content(content)
     , m_fade(new QPropertyAnimation(this, "windowOpacity", this)) {
@@ -44,7 +44,7 @@ QuickAskPanel::QuickAskPanel(QWidget* content, QWidget* parent)
     });
 }
 
-void QuickAskPanel::present(int fadeInMs) {
+void SpotlightPanel::present(int fadeInMs) {
     // A showing wins over a fade-out that has not finished yet.
     m_fade->stop();
     m_dismissing = false;
@@ -64,7 +64,7 @@ void QuickAskPanel::present(int fadeInMs) {
     }
 }
 
-void QuickAskPanel::dismiss(int fadeOutMs) {
+void SpotlightPanel::dismiss(int fadeOutMs) {
     if (!isVisible() || m_dismissing) {
         return;
     }
@@ -82,7 +82,7 @@ void QuickAskPanel::dismiss(int fadeOutMs) {
     m_fade->start();
 }
 
-QRect QuickAskPanel::screenAreaUnderMouse() {
+QRect SpotlightPanel::screenAreaUnderMouse() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
@@ -93,7 +93,7 @@ QRect QuickAskPanel::screenAreaUnderMouse() {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
-Qt::Edges QuickAskPanel::edgesAt(const QPoint& pos) const {
+Qt::Edges SpotlightPanel::edgesAt(const QPoint& pos) const {
     Qt::Edges edges;
     if (!rect().contains(pos)) {
         return edges;
@@ -115,7 +115,7 @@ Qt::Edges QuickAskPanel::edgesAt(const QPoint& pos) const {
     return edges;
 }
 
-void QuickAskPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
+void SpotlightPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
     // A Wayland application cannot place its windows: there the compositor runs the gesture.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle() &&
         (!edges ? windowHandle()->startSystemMove() : windowHandle()->startSystemResize(edges))) {
@@ -127,7 +127,7 @@ void QuickAskPanel::startGesture(Qt::Edges edges, const QPoint& pointer) {
     m_gesture = Gesture{true, edges, pointer, geometry()};
 }
 
-void QuickAskPanel::followGesture(const QPoint& pointer) {
+void SpotlightPanel::followGesture(const QPoint& pointer) {
     const QPoint delta = pointer - m_gesture.startPointer;
     const Qt::Edges edges = m_gesture.edges;
     if (!edges) {
@@ -153,7 +153,7 @@ void QuickAskPanel::followGesture(const QPoint& pointer) {
     setGeometry(r);
 }
 
-void QuickAskPanel::showEdgeCursor(Qt::Edges edges, const QPoint& pos) {
+void SpotlightPanel::showEdgeCursor(Qt::Edges edges, const QPoint& pos) {
     QWindow* window = windowHandle();
     if (!window) {
         return;
@@ -177,7 +177,7 @@ void QuickAskPanel::showEdgeCursor(Qt::Edges edges, const QPoint& pos) {
     }
 }
 
-bool QuickAskPanel::eventFilter(QObject* watched, QEvent* event) {
+bool SpotlightPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != windowHandle()) {
         return QWidget::eventFilter(watched, event);
     }
@@ -222,7 +222,7 @@ bool QuickAskPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void QuickAskPanel::mousePressEvent(QMouseEvent* event) {
+void SpotlightPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -231,7 +231,7 @@ void QuickAskPanel::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void QuickAskPanel::changeEvent(QEvent* event) {
+void SpotlightPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange) {
         return;
@@ -246,13 +246,13 @@ void QuickAskPanel::changeEvent(QEvent* event) {
     }
 }
 
-void QuickAskPanel::setCompositingProbe(std::function<bool()> probe) {
+void SpotlightPanel::setCompositingProbe(std::function<bool()> probe) {
     m_composites = std::move(probe);
     m_cutCorners = !(m_composites && m_composites());
     updateCornerMask();
 }
 
-bool QuickAskPanel::desktopComposites() {
+bool SpotlightPanel::desktopComposites() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) {
@@ -277,7 +277,7 @@ bool QuickAskPanel::desktopComposites() {
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
-void QuickAskPanel::updateCornerMask() {
+void SpotlightPanel::updateCornerMask() {
     if (!m_cutCorners) {
         clearMask();
         return;
@@ -287,12 +287,12 @@ void QuickAskPanel::updateCornerMask() {
     setMask(QRegion(plate.toFillPolygon().toPolygon()));
 }
 
-void QuickAskPanel::resizeEvent(QResizeEvent* event) {
+void SpotlightPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateCornerMask();
 }
 
-void QuickAskPanel::paintEvent(QPaintEvent*) {
+void SpotlightPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
@@ -302,19 +302,17 @@ void QuickAskPanel::paintEvent(QPaintEvent*) {
     p.drawPath(plate);
 }
 
-void QuickAskPanel::showEvent(QShowEvent* event) {
+void SpotlightPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_watchingWindow && windowHandle()) {
         m_watchingWindow = true;
         windowHandle()->installEventFilter(this);
     }
-    emit shownChanged(true);
 }
 
-void QuickAskPanel::hideEvent(QHideEvent* event) {
+void SpotlightPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_gesture.active = false;
-    emit shownChanged(false);
 }
 
 } // namespace quelm

@@ -14,10 +14,10 @@ namespace quelm {
 // out; a showing cancels a fade-out still running, so a quick hide-then-show stays shown.
 // Having no frame, it moves when dragged by its background and resizes when dragged by its
 // edges.
-class QuickAskPanel : public QWidget {
+class SpotlightPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit QuickAskPanel(QWidget* content, QWidget* parent = nullptr);
+    explicit SpotlightPanel(QWidget* content, QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
 
@@ -46,8 +46,6 @@ signals:
     void deactivated();
     // Escape was pressed, wherever the focus is in the panel; the key goes no further.
     void escapePressed();
-    // Shown, or hidden once a fade-out has ended.
-    void shownChanged(bool visible);
 
 protected:
     // Watches the panel's window: a press on an edge must win over the control beneath it, and
@@ -76,7 +74,7 @@ private:
 
     void updateCornerMask();
 
-    std::function<bool()> m_composites = &QuickAskPanel::desktopComposites;
+    std::function<bool()> m_composites = &SpotlightPanel::desktopComposites;
     bool m_cutCorners = false;
     QWidget* m_content;
     Gesture m_gesture;
