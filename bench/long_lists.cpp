@@ -164,11 +164,11 @@ void BM_AdminOverview(benchmark::State& state) {
 }
 
 void BM_Marketplace(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new MarketplaceCatalogView(*s.marketplace()); });
+    openWithLongList(state, [](AppState& s) { return new MarketplaceCatalogView(s.marketplace()); });
 }
 
 void BM_Tools(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new ToolsView(*s.quelmSettings()); });
+    openWithLongList(state, [](AppState& s) { return new ToolsView(s.quelmSettings()); });
 }
 
 // The median of the runs' figures, as a counter.
@@ -310,17 +310,17 @@ void BM_LongTexts_AuditLog(benchmark::State& state) {
 
 void BM_LongTexts_Marketplace(benchmark::State& state) {
     openWithLongTexts(state, {"marketplace", "/v1/marketplace/catalog", {QStringList{"entries"}}},
-                      [](AppState& s) { return new MarketplaceCatalogView(*s.marketplace()); });
+                      [](AppState& s) { return new MarketplaceCatalogView(s.marketplace()); });
 }
 
 void BM_LongTexts_Tools(benchmark::State& state) {
     openWithLongTexts(state, {"tools", "/v1/quelm/tools", {QStringList{"groups", "0", "tools"}}},
-                      [](AppState& s) { return new ToolsView(*s.quelmSettings()); });
+                      [](AppState& s) { return new ToolsView(s.quelmSettings()); });
 }
 
 void BM_LongTexts_Library(benchmark::State& state) {
     openWithLongTexts(state, {"library", "/v1/settings/skills", {QStringList()}},
-                      [](AppState& s) { return new LibraryView(*s.quelmSettings()); });
+                      [](AppState& s) { return new LibraryView(s.quelmSettings()); });
 }
 
 } // namespace

@@ -45,13 +45,13 @@ void Program::registerScreens() {
         return new NavigationStack(new WorkspaceHomeView(state.profile(), state.workspace(), state), parent);
     });
     m_screens.add(AppState::Section::QuelmSettings, [](AppState& state, QWidget* parent) {
-        return new QuelmSettingsHomeView(*state.quelmSettings(), state, QuelmSettingsHomeView::Tab::agent,
+        return new QuelmSettingsHomeView(state.quelmSettings(), state, QuelmSettingsHomeView::Tab::agent,
                                          parent);
     });
     m_screens.add(AppState::Section::Integrations,
-                  [](AppState& state, QWidget* parent) { return new IntegrationsView(*state.quelmSettings(), parent); });
+                  [](AppState& state, QWidget* parent) { return new IntegrationsView(state.quelmSettings(), parent); });
     m_screens.add(AppState::Section::Marketplace,
-                  [](AppState& state, QWidget* parent) { return new MarketplaceCatalogView(*state.marketplace(), parent); });
+                  [](AppState& state, QWidget* parent) { return new MarketplaceCatalogView(state.marketplace(), parent); });
     m_screens.add(
         AppState::Section::Admin,
         // The overview's links push the users, workspaces and catalogue screens onto this stack.

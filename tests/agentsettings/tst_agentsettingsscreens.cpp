@@ -140,10 +140,10 @@ private slots:
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
         QWidget* view = screen == QLatin1String("integrations")
-                            ? static_cast<QWidget*>(new IntegrationsView(*store()))
+                            ? static_cast<QWidget*>(new IntegrationsView(store()))
                         : screen == QLatin1String("marketplace")
-                            ? static_cast<QWidget*>(new MarketplaceCatalogView(*m_state->marketplace()))
-                            : new QuelmSettingsHomeView(*store(), *m_state, QuelmSettingsHomeView::Tab::agent);
+                            ? static_cast<QWidget*>(new MarketplaceCatalogView(m_state->marketplace()))
+                            : new QuelmSettingsHomeView(store(), *m_state, QuelmSettingsHomeView::Tab::agent);
         layout->addWidget(view);
         host.resize(600, 500);
         host.show();

@@ -32,9 +32,9 @@ QLabel* plain(const QString& text, const QFont& font, QWidget* parent) {
 
 } // namespace
 
-IntegrationsView::IntegrationsView(QuelmSettingsStore& store, QWidget* parent)
+IntegrationsView::IntegrationsView(QuelmSettingsStore* store, QWidget* parent)
     : QWidget(parent)
-    , m_store(&store) {
+    , m_store(store) {
     setObjectName(QStringLiteral("integrationsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -27,7 +27,7 @@ class IntegrationsView : public QWidget {
     Q_OBJECT
 public:
     // The store outlives the screen.
-    explicit IntegrationsView(QuelmSettingsStore& store, QWidget* parent = nullptr);
+    explicit IntegrationsView(QuelmSettingsStore* store, QWidget* parent = nullptr);
     ~IntegrationsView() override;
 
     // The account shown for a connected provider: one field of its status, chosen per provider.

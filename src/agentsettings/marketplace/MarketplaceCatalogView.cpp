@@ -38,9 +38,9 @@ QCoro::Task<void> bundleAction(MarketplaceStore* store, QString id, bool install
 
 } // namespace
 
-MarketplaceCatalogView::MarketplaceCatalogView(MarketplaceStore& store, QWidget* parent)
+MarketplaceCatalogView::MarketplaceCatalogView(MarketplaceStore* store, QWidget* parent)
     : QWidget(parent)
-    , m_store(&store) {
+    , m_store(store) {
     setObjectName(QStringLiteral("marketplaceView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -23,7 +23,7 @@ class MarketplaceCatalogView : public QWidget {
     Q_OBJECT
 public:
     // The store outlives the screen.
-    explicit MarketplaceCatalogView(MarketplaceStore& store, QWidget* parent = nullptr);
+    explicit MarketplaceCatalogView(MarketplaceStore* store, QWidget* parent = nullptr);
     ~MarketplaceCatalogView() override;
 
     MarketplaceModel* model() const { return m_model; }

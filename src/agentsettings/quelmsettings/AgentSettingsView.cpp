@@ -28,9 +28,9 @@ constexpr int kKeyRole = Qt::UserRole + 1;
 
 } // namespace
 
-AgentSettingsView::AgentSettingsView(QuelmSettingsStore& store, const SessionStatus& session, QWidget* parent)
+AgentSettingsView::AgentSettingsView(QuelmSettingsStore* store, const SessionStatus& session, QWidget* parent)
     : QWidget(parent)
-    , m_store(&store)
+    , m_store(store)
     , m_session(session) {
     setObjectName(QStringLiteral("agentSettingsView"));
     auto* column = new QVBoxLayout(this);

@@ -23,7 +23,7 @@ class AgentSettingsView : public QWidget {
     Q_OBJECT
 public:
     // The model is changed for the session's current workspace. Both outlive the screen.
-    AgentSettingsView(QuelmSettingsStore& store, const SessionStatus& session, QWidget* parent = nullptr);
+    AgentSettingsView(QuelmSettingsStore* store, const SessionStatus& session, QWidget* parent = nullptr);
     ~AgentSettingsView() override;
 
     // What the model row shows: an option's label, or the raw model text when no option has the

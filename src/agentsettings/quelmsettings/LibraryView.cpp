@@ -35,9 +35,9 @@ QCoro::Task<void> runRemove(QuelmSettingsStore* store, LibraryModel::Kind kind, 
 
 } // namespace
 
-LibraryView::LibraryView(QuelmSettingsStore& store, QWidget* parent)
+LibraryView::LibraryView(QuelmSettingsStore* store, QWidget* parent)
     : QWidget(parent)
-    , m_store(&store) {
+    , m_store(store) {
     setObjectName(QStringLiteral("libraryView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -23,7 +23,7 @@ public:
     enum class Subtab { skills, subagents };
 
     // The store outlives the screen.
-    explicit LibraryView(QuelmSettingsStore& store, QWidget* parent = nullptr);
+    explicit LibraryView(QuelmSettingsStore* store, QWidget* parent = nullptr);
     ~LibraryView() override;
 
     Subtab subtab() const { return m_subtab; }

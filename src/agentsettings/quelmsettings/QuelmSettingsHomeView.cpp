@@ -42,7 +42,7 @@ QString QuelmSettingsHomeView::title(Tab tab) {
     return {};
 }
 
-QuelmSettingsHomeView::QuelmSettingsHomeView(QuelmSettingsStore& store, const SessionStatus& session, Tab tab,
+QuelmSettingsHomeView::QuelmSettingsHomeView(QuelmSettingsStore* store, const SessionStatus& session, Tab tab,
                                              QWidget* parent)
     : QWidget(parent)
     , m_store(store)

@@ -23,14 +23,14 @@ public:
     static QString title(Tab tab);
 
     // Both outlive the screen.
-    QuelmSettingsHomeView(QuelmSettingsStore& store, const SessionStatus& session, Tab tab,
+    QuelmSettingsHomeView(QuelmSettingsStore* store, const SessionStatus& session, Tab tab,
                           QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
 
 private:
-    QuelmSettingsStore& m_store;
+    QuelmSettingsStore* m_store;
     const SessionStatus& m_session;
     Tab m_tab;
     QTabBar* m_tabs;

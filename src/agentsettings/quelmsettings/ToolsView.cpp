@@ -11,9 +11,9 @@
 
 namespace quelm {
 
-ToolsView::ToolsView(QuelmSettingsStore& store, QWidget* parent)
+ToolsView::ToolsView(QuelmSettingsStore* store, QWidget* parent)
     : QWidget(parent)
-    , m_store(&store) {
+    , m_store(store) {
     setObjectName(QStringLiteral("toolsView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

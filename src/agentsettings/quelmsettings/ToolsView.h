@@ -19,7 +19,7 @@ class ToolsView : public QWidget {
     Q_OBJECT
 public:
     // The store outlives the screen.
-    explicit ToolsView(QuelmSettingsStore& store, QWidget* parent = nullptr);
+    explicit ToolsView(QuelmSettingsStore* store, QWidget* parent = nullptr);
     ~ToolsView() override;
 
     ToolsModel* model() const { return m_model; }
