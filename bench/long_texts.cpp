@@ -170,7 +170,7 @@ void BM_IntegrationsLongNames(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         appState->quelmSettings()->reset();
-        IntegrationsView view(*appState->quelmSettings());
+        IntegrationsView view(appState->quelmSettings());
         view.resize(700, 900);
         startMeasuring(QStringLiteral("accountValue"));
         state.ResumeTiming();

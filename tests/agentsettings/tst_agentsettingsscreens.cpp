@@ -175,7 +175,7 @@ private slots:
         QFETCH(bool, editable);
         setMe(isAdmin, role, withWorkspace);
         signIn();
-        AgentSettingsView view(*store(), *m_state);
+        AgentSettingsView view(store(), *m_state);
         view.resize(600, 500);
         view.show();
         QTRY_VERIFY(store()->settings());
@@ -219,7 +219,7 @@ private slots:
                 [&](dev::DevState& s) { dev::agentState(s).insert("settings", settings); });
         }
         signIn();
-        AgentSettingsView view(*store(), *m_state);
+        AgentSettingsView view(store(), *m_state);
         view.resize(600, 500);
         view.show();
         QTRY_VERIFY(!store()->isLoading() && store()->agentConfig());
@@ -240,7 +240,7 @@ private slots:
                                                             {"max_tool_rounds", 1234}});
         });
         signIn();
-        AgentSettingsView view(*store(), *m_state);
+        AgentSettingsView view(store(), *m_state);
         view.show();
         QTRY_VERIFY(shownChild<FormSection>(&view, QStringLiteral("limitsSection")));
         QCOMPARE(rowValue(&view, "Max tokens"), QStringLiteral("128000"));
@@ -251,7 +251,7 @@ private slots:
     void failedFirstLoadOffersTryAgain() {
         devService().script("GET", "/v1/agent/config", failing(1));
         signIn();
-        AgentSettingsView view(*store(), *m_state);
+        AgentSettingsView view(store(), *m_state);
         view.show();
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Error);
         auto* panel = view.findChild<UnavailableView*>();
@@ -266,7 +266,7 @@ private slots:
     // and stays when the tab is left and selected again.
     void choosingAModelWaitsForTheStore() {
         signIn();
-        QuelmSettingsHomeView home(*store(), *m_state, QuelmSettingsHomeView::Tab::agent);
+        QuelmSettingsHomeView home(store(), *m_state, QuelmSettingsHomeView::Tab::agent);
         home.resize(700, 600);
         home.show();
         QComboBox* picker = nullptr;
@@ -320,7 +320,7 @@ private slots:
         QFETCH(int, wheel);
         QFETCH(bool, opens);
         signIn();
-        AgentSettingsView view(*store(), *m_state);
+        AgentSettingsView view(store(), *m_state);
         view.resize(600, 500);
         view.show();
         QComboBox* picker = nullptr;
@@ -348,7 +348,7 @@ private slots:
     // The keyboard's way to choose: open the list, move in it, confirm.
     void choiceFromTheOpenList() {
         signIn();
-        AgentSettingsView view(*store(), *m_state);
+        AgentSettingsView view(store(), *m_state);
         view.resize(600, 500);
         view.show();
         QComboBox* picker = nullptr;
@@ -378,7 +378,7 @@ private slots:
         QFETCH(QString, news);
         QFETCH(QString, rowShown);
         signIn();
-        AgentSettingsView view(*store(), *m_state);
+        AgentSettingsView view(store(), *m_state);
         view.resize(600, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
@@ -411,7 +411,7 @@ private slots:
 
     void libraryToggleIsHeldUntilTheListIsBack() {
         signIn();
-        LibraryView view(*store());
+        LibraryView view(store());
         view.resize(600, 700);
         view.show();
         QListView* list = nullptr;
@@ -461,7 +461,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, method);
         signIn();
-        LibraryView view(*store());
+        LibraryView view(store());
         view.resize(600, 700);
         view.show();
         QListView* list = nullptr;
@@ -495,7 +495,7 @@ private slots:
 
     void deleteSubagentFromItsSubtab() {
         signIn();
-        LibraryView view(*store());
+        LibraryView view(store());
         view.resize(600, 700);
         view.show();
         QTRY_VERIFY(view.list() && store()->subagents());
@@ -541,7 +541,7 @@ private slots:
                 [](dev::DevState& s) { dev::agentState(s).insert("skills", QJsonArray{}); });
         }
         signIn();
-        LibraryView view(*store());
+        LibraryView view(store());
         view.show();
         QTRY_VERIFY(!store()->isLoading() && (store()->loadError() || store()->subagents()));
         QCOMPARE(int(shown(&view)), skillsShown);
@@ -556,7 +556,7 @@ private slots:
 
     void toolsList() {
         signIn();
-        ToolsView view(*store());
+        ToolsView view(store());
         view.resize(600, 700);
         view.show();
         QTRY_VERIFY(view.list());
@@ -591,7 +591,7 @@ private slots:
             dev::agentState(s).insert("tools", QJsonObject{{"groups", QJsonArray{}}});
         });
         signIn();
-        ToolsView view(*store());
+        ToolsView view(store());
         view.show();
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Empty);
         QCOMPARE(view.findChild<UnavailableView*>()->title(), QStringLiteral("No tools available"));

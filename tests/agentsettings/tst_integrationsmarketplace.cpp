@@ -100,7 +100,7 @@ private slots:
 
     void integrationsListEveryProvider() {
         signIn();
-        IntegrationsView view(*m_state->quelmSettings());
+        IntegrationsView view(m_state->quelmSettings());
         view.resize(600, 900);
         view.show();
         QTRY_VERIFY(!m_state->quelmSettings()->integrations().isEmpty());
@@ -160,7 +160,7 @@ private slots:
             dev::agentState(s).insert("integrations", integrations);
         });
         signIn();
-        IntegrationsView view(*m_state->quelmSettings());
+        IntegrationsView view(m_state->quelmSettings());
         view.resize(600, 900);
         view.show();
         QTRY_VERIFY(!m_state->quelmSettings()->integrations().isEmpty());
@@ -188,7 +188,7 @@ private slots:
         refused.status = 502;
         refused.body = "bad gateway";
         devService().script("DELETE", "/v1/integrations/google/status", refused);
-        IntegrationsView view(*m_state->quelmSettings());
+        IntegrationsView view(m_state->quelmSettings());
         view.resize(600, 900);
         view.show();
         QTRY_VERIFY(section(&view, IntegrationProvider::Google) &&
@@ -216,7 +216,7 @@ private slots:
         QFETCH(QString, news);
         signIn();
         QuelmSettingsStore* store = m_state->quelmSettings();
-        IntegrationsView view(*store);
+        IntegrationsView view(store);
         view.resize(600, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));
@@ -255,7 +255,7 @@ private slots:
         held.body = R"({"connected":false})";
         devService().script("GET", "/v1/integrations/google/status", held);
         {
-            IntegrationsView view(*m_state->quelmSettings());
+            IntegrationsView view(m_state->quelmSettings());
             view.show();
             QTRY_COMPARE(gate->arrivals(), 1);
             QCOMPARE(shown(&view), AsyncContentView::Shown::Loading);
@@ -264,7 +264,7 @@ private slots:
             QCOMPARE(shown(&view), AsyncContentView::Shown::Content);
         }
         // A second visit shows the statuses held while it asks again.
-        IntegrationsView again(*m_state->quelmSettings());
+        IntegrationsView again(m_state->quelmSettings());
         again.show();
         QTRY_COMPARE(gate->arrivals(), 2);
         QCOMPARE(shown(&again), AsyncContentView::Shown::Content);
@@ -273,7 +273,7 @@ private slots:
 
     void marketplaceRowsAndActions() {
         signIn();
-        MarketplaceCatalogView view(*m_state->marketplace());
+        MarketplaceCatalogView view(m_state->marketplace());
         view.resize(640, 900);
         view.show();
         QTRY_VERIFY(view.list());
@@ -321,7 +321,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(bool, installed);
         signIn();
-        MarketplaceCatalogView view(*m_state->marketplace());
+        MarketplaceCatalogView view(m_state->marketplace());
         view.resize(640, 900);
         view.show();
         QTRY_VERIFY(view.list());
@@ -342,7 +342,7 @@ private slots:
     // its load starts on the next turn, and a Refresh pressed on that empty panel raced it.
     void marketplaceFirstShowsTheSpinner() {
         signIn();
-        MarketplaceCatalogView view(*m_state->marketplace());
+        MarketplaceCatalogView view(m_state->marketplace());
         view.show();
         QCOMPARE(shown(&view), AsyncContentView::Shown::Loading);
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Content);
@@ -370,7 +370,7 @@ private slots:
         answer.times = 1;
         devService().script("GET", "/v1/marketplace/catalog", answer);
         signIn();
-        MarketplaceCatalogView view(*m_state->marketplace());
+        MarketplaceCatalogView view(m_state->marketplace());
         view.show();
         QTRY_COMPARE(int(shown(&view)), shownState);
         QCOMPARE(view.findChild<UnavailableView*>()->title(), title);
@@ -381,12 +381,12 @@ private slots:
     void secondVisitMakesNoRequest() {
         signIn();
         {
-            MarketplaceCatalogView view(*m_state->marketplace());
+            MarketplaceCatalogView view(m_state->marketplace());
             view.show();
             QTRY_VERIFY(view.list());
         }
         devService().clearLog();
-        MarketplaceCatalogView again(*m_state->marketplace());
+        MarketplaceCatalogView again(m_state->marketplace());
         again.show();
         QCOMPARE(shown(&again), AsyncContentView::Shown::Content);
         waitForRequestsSent(devService());
