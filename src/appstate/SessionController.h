@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstate/AuthStatus.h"
 #include "core/CancelToken.h"
 #include "service/records/Me.h"
 
@@ -25,21 +26,7 @@ class AuthClient;
 class SessionController : public QObject {
     Q_OBJECT
 public:
-    struct AuthStatus {
-        enum class Kind { Bootstrapping, LoggedOut, Authenticating, LoggedIn, Error };
-
-        Kind kind = Kind::Bootstrapping;
-        std::optional<Me> me; // LoggedIn
-        QString message;      // Error
-
-        static AuthStatus bootstrapping() { return {}; }
-        static AuthStatus loggedOut() { return {Kind::LoggedOut, std::nullopt, {}}; }
-        static AuthStatus authenticating() { return {Kind::Authenticating, std::nullopt, {}}; }
-        static AuthStatus loggedIn(Me me) { return {Kind::LoggedIn, std::move(me), {}}; }
-        static AuthStatus error(QString message) { return {Kind::Error, std::nullopt, std::move(message)}; }
-
-        bool isLoggedIn() const { return kind == Kind::LoggedIn; }
-    };
+    using AuthStatus = quelm::AuthStatus;
 
     // loadConversations is awaited once a sign-in has succeeded.
     SessionController(AuthClient* auth, APIClient* api, std::function<QCoro::Task<void>()> loadConversations,

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "appstate/SessionController.h"
+#include "appstate/AuthStatus.h"
+#include "service/records/Workspace.h"
 
 #include <QMetaObject>
 
@@ -15,7 +16,7 @@ namespace quelm {
 // user, the current workspace and the user's role in it.
 class SessionStatus {
 public:
-    using AuthStatus = SessionController::AuthStatus;
+    using AuthStatus = quelm::AuthStatus;
 
     virtual const AuthStatus& authStatus() const = 0;
     virtual std::optional<Workspace> currentWorkspace() const = 0;
