@@ -89,7 +89,6 @@ QCoro::Task<void> Transcript::open(QString id) {
     }
     // Thousands of messages take longer to convert than a frame lasts: the window goes on
     // painting meanwhile, and what was received is let go of there too.
-    // A named task: the compiler mishandles a temporary lambda inside a co_await expression.
     QCoro::Task<QList<ChatMessage>> converting = runInBackground<QList<ChatMessage>>(
         [received = std::move(*stored)] { return convertStoredMessages(received); });
     QList<ChatMessage> converted = co_await converting;

@@ -749,7 +749,6 @@ void MessageList::setStickToBottom(bool stick) {
         m_scrollAnimation->stop();
     }
     updateJumpButton();
-    emit stickToBottomChanged(stick);
 }
 
 void MessageList::scrollToBottom(bool animated, int durationMs) {

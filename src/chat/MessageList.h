@@ -129,7 +129,6 @@ public:
     JumpToLatestButton* jumpButton() const { return m_jump; }
 
 signals:
-    void stickToBottomChanged(bool stick);
     // The rows were measured to another total height (a list sized to its content follows it).
     void contentHeightChanged(int height);
 

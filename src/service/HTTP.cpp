@@ -184,8 +184,7 @@ QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
     } else if (arriving->size < kBackgroundJoinBytes) {
         response.body = joined(pieces, arriving->size);
     } else {
-        // The pieces are freed on the worker too. Named, not a temporary inside the co_await:
-        // g++ 12 destroys those twice.
+        // The pieces are freed on the worker too.
         auto join = [pieces = std::move(pieces), size = arriving->size] { return joined(pieces, size); };
         QCoro::Task<QByteArray> joining = runInBackground<QByteArray>(std::move(join));
         response.body = co_await joining;
