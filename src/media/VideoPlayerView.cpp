@@ -215,7 +215,6 @@ void VideoPlayerView::preparePlayer() {
     m_placeholder->hide();
     m_video->show();
     updateControls();
-    emit playerCreated(player());
 }
 
 QCoro::Task<void> VideoPlayerView::fetch(QUrl url, CancelToken cancel) {

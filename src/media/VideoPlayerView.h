@@ -45,10 +45,6 @@ public:
     bool hasPlayer() const { return m_player != nullptr; }
     QWidget* playerArea() const { return m_area; }
 
-signals:
-    // A new player was made for this appearance.
-    void playerCreated(QMediaPlayer* player);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
