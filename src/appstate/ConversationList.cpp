@@ -20,12 +20,20 @@ ConversationList::ConversationList(APIClient* api, QObject* parent)
 QCoro::Task<void> ConversationList::load() {
     QPointer<ConversationList> self(this);
     const quint64 account = m_accountGeneration;
+    const quint64 edits = m_editGeneration;
     std::optional<QList<ConversationSummary>> list;
     try {
         list = co_await m_api->listConversations(kChatChannel, kConversationListLimit);
     } catch (const std::exception&) {
     }
     if (!self || account != m_accountGeneration) {
+        co_return;
+    }
+    // A rename or a deletion made, or answered, while this answer was on its way may be missing
+    // from it: shown, it would undo the edit on screen (a title renamed just after an answer
+    // ended went back to the old one). The list is asked for again instead.
+    if (edits != m_editGeneration) {
+        co_await load();
         co_return;
     }
     if (list) {
@@ -37,6 +45,7 @@ QCoro::Task<void> ConversationList::load() {
 
 QCoro::Task<void> ConversationList::deleteConversation(QString id) {
     QPointer<ConversationList> self(this);
+    ++m_editGeneration;
     if (m_conversations) {
         QList<ConversationSummary> list = *m_conversations;
         list.removeIf([&](const ConversationSummary& c) { return c.id == id; });
@@ -48,6 +57,9 @@ QCoro::Task<void> ConversationList::deleteConversation(QString id) {
         co_await m_api->deleteConversation(id);
     } catch (const std::exception&) {
         failed = true;
+    }
+    if (self) {
+        ++m_editGeneration;
     }
     if (failed && self) {
         // Brings back the entry removed above.
@@ -61,6 +73,7 @@ QCoro::Task<void> ConversationList::renameConversation(QString id, QString title
     if (trimmed.isEmpty()) {
         co_return;
     }
+    ++m_editGeneration;
     if (m_conversations) {
         QList<ConversationSummary> list = *m_conversations;
         for (ConversationSummary& entry : list) {
@@ -76,6 +89,9 @@ QCoro::Task<void> ConversationList::renameConversation(QString id, QString title
         co_await m_api->renameConversation(id, trimmed);
     } catch (const std::exception&) {
         failed = true;
+    }
+    if (self) {
+        ++m_editGeneration;
     }
     if (failed && self) {
         // Brings back the service's title.

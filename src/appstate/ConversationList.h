@@ -49,6 +49,8 @@ private:
     APIClient* m_api;
     std::optional<QList<ConversationSummary>> m_conversations;
     quint64 m_accountGeneration = 0;
+    // Bumped when a rename or a deletion is made and when the service has answered it.
+    quint64 m_editGeneration = 0;
 };
 
 } // namespace quelm

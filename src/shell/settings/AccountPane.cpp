@@ -80,9 +80,9 @@ void AccountPane::follow() {
     const bool signedIn = m_status.authStatus().isLoggedIn();
     m_identity->setText(identityText());
     // Nobody to sign out: the section says so instead of "Signed in", and the button stays
-    // where it is, unable to act.
+    // where it is, unable to act. A browser sign-in still waiting can be given up from here.
     m_account->setTitle(signedIn ? tr("Signed in") : tr("Account"));
-    m_signOut->setEnabled(signedIn);
+    m_signOut->setEnabled(signedIn || m_status.authStatus().kind == AuthStatus::Kind::Authenticating);
     // The way to the profile exists only where the profile screen is offered.
     m_workspace->setHidden(!m_status.authStatus().isLoggedIn() || !m_profileOffered || !m_profileOffered());
 }
