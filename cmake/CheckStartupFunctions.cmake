@@ -16,8 +16,9 @@ foreach(section ${sections})
   # Only the program's own functions (in namespace quelm, or with C names) are checked. Patterns
   # (".text.startup.*") name groups of sections, and the toolkit's and the standard library's
   # templates come and go with what the optimiser inlines (a batched build inlines other calls
-  # than a build file by file): their absence says nothing about the list.
-  if(NOT section MATCHES "^\\.text\\.((_ZN|_ZNK)5quelm[^*]+|[A-Za-z][A-Za-z0-9_]*)$")
+  # than a build file by file), as do the pieces it splits off a function (".part.0", ".cold"):
+  # their absence says nothing about the list.
+  if(NOT section MATCHES "^\\.text\\.((_ZN|_ZNK)5quelm[^*.]+|[A-Za-z][A-Za-z0-9_]*)$")
     continue()
   endif()
   string(FIND "${symbols}" "\n${CMAKE_MATCH_1}\n" at)
