@@ -31,7 +31,12 @@ QCoro::Task<void> ConversationList::load() {
     }
     // A rename or a deletion made, or answered, while this answer was on its way may be missing
     // from it: shown, it would undo the edit on screen (a title renamed just after an answer
-    // ended went back to the old one). The list is asked for again instead.
+    // ended went back to the old one). The list is asked for again instead, once no edit is on
+    // its way to the service.
+    if (m_editsInFlight > 0) {
+        m_listHeldBack = true;
+        co_return;
+    }
     if (edits != m_editGeneration) {
         co_await load();
         co_return;
@@ -45,7 +50,7 @@ QCoro::Task<void> ConversationList::load() {
 
 QCoro::Task<void> ConversationList::deleteConversation(QString id) {
     QPointer<ConversationList> self(this);
-    ++m_editGeneration;
+    beginEdit();
     if (m_conversations) {
         QList<ConversationSummary> list = *m_conversations;
         list.removeIf([&](const ConversationSummary& c) { return c.id == id; });
@@ -58,11 +63,11 @@ QCoro::Task<void> ConversationList::deleteConversation(QString id) {
     } catch (const std::exception&) {
         failed = true;
     }
-    if (self) {
-        ++m_editGeneration;
+    if (!self) {
+        co_return;
     }
-    if (failed && self) {
-        // Brings back the entry removed above.
+    // A failure brings back the entry removed above.
+    if (endEdit() || failed) {
         co_await load();
     }
 }
@@ -73,7 +78,7 @@ QCoro::Task<void> ConversationList::renameConversation(QString id, QString title
     if (trimmed.isEmpty()) {
         co_return;
     }
-    ++m_editGeneration;
+    beginEdit();
     if (m_conversations) {
         QList<ConversationSummary> list = *m_conversations;
         for (ConversationSummary& entry : list) {
@@ -90,11 +95,11 @@ QCoro::Task<void> ConversationList::renameConversation(QString id, QString title
     } catch (const std::exception&) {
         failed = true;
     }
-    if (self) {
-        ++m_editGeneration;
+    if (!self) {
+        co_return;
     }
-    if (failed && self) {
-        // Brings back the service's title.
+    // A failure brings back the service's title.
+    if (endEdit() || failed) {
         co_await load();
     }
 }
@@ -119,6 +124,21 @@ std::optional<QString> ConversationList::adjacentID(const std::optional<QString>
         return std::nullopt;
     }
     return list[target].id;
+}
+
+void ConversationList::beginEdit() {
+    ++m_editGeneration;
+    ++m_editsInFlight;
+}
+
+bool ConversationList::endEdit() {
+    ++m_editGeneration;
+    --m_editsInFlight;
+    if (m_editsInFlight == 0 && m_listHeldBack) {
+        m_listHeldBack = false;
+        return true;
+    }
+    return false;
 }
 
 void ConversationList::clear() {

@@ -44,6 +44,10 @@ signals:
     void conversationDeleted(const QString& id);
 
 private:
+    void beginEdit();
+    // True when a list answer was held back for the edits and is to be asked for again now.
+    bool endEdit();
+
     void setConversations(std::optional<QList<ConversationSummary>> value);
 
     APIClient* m_api;
@@ -51,6 +55,10 @@ private:
     quint64 m_accountGeneration = 0;
     // Bumped when a rename or a deletion is made and when the service has answered it.
     quint64 m_editGeneration = 0;
+    // Renames and deletions the service has not answered yet, and whether a list answer was
+    // held back meanwhile (the last edit's end asks for the list again).
+    int m_editsInFlight = 0;
+    bool m_listHeldBack = false;
 };
 
 } // namespace quelm
