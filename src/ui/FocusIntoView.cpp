@@ -8,15 +8,16 @@ namespace quelm {
 
 FocusIntoView::FocusIntoView(QAbstractScrollArea* area)
     : QObject(area)
-    , m_area(area) {
+    , m_viewport(area->viewport())
+    , m_bar(area->verticalScrollBar()) {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
     }
 }
 
 void FocusIntoView::reveal(QWidget* focused) {
-    QWidget* viewport = m_area->viewport();
-    if (!focused || !viewport->isAncestorOf(focused) || !focused->isVisible() ||
+    QWidget* viewport = m_viewport;
+    if (!focused || !viewport || !m_bar || !viewport->isAncestorOf(focused) || !focused->isVisible() ||
         QGuiApplication::mouseButtons() != Qt::NoButton) {
         return;
     }
@@ -31,9 +32,8 @@ void FocusIntoView::reveal(QWidget* focused) {
     // at the bottom edge.
     const int delta =
         control.top() < 0 || tall ? control.top() - kMargin : control.bottom() + 1 + kMargin - height;
-    QScrollBar* bar = m_area->verticalScrollBar();
     // Through the slider, as a drag of it: the area hears a scroll action, not a value set.
-    bar->setSliderPosition(bar->value() + delta);
+    m_bar->setSliderPosition(m_bar->value() + delta);
 }
 
 } // namespace quelm

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWidget>
 
 class QAbstractScrollArea;
-class QWidget;
 
 namespace quelm {
 
@@ -24,7 +26,10 @@ public:
 private:
     void reveal(QWidget* focused);
 
-    QAbstractScrollArea* m_area;
+    // Taken when made: the keyboard moves on while the area is destroyed, when it is no longer
+    // a scroll area to ask for them.
+    QPointer<QWidget> m_viewport;
+    QPointer<QScrollBar> m_bar;
 };
 
 } // namespace quelm
