@@ -12,6 +12,10 @@ namespace quelm {
 
 void MessageBoxText::setDetail(QMessageBox* box, const QString& sentence) {
     box->setInformativeText(BreakableText::breakWideWords(sentence, box->font(), kMeasure));
+    // The sentence names what the user or the service called it: never markup.
+    if (auto* detail = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        detail->setTextFormat(Qt::PlainText);
+    }
     fitToText(box);
 }
 

@@ -13,9 +13,9 @@ using namespace quelm;
 namespace {
 
 // "a b* c": members a, b and c, each named after its id; a star gives that member another name.
-QList<WorkspaceMember> members(const QString& spec) {
+QList<WorkspaceMember> members(const QString& words) {
     QList<WorkspaceMember> out;
-    for (const QString& word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         QString id = word;
         const bool renamed = id.endsWith(QLatin1Char('*'));
         id.remove(QLatin1Char('*'));
@@ -25,9 +25,9 @@ QList<WorkspaceMember> members(const QString& spec) {
     return out;
 }
 
-QList<WorkspaceInvite> invites(const QString& spec) {
+QList<WorkspaceInvite> invites(const QString& ids) {
     QList<WorkspaceInvite> out;
-    for (const QString& id : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& id : ids.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         out.append({id, id + QStringLiteral("@example.com"), QStringLiteral("admin"), std::nullopt});
     }
     return out;
