@@ -3,6 +3,7 @@
 #include "ui/Motion.h"
 #include "ui/Style.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -220,6 +221,28 @@ bool SpotlightPanel::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SpotlightPanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (eventType == "xcb_generic_event_t" &&
+        (static_cast<xcb_generic_event_t*>(message)->response_type & ~0x80) == XCB_FOCUS_IN) {
+        // Qt hears that a hidden window has lost the keyboard only a moment after the hiding. Shown
+        // again before then, the keyboard's return is no news to Qt, which would leave the panel
+        // without a focused control while it has the keyboard. Looked at once Qt has had its say.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && windowHandle() && QGuiApplication::focusWindow() == windowHandle() &&
+                    QApplication::activeWindow() != this) {
+                    QT_WARNING_PUSH
+                    QT_WARNING_DISABLE_DEPRECATED
+                    QApplication::setActiveWindow(this);
+                    QT_WARNING_POP
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void SpotlightPanel::mousePressEvent(QMouseEvent* event) {
