@@ -1,5 +1,6 @@
 #include "chat/PromptSuggestionChip.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
@@ -69,6 +70,9 @@ void PromptSuggestionChip::paintEvent(QPaintEvent*) {
     p.setFont(font());
     const QRect textRect(kPadH + kIcon + kGap, 0, width() - kPadH * 2 - kIcon - kGap, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+    if (hasFocus()) {
+        FocusRing::paint(p, QRectF(rect()), height() / 2.0);
+    }
 }
 
 } // namespace quelm

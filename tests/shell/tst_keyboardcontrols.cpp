@@ -2,6 +2,7 @@
 // and a stack of screens goes back with Escape, Alt+Left or its Back button, handing the
 // keyboard to the control that opened the screen.
 
+#include "chat/PromptSuggestionChip.h"
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "shell/signin/PressableButton.h"
 #include "ui/CopyFlashButton.h"
@@ -64,6 +65,7 @@ private slots:
         QTest::newRow("faded symbol button") << "faded symbol";
         QTest::newRow("copy button") << "copy";
         QTest::newRow("sidebar section row") << "section";
+        QTest::newRow("suggestion chip") << "chip";
     }
     void focusRing() {
         QFETCH(QString, kind);
@@ -82,6 +84,10 @@ private slots:
             control = button;
         } else if (kind == "copy") {
             control = new CopyFlashButton(&window);
+        } else if (kind == "chip") {
+            auto* chip = new PromptSuggestionChip(&window);
+            chip->setSuggestion(QStringLiteral("Show the same example in C++"));
+            control = chip;
         } else {
             control = new SidebarSectionRow(AppState::Section::Profile, &window);
             control->resize(200, 30);
