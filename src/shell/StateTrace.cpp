@@ -225,7 +225,8 @@ void StateTrace::reportButton(QWidget* widget) {
     // A paint comes after every layout and animation step, so the last line for a button says
     // where it is once the window has settled. The quick-ask panel's sign-in note is reported
     // the same way: painted, it is on screen.
-    static const QStringList pressed{QStringLiteral("retryButton"),
+    static const QStringList pressed{QStringLiteral("signInButton"),
+                                     QStringLiteral("retryButton"),
                                      QStringLiteral("tryAgainButton"),
                                      QStringLiteral("cancelSignInButton"),
                                      QStringLiteral("modelPicker"),

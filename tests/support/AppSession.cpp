@@ -223,18 +223,18 @@ QUrl AppSession::beginSignIn() {
     if (!waitForLine("[StateTrace] main page login")) {
         return {};
     }
-    // The sign-in button sits centred above the terms line at the bottom; wait for the
-    // title block's entrance to finish so the press lands on it.
-    if (!screenshot("signin.png")) {
-        return {};
+    // A press that came before the window could take it (under load the window may still be
+    // settling) is lost without a trace: the button is pressed again while the app still reports
+    // itself signed out, never once it has started (its place then holds "Cancel").
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (latestLine(QStringLiteral("[StateTrace] authStatus ")) != QLatin1String("[StateTrace] authStatus loggedOut") ||
+            !clickButton(QStringLiteral("signInButton"))) {
+            return {};
+        }
+        started = waitForLatest("[StateTrace] authStatus authenticating", 5000);
     }
-    const QString main = window("^quelm$");
-    const QSize size = windowSize(main);
-    if (main.isEmpty() || size.isEmpty()) {
-        return {};
-    }
-    click(main, size.width() / 2, size.height() - 110);
-    if (!waitForLine("[StateTrace] authStatus authenticating")) {
+    if (!started) {
         return {};
     }
     QByteArray url;
