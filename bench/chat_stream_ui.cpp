@@ -218,7 +218,7 @@ qint64 makeScreen(ChatBench& bench) {
     QElapsedTimer timer;
     timer.start();
     bench.view =
-        std::make_unique<ChatView>(*bench.state, *bench.state, *bench.state->quelmSettings(), bench.chat);
+        std::make_unique<ChatView>(*bench.state, *bench.state, bench.state->quelmSettings(), bench.chat);
     bench.view->resize(900, 800);
     bench.view->show();
     return timer.nsecsElapsed();

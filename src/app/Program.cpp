@@ -35,7 +35,7 @@ Program::~Program() {
 
 void Program::registerScreens() {
     m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
-        return new ChatView(state, state, *state.quelmSettings(), chat, parent);
+        return new ChatView(state, state, state.quelmSettings(), chat, parent);
     });
     m_screens.add(AppState::Section::Profile, [](AppState& state, QWidget* parent) {
         return new ProfileView(state.profile(), state, parent);

@@ -61,7 +61,7 @@ QWidget* centred(QWidget* content, int maxWidth, const QMargins& margins, QWidge
 
 } // namespace
 
-ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSettingsStore& settings,
+ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSettingsStore* settings,
                    const ChatServices& services, QWidget* parent)
     : QWidget(parent)
     , m_chat(chat)

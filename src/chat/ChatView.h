@@ -46,7 +46,7 @@ public:
     // chat: the open conversation; session and settings: who is signed in and the agent's
     // settings, for the model picker; services: the process's media loader, votes and
     // timestamp ticker. All of them outlive the view.
-    ChatView(ChatSession& chat, const SessionStatus& session, QuelmSettingsStore& settings,
+    ChatView(ChatSession& chat, const SessionStatus& session, QuelmSettingsStore* settings,
              const ChatServices& services, QWidget* parent = nullptr);
     ~ChatView() override;
 

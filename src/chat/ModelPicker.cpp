@@ -36,11 +36,11 @@ QCoro::Task<void> selectOption(QPointer<QuelmSettingsStore> store, ModelOption o
 
 } // namespace
 
-ModelPicker::ModelPicker(const SessionStatus& session, QuelmSettingsStore& settings, const QFont& font,
+ModelPicker::ModelPicker(const SessionStatus& session, QuelmSettingsStore* settings, const QFont& font,
                          QWidget* parent)
     : QWidget(parent)
     , m_session(session)
-    , m_store(&settings) {
+    , m_store(settings) {
     setObjectName(QStringLiteral("modelPicker"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -19,7 +19,7 @@ class ModelPicker : public QWidget {
     Q_OBJECT
 public:
     // session: whether the user may choose (administrators) and the workspace the choice is for.
-    ModelPicker(const SessionStatus& session, QuelmSettingsStore& settings, const QFont& font,
+    ModelPicker(const SessionStatus& session, QuelmSettingsStore* settings, const QFont& font,
                 QWidget* parent = nullptr);
     ~ModelPicker() override;
 

@@ -85,7 +85,7 @@ private slots:
                 [&](dev::DevState& s) { dev::agentState(s).insert("settings", settings); });
         }
         signIn();
-        ModelPicker picker(*m_state, *m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
         // Before anything arrived the default model stands in.
         QCOMPARE(picker.displayText(), QStringLiteral("Sonnet 4.6"));
         picker.show();
@@ -108,7 +108,7 @@ private slots:
             dev::agentState(s).insert("workspace_models", QJsonObject{{"acme", "claude-next"}});
         });
         signIn();
-        ModelPicker picker(*m_state, *m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
         picker.show();
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Auto"));
@@ -127,7 +127,7 @@ private slots:
         QFETCH(bool, menu);
         setRole(role);
         signIn();
-        ModelPicker picker(*m_state, *m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
         picker.show();
         QCOMPARE(picker.isMenu(), menu);
         QCOMPARE(picker.accessibleName(), menu ? QStringLiteral("Choose model") : QStringLiteral("Model"));
@@ -143,7 +143,7 @@ private slots:
     // fetched again when the picker is shown again.
     void choosingAnItemGoesThroughTheStore() {
         signIn();
-        ModelPicker picker(*m_state, *m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
         picker.show();
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));
@@ -167,7 +167,7 @@ private slots:
     // workspace's model, not a default.
     void followsAWorkspaceSwitch() {
         signIn();
-        ModelPicker picker(*m_state, *m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
         picker.show();
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));
