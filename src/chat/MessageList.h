@@ -1,18 +1,19 @@
 #pragma once
 
+#include "chat/EndFollower.h"
+#include "chat/KeptAliveRows.h"
+#include "chat/MessageListRows.h"
+#include "chat/RowModelFeed.h"
 #include "ui/Style.h"
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <vector>
 
 class QAbstractItemModel;
-class QVariantAnimation;
 
 namespace quelm {
 
@@ -57,7 +58,7 @@ public:
     // Builds the widget of row `index`; the list parents, places and eventually deletes it.
     using RowFactory = std::function<QWidget*(int index, QWidget* parent)>;
     // A guess of a row's height at a width, used until the row has been built once.
-    using HeightEstimator = std::function<int(int index, int width)>;
+    using HeightEstimator = MessageListRows::HeightEstimator;
     // Shows the model's new data of row `index` on its built widget; false when the widget
     // cannot show it (it stands for another message now), and the row is built again.
     using RowUpdater = std::function<bool(int index, QWidget* row)>;
@@ -73,10 +74,10 @@ public:
     void setModel(const QAbstractItemModel* model);
     // Hands the rows the data changes still waiting for the frame's end now.
     void flushChanges();
-    bool hasPendingChanges() const { return !m_pendingChanges.empty(); }
-    void setHeightEstimator(HeightEstimator estimator) { m_estimator = std::move(estimator); }
+    bool hasPendingChanges() const { return !m_feed->isEmpty(); }
+    void setHeightEstimator(HeightEstimator estimator) { m_rows.setEstimator(std::move(estimator)); }
     // Rows for which this holds are kept when they leave the viewport (an open edit box).
-    void setKeepAlive(std::function<bool(QWidget*)> keepAlive) { m_keepAlive = std::move(keepAlive); }
+    void setKeepAlive(std::function<bool(QWidget*)> keepAlive) { m_keptAlive.setTest(std::move(keepAlive)); }
     void setInsets(const Insets& insets);
     // A list that never follows the newest content keeps the reader's place whatever grows and
     // offers no "Jump to latest"; only scrollToBottom moves it to the end.
@@ -98,7 +99,7 @@ public:
     // The row stands for another message now: it is built again.
     void replaceRow(int index);
 
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int rowCount() const { return m_rows.count(); }
     QWidget* rowWidget(int index) const;
     int builtRowCount() const;
     // Built rows in index order.
@@ -108,7 +109,7 @@ public:
     int columnWidth() const;
     int contentHeight();
 
-    bool stickToBottom() const { return m_stick; }
+    bool stickToBottom() const { return m_follow->sticks(); }
     void setStickToBottom(bool stick);
     // The user is about to expand or collapse something inside a row (a tool call): following
     // would scroll by the change and move what was clicked away from the pointer, so the list
@@ -141,25 +142,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    struct Row {
-        QPointer<QWidget> widget;
-        int height = 0;
-        int measuredWidth = 0; // 0: never measured, the height is an estimate
-        bool dirty = true;
-        qreal insertOffset = 0;
-    };
+    using Row = MessageListRows::Row;
+    using Anchor = MessageListRows::Anchor;
 
-    // A place in the content: a row (-1: none) and an offset from its top (negative above it).
-    struct Anchor {
-        int row = -1;
-        int offset = 0;
-    };
-
-    Row makeRow(int index) const;
     // The row at the top edge of the viewport, where the reader's view starts.
     Anchor topAnchor();
-    void ensureTops();
-    void invalidateFrom(int index);
     int measure(QWidget* widget) const;
     void build(int index);
     void discard(Row& row);
@@ -170,37 +157,25 @@ private:
     void scheduleFill();
     void fillOverscan();
     static QEvent::Type fillEvent();
-    void setScrollValue(int value);
-    void updateScrollRange();
     void updateJumpButton();
     void animateInsert(int index);
     void fadeOutGhost(QWidget* widget);
-    void onUserScrollAction();
     void onDataChanged(int first, int last);
+    void applyChanges(const std::vector<int>& changed);
 
     RowFactory m_factory;
     RowUpdater m_updater;
-    const QAbstractItemModel* m_model = nullptr;
-    // Rows whose data changed since their widgets last took it, in the order of the changes.
-    std::vector<int> m_pendingChanges;
-    QTimer m_changeFrame;
-    QElapsedTimer m_lastChangeApplied;
-    HeightEstimator m_estimator;
-    std::function<bool(QWidget*)> m_keepAlive;
+    // The model's rows, and those whose data changed since their widgets last took it.
+    RowModelFeed* m_feed = nullptr;
 
-    std::vector<Row> m_rows;
-    std::vector<int> m_tops;
-    int m_topsValidUpTo = 0; // m_tops[i] is right for i < m_topsValidUpTo
-    int m_lastWidth = -1;
+    MessageListRows m_rows;
     // The rows laid out by the last pass (near the viewport).
     int m_first = 0;
     int m_last = -1;
     // Rows kept built away from the viewport (an open edit box).
-    QList<QPointer<QWidget>> m_keptAlive;
+    KeptAliveRows m_keptAlive;
 
     Insets m_insets;
-    bool m_followsEnd = true;
-    bool m_stick = true;
     int m_reportedContentHeight = -1;
     bool m_inLayout = false;
     bool m_layoutAgain = false;
@@ -208,9 +183,7 @@ private:
     bool m_fillPending = false;
     bool m_overscan = false; // rows beyond the viewport are built once the list has been painted
     bool m_overscanPending = false;
-    bool m_programmaticScroll = false;
-    QVariantAnimation* m_scrollAnimation = nullptr;
-    int m_scrollStart = 0;
+    EndFollower* m_follow = nullptr;
 
     ListDragWatcher* m_drag = nullptr;
     JumpToLatestButton* m_jump = nullptr;

@@ -4,8 +4,8 @@
 #include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownSelectionSpan.h"
 #include "markdown/MarkdownTextView.h"
+#include "markdown/ParallelTextLayout.h"
 #include "markdown/ToolCodeBlock.h"
-#include "media/MediaImageView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -14,13 +14,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <QSemaphore>
 
-#include <atomic>
-#include <memory>
 #include <vector>
 
 namespace quelm {
@@ -66,23 +61,12 @@ bool parsedWhole(const QString& text) {
 // Below this much text, laying the runs out one after the other is as fast.
 constexpr qsizetype kParallelLayoutCharacters = 16 * 1024;
 
-// Its threads stay: each keeps the font engines it loaded, which a new thread would load again.
-QThreadPool& layoutPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
-}
-
 } // namespace
 
 MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
     : QWidget(parent)
-    , m_media(media)
-    , m_selection(new MarkdownSelectionSpan(this, [this] { return textViews(); })) {
+    , m_selection(new MarkdownSelectionSpan(this, [this] { return textViews(); }))
+    , m_itemWidgets(media, m_selection, this) {
     setObjectName(QStringLiteral("markdownView"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // Of itself it draws only quote bars, repainted wherever their items move: growing as an
@@ -271,10 +255,7 @@ void MarkdownView::buildWaiting(qsizetype budget, QTextCursor edit, int firstIte
     if (!m_items.empty() && runDocument() && !isReferenced(m_blocks, int(m_items.size()) - 1)) {
         removeItem(int(m_items.size()) - 1);
     }
-    for (auto* spares : {&m_spareText, &m_spareCode, &m_spareImages}) {
-        qDeleteAll(*spares);
-        spares->clear();
-    }
+    m_itemWidgets.deleteSpares();
     // Only the runs that changed are measured and drawn again, from where they changed. A run
     // before the first block built again may have taken its text.
     int fromItem = std::min(firstItem, int(m_items.size()));
@@ -306,18 +287,7 @@ QTextDocument* MarkdownView::runDocument() const {
 
 void MarkdownView::removeItem(int index) {
     Item& item = m_items[size_t(index)];
-    switch (item.kind) {
-    case MarkdownPiece::Kind::Text:
-        // Deleted once the rebuild is over: its document may still be in the edit.
-        m_spareText.push_back(item.widget);
-        break;
-    case MarkdownPiece::Kind::Code:
-        m_spareCode.push_back(item.widget);
-        break;
-    case MarkdownPiece::Kind::Image:
-        m_spareImages.push_back(item.widget);
-        break;
-    }
+    m_itemWidgets.keepSpare(item.kind, item.widget);
     m_items.erase(m_items.begin() + index);
 }
 
@@ -355,39 +325,6 @@ void MarkdownView::truncate(qsizetype from) {
         removeItem(int(m_items.size()) - 1);
     }
     m_blocks.resize(from);
-}
-
-QWidget* MarkdownView::codeWidget(const MarkdownPiece& piece) {
-    MarkdownCodeBlock* code = nullptr;
-    if (!m_spareCode.empty()) {
-        code = static_cast<MarkdownCodeBlock*>(m_spareCode.front());
-        m_spareCode.erase(m_spareCode.begin());
-    } else {
-        code = new MarkdownCodeBlock(this);
-        m_selection->watch(code->codeBlock()->textView());
-    }
-    code->setCode(piece.code, piece.language);
-    return code;
-}
-
-QWidget* MarkdownView::imageWidget(const MarkdownPiece& piece) {
-    const QUrl source(piece.imageSource);
-    MediaImageView* image = nullptr;
-    // The same picture keeps its widget, so it is not fetched again.
-    auto same = std::find_if(m_spareImages.begin(), m_spareImages.end(),
-                             [&](QWidget* w) { return static_cast<MediaImageView*>(w)->rawURL() == source; });
-    if (same == m_spareImages.end() && !m_spareImages.empty()) {
-        same = m_spareImages.begin();
-    }
-    if (same != m_spareImages.end()) {
-        image = static_cast<MediaImageView*>(*same);
-        m_spareImages.erase(same);
-        image->setRawURL(source);
-    } else {
-        image = new MediaImageView(m_media, source, this);
-    }
-    image->setAccessibleDescription(piece.imageAlt);
-    return image;
 }
 
 void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run) {
@@ -440,7 +377,8 @@ void MarkdownView::append(Block& block, std::vector<MarkdownPiece> pieces, QText
         case MarkdownPiece::Kind::Image: {
             Item item;
             item.kind = piece.kind;
-            item.widget = piece.kind == MarkdownPiece::Kind::Code ? codeWidget(piece) : imageWidget(piece);
+            item.widget = piece.kind == MarkdownPiece::Kind::Code ? m_itemWidgets.codeWidget(piece)
+                                                                  : m_itemWidgets.imageWidget(piece);
             item.indent = piece.indent;
             item.quoteBars = piece.quoteBars;
             m_items.push_back(item);
@@ -553,31 +491,7 @@ bool MarkdownView::layOutRuns(int width, qsizetype budget) const {
     if (pending.size() < 2 || (budget == 0 && characters < kParallelLayoutCharacters)) {
         return !more;
     }
-    // Largest first, each thread taking the next run when done with one: no thread is left
-    // with a long tail while the others wait.
-    std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
-        return a.first->characterCount() > b.first->characterCount();
-    });
-    struct Shared {
-        std::atomic<size_t> next{0};
-        QSemaphore done;
-    };
-    auto shared = std::make_shared<Shared>();
-    const auto work = [shared, &pending] {
-        for (size_t i = shared->next++; i < pending.size(); i = shared->next++) {
-            pending[i].first->setTextWidth(pending[i].second);
-            pending[i].first->size();
-        }
-    };
-    const int helpers = std::min<int>(layoutPool().maxThreadCount(), int(pending.size()) - 1);
-    for (int i = 0; i < helpers; ++i) {
-        layoutPool().start([work, shared] {
-            work();
-            shared->done.release();
-        });
-    }
-    work();
-    shared->done.acquire(helpers);
+    ParallelTextLayout::layOut(pending);
     return !more;
 }
 

@@ -2,6 +2,7 @@
 
 #include "markdown/MarkdownBlockBuilder.h"
 #include "markdown/MarkdownIncrementalParser.h"
+#include "markdown/MarkdownItemWidgets.h"
 
 #include <QList>
 #include <QHash>
@@ -111,8 +112,6 @@ private:
     void markChanged(QWidget* run, int from);
     void removeItem(int item);
     void append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run);
-    QWidget* codeWidget(const MarkdownPiece& piece);
-    QWidget* imageWidget(const MarkdownPiece& piece);
     int itemHeight(const Item& item, int width) const;
     // Lays out the text runs not yet laid out at the width, side by side when there is much;
     // with a budget, about that many characters of them. Whether none is left.
@@ -130,8 +129,9 @@ private:
     void postSettleStep();
     void endSettling();
 
-    MediaLoader& m_media;
     MarkdownSelectionSpan* m_selection;
+    // Code block and image widgets, and those of removed items until the rebuild takes them again.
+    MarkdownItemWidgets m_itemWidgets;
     // The whole text set while a slice of it is shown; empty once caught up.
     QString m_ahead;
     bool m_nextSlicePosted = false;
@@ -149,11 +149,7 @@ private:
     QList<Block> m_blocks; // the parser's blocks as built; those after them wait in m_waiting
     std::deque<Waiting> m_waiting;
     std::vector<Item> m_items;
-    // Widgets of removed items, taken again by the rebuild that removed them.
     QHash<QWidget*, int> m_changedRuns; // text runs the rebuild wrote into, from which position
-    std::vector<QWidget*> m_spareText;
-    std::vector<QWidget*> m_spareCode;
-    std::vector<QWidget*> m_spareImages;
     int m_buildCount = 0;
 };
 
