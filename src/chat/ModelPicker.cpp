@@ -1,6 +1,7 @@
 #include "chat/ModelPicker.h"
 
 #include "stores/agentsettings/QuelmSettingsStore.h"
+#include "ui/FocusRing.h"
 #include "appstate/SessionStatus.h"
 #include "core/Tasks.h"
 #include "ui/Icons.h"
@@ -9,6 +10,7 @@
 
 #include <QActionGroup>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -43,7 +45,8 @@ ModelPicker::ModelPicker(const SessionStatus& session, QuelmSettingsStore* setti
     , m_store(settings) {
     setObjectName(QStringLiteral("modelPicker"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring around the text.
+    row->setContentsMargins(5, 2, 5, 2);
     row->setSpacing(4);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("modelPickerText"));
@@ -104,6 +107,13 @@ void ModelPicker::update() {
     // fetches the new workspace's settings rather than showing the default.
     if (!m_store->settings() && !m_store->isLoading() && !m_store->loadError()) {
         m_load->restart();
+    }
+}
+
+void ModelPicker::paintEvent(QPaintEvent*) {
+    if (hasFocus()) {
+        QPainter p(this);
+        FocusRing::paint(p, QRectF(rect()));
     }
 }
 

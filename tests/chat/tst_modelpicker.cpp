@@ -1,11 +1,15 @@
 #include "chat/ModelPicker.h"
 
 #include "stores/agentsettings/QuelmSettingsStore.h"
+#include "support/AccentPixels.h"
 #include "support/AppStateHarness.h"
 #include "devservice/AgentState.h"
 #include "support/UntrustedText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
@@ -35,6 +39,7 @@ void setRole(const QString& role) {
         s.me.insert("workspaces", workspaces);
     });
 }
+
 
 } // namespace
 
@@ -161,6 +166,30 @@ private slots:
         picker.show();
         waitForRequestsSent(devService());
         QCOMPARE(devService().requests("GET", "/v1/settings").size(), 0u);
+    }
+
+    // Reached with Tab, the menu form shows a ring: without one, nothing on screen says where the
+    // keyboard went.
+    void showsWhereTheKeyboardIs() {
+        signIn();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        layout->addWidget(before);
+        auto* picker = new ModelPicker(*m_state, m_state->quelmSettings(), QFont(), &window);
+        layout->addWidget(picker);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(m_state->quelmSettings()->settings());
+        QVERIFY(picker->isMenu());
+        before->setFocus();
+        const int without = accentPixels(picker);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), picker);
+        const int with = accentPixels(picker);
+        QVERIFY2(with >= without + 2 * (picker->width() + picker->height()) / 3,
+                 qPrintable(QStringLiteral("%1 accent pixels unfocused, %2 focused").arg(without).arg(with)));
     }
 
     // A switch of workspace starts the stores afresh; the picker on screen shows the new

@@ -5,6 +5,7 @@
 #include "chat/PromptSuggestionChip.h"
 #include "shell/sidebar/SidebarSectionRow.h"
 #include "shell/signin/PressableButton.h"
+#include "support/AccentPixels.h"
 #include "ui/CopyFlashButton.h"
 #include "ui/NavigationStack.h"
 #include "ui/Style.h"
@@ -22,26 +23,10 @@
 #include <memory>
 
 using namespace quelm;
+using namespace quelm::test;
 
 namespace {
 
-// Pixels of the widget's picture close to the accent colour.
-int accentPixels(QWidget* widget) {
-    const QImage image = widget->grab().toImage();
-    const QColor accent = Style::accentColor();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - accent.red()) + qAbs(c.green() - accent.green()) +
-                    qAbs(c.blue() - accent.blue()) <
-                60) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
 
 struct EscapeCounter : QObject {
     int count = 0;
