@@ -7,6 +7,7 @@
 #include "stores/workspace/ProfileStore.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -179,6 +180,8 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         reportButton(static_cast<QWidget*>(watched));
+        reportText(static_cast<QWidget*>(watched));
+        reportVersions(static_cast<QWidget*>(watched));
         reportRow(static_cast<QWidget*>(watched));
         reportVideoArea(static_cast<QWidget*>(watched));
         const auto* widget = static_cast<QWidget*>(watched);
@@ -244,6 +247,56 @@ void StateTrace::reportButton(QWidget* widget) {
     if (known == m_buttonPlaces.cend() || *known != centre) {
         m_buttonPlaces.insert(widget->objectName(), centre);
         line(QStringLiteral("button %1 %2 %3").arg(widget->objectName()).arg(centre.x()).arg(centre.y()));
+    }
+}
+
+void StateTrace::reportText(QWidget* widget) {
+    // The quick-ask panel's questions, each text once as it is first painted: what the panel
+    // shows of a question, not what the transcript holds.
+    if (widget->objectName() != QLatin1String("quickAskQuestion")) {
+        return;
+    }
+    const auto* label = qobject_cast<QLabel*>(widget);
+    if (!label || m_paintedTexts.contains(label->text())) {
+        return;
+    }
+    m_paintedTexts.insert(label->text());
+    line(QStringLiteral("text quickAskQuestion ") + label->text().simplified());
+}
+
+void StateTrace::reportVersions(QWidget* widget) {
+    // A question's version switcher as painted, and the part of the screen its list shows, both
+    // on the screen: a test compares them with what the display really holds there. Reported
+    // from the counter, which draws whenever the switcher does.
+    if (widget->objectName() != QLatin1String("branchCounter")) {
+        return;
+    }
+    const QWidget* switcher = widget->parentWidget();
+    const QWidget* list = switcher;
+    while (list && !(list->objectName() == QLatin1String("messageList") &&
+                     qobject_cast<const QAbstractScrollArea*>(list))) {
+        list = list->parentWidget();
+    }
+    if (!switcher || !list) {
+        return;
+    }
+    const QWidget* viewport = static_cast<const QAbstractScrollArea*>(list)->viewport();
+    const QRect place(switcher->mapToGlobal(QPoint(0, 0)), switcher->size());
+    const QRect shown(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QString text = QStringLiteral("area %1 %2 %3 %4 %5 in %6 %7 %8 %9 %10")
+                             .arg(switcher->objectName())
+                             .arg(place.x())
+                             .arg(place.y())
+                             .arg(place.width())
+                             .arg(place.height())
+                             .arg(list->objectName())
+                             .arg(shown.x())
+                             .arg(shown.y())
+                             .arg(shown.width())
+                             .arg(shown.height());
+    if (text != m_versionsArea) {
+        m_versionsArea = text;
+        line(text);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 
 class QAbstractItemView;
@@ -27,7 +28,8 @@ class ContentView;
 // how many rows each named list held when it was painted, once per change, and the note of a
 // list that shows only its first rows when it is shown. Row menus and confirmations say when
 // they are up, tooltips what they show. An answer's video area says its drawn size and whether
-// the player or the placeholder fills it.
+// the player or the placeholder fills it. A question's version switcher says where it is drawn
+// and what part of the screen its list shows; the quick-ask panel's questions, the text each shows.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ private:
     void reportBuilding(const QString& window);
     void reportPopup(QWidget* widget);
     void reportButton(QWidget* widget);
+    void reportText(QWidget* widget);
+    void reportVersions(QWidget* widget);
     void reportRow(QWidget* viewport);
     void reportItems(QAbstractItemView* view);
     void reportRowCount(QAbstractItemView* view);
@@ -54,10 +58,12 @@ private:
     AppState& m_state;
     QString m_workspace;
     QHash<QString, QPoint> m_buttonPlaces;
+    QSet<QString> m_paintedTexts;
     QHash<QString, QRect> m_rowPlaces;
     QHash<QString, int> m_rowCounts;
     QPointer<QWidget> m_lastNote;
     QString m_videoArea;
+    QString m_versionsArea;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;

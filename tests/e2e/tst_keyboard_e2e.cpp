@@ -8,8 +8,11 @@
 #include "support/AppSession.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRect>
 #include <QTest>
 
 using namespace quelm;
@@ -53,6 +56,40 @@ class TestKeyboardEndToEnd : public QObject {
         return all.mid(qMax(0, int(all.size()) - 8)).join(QLatin1Char('\n'));
     }
     int lines(const QString& prefix) { return int(m_session.output().count(prefix)); }
+    // Something is drawn on this part of the screen: enough of its pixels stand out from its most
+    // common colour, the background. A control the window painted but the display never got
+    // leaves the plain background of its row.
+    static bool drawnOn(const QImage& part, QString* why) {
+        const QImage image = part.convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                ++counts[image.pixel(x, y)];
+            }
+        }
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(background)) {
+                background = it.key();
+            }
+        }
+        int standingOut = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background)) +
+                        qAbs(qBlue(p) - qBlue(background)) >
+                    96) {
+                    ++standingOut;
+                }
+            }
+        }
+        *why = QStringLiteral("%1 of %2 pixels stand out from the background %3")
+                   .arg(standingOut)
+                   .arg(image.width() * image.height())
+                   .arg(QColor(background).name());
+        return standingOut * 50 >= image.width() * image.height();
+    }
     // Opens a footer section with the keyboard (Space, or Return) and waits for it.
     bool openSection(const QString& section, const QString& key = QStringLiteral("space")) {
         if (!m_session.tabTo(QStringLiteral("sectionRow_") + section)) {
@@ -124,8 +161,13 @@ private slots:
         m_session.key(QStringLiteral("Escape"));
         QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(recent()));
 
-        // An edit sent with Ctrl+Return: the question's versions show at once, "‹ 2 / 2 ›".
+        // An edit sent with Ctrl+Return, the pointer away: the question's versions show at once,
+        // "‹ 2 / 2 ›", on the screen and not only in the window's paint.
         QVERIFY(m_session.latestLine(QStringLiteral("[StateTrace] button branchCounter "), {}, 0).isEmpty());
+        const QRect screen = AppSession::screenRect();
+        AppSession::run(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(screen.right()), QString::number(screen.bottom())});
         QVERIFY2(m_session.press(QStringLiteral("editMessageButton")), qPrintable(recent()));
         QVERIFY2(focusOn(QStringLiteral("editField")), qPrintable(recent()));
         m_session.type(QStringLiteral(", edited"));
@@ -140,6 +182,17 @@ private slots:
         QVERIFY2(!m_session.latestLine(QStringLiteral("[StateTrace] button branchCounter ")).isEmpty(),
                  qPrintable(recent()));
         QVERIFY(m_session.screenshot("keyboard-edit-versions.png"));
+        // Where the switcher was last painted, and the part of the screen its list shows.
+        const QStringList area = m_session.latestLine(QStringLiteral("[StateTrace] area branchNavigator "))
+                                     .split(QLatin1Char(' '));
+        QCOMPARE(area.size(), 13);
+        const QRect switcher(area[3].toInt(), area[4].toInt(), area[5].toInt(), area[6].toInt());
+        const QRect list(area[9].toInt(), area[10].toInt(), area[11].toInt(), area[12].toInt());
+        QVERIFY2(!switcher.isEmpty() && list.contains(switcher), qPrintable(area.join(QLatin1Char(' '))));
+        const QImage shown(m_session.artifactsPath() + QStringLiteral("/keyboard-edit-versions.png"));
+        QVERIFY(shown.rect().contains(switcher));
+        QString why;
+        QVERIFY2(drawnOn(shown.copy(switcher), &why), qPrintable(why));
     }
 
     // Continue and Regenerate pressed with Space hide with the answer's other actions while it

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPoint>
 #include <QRect>
 #include <QSettings>
@@ -132,6 +134,72 @@ private slots:
         m_session.stop();
         m_tray.reset();
         m_windowManager.reset();
+    }
+
+    // The panel and the main window show one conversation: a question asked in the panel and
+    // edited in the main window (the panel's rows offer no edit of their own) shows its new text
+    // when the panel comes back.
+    void quickAskShowsAnEditedQuestion() {
+        const auto answered = [this](qsizetype before) {
+            return QTest::qWaitFor(
+                [&] {
+                    return m_session.output().count(QStringLiteral("[StateTrace] isStreaming false")) >
+                           before;
+                },
+                patience(30000));
+        };
+        const auto focusOn = [this](const QString& name) {
+            return QTest::qWaitFor([&] { return m_session.focused() == name; }, patience(10000));
+        };
+        // Short answers, so that the question stays in the panel's view, its row built, while the
+        // panel is hidden: a row scrolled away is built anew from the edited message anyway.
+        dev::ScriptedResponse shortAnswer;
+        shortAnswer.contentType = "text/event-stream";
+        shortAnswer.headers.push_back({"x-conversation-id", "conv-panel-edit"});
+        for (const QJsonObject& frame : {QJsonObject{{"type", "text-delta"}, {"delta", "A short answer."}},
+                                         QJsonObject{{"type", "finish"}}}) {
+            shortAnswer.chunks.push_back(
+                "data: " + QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() + "\n\n");
+        }
+        shortAnswer.times = 2;
+        m_session.service().script("POST", "/v1/chat", shortAnswer);
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+        QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
+        qsizetype answers = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
+        m_session.type(QStringLiteral("Asked from the panel"));
+        m_session.key(QStringLiteral("Return"));
+        QVERIFY2(answered(answers), qPrintable(m_session.output().right(1500)));
+        QVERIFY2(
+            m_session.waitForLine(QStringLiteral("[StateTrace] text quickAskQuestion Asked from the panel")),
+            qPrintable(m_session.output().right(1500)));
+
+        // The panel's Open brings the main window up with the conversation.
+        m_session.key(QStringLiteral("ctrl+o"));
+        QVERIFY(QTest::qWaitFor([] { return shownWindow("^Ask quelm$").isEmpty(); }, patience(20000)));
+        QVERIFY2(focusOn(QStringLiteral("composerInput")), qPrintable(m_session.output().right(1500)));
+        QVERIFY2(m_session.press(QStringLiteral("editMessageButton")),
+                 qPrintable(m_session.output().right(1500)));
+        QVERIFY2(focusOn(QStringLiteral("editField")), qPrintable(m_session.output().right(1500)));
+        m_session.type(QStringLiteral(", edited"));
+        answers = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
+        m_session.key(QStringLiteral("ctrl+Return"));
+        QVERIFY2(answered(answers), qPrintable(m_session.output().right(1500)));
+
+        // The panel comes back with the main window closed: summoned over the main window that
+        // the app itself brought up, the panel loses the keyboard to it at once under this
+        // window manager, and hides, at times before its rows are painted.
+        m_session.key(QStringLiteral("alt+F4"));
+        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
+                 "the main window did not close");
+        QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
+        QVERIFY2(m_session.waitForLine(
+                     QStringLiteral("[StateTrace] text quickAskQuestion Asked from the panel, edited")),
+                 qPrintable(m_session.output().right(1500)));
+        QVERIFY(m_session.screenshot("panels-quick-ask-edited.png"));
+        // Open brings the main window back for the tests after this one.
+        m_session.key(QStringLiteral("ctrl+o"));
+        QVERIFY2(!waitForWindow("^quelm$").isEmpty(), "the main window did not come up");
+        QVERIFY(QTest::qWaitFor([] { return shownWindow("^Ask quelm$").isEmpty(); }, patience(20000)));
     }
 
     // Closed, the main window takes its menu bar along; the keys of its commands work on from the
