@@ -163,7 +163,12 @@ private slots:
         }
         shortAnswer.times = 2;
         m_session.service().script("POST", "/v1/chat", shortAnswer);
+        // Asked with the main window closed: summoned over the main window, the panel loses the
+        // keyboard to it at times under this window manager (see the second showing).
         QVERIFY(!m_session.activateMainWindow().isEmpty());
+        m_session.key(QStringLiteral("alt+F4"));
+        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
+                 "the main window did not close");
         QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
         qsizetype answers = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
         m_session.type(QStringLiteral("Asked from the panel"));
@@ -196,19 +201,19 @@ private slots:
                      QStringLiteral("[StateTrace] text quickAskQuestion Asked from the panel, edited")),
                  qPrintable(m_session.output().right(1500)));
         QVERIFY(m_session.screenshot("panels-quick-ask-edited.png"));
-        // Open brings the main window back for the tests after this one.
-        m_session.key(QStringLiteral("ctrl+o"));
-        QVERIFY2(!waitForWindow("^quelm$").isEmpty(), "the main window did not come up");
+        m_session.key(QStringLiteral("Escape"));
         QVERIFY(QTest::qWaitFor([] { return shownWindow("^Ask quelm$").isEmpty(); }, patience(20000)));
     }
 
     // Closed, the main window takes its menu bar along; the keys of its commands work on from the
     // quick-ask panel and the search palette.
     void commandsWithTheMainWindowClosed() {
-        QVERIFY(!m_session.activateMainWindow().isEmpty());
-        m_session.key("alt+F4");
-        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
-                 "the main window did not close");
+        if (!shownWindow("^quelm$").isEmpty()) {
+            QVERIFY(!m_session.activateMainWindow().isEmpty());
+            m_session.key("alt+F4");
+            QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
+                     "the main window did not close");
+        }
         QVERIFY(m_session.process()->state() == QProcess::Running);
 
         // From the quick-ask panel Ctrl+K opens the palette, and from the palette Ctrl+2 shows the
