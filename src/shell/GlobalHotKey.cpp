@@ -227,6 +227,17 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
     }
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & ~0x80;
+    if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+        // While the hot key is held the server grabs the keyboard for us: it tells the focused
+        // window that it lost the keyboard (before the key's press), and once the key is up that
+        // it has it again. Neither is a change of focus, and the second comes after the handler
+        // may have shown and activated a panel: Qt would hand the keyboard back to the window
+        // below, and the panel, which hides when it loses the keyboard, would go at once. So no
+        // grab's news reaches Qt (a grab by another program changes no focus either); a focus
+        // that really moves while a grab lasts is reported apart, and passes.
+        const quint8 mode = reinterpret_cast<xcb_focus_in_event_t*>(event)->mode;
+        return mode == XCB_NOTIFY_MODE_GRAB || mode == XCB_NOTIFY_MODE_UNGRAB;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
         return false;
     }

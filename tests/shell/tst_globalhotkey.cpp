@@ -3,11 +3,14 @@
 
 #include "shell/GlobalHotKey.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -49,6 +52,23 @@ public:
 private:
     xcb_connection_t* m_connection;
 };
+
+// Sees the focus news of the keyboard grab's end, before anyone else's filter.
+struct UngrabWatch : QAbstractNativeEventFilter {
+    bool seen = false;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type == "xcb_generic_event_t") {
+            auto* event = static_cast<xcb_generic_event_t*>(message);
+            seen = seen || ((event->response_type & ~0x80) == XCB_FOCUS_IN &&
+                            reinterpret_cast<xcb_focus_in_event_t*>(event)->mode == XCB_NOTIFY_MODE_UNGRAB);
+        }
+        return false;
+    }
+};
+
+bool xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
 
 } // namespace
 
@@ -97,6 +117,40 @@ private slots:
                  0);
         QTRY_COMPARE(presses, 1);
         QCOMPARE(thread, qApp->thread());
+    }
+
+    // While the key is held the server grabs the keyboard, telling the focused window that it
+    // lost the keyboard and, once the key is up, that it has it back: no change of focus. A
+    // window that the handler made active meanwhile stays active when the key comes up.
+    void keyUpLeavesTheHandlersWindowActive() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            QSKIP("xdotool is not installed");
+        }
+        QWidget below;
+        below.setWindowTitle(QStringLiteral("below"));
+        below.show();
+        below.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&below));
+        QWidget panel;
+        GlobalHotKey hotKey;
+        QVERIFY(hotKey.registerHotKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Space, [&] {
+            panel.show();
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(&panel);
+            QT_WARNING_POP
+        }));
+        UngrabWatch watch;
+        qApp->installNativeEventFilter(&watch);
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+space")}));
+        QTRY_COMPARE(QApplication::activeWindow(), &panel);
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift+space")}));
+        QTRY_VERIFY(watch.seen);
+        // What Qt made of it is handed on within the next turns of the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        qApp->removeNativeEventFilter(&watch);
+        QCOMPARE(QApplication::activeWindow(), &panel);
     }
 };
 
