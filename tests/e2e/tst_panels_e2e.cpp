@@ -163,12 +163,8 @@ private slots:
         }
         shortAnswer.times = 2;
         m_session.service().script("POST", "/v1/chat", shortAnswer);
-        // Asked with the main window closed: summoned over the main window, the panel loses the
-        // keyboard to it at times under this window manager (see the second showing).
+        // Summoned over the main window, which has the keyboard: the panel keeps it.
         QVERIFY(!m_session.activateMainWindow().isEmpty());
-        m_session.key(QStringLiteral("alt+F4"));
-        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
-                 "the main window did not close");
         QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
         qsizetype answers = m_session.output().count(QStringLiteral("[StateTrace] isStreaming false"));
         m_session.type(QStringLiteral("Asked from the panel"));
@@ -190,17 +186,13 @@ private slots:
         m_session.key(QStringLiteral("ctrl+Return"));
         QVERIFY2(answered(answers), qPrintable(m_session.output().right(1500)));
 
-        // The panel comes back with the main window closed: summoned over the main window that
-        // the app itself brought up, the panel loses the keyboard to it at once under this
-        // window manager, and hides, at times before its rows are painted.
-        m_session.key(QStringLiteral("alt+F4"));
-        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^quelm$").isEmpty(); }, patience(20000)),
-                 "the main window did not close");
+        // The panel comes back over the main window that the app itself brought up.
         QVERIFY2(openQuickAsk(), qPrintable(m_session.output().right(900)));
         QVERIFY2(m_session.waitForLine(
                      QStringLiteral("[StateTrace] text quickAskQuestion Asked from the panel, edited")),
                  qPrintable(m_session.output().right(1500)));
         QVERIFY(m_session.screenshot("panels-quick-ask-edited.png"));
+        QCOMPARE(m_session.focused(), QStringLiteral("quickAskField"));
         m_session.key(QStringLiteral("Escape"));
         QVERIFY(QTest::qWaitFor([] { return shownWindow("^Ask quelm$").isEmpty(); }, patience(20000)));
     }
