@@ -209,7 +209,8 @@ private slots:
         m_session.service().clearLog();
         QVERIFY2(m_session.press(QStringLiteral("deleteWorkspace")), qPrintable(m_session.output()));
         // Nothing is deleted before the confirmation is answered.
-        QVERIFY(!m_session.window(QStringLiteral("^Delete this workspace\\?$")).isEmpty());
+        QVERIFY2(m_session.waitForLine(QStringLiteral("[StateTrace] shown deleteConfirmation")),
+                 qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("workspace-delete-confirmation.png"));
         QVERIFY(m_session.service().requests("DELETE", "/v1/workspaces/acme").empty());
 

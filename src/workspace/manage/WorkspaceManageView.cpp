@@ -102,8 +102,10 @@ void WorkspaceManageView::askToDelete() {
         return;
     }
     // Shown window-modal and answered through signals: nothing here waits for it.
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Delete this workspace?"),
-                                tr("Delete this workspace?"), QMessageBox::NoButton, this);
+    // The question is the box's text; the window keeps the application's name, as the chat's
+    // confirmation does (a window manager cut the question short in a narrow title bar).
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), tr("Delete this workspace?"),
+                                QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
     MessageBoxText::setDetail(box,
                               tr("\"%1\" will be permanently removed.").arg(PlainText::isolatedName(m_name)));
