@@ -11,6 +11,7 @@
 #include "admin/AdminWorkspacesModel.h"
 #include "admin/AdminWorkspacesView.h"
 #include "stores/admin/AdminStore.h"
+#include "support/ScriptedAnswer.h"
 #include "support/AppStateHarness.h"
 #include "devservice/AdminFixtures.h"
 #include "ui/ElidedLabel.h"
@@ -37,13 +38,7 @@ using namespace quelm::test;
 
 namespace {
 
-dev::ScriptedResponse answer(int status, std::string body, int times = -1) {
-    dev::ScriptedResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    r.times = times;
-    return r;
-}
+using test::scriptedAnswer;
 
 // "title = value" per form row, headers as "# title".
 QStringList formRows(const FormListModel* model) {
@@ -157,7 +152,7 @@ private slots:
     void overview() {
         devService().script(
             "GET", "/v1/admin/overview",
-            answer(200,
+            scriptedAnswer(200,
                    R"({"totals":{"users":1234567,"workspaces":0,"memberships":3,"workspaces_with_quelm":2},
 "trend":{"users_last_7d":0,"users_last_30d":99,"workspaces_last_7d":4,"workspaces_last_30d":98},
 "recent_users":[{"id":"u1","email":"a@example.com"},{"id":"u2","email":"b@example.com","display_name":"",
@@ -208,7 +203,7 @@ private slots:
         };
         devService().script(
             "GET", "/v1/admin/overview",
-            answer(200, QJsonDocument(overview).toJson(QJsonDocument::Compact).toStdString()));
+            scriptedAnswer(200, QJsonDocument(overview).toJson(QJsonDocument::Compact).toStdString()));
         Fixture f;
         auto* screen = f.show<AdminOverviewView>();
         QTRY_VERIFY(f.store()->overview());
@@ -249,7 +244,7 @@ private slots:
         QCOMPARE(listRow(users->model(), 3), QStringLiteral("user00004@example.com | user00004@example.com | "
                                                             "· 3 workspaces"));
 
-        devService().script("GET", "/v1/admin/users", answer(500, "down"));
+        devService().script("GET", "/v1/admin/users", scriptedAnswer(500, "down"));
         users->hide();
         users->show();
         QTRY_VERIFY(f.store()->loadError().has_value());
@@ -257,7 +252,7 @@ private slots:
         QCOMPARE(users->container()->shown(), AsyncContentView::Shown::Content);
         QCOMPARE(users->model()->rowCount(), 40);
 
-        devService().script("GET", "/v1/admin/workspaces", answer(200, R"({"workspaces":[]})"));
+        devService().script("GET", "/v1/admin/workspaces", scriptedAnswer(200, R"({"workspaces":[]})"));
         auto* workspaces = new AdminWorkspacesView(f.state->admin());
         f.stack->push(workspaces);
         QTRY_COMPARE(workspaces->container()->shown(), AsyncContentView::Shown::Empty);
@@ -335,7 +330,7 @@ private slots:
         QFETCH(QStringList, rows);
         devService().script(
             "GET", "/v1/admin/workspaces/empty",
-            answer(200, (R"({"workspace":{"id":"w","slug":"empty","name":"E"},"members":[])" + extra + "}")
+            scriptedAnswer(200, (R"({"workspace":{"id":"w","slug":"empty","name":"E"},"members":[])" + extra + "}")
                             .toStdString()));
         Fixture f;
         auto* detail = f.show<AdminWorkspaceDetailView>(QStringLiteral("empty"), QStringLiteral("E"));
@@ -382,7 +377,7 @@ private slots:
         auto* errorRow = screen->findChild<QWidget*>("actionErrorRow");
         QVERIFY(errorRow->isHidden());
 
-        devService().script("DELETE", "/v1/admin/catalog/a", answer(403, "not yours", 1));
+        devService().script("DELETE", "/v1/admin/catalog/a", scriptedAnswer(403, "not yours", 1));
         screen->deleteRow(0);
         QTRY_VERIFY(!errorRow->isHidden());
         QCOMPARE(screen->findChild<QLabel*>("actionErrorText")->text(),

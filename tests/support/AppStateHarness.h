@@ -13,6 +13,7 @@
 #include "service/HTTP.h"
 #include "support/ItemModelChecks.h"
 #include "support/MemoryTokenStore.h"
+#include "support/ScriptedAnswer.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -198,11 +199,7 @@ inline void scriptAnswer(std::initializer_list<QJsonObject> frames, bool stall =
 }
 
 inline dev::ScriptedResponse plainAnswer(int status, std::string body, int times = -1) {
-    dev::ScriptedResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    r.times = times;
-    return r;
+    return scriptedAnswer(status, std::move(body), times);
 }
 
 // Starts a coroutine and reports when it has ended.

@@ -5,6 +5,7 @@
 #include "service/HTTP.h"
 #include "service/auth/AuthClient.h"
 #include "support/MemoryTokenStore.h"
+#include "support/ScriptedAnswer.h"
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
@@ -64,12 +65,7 @@ public:
 
     static dev::ScriptedResponse answer(int status, std::string body, int times = -1,
                                         std::shared_ptr<dev::Gate> gate = nullptr) {
-        dev::ScriptedResponse r;
-        r.status = status;
-        r.body = std::move(body);
-        r.times = times;
-        r.gate = std::move(gate);
-        return r;
+        return scriptedAnswer(status, std::move(body), times, std::move(gate));
     }
 
     dev::DevService service;

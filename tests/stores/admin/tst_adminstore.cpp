@@ -9,6 +9,7 @@
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
 #include "service/auth/AuthClient.h"
+#include "support/ScriptedAnswer.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
@@ -25,13 +26,7 @@ namespace {
 const char* kUsers = "/v1/admin/users";
 const char* kCatalog = "/v1/admin/catalog";
 
-dev::ScriptedResponse answer(int status, std::string body, int times = -1) {
-    dev::ScriptedResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    r.times = times;
-    return r;
-}
+using test::scriptedAnswer;
 
 QStringList catalogIds(const AdminStore& store) {
     QStringList ids;
@@ -143,13 +138,13 @@ private slots:
     void failedReloadKeepsTheList() {
         auto store = makeStore();
         runTask(store->loadUsers());
-        m_service.script("GET", kUsers, answer(500, "  overloaded \n", 1));
+        m_service.script("GET", kUsers, scriptedAnswer(500, "  overloaded \n", 1));
         runTask(store->loadUsers());
         QCOMPARE(store->users()->size(), 300);
         QCOMPARE(store->loadError(), std::optional<QString>("Request failed (HTTP 500): overloaded"));
 
         m_service.script("GET", kUsers,
-                         answer(200, R"({"users":[{"id":"u","email":"e","workspace_count":"1"}]})", 1));
+                         scriptedAnswer(200, R"({"users":[{"id":"u","email":"e","workspace_count":"1"}]})", 1));
         runTask(store->loadUsers());
         QCOMPARE(store->users()->size(), 300);
         QVERIFY(store->loadError().has_value());
@@ -209,7 +204,7 @@ private slots:
             expected = e.description();
         }
         QVERIFY(!expected.isEmpty());
-        m_service.script("GET", path.toStdString(), answer(200, broken, 1));
+        m_service.script("GET", path.toStdString(), scriptedAnswer(200, broken, 1));
         runTask(load());
         QCOMPARE(store->loadError(), std::optional<QString>(expected));
         QCOMPARE(size(), users ? 300 : 50);
@@ -229,7 +224,7 @@ private slots:
 
         QSignalSpy changed(store.get(), &AdminStore::usersChanged);
         m_service.script("GET", kUsers,
-                         answer(200, R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})", 1));
+                         scriptedAnswer(200, R"({"users":[{"id":"u1","email":"a@b","workspace_count":1}]})", 1));
         runTask(store->loadUsers());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(store->users()->size(), 1);
@@ -240,7 +235,7 @@ private slots:
     // workspace asked for earlier is dropped, whichever arrives last.
     void detailShowsOnlyTheLastWorkspaceAskedFor() {
         auto store = makeStore();
-        m_service.script("GET", kUsers, answer(500, "down", 1));
+        m_service.script("GET", kUsers, scriptedAnswer(500, "down", 1));
         runTask(store->loadUsers());
         QVERIFY(store->loadError());
         runTask(store->loadWorkspaceDetail(QStringLiteral("acme")));
@@ -285,13 +280,13 @@ private slots:
         runTask(store->loadCatalog());
         QSignalSpy loading(store.get(), &Store::isLoadingChanged);
 
-        m_service.script("DELETE", "/v1/admin/catalog/sheet-helper", answer(409, "in use", 1));
+        m_service.script("DELETE", "/v1/admin/catalog/sheet-helper", scriptedAnswer(409, "in use", 1));
         runTask(store->deleteCatalogEntry(QStringLiteral("sheet-helper")));
         QCOMPARE(store->actionError(), std::optional<QString>("Request failed (HTTP 409): in use"));
         QCOMPARE(catalogIds(*store).size(), 6);
         QCOMPARE(store->loadError(), std::nullopt);
 
-        m_service.script("GET", kCatalog, answer(503, "", 1));
+        m_service.script("GET", kCatalog, scriptedAnswer(503, "", 1));
         runTask(store->deleteCatalogEntry(QStringLiteral("sheet-helper")));
         QCOMPARE(store->actionError(), std::optional<QString>("Request failed (HTTP 503)"));
         QVERIFY(catalogIds(*store).contains("sheet-helper"));
@@ -332,7 +327,7 @@ private slots:
         auto store = makeStore();
         runTask(store->loadUsers());
         runTask(store->loadWorkspaceDetail(QStringLiteral("acme")));
-        m_service.script("GET", kCatalog, answer(500, "x", 1));
+        m_service.script("GET", kCatalog, scriptedAnswer(500, "x", 1));
         runTask(store->loadCatalog());
         auto gate = std::make_shared<dev::Gate>();
         dev::ScriptedResponse slow;

@@ -4,6 +4,7 @@
 #include "service/APIClient.h"
 #include "core/errors/APIError.h"
 #include "service/auth/AuthClient.h"
+#include "support/ScriptedAnswer.h"
 #include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
@@ -24,13 +25,7 @@ const std::string kOverview =
 "recent_users":[{"id":"u1","email":"a@example.com","display_name":null}],
 "recent_workspaces":[{"id":"w1","slug":"acme","name":"Acme","member_count":2}]})";
 
-dev::ScriptedResponse answer(int status, std::string body, int times = -1) {
-    dev::ScriptedResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    r.times = times;
-    return r;
-}
+using test::scriptedAnswer;
 
 } // namespace
 
@@ -55,7 +50,7 @@ private slots:
     void init() {
         m_service.clearScripts();
         m_service.clearLog();
-        m_service.script("GET", kOverviewPath, answer(403, R"({"error":"forbidden"})"));
+        m_service.script("GET", kOverviewPath, scriptedAnswer(403, R"({"error":"forbidden"})"));
     }
 
     void loadsTheSignedInUsersProfile() {
@@ -99,7 +94,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(bool, decodes);
         auto store = makeStore();
-        m_service.script("GET", kProfilePath, answer(200, body.toStdString()));
+        m_service.script("GET", kProfilePath, scriptedAnswer(200, body.toStdString()));
         runTask(store->load());
         QCOMPARE(store->profile().has_value(), decodes);
         QCOMPARE(store->loadError().has_value(), !decodes);
@@ -113,7 +108,7 @@ private slots:
         auto store = makeStore();
         runTask(store->load());
         QVERIFY(store->profile());
-        m_service.script("GET", kProfilePath, answer(500, "  down for maintenance \n", 1));
+        m_service.script("GET", kProfilePath, scriptedAnswer(500, "  down for maintenance \n", 1));
         runTask(store->load());
         QVERIFY(store->profile());
         QCOMPARE(store->loadError(),
@@ -142,7 +137,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(std::optional<bool>, superAdmin);
         auto store = makeStore();
-        m_service.script("GET", kOverviewPath, answer(status, body.toStdString()));
+        m_service.script("GET", kOverviewPath, scriptedAnswer(status, body.toStdString()));
         runTask(store->load());
         QCOMPARE(store->isSuperAdmin(), superAdmin);
         QVERIFY(store->profile());
@@ -157,7 +152,7 @@ private slots:
 
     void probeAfterFailedProfileAndLoadingUntilItAnswers() {
         auto store = makeStore();
-        m_service.script("GET", kProfilePath, answer(503, "", 1));
+        m_service.script("GET", kProfilePath, scriptedAnswer(503, "", 1));
         bool loadingWhenFailed = false;
         size_t probesWhenLoadingEnded = 0;
         connect(store.get(), &Store::isLoadingChanged, this, [&] {
@@ -175,7 +170,7 @@ private slots:
 
     void resetNotifications() {
         auto store = makeStore();
-        m_service.script("GET", kOverviewPath, answer(200, kOverview));
+        m_service.script("GET", kOverviewPath, scriptedAnswer(200, kOverview));
         runTask(store->load());
         QSignalSpy profile(store.get(), &ProfileStore::profileChanged);
         QSignalSpy loadError(store.get(), &Store::loadErrorChanged);
@@ -192,7 +187,7 @@ private slots:
     // A load that was running when the account changed must not fill the emptied store.
     void resetDropsALoadInFlight() {
         auto store = makeStore();
-        auto failing = answer(500, "");
+        auto failing = scriptedAnswer(500, "");
         auto held = std::make_shared<dev::Gate>();
         failing.gate = held;
         m_service.script("GET", kProfilePath, failing);
@@ -213,7 +208,7 @@ private slots:
 
     void forgottenAdministratorAnswerIsNotRestoredByAProbeInFlight() {
         auto store = makeStore();
-        auto overview = answer(200, kOverview);
+        auto overview = scriptedAnswer(200, kOverview);
         auto held = std::make_shared<dev::Gate>();
         overview.gate = held;
         m_service.script("GET", kOverviewPath, overview);
