@@ -11,6 +11,7 @@
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace quelm {
 
@@ -115,12 +116,9 @@ protected:
     // Records a failed action, unless it is stale or was merely cancelled.
     void failAction(Ticket t, const std::exception& error);
 
-    // The whole action pattern: `change()` sends the change; when it succeeds,
-    // `reload()` fetches the affected list and `assign(list)` stores it. A failure of
-    // either request lands in actionError. Gives whether both succeeded.
-    template <typename Change, typename Reload, typename Assign>
-    QCoro::Task<bool> runAction(Change change, Reload reload, Assign assign) {
-        const Ticket t = beginAction();
+    // Sends `change()` for the action `t`: false, with the failure recorded in actionError, when
+    // it failed. The store may be gone when it returns.
+    template <typename Change> QCoro::Task<bool> sendChange(Ticket t, Change change) {
         QPointer<ActionStore> self(this);
         try {
             co_await change();
@@ -130,7 +128,18 @@ protected:
             }
             co_return false;
         }
-        if (!self) {
+        co_return true;
+    }
+
+    // The whole action pattern: `change()` sends the change; when it succeeds,
+    // `reload()` fetches the affected list and `assign(list)` stores it. A failure of
+    // either request lands in actionError. Gives whether both succeeded.
+    template <typename Change, typename Reload, typename Assign>
+    QCoro::Task<bool> runAction(Change change, Reload reload, Assign assign) {
+        const Ticket t = beginAction();
+        QPointer<ActionStore> self(this);
+        const bool sent = co_await sendChange(t, std::move(change));
+        if (!sent || !self) {
             co_return false;
         }
         try {

@@ -155,12 +155,8 @@ QCoro::Task<void> WorkspaceStore::loadAudit(QString slug, CancelToken cancel) {
 template <typename Change> QCoro::Task<bool> WorkspaceStore::runMemberAction(QString slug, Change change) {
     const Ticket t = beginAction();
     QPointer<WorkspaceStore> self(this);
-    try {
-        co_await change();
-    } catch (const std::exception& e) {
-        if (self) {
-            failAction(t, e);
-        }
+    const bool sent = co_await sendChange(t, std::move(change));
+    if (!sent) {
         co_return false;
     }
     if (!self) {
