@@ -53,11 +53,14 @@ QCoro::Task<void> MembersListModel::compareInBackground(quint64 generation, Titl
         co_return;
     }
     --m_comparisons;
-    if (generation != m_generation) {
+    if (generation == m_generation) {
+        apply(std::move(changes));
+    } else {
         letGo(std::move(changes.rows));
-        co_return;
     }
-    apply(std::move(changes));
+    if (m_comparisons == 0) {
+        emit comparingFinished();
+    }
 }
 
 QList<MembersListModel::Row>

@@ -49,6 +49,10 @@ public:
     // The row of a member (by userId) or an invitation (by id); -1 when absent.
     int rowOf(Kind kind, const QString& id) const;
 
+signals:
+    // isComparing() turned false: the last comparison running has finished, applied or dropped.
+    void comparingFinished();
+
 private:
     struct Row {
         Kind kind;
