@@ -29,6 +29,7 @@
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "stores/workspace/WorkspaceStore.h"
 #include "workspace/audit/WorkspaceAuditView.h"
+#include "workspace/members/MembersListModel.h"
 #include "workspace/members/WorkspaceMembersView.h"
 #include "workspace/profile/ProfileView.h"
 
@@ -222,13 +223,15 @@ void BM_Members(benchmark::State& state) {
             state.SkipWithError("the members never showed");
             break;
         }
-        waitFor([store] { return !store->isLoading(); });
+        MembersListModel* model = screen->model();
+        const auto settled = [store, model] { return !store->isLoading() && !model->isComparing(); };
+        waitFor(settled);
         openNs.push_back(application().longestEventNs);
         application().longestEventNs = 0;
         state.ResumeTiming();
         // The same people again, as after any action on a row.
         auto reload = store->loadMembers(QStringLiteral("acme"));
-        waitFor([store] { return !store->isLoading(); });
+        waitFor(settled);
         state.PauseTiming();
         reloadNs.push_back(application().longestEventNs);
         screen.reset();

@@ -1,6 +1,7 @@
 // The members list follows new content row by row: rows come, go and change in place, so the
 // list's current row stays on its person; only people held before and after in another order
-// make it start again. Checked under the model tester for every change of a table.
+// make it start again. Checked under the model tester for every change of a table, and for
+// long lists, compared on a worker, when new content overtakes the content before it.
 
 #include "support/ItemModelChecks.h"
 #include "workspace/members/MembersListModel.h"
@@ -21,6 +22,16 @@ QList<WorkspaceMember> members(const QString& words) {
         id.remove(QLatin1Char('*'));
         out.append({id, id.toUpper() + (renamed ? QStringLiteral(" (renamed)") : QString()),
                     id + QStringLiteral("@example.com"), QStringLiteral("member")});
+    }
+    return out;
+}
+
+// The same, followed by more members than a list the model compares at once.
+QList<WorkspaceMember> longMembers(const QString& words) {
+    QList<WorkspaceMember> out = members(words);
+    for (qsizetype i = 0; i <= MembersListModel::kBackgroundRows; ++i) {
+        const QString id = QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0'));
+        out.append({id, id.toUpper(), id + QStringLiteral("@example.com"), QStringLiteral("member")});
     }
     return out;
 }
@@ -131,6 +142,51 @@ private slots:
             changed += change.at(1).toModelIndex().row() - change.at(0).toModelIndex().row() + 1;
         }
         QCOMPARE(changed, changedRows);
+    }
+
+    // Long lists are compared on a worker. Content given while earlier content is still being
+    // compared is what the list ends with, whichever comparison finishes first, and the current
+    // member keeps their row: rows change in place. A long word list is followed by many more
+    // members ("+").
+    void newestContentWins_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("newest");
+        QTest::newRow("long, long, long") << "a b c d e +"
+                                          << "a c d e +"
+                                          << "a b* d e +";
+        QTest::newRow("short, long, short") << "a b c d e"
+                                            << "a c d e +"
+                                            << "b* d e";
+        QTest::newRow("long, long, short") << "a b c d e +"
+                                           << "a c d e +"
+                                           << "b* d e";
+    }
+
+    void newestContentWins() {
+        QFETCH(QString, before);
+        QFETCH(QString, next);
+        QFETCH(QString, newest);
+        const auto content = [](const QString& words) {
+            return words.endsWith(QLatin1Char('+')) ? longMembers(words.chopped(1)) : members(words);
+        };
+        MembersListModel model;
+        test::checkItemModel(&model);
+        model.setContent(content(before), invites("i j"));
+        QTRY_VERIFY(!model.isComparing());
+        const QPersistentModelIndex current = model.index(model.rowOf(MembersListModel::Kind::Member, "e"));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+        model.setContent(content(next), invites("i j"));
+        model.setContent(content(newest), invites("j"));
+        QTRY_VERIFY(!model.isComparing());
+
+        MembersListModel expected;
+        expected.setContent(content(newest), invites("j"));
+        QTRY_VERIFY(!expected.isComparing());
+        QCOMPARE(rows(model), rows(expected));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(current.row(), model.rowOf(MembersListModel::Kind::Member, "e"));
     }
 };
 

@@ -2,6 +2,7 @@
 // screen's links by role and its empty and error states, the members screen's invitation
 // form and row controls, the audit log, and the guarded delete.
 
+#include "devservice/LongLists.h"
 #include "support/AppStateHarness.h"
 #include "support/Artifacts.h"
 #include "ui/AsyncContentView.h"
@@ -470,6 +471,22 @@ private slots:
         QTRY_VERIFY(!store->isLoading());
         QCOMPARE(list->currentIndex().data(MembersListModel::IdRole).toString(), current);
         QCOMPARE(list->currentIndex().row(), model->rowOf(MembersListModel::Kind::Member, current));
+    }
+
+    // Thousands of members: their rows are made on a worker, and the screen keeps its spinner
+    // until they are in rather than showing an empty list meanwhile.
+    void longMembersShowWithTheirRows() {
+        const int count = int(MembersListModel::kBackgroundRows) + 1;
+        dev::longlists::answerLong(
+            devService(), {"members", "/v1/workspaces/acme/members", {QStringList{"members"}}}, count);
+        auto view = show(std::make_unique<WorkspaceMembersView>(m_state->workspace(), "acme"));
+        bool emptyListShown = false;
+        // After the screen's own handler: what it shows once the members are in.
+        connect(m_state->workspace(), &WorkspaceStore::membersChanged, view.get(), [&] {
+            emptyListShown = emptyListShown || (view->listView() && view->model()->rowCount() <= 1);
+        });
+        QTRY_VERIFY(view->listView() && view->model()->rowCount() > count);
+        QVERIFY(!emptyListShown);
     }
 
     // Every member but the owner has a role picker and a remove button, whoever views the

@@ -29,6 +29,9 @@ template <typename R, typename Work> QCoro::Task<R> runInBackground(Work work) {
         }
     });
     Outcome outcome = co_await future;
+    // The future's own copy goes now: left there, the last owner of a long result would be
+    // the future's watcher, deleted on the GUI thread in an event of its own.
+    (void)future.takeResult();
     if (outcome.index() == 0) {
         std::rethrow_exception(std::get<0>(outcome));
     }

@@ -5,9 +5,11 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace quelm {
 
@@ -16,6 +18,15 @@ namespace {
 template <typename T> std::optional<T> held(const QHash<QString, T>& values, const QString& slug) {
     const auto it = values.constFind(slug);
     return it == values.constEnd() ? std::nullopt : std::optional<T>(*it);
+}
+
+// A workspace's list of a hundred thousand people takes several frames to free: the one a
+// reload replaces goes on a worker.
+template <typename T> void letGoInBackground(QList<T> list) {
+    constexpr qsizetype kFreedInBackground = 1000;
+    if (list.size() > kFreedInBackground) {
+        QThreadPool::globalInstance()->start([list = std::move(list)]() mutable { list = {}; });
+    }
 }
 
 using FailedInvites = QList<CreateInviteResult::Failed>;
@@ -96,7 +107,7 @@ QCoro::Task<void> WorkspaceStore::loadMembers(QString slug, CancelToken cancel) 
             co_return;
         }
         if (isCurrent(t)) {
-            m_members.insert(slug, std::move(members.members));
+            letGoInBackground(std::exchange(m_members[slug], std::move(members.members)));
             emit membersChanged();
         }
     } catch (...) {
@@ -134,9 +145,9 @@ QCoro::Task<void> WorkspaceStore::loadMembers(QString slug, CancelToken cancel) 
     }
     if (isCurrent(t)) {
         if (invites) {
-            m_invites.insert(slug, std::move(*invites));
+            letGoInBackground(std::exchange(m_invites[slug], std::move(*invites)));
         } else {
-            m_invites.remove(slug);
+            letGoInBackground(m_invites.take(slug));
         }
         emit invitesChanged();
     }

@@ -6,6 +6,8 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <utility>
 
@@ -26,10 +28,18 @@ public:
         MemberRoleRole // member or invitation: the raw role
     };
 
+    // Content with more rows than this, before or after, is compared with the rows held on a
+    // worker thread: a workspace of a hundred thousand people takes several frames to compare.
+    static constexpr qsizetype kBackgroundRows = 2000;
+
     using QAbstractListModel::QAbstractListModel;
 
+    // Short lists change at once; long ones once compared, the newest content winning over
+    // content given before it that is still being compared.
     void setContent(const QList<WorkspaceMember>& members,
                     const std::optional<QList<WorkspaceInvite>>& invites);
+    // Content given is still being compared on a worker: the rows may yet change.
+    bool isComparing() const { return m_comparisons > 0; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -38,6 +48,10 @@ public:
     Kind kind(int row) const;
     // The row of a member (by userId) or an invitation (by id); -1 when absent.
     int rowOf(Kind kind, const QString& id) const;
+
+signals:
+    // isComparing() turned false: the last comparison running has finished, applied or dropped.
+    void comparingFinished();
 
 private:
     struct Row {
@@ -53,11 +67,41 @@ private:
         bool sameRow(const Row& other) const;
         bool operator==(const Row&) const = default;
     };
-    // Moves from the rows held to `rows` with row signals; a reset only when rows held by both
-    // have changed order.
-    void update(QList<Row> rows);
+    // A run of rows told to the views: positions are those of the rows held at that step.
+    struct Step {
+        enum class What { Remove, Insert, Change, Reset } what;
+        qsizetype first = 0;
+        qsizetype last = 0;
+    };
+    // The new rows and the steps from the rows held to them.
+    struct Changes {
+        QList<Row> rows;
+        QList<Step> steps;
+    };
+    struct Titles {
+        QString members;
+        QString invites;
+    };
+
+    static QList<Row> makeRows(const Titles& titles, const QList<WorkspaceMember>& members,
+                               const std::optional<QList<WorkspaceInvite>>& invites);
+    // Rows go a run at a time from the bottom, then come a run at a time from the top, then
+    // change in place; a reset only when rows held by both have changed order. Reads only its
+    // arguments, so it runs on any thread.
+    static Changes compare(const QList<Row>& held, QList<Row> rows);
+    QCoro::Task<void> compareInBackground(quint64 generation, Titles titles, QList<WorkspaceMember> members,
+                                          std::optional<QList<WorkspaceInvite>> invites);
+    // Takes the steps with their row signals.
+    void apply(Changes changes);
+    // Long lists are freed on a worker: their hundreds of thousands of strings take longer than a frame.
+    static void letGo(QList<Row> rows);
 
     QList<Row> m_rows;
+    // Counts the content given: a comparison that finishes after newer content came is dropped.
+    // Only the newest content's steps change the rows, so a comparison's copy of them stays
+    // what they are until it finishes.
+    quint64 m_generation = 0;
+    int m_comparisons = 0;
 };
 
 } // namespace quelm

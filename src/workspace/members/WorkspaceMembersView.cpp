@@ -71,6 +71,7 @@ WorkspaceMembersView::WorkspaceMembersView(WorkspaceStore* store, QString slug, 
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
             &WorkspaceMembersView::keepKeyboardOffControls);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &WorkspaceMembersView::nameRowControls);
+    connect(m_model, &MembersListModel::comparingFinished, this, &WorkspaceMembersView::updateState);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,9 +105,12 @@ QListView* WorkspaceMembersView::listView() const {
 void WorkspaceMembersView::updateState() {
     WorkspaceStore* store = m_store;
     const bool held = store->members(m_slug).has_value();
+    // The rows of a long list are made on a worker: the spinner stays until they are in,
+    // rather than the list showing empty meanwhile.
+    const bool rowsComing = held && m_model->isComparing() && !m_content->contentWidget();
     AsyncContentView::State s;
     // Nothing held and nothing failed yet: the load is about to start.
-    s.isLoading = !held && (store->isLoading() || !store->loadError());
+    s.isLoading = rowsComing || (!held && (store->isLoading() || !store->loadError()));
     s.error = held ? std::nullopt : store->loadError();
     s.isEmpty = false;
     const QString current = m_slug;
