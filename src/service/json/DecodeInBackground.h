@@ -1,42 +1,16 @@
 #pragma once
 
+#include "core/RunInBackground.h"
 #include "service/json/JSONDecoder.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <utility>
-#include <variant>
 
 namespace quelm {
-
-// Runs `work` on a worker thread and resumes on the awaiting thread with its result, or there
-// throws its error unchanged.
-template <typename R, typename Work> QCoro::Task<R> runInBackground(Work work) {
-    // The error travels as a value: an exception escaping the worker would come back wrapped
-    // in QUnhandledException and lose the description the stores show.
-    using Outcome = std::variant<std::exception_ptr, R>;
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() -> Outcome {
-        try {
-            return Outcome(std::in_place_index<1>, work());
-        } catch (...) {
-            return Outcome(std::in_place_index<0>, std::current_exception());
-        }
-    });
-    Outcome outcome = co_await future;
-    // The future's own copy goes now: left there, the last owner of a long result would be
-    // the future's watcher, deleted on the GUI thread in an event of its own.
-    (void)future.takeResult();
-    if (outcome.index() == 0) {
-        std::rethrow_exception(std::get<0>(outcome));
-    }
-    co_return std::get<1>(std::move(outcome));
-}
 
 // Decodes an answer with the shared decoder on a worker thread. An answer of tens of
 // thousands of records takes longer to decode than several frames; the GUI thread goes on

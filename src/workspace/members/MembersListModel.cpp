@@ -1,6 +1,6 @@
 #include "workspace/members/MembersListModel.h"
 
-#include "service/json/DecodeInBackground.h"
+#include "core/RunInBackground.h"
 #include "workspace/WorkspaceRoles.h"
 
 #include <QHash>
