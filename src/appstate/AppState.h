@@ -1,18 +1,18 @@
 #pragma once
 
 #include "appstate/AnswerStream.h"
-#include "appstate/ChatSession.h"
 #include "appstate/ConversationList.h"
-#include "appstate/ConversationOpener.h"
 #include "appstate/SessionController.h"
-#include "appstate/SessionStatus.h"
-#include "appstate/SignInActions.h"
 #include "appstate/Transcript.h"
 #include "conversation/ChatMessage.h"
 #include "core/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/records/Me.h"
-#include "stores/workspace/SessionActions.h"
+#include "session/ChatSession.h"
+#include "session/ConversationOpener.h"
+#include "session/SessionActions.h"
+#include "session/SessionStatus.h"
+#include "session/SignInActions.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appstate/AuthStatus.h"
+#include "session/AuthStatus.h"
 #include "core/CancelToken.h"
 #include "service/records/Me.h"
 

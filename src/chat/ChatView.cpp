@@ -12,10 +12,9 @@
 #include "chat/ModelPicker.h"
 #include "chat/PromptSuggestionChip.h"
 #include "chat/UserMessageRow.h"
-#include "appstate/ChatSession.h"
-#include "appstate/Transcript.h"
 #include "service/records/ConversationSummary.h"
 #include "markdown/SyntaxHighlighter.h"
+#include "session/ChatSession.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FocusHandOff.h"
@@ -24,6 +23,7 @@
 #include "ui/Style.h"
 #include "ui/WindowPlacement.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -190,7 +190,7 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
 
     // The state's news. The list follows the transcript's rows first; what else a change means
     // to the screen comes after.
-    const Transcript* transcript = m_chat.transcript();
+    const QAbstractListModel* transcript = m_chat.transcript();
     m_list->setModel(transcript);
     connect(transcript, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { onInserted(first, last); });

@@ -1,7 +1,7 @@
 #include "chat/Composer.h"
 
 #include "chat/AttachmentInliner.h"
-#include "appstate/ChatSession.h"
+#include "session/ChatSession.h"
 #include "core/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Motion.h"

@@ -2,7 +2,7 @@
 
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "ui/FocusRing.h"
-#include "appstate/SessionStatus.h"
+#include "session/SessionStatus.h"
 #include "core/Tasks.h"
 #include "ui/Icons.h"
 #include "ui/ScreenLoad.h"

@@ -2,7 +2,7 @@
 
 #include "agentsettings/ScreenText.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/SessionStatus.h"
+#include "session/SessionStatus.h"
 #include "core/Tasks.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ChoicePicker.h"

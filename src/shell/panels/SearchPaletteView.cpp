@@ -1,6 +1,6 @@
 #include "shell/panels/SearchPaletteView.h"
 
-#include "appstate/ConversationOpener.h"
+#include "session/ConversationOpener.h"
 #include "shell/sidebar/HistoryBuckets.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"

@@ -1,7 +1,7 @@
 #include "shell/settings/AccountPane.h"
 
-#include "appstate/SignInActions.h"
-#include "appstate/SessionStatus.h"
+#include "session/SessionStatus.h"
+#include "session/SignInActions.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 

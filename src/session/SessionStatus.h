@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appstate/AuthStatus.h"
+#include "session/AuthStatus.h"
 #include "service/records/Workspace.h"
 
 #include <QMetaObject>

@@ -11,11 +11,10 @@
 #include <functional>
 #include <optional>
 
+class QAbstractListModel;
 class QObject;
 
 namespace quelm {
-
-class Transcript;
 
 // The open conversation as the chat screens see it: its messages, the answer coming in, the
 // composer's draft, and the operations on them. Each `start…` runs in the background on the
@@ -25,8 +24,9 @@ class Transcript;
 class ChatSession {
 public:
     // --- the open conversation
-    // The messages as a list model whose signals say what happened to single messages.
-    virtual const Transcript* transcript() const = 0;
+    // The messages as a list model, one row each, whose signals say what happened to single
+    // messages; the rows are read through messages().
+    virtual const QAbstractListModel* transcript() const = 0;
     virtual const QList<ChatMessage>& messages() const = 0;
     virtual std::optional<QString> conversationID() const = 0;
     // The signed-in user's conversations (absent until the first load has answered), for the title.
