@@ -207,7 +207,7 @@ struct ChatBench {
     }
 
     void showView(QSize size = QSize(900, 800)) {
-        view = std::make_unique<ChatView>(*state, *state, state->quelmSettings(), chat);
+        view = std::make_unique<ChatView>(*state, *state->session(), state->quelmSettings(), chat);
         view->resize(size);
         view->show();
         settle();

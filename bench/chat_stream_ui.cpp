@@ -217,8 +217,8 @@ void settleScreen(QWidget& screen, const std::function<bool()>& done) {
 qint64 makeScreen(ChatBench& bench) {
     QElapsedTimer timer;
     timer.start();
-    bench.view =
-        std::make_unique<ChatView>(*bench.state, *bench.state, bench.state->quelmSettings(), bench.chat);
+    bench.view = std::make_unique<ChatView>(*bench.state, *bench.state->session(),
+                                            bench.state->quelmSettings(), bench.chat);
     bench.view->resize(900, 800);
     bench.view->show();
     return timer.nsecsElapsed();

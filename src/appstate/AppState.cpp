@@ -61,13 +61,13 @@ std::optional<AppState::Section> AppState::sectionFromRawValue(const QString& va
 // ---------------------------------------------------------------- construction
 
 AppState::AppState(std::shared_ptr<CacheQueue> cache, QObject* parent)
-    : QObject(parent) {
+    : ChatSession(parent) {
     m_auth = new AuthClient(this);
     construct(std::move(cache));
 }
 
 AppState::AppState(std::shared_ptr<TokenStore> tokenStore, std::shared_ptr<CacheQueue> cache, QObject* parent)
-    : QObject(parent) {
+    : ChatSession(parent) {
     m_auth = new AuthClient(std::move(tokenStore), this);
     construct(std::move(cache));
 }
@@ -121,19 +121,15 @@ void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     releaseWhatIsNoLongerShown(this, new MemoryTrimmer(this));
 }
 
+// The chat session's news is its parts'.
 void AppState::forwardSignals() {
-    connect(m_session, &SessionController::authStatusChanged, this, &AppState::authStatusChanged);
-    connect(m_session, &SessionController::didBootstrapChanged, this, &AppState::didBootstrapChanged);
     connect(m_list, &ConversationList::conversationsChanged, this, &AppState::conversationsChanged);
     connect(m_transcript, &Transcript::messagesChanged, this, &AppState::messagesChanged);
     connect(m_transcript, &Transcript::conversationIDChanged, this, &AppState::conversationIDChanged);
-    connect(m_transcript, &Transcript::isLoadingConversationChanged, this,
-            &AppState::isLoadingConversationChanged);
     connect(m_transcript, &Transcript::lastErrorChanged, this, &AppState::lastErrorChanged);
     connect(m_stream, &AnswerStream::isStreamingChanged, this, &AppState::isStreamingChanged);
     connect(m_stream, &AnswerStream::agentProgressChanged, this, &AppState::agentProgressChanged);
     connect(m_stream, &AnswerStream::promptSuggestionChanged, this, &AppState::promptSuggestionChanged);
-    connect(m_stream, &AnswerStream::streamTaskChanged, this, &AppState::streamTaskChanged);
 }
 
 // What each part's news means for the others. Every reaction runs inside the emitting
@@ -259,42 +255,6 @@ void AppState::startLoadConversations() {
     startTask(this, [this] { return loadConversations(); });
 }
 
-QMetaObject::Connection AppState::followMessages(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::messagesChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followConversationID(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::conversationIDChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followLastError(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::lastErrorChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followStreaming(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::isStreamingChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followAgentProgress(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::agentProgressChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followPromptSuggestion(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::promptSuggestionChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followInputDraft(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::inputDraftChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followInputFocusRequest(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::focusInputRequestChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followAuthStatus(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::authStatusChanged, context, std::move(changed));
-}
-
 void AppState::setLoggedIn(const Me& me) {
     m_session->setLoggedIn(me);
 }
@@ -363,10 +323,6 @@ QCoro::Task<void> AppState::openConversation(QString id) {
         co_return;
     }
     co_await m_transcript->open(std::move(id));
-}
-
-QMetaObject::Connection AppState::followConversations(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::conversationsChanged, context, std::move(changed));
 }
 
 void AppState::openConversationInChat(const QString& id) {

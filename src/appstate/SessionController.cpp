@@ -12,7 +12,7 @@ namespace quelm {
 
 SessionController::SessionController(AuthClient* auth, APIClient* api,
                                      std::function<QCoro::Task<void>()> loadConversations, QObject* parent)
-    : QObject(parent)
+    : SessionStatus(parent)
     , m_auth(auth)
     , m_api(api)
     , m_loadConversations(std::move(loadConversations)) {}

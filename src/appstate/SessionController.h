@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session/AuthStatus.h"
 #include "core/CancelToken.h"
 #include "service/records/Me.h"
+#include "session/SessionStatus.h"
 
 #include <QObject>
 #include <QString>
@@ -22,21 +22,20 @@ class AuthClient;
 //
 // It knows nothing of the transcript, the conversation list or the stores. It says what
 // happened to the session through its signals, in the order the rest of the application
-// must react, and awaits the conversation list through the loader it is given.
-class SessionController : public QObject {
+// must react, and awaits the conversation list through the loader it is given. It is the
+// status the screens are handed.
+class SessionController : public SessionStatus {
     Q_OBJECT
 public:
-    using AuthStatus = quelm::AuthStatus;
-
     // loadConversations is awaited once a sign-in has succeeded.
     SessionController(AuthClient* auth, APIClient* api, std::function<QCoro::Task<void>()> loadConversations,
                       QObject* parent = nullptr);
 
     // Notifies on every write.
-    const AuthStatus& authStatus() const { return m_authStatus; }
+    const AuthStatus& authStatus() const override { return m_authStatus; }
     bool didBootstrap() const { return m_didBootstrap; }
-    std::optional<Workspace> currentWorkspace() const;
-    bool isAdmin() const;
+    std::optional<Workspace> currentWorkspace() const override;
+    bool isAdmin() const override;
     // The signed-in user's id; absent unless signed in.
     std::optional<QString> signedInUserID() const;
 
@@ -58,7 +57,6 @@ public:
     void expire();
 
 signals:
-    void authStatusChanged();
     void didBootstrapChanged();
 
     // The start-up sign-in begins; what the last run left may be shown meanwhile.

@@ -200,23 +200,24 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     // A new transcript (another conversation, a branch, a restored cache) opens at its end.
     connect(transcript, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_list->setStickToBottom(true); });
     connect(transcript, &QAbstractItemModel::modelReset, this, &ChatView::onReset);
-    m_chat.followMessages(this, [this] {
+    connect(&m_chat, &ChatSession::messagesChanged, this, [this] {
         updateHeader();
         updateMode(true);
     });
-    m_chat.followStreaming(this, [this] { onStreamingChanged(); });
-    m_chat.followLastError(this, [this] { updateBanner(); });
-    m_chat.followAgentProgress(this, [this] { updateProgress(); });
-    m_chat.followPromptSuggestion(this, [this] { updateChip(); });
-    m_chat.followConversationID(this, [this] {
+    connect(&m_chat, &ChatSession::isStreamingChanged, this, [this] { onStreamingChanged(); });
+    connect(&m_chat, &ChatSession::lastErrorChanged, this, [this] { updateBanner(); });
+    connect(&m_chat, &ChatSession::agentProgressChanged, this, [this] { updateProgress(); });
+    connect(&m_chat, &ChatSession::promptSuggestionChanged, this, [this] { updateChip(); });
+    connect(&m_chat, &ChatSession::conversationIDChanged, this, [this] {
         resetOnConversationChange();
         updateHeader();
     });
-    m_chat.followConversations(this, [this] {
+    connect(&m_chat, &ChatSession::conversationsChanged, this, [this] {
         m_headerTitle.listChanged();
         updateHeader();
     });
-    m_chat.followInputFocusRequest(m_composer, [composer = m_composer] { composer->focusInput(); });
+    connect(&m_chat, &ChatSession::focusInputRequestChanged, m_composer,
+            [composer = m_composer] { composer->focusInput(); });
 
     m_list->resetRows(static_cast<int>(m_chat.messages().size()));
     m_lastMessageID =

@@ -66,7 +66,7 @@ ModelPicker::ModelPicker(const SessionStatus& session, QuelmSettingsStore* setti
     connect(m_store, &QuelmSettingsStore::settingsChanged, this, &ModelPicker::update);
     connect(m_store, &Store::loadErrorChanged, this, &ModelPicker::update);
     connect(m_store, &Store::isLoadingChanged, this, &ModelPicker::update);
-    m_session.followAuthStatus(this, [this] { update(); });
+    connect(&m_session, &SessionStatus::authStatusChanged, this, [this] { update(); });
     update();
 }
 

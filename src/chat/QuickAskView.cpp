@@ -159,8 +159,8 @@ QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, Chat
     });
     connect(m_send, &QAbstractButton::clicked, this, &QuickAskView::submit);
     connect(m_field, &QTextEdit::textChanged, this, &QuickAskView::updateButtons);
-    m_chat.followStreaming(this, [this] { updateButtons(); });
-    m_session.followAuthStatus(this, [this] { updateButtons(); });
+    connect(&m_chat, &ChatSession::isStreamingChanged, this, [this] { updateButtons(); });
+    connect(&m_session, &SessionStatus::authStatusChanged, this, [this] { updateButtons(); });
 
     // The list follows the transcript's rows first; the panel's height and buttons after.
     const QAbstractListModel* transcript = m_chat.transcript();

@@ -11,7 +11,8 @@ BootstrapTask::BootstrapTask(AppState& state, QWidget* window)
     : QObject(window)
     , m_state(state)
     , m_window(window) {
-    m_resume = connect(&m_state, &AppState::didBootstrapChanged, this, &BootstrapTask::resumeIfAbandoned);
+    m_resume = connect(m_state.session(), &SessionController::didBootstrapChanged, this,
+                       &BootstrapTask::resumeIfAbandoned);
 }
 
 BootstrapTask::~BootstrapTask() {
@@ -53,8 +54,8 @@ void BootstrapTask::cancel() {
 void BootstrapTask::resumeIfAbandoned() {
     // Sign-out and an expired session also clear the flag, but they leave the sign-in
     // screen, not the spinner; only a cancelled start-up leaves it still bootstrapping.
-    if (!m_state.didBootstrap() && m_state.authStatus().kind == AppState::AuthStatus::Kind::Bootstrapping &&
-        m_window->isVisible()) {
+    if (!m_state.session()->didBootstrap() &&
+        m_state.session()->authStatus().kind == AuthStatus::Kind::Bootstrapping && m_window->isVisible()) {
         start();
     }
 }

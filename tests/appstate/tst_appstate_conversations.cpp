@@ -139,7 +139,7 @@ private slots:
     }
 
     void openConversation() {
-        QSignalSpy loading(m_state.get(), &AppState::isLoadingConversationChanged);
+        QSignalSpy loading(m_state->transcript(), &Transcript::isLoadingConversationChanged);
         runTask(m_state->openConversation(kWeather));
         QCOMPARE(loading.count(), 2);
         QVERIFY(!m_state->isLoadingConversation());

@@ -24,9 +24,9 @@ private slots:
         {
             auto state = session.makeState();
             runTask(state->bootstrap());
-            QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+            QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
             runTask(state->signIn());
-            QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+            QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
             QCOMPARE(browser.openedUrls().size(), 1);
 
             state->setInputDraft(QStringLiteral("Write me a haiku about tests"));
@@ -46,7 +46,7 @@ private slots:
         session.waitForCacheWrites();
         auto restarted = session.makeState();
         runTask(restarted->bootstrap());
-        QCOMPARE(restarted->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        QCOMPARE(restarted->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
         QCOMPARE(restarted->conversationID(), conversationID);
         QCOMPARE(transcript(*restarted), before);
         QVERIFY(browser.openedUrls().size() == 1); // no second browser sign-in

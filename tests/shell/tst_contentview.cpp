@@ -22,7 +22,7 @@ using namespace quelm::test;
 
 namespace {
 
-using Kind = AppState::AuthStatus::Kind;
+using Kind = AuthStatus::Kind;
 
 void setSignInPage(const char* mode) {
     devService().withState([mode](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"redirect", mode}}; });
@@ -96,7 +96,7 @@ private slots:
             runTask(state->signIn());
             break;
         }
-        QCOMPARE(state->authStatus().kind, kind);
+        QCOMPARE(state->session()->authStatus().kind, kind);
         QCOMPARE(view.page(), page);
         QVERIFY(view.currentPage());
         QCOMPARE(view.currentPage()->objectName(), objectName);
@@ -151,10 +151,10 @@ private slots:
         } else {
             cancel->click();
         }
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QCOMPARE(view.page(), ContentView::Page::Login);
         QTRY_VERIFY(signIn.isDone());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QVERIFY(!session.storedToken());
     }
 
@@ -166,11 +166,11 @@ private slots:
         view.show();
         setSignInPage("deny");
         runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::Error);
+        QCOMPARE(state->session()->authStatus().kind, Kind::Error);
         auto* message = view.findChild<QLabel*>(QStringLiteral("errorMessage"));
         QVERIFY(message);
-        QVERIFY(!state->authStatus().message.isEmpty());
-        QCOMPARE(message->text(), state->authStatus().message);
+        QVERIFY(!state->session()->authStatus().message.isEmpty());
+        QCOMPARE(message->text(), state->session()->authStatus().message);
         QCOMPARE(message->textFormat(), Qt::PlainText);
         QVERIFY(message->wordWrap());
         QCOMPARE(message->width(), 320);
@@ -272,9 +272,9 @@ private slots:
 
         QSignalSpy pages(&view, &ContentView::pageChanged);
         QSignalSpy loading(state->profile(), &Store::isLoadingChanged);
-        const Me me = *state->authStatus().me;
+        const Me me = *state->session()->authStatus().me;
         state->setLoggedIn(me);
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(view.currentPage(), shell);
         QCOMPARE(pages.count(), 0);
         waitForRequestsSent(devService());

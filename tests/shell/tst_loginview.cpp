@@ -122,7 +122,7 @@ private slots:
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-5, -5)); // released outside: no sign-in
         QCOMPARE(button->pressProgress(), 0.0);
         runQueuedCalls();
-        QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::Bootstrapping);
+        QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::Bootstrapping);
     }
 
     // The button starts the browser sign-in; the state machine takes it from there.
@@ -133,7 +133,7 @@ private slots:
         LoginView view(*state);
         view.show();
         QTest::mouseClick(view.signInButton(), Qt::LeftButton);
-        QTRY_COMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        QTRY_COMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
         QCOMPARE(browser.openedUrls().size(), 1);
         QVERIFY(browser.openedUrls().first().path().endsWith(QStringLiteral("/auth/oauth2/authorize")));
     }

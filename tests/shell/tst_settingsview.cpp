@@ -22,7 +22,7 @@ using namespace quelm::test;
 
 namespace {
 
-using Kind = AppState::AuthStatus::Kind;
+using Kind = AuthStatus::Kind;
 
 void setUser(const QJsonValue& name, const QJsonValue& email) {
     devService().withState([&](dev::DevState& s) {
@@ -81,9 +81,9 @@ private slots:
         AccountPane& pane = *window.accountPane();
         window.show();
         runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         if (expectUserId) {
-            expected = state->authStatus().me->userId;
+            expected = state->session()->authStatus().me->userId;
             QVERIFY(!expected.isEmpty());
         }
         auto* identity = pane.findChild<QLabel*>(QStringLiteral("identityText"));
@@ -122,7 +122,7 @@ private slots:
             });
             runTask(state->signIn());
         }
-        QCOMPARE(state->authStatus().kind, kind);
+        QCOMPARE(state->session()->authStatus().kind, kind);
         QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("identityText"))->text(),
                  QStringLiteral("Not signed in"));
         QVERIFY(pane.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title() !=
@@ -160,7 +160,7 @@ private slots:
             return;
         }
         QTest::mouseClick(signOut, Qt::LeftButton);
-        QTRY_COMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QTRY_COMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QVERIFY(!session.storedToken());
         QCOMPARE(window.accountPane()->identityText(), QStringLiteral("Not signed in"));
         QVERIFY(window.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title() !=
@@ -221,7 +221,7 @@ private slots:
             window.close();
             QTRY_VERIFY(!window.isVisible());
         }
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
     }
 
 private:

@@ -132,7 +132,7 @@ struct Session {
 inline void bootstrapSignedIn(Session& session, AppState& state) {
     session.storeSession();
     runTask(state.bootstrap());
-    QVERIFY(state.authStatus().isLoggedIn());
+    QVERIFY(state.session()->authStatus().isLoggedIn());
 }
 
 // The texts of the transcript as "role: text" lines, for compact comparisons.

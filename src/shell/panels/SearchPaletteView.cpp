@@ -178,7 +178,7 @@ SearchPaletteView::SearchPaletteView(ConversationOpener& conversations, std::fun
         refresh();
         setSelectedIndex(0);
     });
-    m_conversations.followConversations(this, [this] { refresh(); });
+    connect(&m_conversations, &ConversationOpener::conversationsChanged, this, [this] { refresh(); });
     refresh();
 }
 

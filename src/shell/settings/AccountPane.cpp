@@ -53,7 +53,7 @@ AccountPane::AccountPane(const SessionStatus& status, SignInActions& actions, st
     layout->addWidget(m_workspace);
     layout->addStretch(1);
 
-    m_status.followAuthStatus(this, [this] { follow(); });
+    connect(&m_status, &SessionStatus::authStatusChanged, this, [this] { follow(); });
     follow();
 }
 
