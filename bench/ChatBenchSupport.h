@@ -203,7 +203,7 @@ struct ChatBench {
         tokens->setValue(AuthClient::refreshTokenAccount(),
                          QString::fromStdString(service->issueTokens().second));
         state = std::make_unique<AppState>(tokens, std::make_shared<CacheQueue>());
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
     }
 
     void showView(QSize size = QSize(900, 800)) {

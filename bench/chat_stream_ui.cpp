@@ -286,7 +286,7 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
     bench.state = std::make_unique<AppState>(bench.tokens, std::make_shared<CacheQueue>());
     application().afterEvent = timeEvents;
     longest = makeScreen(bench);
-    runTask(bench.state->bootstrap());
+    runTask(bench.state->session()->bootstrap(CancelToken()));
     settleScreen(*bench.view, answerShown);
     application().afterEvent = nullptr;
     const qint64 longestRestored = longest;

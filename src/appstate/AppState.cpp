@@ -151,6 +151,7 @@ void AppState::wireParts() {
         m_profile->clearSuperAdmin();
     });
     connect(m_session, &SessionController::userAdopted, m_transcript, &Transcript::adoptUser);
+    connect(m_session, &SessionController::signOutBegan, m_stream, &AnswerStream::stop);
     connect(m_session, &SessionController::keychainWarning, this,
             [this](const QString& text) { m_transcript->setLastError(ChatErrorState{text}); });
     connect(m_session, &SessionController::signedOut, this, [this] {
@@ -194,32 +195,7 @@ void AppState::resetStores() {
     m_profile->reset();
 }
 
-// ---------------------------------------------------------------- sign-in lifecycle
-
-QCoro::Task<void> AppState::bootstrap(CancelToken cancel) {
-    return m_session->bootstrap(std::move(cancel));
-}
-
-QCoro::Task<void> AppState::signIn() {
-    return m_session->signIn();
-}
-
-QCoro::Task<void> AppState::retrySignIn() {
-    return m_session->retrySignIn();
-}
-
-QCoro::Task<void> AppState::signOut() {
-    m_stream->stop();
-    return m_session->signOut();
-}
-
-void AppState::startSignIn() {
-    startTask(this, [this] { return signIn(); });
-}
-
-void AppState::startSignOut() {
-    startTask(this, [this] { return signOut(); });
-}
+// ---------------------------------------------------------------- the chat session's operations
 
 void AppState::startSend() {
     startTask(this, [this] { return send(); });
@@ -255,8 +231,10 @@ void AppState::startLoadConversations() {
     startTask(this, [this] { return loadConversations(); });
 }
 
-void AppState::setLoggedIn(const Me& me) {
-    m_session->setLoggedIn(me);
+// ---------------------------------------------------------------- workspace and account steps
+
+QCoro::Task<void> AppState::signOut() {
+    return m_session->signOut();
 }
 
 QCoro::Task<std::optional<QString>> AppState::switchWorkspace(QString workspaceId) {
@@ -288,7 +266,7 @@ QCoro::Task<void> AppState::deleteWorkspace(QString slug) {
     try {
         const Me me = co_await m_api->fetchMe();
         if (self) {
-            setLoggedIn(me);
+            m_session->setLoggedIn(me);
         }
     } catch (const std::exception&) {
         // The profile below still tells where the user is; only the identity is stale.

@@ -10,7 +10,6 @@
 #include "service/records/Me.h"
 #include "session/ChatSession.h"
 #include "session/SessionActions.h"
-#include "session/SignInActions.h"
 
 #include <QList>
 #include <QObject>
@@ -49,7 +48,7 @@ class WorkspaceStore;
 // write. Besides messagesChanged, the transcript is a list model whose signals say what
 // happened to single messages (rows inserted, changed, removed) or that it was replaced as a
 // whole, so a view redraws one row per streamed delta.
-class AppState : public ChatSession, public SignInActions, public SessionActions {
+class AppState : public ChatSession, public SessionActions {
     Q_OBJECT
 public:
     // The main window's sections; the raw value of each is its name as written here in
@@ -120,26 +119,11 @@ public:
     // the answer stream.
     std::optional<CancelToken> streamTask() const { return m_stream->streamTask(); }
 
-    // --- sign-in lifecycle
-    // The start-up sign-in from the stored refresh token; runs once until sign-out or an
-    // expired session. Cancelling leaves the stored session alone and lets the next call
-    // try again.
-    QCoro::Task<void> bootstrap(CancelToken cancel = CancelToken());
-    // The start-up sign-in will end signed out without waiting for anything.
-    bool startsSignedOut() const { return m_session->startsSignedOut(); }
-    // The interactive sign-in through the browser.
-    QCoro::Task<void> signIn();
-    // Gives up on the browser sign-in while it waits for the browser; back to signed out.
-    void cancelSignIn() { m_session->cancelSignIn(); }
-    // "Try again" of the error screen: the start-up sign-in again when it was the one that
-    // failed and a refresh token is still stored, the browser sign-in otherwise.
-    QCoro::Task<void> retrySignIn();
+    // --- the workspace and account steps of the profile and workspace screens; signing in and
+    // out is the session's
     QCoro::Task<void> signOut() override;
-    void startSignIn() override;
-    void startSignOut() override;
     QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId) override;
     QCoro::Task<void> deleteWorkspace(QString slug) override;
-    void setLoggedIn(const Me& me);
     void resetStores();
 
     // --- conversations

@@ -3,6 +3,7 @@
 #include "core/CancelToken.h"
 #include "service/records/Me.h"
 #include "session/SessionStatus.h"
+#include "session/SignInActions.h"
 
 #include <QObject>
 #include <QString>
@@ -23,8 +24,8 @@ class AuthClient;
 // It knows nothing of the transcript, the conversation list or the stores. It says what
 // happened to the session through its signals, in the order the rest of the application
 // must react, and awaits the conversation list through the loader it is given. It is the
-// status the screens are handed.
-class SessionController : public SessionStatus {
+// status, and the sign-in and sign-out, the screens are handed.
+class SessionController : public SessionStatus, public SignInActions {
     Q_OBJECT
 public:
     // loadConversations is awaited once a sign-in has succeeded.
@@ -50,6 +51,8 @@ public:
     void cancelSignIn();
     QCoro::Task<void> retrySignIn();
     QCoro::Task<void> signOut();
+    void startSignIn() override;
+    void startSignOut() override;
     // Nullopt on success (then the session has started afresh), else the failure's description.
     QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId);
     void setLoggedIn(const Me& me);
@@ -70,6 +73,8 @@ signals:
     void userAdopted(const QString& userID);
     // The sign-in worked, but the refresh token could not be kept.
     void keychainWarning(const QString& text);
+    // A sign-out begins: nothing may go on in the session's name meanwhile.
+    void signOutBegan();
     // Comes right after the status turns to logged out and before didBootstrap is reset.
     void signedOut();
     // setLoggedIn: the user starts afresh, as after a workspace switch.

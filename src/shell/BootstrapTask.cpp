@@ -26,10 +26,10 @@ void BootstrapTask::start() {
     CancelToken token;
     m_token = token;
     AppState* state = &m_state;
-    if (state->startsSignedOut()) {
+    if (state->session()->startsSignedOut()) {
         // Nothing stored to ask the keychain for: the start-up is over before the window's first
         // paint, which is then the sign-in screen rather than a spinner gone a moment later.
-        auto task = state->bootstrap(token);
+        auto task = state->session()->bootstrap(token);
         Q_UNUSED(task);
         return;
     }
@@ -38,7 +38,7 @@ void BootstrapTask::start() {
     // start-up's one-time flag from the start that replaced it.
     QTimer::singleShot(0, this, [state, token] {
         if (!token.isCancelled()) {
-            auto task = state->bootstrap(token);
+            auto task = state->session()->bootstrap(token);
             Q_UNUSED(task);
         }
     });

@@ -84,12 +84,12 @@ void ContentView::showPage(Page page) {
         // Only a browser sign-in can be given up: the start-up sign-in needs nobody.
         auto* loading = new LoadingView(this);
         loading->setCancellable(m_state.session()->authStatus().kind == AuthStatus::Kind::Authenticating);
-        connect(loading, &LoadingView::cancelRequested, this, [this] { m_state.cancelSignIn(); });
+        connect(loading, &LoadingView::cancelRequested, this, [this] { m_state.session()->cancelSignIn(); });
         next = loading;
         break;
     }
     case Page::Login:
-        next = new LoginView(m_state, this);
+        next = new LoginView(*m_state.session(), this);
         break;
     case Page::Error: {
         auto* error = new ErrorView(m_state.session()->authStatus().message, this);
@@ -116,7 +116,7 @@ void ContentView::showPage(Page page) {
 void ContentView::tryAgain() {
     // Not tied to the error page, which the spinner replaces as soon as the sign-in starts.
     AppState* state = &m_state;
-    startTask(state, [state] { return state->retrySignIn(); });
+    startTask(state, [state] { return state->session()->retrySignIn(); });
 }
 
 } // namespace quelm

@@ -286,7 +286,7 @@ private slots:
         auto state = session.makeState();
         session.storeSession();
         devService().script("GET", "/v1/conversations", plainAnswer(500, "", 1));
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->conversations(), std::optional(QList<ConversationSummary>{}));
 
         runTask(state->loadConversations());

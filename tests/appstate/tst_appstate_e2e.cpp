@@ -23,9 +23,9 @@ private slots:
         std::optional<QString> conversationID;
         {
             auto state = session.makeState();
-            runTask(state->bootstrap());
+            runTask(state->session()->bootstrap(CancelToken()));
             QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
             QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
             QCOMPARE(browser.openedUrls().size(), 1);
 
@@ -45,7 +45,7 @@ private slots:
         // The cache is written off the GUI thread; the next start reads what is on disk.
         session.waitForCacheWrites();
         auto restarted = session.makeState();
-        runTask(restarted->bootstrap());
+        runTask(restarted->session()->bootstrap(CancelToken()));
         QCOMPARE(restarted->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
         QCOMPARE(restarted->conversationID(), conversationID);
         QCOMPARE(transcript(*restarted), before);

@@ -155,7 +155,7 @@ private slots:
         Session session;
         auto state = session.makeState();
         QSignalSpy status(state->session(), &SessionStatus::authStatusChanged);
-        state->setLoggedIn(makeMe(workspaceId, workspaces, isAdminField));
+        state->session()->setLoggedIn(makeMe(workspaceId, workspaces, isAdminField));
         QCOMPARE(status.count(), 1);
         QCOMPARE(state->session()->isAdmin(), isAdmin);
         QCOMPARE(state->session()->currentWorkspace().has_value(), !currentRole.isEmpty());
@@ -171,8 +171,8 @@ private slots:
         Session session;
         session.storeSession();
         auto state = session.makeState();
-        auto first = start(state->bootstrap());
-        auto second = start(state->bootstrap());
+        auto first = start(state->session()->bootstrap(CancelToken()));
+        auto second = start(state->session()->bootstrap(CancelToken()));
         QVERIFY(second.isDone()); // returned at once
         QVERIFY(state->session()->didBootstrap());
         QTRY_VERIFY(first.isDone());
@@ -191,7 +191,7 @@ private slots:
         Session session;
         session.writeCache(QStringLiteral("c1"), {{"user", "hi"}, {"assistant", "hello"}});
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         // The copy on disk is read on a worker and may come after the bootstrap.
         QTRY_COMPARE(transcript(*state), QStringList({"user: hi", "assistant: hello"}));
@@ -244,7 +244,7 @@ private slots:
         devService().script(method.toStdString(), path.toStdString(), response);
 
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(int(state->session()->authStatus().kind), kind);
         QCOMPARE(session.storedToken().has_value(), sessionKept);
         QCOMPARE(session.hasCache(), sessionKept);
@@ -276,7 +276,7 @@ private slots:
             session.tokens->setValue(AuthClient::refreshTokenAccount(), QString::fromStdString(theirs));
         };
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QVERIFY(!theirs.empty());
         QCOMPARE(session.storedToken(), std::optional<QString>(QString::fromStdString(theirs)));
@@ -295,7 +295,7 @@ private slots:
 
         auto state = session.makeState();
         CancelToken cancel;
-        auto running = start(state->bootstrap(cancel));
+        auto running = start(state->session()->bootstrap(cancel));
         QTRY_COMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
         cancel.cancel(); // the window closed
         QTRY_VERIFY(running.isDone());
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(session.hasCache());
         QVERIFY(devService().withState([](dev::DevState& s) { return s.revokedTokens.empty(); }));
 
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(transcript(*state), QStringList({"user: hi"}));
     }
@@ -316,10 +316,10 @@ private slots:
         devService().script("POST", "/auth/oauth2/token", plainAnswer(503, "busy", 1));
         TestBrowser browser;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->session()->authStatus().kind, Kind::Error);
 
-        runTask(state->retrySignIn());
+        runTask(state->session()->retrySignIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QVERIFY(browser.openedUrls().isEmpty());
     }
@@ -329,13 +329,13 @@ private slots:
         TestBrowser browser;
         devService().script("GET", "/v1/me", plainAnswer(500, "<html>oops</html>", 1));
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::Error);
         QVERIFY(!state->session()->authStatus().message.isEmpty());
 
-        runTask(state->retrySignIn());
+        runTask(state->session()->retrySignIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(browser.openedUrls().size(), 2);
     }
@@ -345,11 +345,11 @@ private slots:
         session.writeCache(QStringLiteral("c1"), {{"user", "hi"}}, QStringLiteral("usr_1"));
         TestBrowser browser;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QList<int> kinds;
         connect(state->session(), &SessionStatus::authStatusChanged, this,
                 [&] { kinds.append(int(state->session()->authStatus().kind)); });
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(kinds, QList<int>({int(Kind::Authenticating), int(Kind::LoggedIn)}));
         QVERIFY(session.storedToken());
         QVERIFY(state->api()->accessToken());
@@ -372,13 +372,13 @@ private slots:
         Session session;
         TestBrowser browser;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         devService().withState([](dev::DevState& s) {
             s.extras["auth"] = QJsonObject{{"redirect", "never"}};
         });
         // Long enough for the sign-ins below, short enough to run out within the wait for its end.
         state->auth()->setRedirectWait(std::chrono::seconds(2));
-        Started abandoned = start(state->signIn());
+        Started abandoned = start(state->session()->signIn());
         // The page has been shown and offers no way on: the user closes the tab.
         QTRY_COMPARE(devService().requests("GET", "/auth/oauth2/authorize").size(), size_t(1));
         QCOMPARE(state->session()->authStatus().kind, Kind::Authenticating);
@@ -389,7 +389,7 @@ private slots:
             runTask(state->signOut());
             QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         }
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QTRY_VERIFY_WITH_TIMEOUT(abandoned.isDone(), 10000);
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
@@ -403,7 +403,7 @@ private slots:
             s.extras["auth"] = QJsonObject{{"redirect", "deny"}};
         });
         auto state = session.makeState();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::Error);
         QCOMPARE(state->session()->authStatus().message,
                  QStringLiteral("Authorization server returned no code."));
@@ -415,16 +415,16 @@ private slots:
         TestBrowser browser;
         session.tokens->failWith(MemoryTokenStore::Operation::Save, 7, -1);
         auto state = session.makeState();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(state->lastError(), std::optional(ChatErrorState{AuthClient::keychainWarningText()}));
         state->newConversation();
         QVERIFY(!state->lastError());
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->lastError(), std::optional(ChatErrorState{AuthClient::keychainWarningText()}));
         session.tokens->clearFailures();
         state->newConversation();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QVERIFY(!state->lastError());
     }
 
@@ -472,7 +472,7 @@ private slots:
     void signOutWithoutStoredTokenAndInChat() {
         Session session;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QSignalSpy section(state.get(), &AppState::selectedSectionChanged);
         runTask(state->signOut());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
@@ -540,12 +540,12 @@ private slots:
         runTask(state->profile()->load());
 
         // The same user again keeps the conversation.
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QVERIFY(!state->messages().isEmpty());
         QVERIFY(state->profile()->profile());
 
         devService().withState([](dev::DevState& s) { s.me.insert("user_id", "usr_2"); });
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->session()->authStatus().me->userId, QStringLiteral("usr_2"));
         QVERIFY(state->messages().isEmpty());
         QVERIFY(!state->conversationID());
@@ -585,7 +585,7 @@ private slots:
 
         if (anotherUser) {
             devService().withState([](dev::DevState& s) { s.me.insert("user_id", "usr_2"); });
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
             QCOMPARE(state->session()->authStatus().me->userId, QStringLiteral("usr_2"));
         } else {
             runTask(state->signOut());

@@ -414,7 +414,7 @@ private slots:
 
         devService().clearScripts();
         TestBrowser browser;
-        runTask(m_state->signIn());
+        runTask(m_state->session()->signIn());
         QCOMPARE(m_state->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
         QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
         scriptAnswer({textDelta("A1"), finishFrame()});

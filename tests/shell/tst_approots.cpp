@@ -102,7 +102,7 @@ private slots:
         QVERIFY(content);
         QTRY_COMPARE(content->page(), ContentView::Page::Login); // its start-up found no session
 
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QVERIFY(root.showsChat());
         QCOMPARE(root.currentPage()->objectName(), QStringLiteral("chatScreen"));
         QVERIFY(root.findChildren<ContentView*>().isEmpty());

@@ -80,7 +80,7 @@ private slots:
         SettingsView window(*state, screens.registry);
         AccountPane& pane = *window.accountPane();
         window.show();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         if (expectUserId) {
             expected = state->session()->authStatus().me->userId;
@@ -115,12 +115,12 @@ private slots:
         AccountPane& pane = *window.accountPane();
         window.show();
         if (kind == Kind::LoggedOut) {
-            runTask(state->bootstrap());
+            runTask(state->session()->bootstrap(CancelToken()));
         } else if (kind == Kind::Error) {
             devService().withState([](dev::DevState& s) {
                 s.extras["auth"] = QJsonObject{{"redirect", "deny"}};
             });
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
         }
         QCOMPARE(state->session()->authStatus().kind, kind);
         QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("identityText"))->text(),
@@ -147,7 +147,7 @@ private slots:
         SettingsView window(*state, screens.registry);
         window.show();
         if (signedIn) {
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
             QTRY_VERIFY(!state->profile()->isLoading());
             QVERIFY(session.storedToken());
         }
@@ -206,7 +206,7 @@ private slots:
     void opensWithTheKeyboardOffSignOut() {
         Session session;
         auto state = session.makeState();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QTRY_VERIFY(!state->profile()->isLoading());
         TestScreens screens;
         SettingsView window(*state, screens.registry);

@@ -131,7 +131,7 @@ struct Session {
 // A state signed in from a stored session, its list loaded.
 inline void bootstrapSignedIn(Session& session, AppState& state) {
     session.storeSession();
-    runTask(state.bootstrap());
+    runTask(state.session()->bootstrap(CancelToken()));
     QVERIFY(state.session()->authStatus().isLoggedIn());
 }
 
