@@ -203,11 +203,11 @@ struct ChatBench {
         tokens->setValue(AuthClient::refreshTokenAccount(),
                          QString::fromStdString(service->issueTokens().second));
         state = std::make_unique<AppState>(tokens, std::make_shared<CacheQueue>());
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
     }
 
     void showView(QSize size = QSize(900, 800)) {
-        view = std::make_unique<ChatView>(*state, *state, state->quelmSettings(), chat);
+        view = std::make_unique<ChatView>(*state, *state->session(), state->quelmSettings(), chat);
         view->resize(size);
         view->show();
         settle();

@@ -217,8 +217,8 @@ void settleScreen(QWidget& screen, const std::function<bool()>& done) {
 qint64 makeScreen(ChatBench& bench) {
     QElapsedTimer timer;
     timer.start();
-    bench.view =
-        std::make_unique<ChatView>(*bench.state, *bench.state, bench.state->quelmSettings(), bench.chat);
+    bench.view = std::make_unique<ChatView>(*bench.state, *bench.state->session(),
+                                            bench.state->quelmSettings(), bench.chat);
     bench.view->resize(900, 800);
     bench.view->show();
     return timer.nsecsElapsed();
@@ -286,7 +286,7 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
     bench.state = std::make_unique<AppState>(bench.tokens, std::make_shared<CacheQueue>());
     application().afterEvent = timeEvents;
     longest = makeScreen(bench);
-    runTask(bench.state->bootstrap());
+    runTask(bench.state->session()->bootstrap(CancelToken()));
     settleScreen(*bench.view, answerShown);
     application().afterEvent = nullptr;
     const qint64 longestRestored = longest;

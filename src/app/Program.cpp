@@ -35,7 +35,7 @@ Program::~Program() {
 
 void Program::registerScreens() {
     m_screens.add(AppState::Section::Chat, [chat = m_chat](AppState& state, QWidget* parent) {
-        return new ChatView(state, state, state.quelmSettings(), chat, parent);
+        return new ChatView(state, *state.session(), state.quelmSettings(), chat, parent);
     });
     m_screens.add(AppState::Section::Profile, [](AppState& state, QWidget* parent) {
         return new ProfileView(state.profile(), state, parent);
@@ -45,8 +45,8 @@ void Program::registerScreens() {
         return new NavigationStack(new WorkspaceHomeView(state.profile(), state.workspace(), state), parent);
     });
     m_screens.add(AppState::Section::QuelmSettings, [](AppState& state, QWidget* parent) {
-        return new QuelmSettingsHomeView(state.quelmSettings(), state, QuelmSettingsHomeView::Tab::agent,
-                                         parent);
+        return new QuelmSettingsHomeView(state.quelmSettings(), *state.session(),
+                                         QuelmSettingsHomeView::Tab::agent, parent);
     });
     m_screens.add(AppState::Section::Integrations,
                   [](AppState& state, QWidget* parent) { return new IntegrationsView(state.quelmSettings(), parent); });
@@ -61,7 +61,8 @@ void Program::registerScreens() {
         [](const AppState& state) { return AdminOverviewView::isOffered(*state.profile()); });
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {
-        return new QuickAskView(state, state, chat, std::move(onDismiss), std::move(onOpenInMainWindow), parent);
+        return new QuickAskView(state, *state.session(), chat, std::move(onDismiss),
+                                std::move(onOpenInMainWindow), parent);
     });
 }
 

@@ -61,13 +61,13 @@ std::optional<AppState::Section> AppState::sectionFromRawValue(const QString& va
 // ---------------------------------------------------------------- construction
 
 AppState::AppState(std::shared_ptr<CacheQueue> cache, QObject* parent)
-    : QObject(parent) {
+    : ChatSession(parent) {
     m_auth = new AuthClient(this);
     construct(std::move(cache));
 }
 
 AppState::AppState(std::shared_ptr<TokenStore> tokenStore, std::shared_ptr<CacheQueue> cache, QObject* parent)
-    : QObject(parent) {
+    : ChatSession(parent) {
     m_auth = new AuthClient(std::move(tokenStore), this);
     construct(std::move(cache));
 }
@@ -121,19 +121,15 @@ void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     releaseWhatIsNoLongerShown(this, new MemoryTrimmer(this));
 }
 
+// The chat session's news is its parts'.
 void AppState::forwardSignals() {
-    connect(m_session, &SessionController::authStatusChanged, this, &AppState::authStatusChanged);
-    connect(m_session, &SessionController::didBootstrapChanged, this, &AppState::didBootstrapChanged);
     connect(m_list, &ConversationList::conversationsChanged, this, &AppState::conversationsChanged);
     connect(m_transcript, &Transcript::messagesChanged, this, &AppState::messagesChanged);
     connect(m_transcript, &Transcript::conversationIDChanged, this, &AppState::conversationIDChanged);
-    connect(m_transcript, &Transcript::isLoadingConversationChanged, this,
-            &AppState::isLoadingConversationChanged);
     connect(m_transcript, &Transcript::lastErrorChanged, this, &AppState::lastErrorChanged);
     connect(m_stream, &AnswerStream::isStreamingChanged, this, &AppState::isStreamingChanged);
     connect(m_stream, &AnswerStream::agentProgressChanged, this, &AppState::agentProgressChanged);
     connect(m_stream, &AnswerStream::promptSuggestionChanged, this, &AppState::promptSuggestionChanged);
-    connect(m_stream, &AnswerStream::streamTaskChanged, this, &AppState::streamTaskChanged);
 }
 
 // What each part's news means for the others. Every reaction runs inside the emitting
@@ -155,6 +151,7 @@ void AppState::wireParts() {
         m_profile->clearSuperAdmin();
     });
     connect(m_session, &SessionController::userAdopted, m_transcript, &Transcript::adoptUser);
+    connect(m_session, &SessionController::signOutBegan, m_stream, &AnswerStream::stop);
     connect(m_session, &SessionController::keychainWarning, this,
             [this](const QString& text) { m_transcript->setLastError(ChatErrorState{text}); });
     connect(m_session, &SessionController::signedOut, this, [this] {
@@ -198,32 +195,7 @@ void AppState::resetStores() {
     m_profile->reset();
 }
 
-// ---------------------------------------------------------------- sign-in lifecycle
-
-QCoro::Task<void> AppState::bootstrap(CancelToken cancel) {
-    return m_session->bootstrap(std::move(cancel));
-}
-
-QCoro::Task<void> AppState::signIn() {
-    return m_session->signIn();
-}
-
-QCoro::Task<void> AppState::retrySignIn() {
-    return m_session->retrySignIn();
-}
-
-QCoro::Task<void> AppState::signOut() {
-    m_stream->stop();
-    return m_session->signOut();
-}
-
-void AppState::startSignIn() {
-    startTask(this, [this] { return signIn(); });
-}
-
-void AppState::startSignOut() {
-    startTask(this, [this] { return signOut(); });
-}
+// ---------------------------------------------------------------- the chat session's operations
 
 void AppState::startSend() {
     startTask(this, [this] { return send(); });
@@ -259,44 +231,10 @@ void AppState::startLoadConversations() {
     startTask(this, [this] { return loadConversations(); });
 }
 
-QMetaObject::Connection AppState::followMessages(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::messagesChanged, context, std::move(changed));
-}
+// ---------------------------------------------------------------- workspace and account steps
 
-QMetaObject::Connection AppState::followConversationID(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::conversationIDChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followLastError(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::lastErrorChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followStreaming(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::isStreamingChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followAgentProgress(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::agentProgressChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followPromptSuggestion(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::promptSuggestionChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followInputDraft(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::inputDraftChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followInputFocusRequest(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::focusInputRequestChanged, context, std::move(changed));
-}
-
-QMetaObject::Connection AppState::followAuthStatus(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::authStatusChanged, context, std::move(changed));
-}
-
-void AppState::setLoggedIn(const Me& me) {
-    m_session->setLoggedIn(me);
+QCoro::Task<void> AppState::signOut() {
+    return m_session->signOut();
 }
 
 QCoro::Task<std::optional<QString>> AppState::switchWorkspace(QString workspaceId) {
@@ -328,7 +266,7 @@ QCoro::Task<void> AppState::deleteWorkspace(QString slug) {
     try {
         const Me me = co_await m_api->fetchMe();
         if (self) {
-            setLoggedIn(me);
+            m_session->setLoggedIn(me);
         }
     } catch (const std::exception&) {
         // The profile below still tells where the user is; only the identity is stale.
@@ -363,10 +301,6 @@ QCoro::Task<void> AppState::openConversation(QString id) {
         co_return;
     }
     co_await m_transcript->open(std::move(id));
-}
-
-QMetaObject::Connection AppState::followConversations(QObject* context, std::function<void()> changed) const {
-    return connect(this, &AppState::conversationsChanged, context, std::move(changed));
 }
 
 void AppState::openConversationInChat(const QString& id) {

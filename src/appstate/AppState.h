@@ -1,18 +1,15 @@
 #pragma once
 
 #include "appstate/AnswerStream.h"
-#include "appstate/ChatSession.h"
 #include "appstate/ConversationList.h"
-#include "appstate/ConversationOpener.h"
 #include "appstate/SessionController.h"
-#include "appstate/SessionStatus.h"
-#include "appstate/SignInActions.h"
 #include "appstate/Transcript.h"
 #include "conversation/ChatMessage.h"
 #include "core/CancelToken.h"
 #include "service/records/ConversationSummary.h"
 #include "service/records/Me.h"
-#include "stores/workspace/SessionActions.h"
+#include "session/ChatSession.h"
+#include "session/SessionActions.h"
 
 #include <QList>
 #include <QObject>
@@ -38,60 +35,27 @@ class QuelmSettingsStore;
 class TokenStore;
 class WorkspaceStore;
 
-// The application's one observable state: sign-in state, the open transcript, the
-// conversation list, the selected section and the focus requests. It owns the service
-// clients and the five screen stores. Lives on the GUI thread.
+// The application's one state: it owns the service clients, the five screen stores and the
+// parts that do the work (the session, the conversation list, the transcript and the answer
+// stream), and holds the screen's own fields (the draft, the selected section, the focus
+// requests). Lives on the GUI thread.
 //
-// Fields notify only when their value changes, except authStatus, messages and
-// conversations, which notify on every write. Besides messagesChanged, the transcript is a
-// list model whose signals say what happened to single messages (rows inserted, changed,
-// removed) or that it was replaced as a whole, so a view redraws one row per streamed delta.
-//
-// The work is done by its parts: the session, the conversation list, the transcript and
-// the answer stream. They know nothing of each other beyond what they are handed (the
-// stream writes into the transcript); this class holds the screen's own fields, forwards
-// calls down, passes the parts' signals up and makes each part answer the others' news.
-// Screens that need only part of it are handed that part: the session's status, its sign-in
-// and sign-out, the steps that change the user's workspace, the conversations to open, or the
-// open conversation.
-class AppState : public QObject,
-                 public SessionStatus,
-                 public SignInActions,
-                 public SessionActions,
-                 public ConversationOpener,
-                 public ChatSession {
+// The parts know nothing of each other beyond what they are handed (the stream writes into
+// the transcript); this class makes each part answer the others' news (wireParts). Who is
+// signed in is the session's (session(), whose status is what the screens are handed); the
+// open conversation is presented to the chat screens as a ChatSession, whose fields notify
+// only when their value changes, except messages and conversations, which notify on every
+// write. Besides messagesChanged, the transcript is a list model whose signals say what
+// happened to single messages (rows inserted, changed, removed) or that it was replaced as a
+// whole, so a view redraws one row per streamed delta.
+class AppState : public ChatSession, public SessionActions {
     Q_OBJECT
 public:
-    using AuthStatus = SessionController::AuthStatus;
-
     // The main window's sections; the raw value of each is its name as written here in
     // lower camel case ("chat", "quelmSettings", …).
     enum class Section { Chat, QuelmSettings, Integrations, Marketplace, Profile, Workspace, Admin };
     static QString rawValue(Section section);
     static std::optional<Section> sectionFromRawValue(const QString& value);
-
-private:
-    Q_PROPERTY(quelm::AppState::AuthStatus authStatus READ authStatus NOTIFY authStatusChanged)
-    Q_PROPERTY(std::optional<Workspace> currentWorkspace READ currentWorkspace NOTIFY authStatusChanged)
-    Q_PROPERTY(bool isAdmin READ isAdmin NOTIFY authStatusChanged)
-    Q_PROPERTY(std::optional<QString> conversationID READ conversationID NOTIFY conversationIDChanged)
-    Q_PROPERTY(QList<quelm::ChatMessage> messages READ messages NOTIFY messagesChanged)
-    Q_PROPERTY(QString inputDraft READ inputDraft WRITE setInputDraft NOTIFY inputDraftChanged)
-    Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY isStreamingChanged)
-    Q_PROPERTY(std::optional<QString> agentProgress READ agentProgress NOTIFY agentProgressChanged)
-    Q_PROPERTY(std::optional<QString> promptSuggestion READ promptSuggestion NOTIFY promptSuggestionChanged)
-    Q_PROPERTY(std::optional<quelm::ChatErrorState> lastError READ lastError NOTIFY lastErrorChanged)
-    Q_PROPERTY(std::optional<QList<quelm::ConversationSummary>> conversations READ conversations NOTIFY
-                   conversationsChanged)
-    Q_PROPERTY(bool isLoadingConversation READ isLoadingConversation NOTIFY isLoadingConversationChanged)
-    Q_PROPERTY(qint64 focusInputRequest READ focusInputRequest WRITE setFocusInputRequest NOTIFY
-                   focusInputRequestChanged)
-    Q_PROPERTY(qint64 focusHistorySearchRequest READ focusHistorySearchRequest WRITE
-                   setFocusHistorySearchRequest NOTIFY focusHistorySearchRequestChanged)
-    Q_PROPERTY(quelm::AppState::Section selectedSection READ selectedSection WRITE setSelectedSection NOTIFY
-                   selectedSectionChanged)
-    Q_PROPERTY(bool didBootstrap READ didBootstrap NOTIFY didBootstrapChanged)
-    Q_PROPERTY(std::optional<quelm::CancelToken> streamTask READ streamTask NOTIFY streamTaskChanged)
 
 public:
     // The application's state, with the refresh token in the system keychain. The copy of the
@@ -113,11 +77,14 @@ public:
     WorkspaceStore* workspace() const { return m_workspace; }
     AdminStore* admin() const { return m_admin; }
     ProfileStore* profile() const { return m_profile; }
+    // Who is signed in and the steps that change it; screens are handed its status.
+    SessionController* session() const { return m_session; }
     // The open conversation's messages as a list model, for the views that show them.
     Transcript* transcript() const override { return m_transcript; }
+    // The answer coming in.
+    AnswerStream* answerStream() const { return m_stream; }
 
     // --- fields
-    const AuthStatus& authStatus() const override { return m_session->authStatus(); }
     std::optional<QString> conversationID() const override { return m_transcript->conversationID(); }
     const QList<ChatMessage>& messages() const override { return m_transcript->messages(); }
     QString inputDraft() const override { return m_inputDraft; }
@@ -137,6 +104,7 @@ public:
     const std::optional<QList<ConversationSummary>>& conversations() const override {
         return m_list->conversations();
     }
+    // Announced by the transcript.
     bool isLoadingConversation() const { return m_transcript->isLoadingConversation(); }
     qint64 focusInputRequest() const { return m_focusInputRequest; }
     void setFocusInputRequest(qint64 value);
@@ -147,42 +115,21 @@ public:
     void requestHistorySearchFocus() override { setFocusHistorySearchRequest(m_focusHistorySearchRequest + 1); }
     Section selectedSection() const { return m_selectedSection; }
     void setSelectedSection(Section value);
-    bool didBootstrap() const { return m_session->didBootstrap(); }
-    // The running answer's cancellation handle; cancelling it stops the answer.
+    // The running answer's cancellation handle; cancelling it stops the answer. Announced by
+    // the answer stream.
     std::optional<CancelToken> streamTask() const { return m_stream->streamTask(); }
 
-    // --- computed from authStatus
-    std::optional<Workspace> currentWorkspace() const override { return m_session->currentWorkspace(); }
-    bool isAdmin() const override { return m_session->isAdmin(); }
-    QMetaObject::Connection followAuthStatus(QObject* context, std::function<void()> changed) const override;
-
-    // --- sign-in lifecycle
-    // The start-up sign-in from the stored refresh token; runs once until sign-out or an
-    // expired session. Cancelling leaves the stored session alone and lets the next call
-    // try again.
-    QCoro::Task<void> bootstrap(CancelToken cancel = CancelToken());
-    // The start-up sign-in will end signed out without waiting for anything.
-    bool startsSignedOut() const { return m_session->startsSignedOut(); }
-    // The interactive sign-in through the browser.
-    QCoro::Task<void> signIn();
-    // Gives up on the browser sign-in while it waits for the browser; back to signed out.
-    void cancelSignIn() { m_session->cancelSignIn(); }
-    // "Try again" of the error screen: the start-up sign-in again when it was the one that
-    // failed and a refresh token is still stored, the browser sign-in otherwise.
-    QCoro::Task<void> retrySignIn();
+    // --- the workspace and account steps of the profile and workspace screens; signing in and
+    // out is the session's
     QCoro::Task<void> signOut() override;
-    void startSignIn() override;
-    void startSignOut() override;
     QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId) override;
     QCoro::Task<void> deleteWorkspace(QString slug) override;
-    void setLoggedIn(const Me& me);
     void resetStores();
 
     // --- conversations
     void newConversation() override;
     QCoro::Task<void> loadConversations();
     QCoro::Task<void> openConversation(QString id);
-    QMetaObject::Connection followConversations(QObject* context, std::function<void()> changed) const override;
     void openConversationInChat(const QString& id) override;
     QCoro::Task<void> deleteConversation(QString id);
     QCoro::Task<void> renameConversation(QString id, QString title);
@@ -213,32 +160,10 @@ public:
     void startEditMessage(QUuid id, const QString& text) override;
     void stopAnswer() override;
     void startLoadConversations() override;
-    QMetaObject::Connection followMessages(QObject* context, std::function<void()> changed) const override;
-    QMetaObject::Connection followConversationID(QObject* context, std::function<void()> changed) const override;
-    QMetaObject::Connection followLastError(QObject* context, std::function<void()> changed) const override;
-    QMetaObject::Connection followStreaming(QObject* context, std::function<void()> changed) const override;
-    QMetaObject::Connection followAgentProgress(QObject* context, std::function<void()> changed) const override;
-    QMetaObject::Connection followPromptSuggestion(QObject* context, std::function<void()> changed) const override;
-    QMetaObject::Connection followInputDraft(QObject* context, std::function<void()> changed) const override;
-    QMetaObject::Connection followInputFocusRequest(QObject* context,
-                                                    std::function<void()> changed) const override;
 
 signals:
-    void authStatusChanged();
-    void conversationIDChanged();
-    void messagesChanged();
-    void inputDraftChanged();
-    void isStreamingChanged();
-    void agentProgressChanged();
-    void promptSuggestionChanged();
-    void lastErrorChanged();
-    void conversationsChanged();
-    void isLoadingConversationChanged();
-    void focusInputRequestChanged();
     void focusHistorySearchRequestChanged();
     void selectedSectionChanged();
-    void didBootstrapChanged();
-    void streamTaskChanged();
 
 private:
     void construct(std::shared_ptr<CacheQueue> cache);

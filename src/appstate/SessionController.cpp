@@ -1,5 +1,6 @@
 #include "appstate/SessionController.h"
 
+#include "core/Tasks.h"
 #include "service/APIClient.h"
 #include "service/auth/AuthClient.h"
 #include "service/auth/AuthError.h"
@@ -12,7 +13,7 @@ namespace quelm {
 
 SessionController::SessionController(AuthClient* auth, APIClient* api,
                                      std::function<QCoro::Task<void>()> loadConversations, QObject* parent)
-    : QObject(parent)
+    : SessionStatus(parent)
     , m_auth(auth)
     , m_api(api)
     , m_loadConversations(std::move(loadConversations)) {}
@@ -251,6 +252,7 @@ QCoro::Task<void> SessionController::retrySignIn() {
 
 QCoro::Task<void> SessionController::signOut() {
     QPointer<SessionController> self(this);
+    emit signOutBegan();
     endPendingSignIn();
     co_await discardStoredSession();
     if (!self) {
@@ -261,6 +263,14 @@ QCoro::Task<void> SessionController::signOut() {
     emit signedOut();
     setDidBootstrap(false);
     m_startupFailed = false;
+}
+
+void SessionController::startSignIn() {
+    startTask(this, [this] { return signIn(); });
+}
+
+void SessionController::startSignOut() {
+    startTask(this, [this] { return signOut(); });
 }
 
 void SessionController::setLoggedIn(const Me& me) {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "appstate/AuthStatus.h"
 #include "core/CancelToken.h"
 #include "service/records/Me.h"
+#include "session/SessionStatus.h"
+#include "session/SignInActions.h"
 
 #include <QObject>
 #include <QString>
@@ -22,21 +23,20 @@ class AuthClient;
 //
 // It knows nothing of the transcript, the conversation list or the stores. It says what
 // happened to the session through its signals, in the order the rest of the application
-// must react, and awaits the conversation list through the loader it is given.
-class SessionController : public QObject {
+// must react, and awaits the conversation list through the loader it is given. It is the
+// status, and the sign-in and sign-out, the screens are handed.
+class SessionController : public SessionStatus, public SignInActions {
     Q_OBJECT
 public:
-    using AuthStatus = quelm::AuthStatus;
-
     // loadConversations is awaited once a sign-in has succeeded.
     SessionController(AuthClient* auth, APIClient* api, std::function<QCoro::Task<void>()> loadConversations,
                       QObject* parent = nullptr);
 
     // Notifies on every write.
-    const AuthStatus& authStatus() const { return m_authStatus; }
+    const AuthStatus& authStatus() const override { return m_authStatus; }
     bool didBootstrap() const { return m_didBootstrap; }
-    std::optional<Workspace> currentWorkspace() const;
-    bool isAdmin() const;
+    std::optional<Workspace> currentWorkspace() const override;
+    bool isAdmin() const override;
     // The signed-in user's id; absent unless signed in.
     std::optional<QString> signedInUserID() const;
 
@@ -51,6 +51,8 @@ public:
     void cancelSignIn();
     QCoro::Task<void> retrySignIn();
     QCoro::Task<void> signOut();
+    void startSignIn() override;
+    void startSignOut() override;
     // Nullopt on success (then the session has started afresh), else the failure's description.
     QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId);
     void setLoggedIn(const Me& me);
@@ -58,7 +60,6 @@ public:
     void expire();
 
 signals:
-    void authStatusChanged();
     void didBootstrapChanged();
 
     // The start-up sign-in begins; what the last run left may be shown meanwhile.
@@ -72,6 +73,8 @@ signals:
     void userAdopted(const QString& userID);
     // The sign-in worked, but the refresh token could not be kept.
     void keychainWarning(const QString& text);
+    // A sign-out begins: nothing may go on in the session's name meanwhile.
+    void signOutBegan();
     // Comes right after the status turns to logged out and before didBootstrap is reset.
     void signedOut();
     // setLoggedIn: the user starts afresh, as after a workspace switch.

@@ -12,10 +12,9 @@
 #include "chat/ModelPicker.h"
 #include "chat/PromptSuggestionChip.h"
 #include "chat/UserMessageRow.h"
-#include "appstate/ChatSession.h"
-#include "appstate/Transcript.h"
 #include "service/records/ConversationSummary.h"
 #include "markdown/SyntaxHighlighter.h"
+#include "session/ChatSession.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/ElidedLabel.h"
 #include "ui/FocusHandOff.h"
@@ -24,6 +23,7 @@
 #include "ui/Style.h"
 #include "ui/WindowPlacement.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -190,7 +190,7 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
 
     // The state's news. The list follows the transcript's rows first; what else a change means
     // to the screen comes after.
-    const Transcript* transcript = m_chat.transcript();
+    const QAbstractListModel* transcript = m_chat.transcript();
     m_list->setModel(transcript);
     connect(transcript, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
@@ -200,23 +200,24 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     // A new transcript (another conversation, a branch, a restored cache) opens at its end.
     connect(transcript, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_list->setStickToBottom(true); });
     connect(transcript, &QAbstractItemModel::modelReset, this, &ChatView::onReset);
-    m_chat.followMessages(this, [this] {
+    connect(&m_chat, &ChatSession::messagesChanged, this, [this] {
         updateHeader();
         updateMode(true);
     });
-    m_chat.followStreaming(this, [this] { onStreamingChanged(); });
-    m_chat.followLastError(this, [this] { updateBanner(); });
-    m_chat.followAgentProgress(this, [this] { updateProgress(); });
-    m_chat.followPromptSuggestion(this, [this] { updateChip(); });
-    m_chat.followConversationID(this, [this] {
+    connect(&m_chat, &ChatSession::isStreamingChanged, this, [this] { onStreamingChanged(); });
+    connect(&m_chat, &ChatSession::lastErrorChanged, this, [this] { updateBanner(); });
+    connect(&m_chat, &ChatSession::agentProgressChanged, this, [this] { updateProgress(); });
+    connect(&m_chat, &ChatSession::promptSuggestionChanged, this, [this] { updateChip(); });
+    connect(&m_chat, &ChatSession::conversationIDChanged, this, [this] {
         resetOnConversationChange();
         updateHeader();
     });
-    m_chat.followConversations(this, [this] {
+    connect(&m_chat, &ChatSession::conversationsChanged, this, [this] {
         m_headerTitle.listChanged();
         updateHeader();
     });
-    m_chat.followInputFocusRequest(m_composer, [composer = m_composer] { composer->focusInput(); });
+    connect(&m_chat, &ChatSession::focusInputRequestChanged, m_composer,
+            [composer = m_composer] { composer->focusInput(); });
 
     m_list->resetRows(static_cast<int>(m_chat.messages().size()));
     m_lastMessageID =

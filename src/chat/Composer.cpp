@@ -1,7 +1,7 @@
 #include "chat/Composer.h"
 
 #include "chat/AttachmentInliner.h"
-#include "appstate/ChatSession.h"
+#include "session/ChatSession.h"
 #include "core/Tasks.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Motion.h"
@@ -103,11 +103,11 @@ Composer::Composer(ChatSession& chat, QWidget* parent)
     // The field and the draft are one value: each follows the other.
     connect(m_input, &QTextEdit::textChanged, this,
             [this] { m_chat.setInputDraft(m_input->toPlainText()); });
-    m_chat.followInputDraft(this, [this] {
+    connect(&m_chat, &ChatSession::inputDraftChanged, this, [this] {
         m_input->setPlainTextIfChanged(m_chat.inputDraft());
         updateButtons();
     });
-    m_chat.followStreaming(this, [this] { updateButtons(); });
+    connect(&m_chat, &ChatSession::isStreamingChanged, this, [this] { updateButtons(); });
     m_sendLook = canSend(m_chat.inputDraft()) ? 1.0 : 0.0;
     applySendLook(m_sendLook);
     updateButtons();

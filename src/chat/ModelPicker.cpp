@@ -2,7 +2,7 @@
 
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "ui/FocusRing.h"
-#include "appstate/SessionStatus.h"
+#include "session/SessionStatus.h"
 #include "core/Tasks.h"
 #include "ui/Icons.h"
 #include "ui/ScreenLoad.h"
@@ -66,7 +66,7 @@ ModelPicker::ModelPicker(const SessionStatus& session, QuelmSettingsStore* setti
     connect(m_store, &QuelmSettingsStore::settingsChanged, this, &ModelPicker::update);
     connect(m_store, &Store::loadErrorChanged, this, &ModelPicker::update);
     connect(m_store, &Store::isLoadingChanged, this, &ModelPicker::update);
-    m_session.followAuthStatus(this, [this] { update(); });
+    connect(&m_session, &SessionStatus::authStatusChanged, this, [this] { update(); });
     update();
 }
 

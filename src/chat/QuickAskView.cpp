@@ -1,17 +1,17 @@
 #include "chat/QuickAskView.h"
 
-#include "appstate/ChatSession.h"
-#include "appstate/SessionStatus.h"
-#include "appstate/Transcript.h"
 #include "chat/AssistantPartsView.h"
 #include "chat/MessageList.h"
 #include "core/Tasks.h"
+#include "session/ChatSession.h"
+#include "session/SessionStatus.h"
 #include "ui/AutoGrowTextEdit.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
 #include "ui/TextButton.h"
 
+#include <QAbstractListModel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -159,11 +159,11 @@ QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, Chat
     });
     connect(m_send, &QAbstractButton::clicked, this, &QuickAskView::submit);
     connect(m_field, &QTextEdit::textChanged, this, &QuickAskView::updateButtons);
-    m_chat.followStreaming(this, [this] { updateButtons(); });
-    m_session.followAuthStatus(this, [this] { updateButtons(); });
+    connect(&m_chat, &ChatSession::isStreamingChanged, this, [this] { updateButtons(); });
+    connect(&m_session, &SessionStatus::authStatusChanged, this, [this] { updateButtons(); });
 
     // The list follows the transcript's rows first; the panel's height and buttons after.
-    const Transcript* transcript = m_chat.transcript();
+    const QAbstractListModel* transcript = m_chat.transcript();
     m_transcript->setModel(transcript);
     connect(transcript, &QAbstractItemModel::modelReset, this, &QuickAskView::onTranscriptReset);
     connect(transcript, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int, int last) {

@@ -11,7 +11,8 @@ BootstrapTask::BootstrapTask(AppState& state, QWidget* window)
     : QObject(window)
     , m_state(state)
     , m_window(window) {
-    m_resume = connect(&m_state, &AppState::didBootstrapChanged, this, &BootstrapTask::resumeIfAbandoned);
+    m_resume = connect(m_state.session(), &SessionController::didBootstrapChanged, this,
+                       &BootstrapTask::resumeIfAbandoned);
 }
 
 BootstrapTask::~BootstrapTask() {
@@ -25,10 +26,10 @@ void BootstrapTask::start() {
     CancelToken token;
     m_token = token;
     AppState* state = &m_state;
-    if (state->startsSignedOut()) {
+    if (state->session()->startsSignedOut()) {
         // Nothing stored to ask the keychain for: the start-up is over before the window's first
         // paint, which is then the sign-in screen rather than a spinner gone a moment later.
-        auto task = state->bootstrap(token);
+        auto task = state->session()->bootstrap(token);
         Q_UNUSED(task);
         return;
     }
@@ -37,7 +38,7 @@ void BootstrapTask::start() {
     // start-up's one-time flag from the start that replaced it.
     QTimer::singleShot(0, this, [state, token] {
         if (!token.isCancelled()) {
-            auto task = state->bootstrap(token);
+            auto task = state->session()->bootstrap(token);
             Q_UNUSED(task);
         }
     });
@@ -53,8 +54,8 @@ void BootstrapTask::cancel() {
 void BootstrapTask::resumeIfAbandoned() {
     // Sign-out and an expired session also clear the flag, but they leave the sign-in
     // screen, not the spinner; only a cancelled start-up leaves it still bootstrapping.
-    if (!m_state.didBootstrap() && m_state.authStatus().kind == AppState::AuthStatus::Kind::Bootstrapping &&
-        m_window->isVisible()) {
+    if (!m_state.session()->didBootstrap() &&
+        m_state.session()->authStatus().kind == AuthStatus::Kind::Bootstrapping && m_window->isVisible()) {
         start();
     }
 }

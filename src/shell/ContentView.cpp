@@ -13,16 +13,16 @@ namespace quelm {
 
 namespace {
 
-ContentView::Page pageFor(const AppState::AuthStatus& status) {
+ContentView::Page pageFor(const AuthStatus& status) {
     switch (status.kind) {
-    case AppState::AuthStatus::Kind::Bootstrapping:
-    case AppState::AuthStatus::Kind::Authenticating:
+    case AuthStatus::Kind::Bootstrapping:
+    case AuthStatus::Kind::Authenticating:
         return ContentView::Page::Loading;
-    case AppState::AuthStatus::Kind::LoggedOut:
+    case AuthStatus::Kind::LoggedOut:
         return ContentView::Page::Login;
-    case AppState::AuthStatus::Kind::Error:
+    case AuthStatus::Kind::Error:
         return ContentView::Page::Error;
-    case AppState::AuthStatus::Kind::LoggedIn:
+    case AuthStatus::Kind::LoggedIn:
         return ContentView::Page::Shell;
     }
     return ContentView::Page::Loading;
@@ -39,7 +39,7 @@ ContentView::ContentView(AppState& state, const ScreenRegistry& screens, Persist
     setObjectName(QStringLiteral("contentView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_state, &AppState::authStatusChanged, this, &ContentView::follow);
+    connect(m_state.session(), &SessionStatus::authStatusChanged, this, &ContentView::follow);
     follow();
 }
 
@@ -58,7 +58,7 @@ QString ContentView::pageName(Page page) {
 }
 
 void ContentView::follow() {
-    const AppState::AuthStatus status = m_state.authStatus();
+    const AuthStatus status = m_state.session()->authStatus();
     const Page next = pageFor(status);
     if (m_built && next == m_page) {
         // Same case written again (every write notifies): keep the page and its view state.
@@ -66,7 +66,7 @@ void ContentView::follow() {
             static_cast<ErrorView*>(m_current.data())->setMessage(status.message);
         } else if (next == Page::Loading) {
             static_cast<LoadingView*>(m_current.data())
-                ->setCancellable(status.kind == AppState::AuthStatus::Kind::Authenticating);
+                ->setCancellable(status.kind == AuthStatus::Kind::Authenticating);
         }
         return;
     }
@@ -83,16 +83,16 @@ void ContentView::showPage(Page page) {
     case Page::Loading: {
         // Only a browser sign-in can be given up: the start-up sign-in needs nobody.
         auto* loading = new LoadingView(this);
-        loading->setCancellable(m_state.authStatus().kind == AppState::AuthStatus::Kind::Authenticating);
-        connect(loading, &LoadingView::cancelRequested, this, [this] { m_state.cancelSignIn(); });
+        loading->setCancellable(m_state.session()->authStatus().kind == AuthStatus::Kind::Authenticating);
+        connect(loading, &LoadingView::cancelRequested, this, [this] { m_state.session()->cancelSignIn(); });
         next = loading;
         break;
     }
     case Page::Login:
-        next = new LoginView(m_state, this);
+        next = new LoginView(*m_state.session(), this);
         break;
     case Page::Error: {
-        auto* error = new ErrorView(m_state.authStatus().message, this);
+        auto* error = new ErrorView(m_state.session()->authStatus().message, this);
         connect(error, &ErrorView::tryAgain, this, &ContentView::tryAgain);
         next = error;
         break;
@@ -116,7 +116,7 @@ void ContentView::showPage(Page page) {
 void ContentView::tryAgain() {
     // Not tied to the error page, which the spinner replaces as soon as the sign-in starts.
     AppState* state = &m_state;
-    startTask(state, [state] { return state->retrySignIn(); });
+    startTask(state, [state] { return state->session()->retrySignIn(); });
 }
 
 } // namespace quelm

@@ -25,17 +25,17 @@ namespace quelm {
 
 namespace {
 
-QString kindName(AppState::AuthStatus::Kind kind) {
+QString kindName(AuthStatus::Kind kind) {
     switch (kind) {
-    case AppState::AuthStatus::Kind::Bootstrapping:
+    case AuthStatus::Kind::Bootstrapping:
         return QStringLiteral("bootstrapping");
-    case AppState::AuthStatus::Kind::LoggedOut:
+    case AuthStatus::Kind::LoggedOut:
         return QStringLiteral("loggedOut");
-    case AppState::AuthStatus::Kind::Authenticating:
+    case AuthStatus::Kind::Authenticating:
         return QStringLiteral("authenticating");
-    case AppState::AuthStatus::Kind::LoggedIn:
+    case AuthStatus::Kind::LoggedIn:
         return QStringLiteral("loggedIn");
-    case AppState::AuthStatus::Kind::Error:
+    case AuthStatus::Kind::Error:
         return QStringLiteral("error");
     }
     return {};
@@ -50,10 +50,10 @@ bool StateTrace::enabled() {
 StateTrace::StateTrace(AppState& state, QObject* parent)
     : QObject(parent)
     , m_state(state) {
-    connect(&m_state, &AppState::authStatusChanged, this, [this] {
-        line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
-        if (m_state.authStatus().kind == AppState::AuthStatus::Kind::Error) {
-            line(QStringLiteral("authError ") + m_state.authStatus().message);
+    connect(m_state.session(), &SessionStatus::authStatusChanged, this, [this] {
+        line(QStringLiteral("authStatus ") + kindName(m_state.session()->authStatus().kind));
+        if (m_state.session()->authStatus().kind == AuthStatus::Kind::Error) {
+            line(QStringLiteral("authError ") + m_state.session()->authStatus().message);
         }
     });
     connect(&m_state, &AppState::lastErrorChanged, this, [this] {
@@ -97,8 +97,9 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
                 }
             });
     // The workspace the user works in, when it changes (a switch, a deleted workspace).
-    connect(&m_state, &AppState::authStatusChanged, this, [this] {
-        const QString slug = m_state.currentWorkspace() ? m_state.currentWorkspace()->slug : QString();
+    connect(m_state.session(), &SessionStatus::authStatusChanged, this, [this] {
+        const QString slug =
+            m_state.session()->currentWorkspace() ? m_state.session()->currentWorkspace()->slug : QString();
         if (slug != m_workspace) {
             m_workspace = slug;
             line(QStringLiteral("currentWorkspace ") + slug);
@@ -149,7 +150,7 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
             }
         });
     }
-    line(QStringLiteral("authStatus ") + kindName(m_state.authStatus().kind));
+    line(QStringLiteral("authStatus ") + kindName(m_state.session()->authStatus().kind));
 }
 
 void StateTrace::watch(ContentView* view, const QString& window) {

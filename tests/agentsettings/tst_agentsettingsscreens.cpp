@@ -139,11 +139,11 @@ private slots:
         signIn();
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
-        QWidget* view = screen == QLatin1String("integrations")
-                            ? static_cast<QWidget*>(new IntegrationsView(store()))
-                        : screen == QLatin1String("marketplace")
-                            ? static_cast<QWidget*>(new MarketplaceCatalogView(m_state->marketplace()))
-                            : new QuelmSettingsHomeView(store(), *m_state, QuelmSettingsHomeView::Tab::agent);
+        QWidget* view =
+            screen == QLatin1String("integrations") ? static_cast<QWidget*>(new IntegrationsView(store()))
+            : screen == QLatin1String("marketplace")
+                ? static_cast<QWidget*>(new MarketplaceCatalogView(m_state->marketplace()))
+                : new QuelmSettingsHomeView(store(), *m_state->session(), QuelmSettingsHomeView::Tab::agent);
         layout->addWidget(view);
         host.resize(600, 500);
         host.show();
@@ -175,7 +175,7 @@ private slots:
         QFETCH(bool, editable);
         setMe(isAdmin, role, withWorkspace);
         signIn();
-        AgentSettingsView view(store(), *m_state);
+        AgentSettingsView view(store(), *m_state->session());
         view.resize(600, 500);
         view.show();
         QTRY_VERIFY(store()->settings());
@@ -219,7 +219,7 @@ private slots:
                 [&](dev::DevState& s) { dev::agentState(s).insert("settings", settings); });
         }
         signIn();
-        AgentSettingsView view(store(), *m_state);
+        AgentSettingsView view(store(), *m_state->session());
         view.resize(600, 500);
         view.show();
         QTRY_VERIFY(!store()->isLoading() && store()->agentConfig());
@@ -240,7 +240,7 @@ private slots:
                                                             {"max_tool_rounds", 1234}});
         });
         signIn();
-        AgentSettingsView view(store(), *m_state);
+        AgentSettingsView view(store(), *m_state->session());
         view.show();
         QTRY_VERIFY(shownChild<FormSection>(&view, QStringLiteral("limitsSection")));
         QCOMPARE(rowValue(&view, "Max tokens"), QStringLiteral("128000"));
@@ -251,7 +251,7 @@ private slots:
     void failedFirstLoadOffersTryAgain() {
         devService().script("GET", "/v1/agent/config", failing(1));
         signIn();
-        AgentSettingsView view(store(), *m_state);
+        AgentSettingsView view(store(), *m_state->session());
         view.show();
         QTRY_COMPARE(shown(&view), AsyncContentView::Shown::Error);
         auto* panel = view.findChild<UnavailableView*>();
@@ -266,7 +266,7 @@ private slots:
     // and stays when the tab is left and selected again.
     void choosingAModelWaitsForTheStore() {
         signIn();
-        QuelmSettingsHomeView home(store(), *m_state, QuelmSettingsHomeView::Tab::agent);
+        QuelmSettingsHomeView home(store(), *m_state->session(), QuelmSettingsHomeView::Tab::agent);
         home.resize(700, 600);
         home.show();
         QComboBox* picker = nullptr;
@@ -320,7 +320,7 @@ private slots:
         QFETCH(int, wheel);
         QFETCH(bool, opens);
         signIn();
-        AgentSettingsView view(store(), *m_state);
+        AgentSettingsView view(store(), *m_state->session());
         view.resize(600, 500);
         view.show();
         QComboBox* picker = nullptr;
@@ -348,7 +348,7 @@ private slots:
     // The keyboard's way to choose: open the list, move in it, confirm.
     void choiceFromTheOpenList() {
         signIn();
-        AgentSettingsView view(store(), *m_state);
+        AgentSettingsView view(store(), *m_state->session());
         view.resize(600, 500);
         view.show();
         QComboBox* picker = nullptr;
@@ -378,7 +378,7 @@ private slots:
         QFETCH(QString, news);
         QFETCH(QString, rowShown);
         signIn();
-        AgentSettingsView view(store(), *m_state);
+        AgentSettingsView view(store(), *m_state->session());
         view.resize(600, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowActive(&view));

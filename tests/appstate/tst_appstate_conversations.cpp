@@ -139,7 +139,7 @@ private slots:
     }
 
     void openConversation() {
-        QSignalSpy loading(m_state.get(), &AppState::isLoadingConversationChanged);
+        QSignalSpy loading(m_state->transcript(), &Transcript::isLoadingConversationChanged);
         runTask(m_state->openConversation(kWeather));
         QCOMPARE(loading.count(), 2);
         QVERIFY(!m_state->isLoadingConversation());
@@ -286,7 +286,7 @@ private slots:
         auto state = session.makeState();
         session.storeSession();
         devService().script("GET", "/v1/conversations", plainAnswer(500, "", 1));
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->conversations(), std::optional(QList<ConversationSummary>{}));
 
         runTask(state->loadConversations());

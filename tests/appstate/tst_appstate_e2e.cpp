@@ -23,10 +23,10 @@ private slots:
         std::optional<QString> conversationID;
         {
             auto state = session.makeState();
-            runTask(state->bootstrap());
-            QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
-            runTask(state->signIn());
-            QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+            runTask(state->session()->bootstrap(CancelToken()));
+            QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
+            runTask(state->session()->signIn());
+            QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
             QCOMPARE(browser.openedUrls().size(), 1);
 
             state->setInputDraft(QStringLiteral("Write me a haiku about tests"));
@@ -45,8 +45,8 @@ private slots:
         // The cache is written off the GUI thread; the next start reads what is on disk.
         session.waitForCacheWrites();
         auto restarted = session.makeState();
-        runTask(restarted->bootstrap());
-        QCOMPARE(restarted->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        runTask(restarted->session()->bootstrap(CancelToken()));
+        QCOMPARE(restarted->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
         QCOMPARE(restarted->conversationID(), conversationID);
         QCOMPARE(transcript(*restarted), before);
         QVERIFY(browser.openedUrls().size() == 1); // no second browser sign-in

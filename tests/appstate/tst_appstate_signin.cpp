@@ -18,7 +18,7 @@ using namespace quelm::test;
 
 namespace {
 
-using Kind = AppState::AuthStatus::Kind;
+using Kind = AuthStatus::Kind;
 
 Workspace workspace(const QString& id, const QString& role) {
     return Workspace{id, id + QStringLiteral("-slug"), id.toUpper(), role};
@@ -44,7 +44,7 @@ private slots:
     void freshState() {
         Session session;
         auto state = session.makeState();
-        QCOMPARE(state->authStatus().kind, Kind::Bootstrapping);
+        QCOMPARE(state->session()->authStatus().kind, Kind::Bootstrapping);
         QVERIFY(state->messages().isEmpty());
         QVERIFY(state->inputDraft().isEmpty());
         QVERIFY(!state->conversations());
@@ -52,10 +52,10 @@ private slots:
         QCOMPARE(state->focusInputRequest(), 0);
         QCOMPARE(state->focusHistorySearchRequest(), 0);
         QCOMPARE(state->selectedSection(), AppState::Section::Chat);
-        QVERIFY(!state->didBootstrap());
+        QVERIFY(!state->session()->didBootstrap());
         QVERIFY(!state->streamTask());
-        QVERIFY(!state->isAdmin());
-        QVERIFY(!state->currentWorkspace());
+        QVERIFY(!state->session()->isAdmin());
+        QVERIFY(!state->session()->currentWorkspace());
         QVERIFY(!state->api()->accessToken());
         QCOMPARE(state->api()->auth(), state->auth());
         QCOMPARE(state->chat()->api(), state->api());
@@ -154,30 +154,30 @@ private slots:
 
         Session session;
         auto state = session.makeState();
-        QSignalSpy status(state.get(), &AppState::authStatusChanged);
-        state->setLoggedIn(makeMe(workspaceId, workspaces, isAdminField));
+        QSignalSpy status(state->session(), &SessionStatus::authStatusChanged);
+        state->session()->setLoggedIn(makeMe(workspaceId, workspaces, isAdminField));
         QCOMPARE(status.count(), 1);
-        QCOMPARE(state->isAdmin(), isAdmin);
-        QCOMPARE(state->currentWorkspace().has_value(), !currentRole.isEmpty());
+        QCOMPARE(state->session()->isAdmin(), isAdmin);
+        QCOMPARE(state->session()->currentWorkspace().has_value(), !currentRole.isEmpty());
         if (!currentRole.isEmpty()) {
-            QCOMPARE(state->currentWorkspace()->role, currentRole);
+            QCOMPARE(state->session()->currentWorkspace()->role, currentRole);
         }
         runTask(state->signOut());
-        QVERIFY(!state->isAdmin());
-        QVERIFY(!state->currentWorkspace());
+        QVERIFY(!state->session()->isAdmin());
+        QVERIFY(!state->session()->currentWorkspace());
     }
 
     void bootstrapRunsOnce() {
         Session session;
         session.storeSession();
         auto state = session.makeState();
-        auto first = start(state->bootstrap());
-        auto second = start(state->bootstrap());
+        auto first = start(state->session()->bootstrap(CancelToken()));
+        auto second = start(state->session()->bootstrap(CancelToken()));
         QVERIFY(second.isDone()); // returned at once
-        QVERIFY(state->didBootstrap());
+        QVERIFY(state->session()->didBootstrap());
         QTRY_VERIFY(first.isDone());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
-        QCOMPARE(state->authStatus().me->userId, QStringLiteral("usr_1"));
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
+        QCOMPARE(state->session()->authStatus().me->userId, QStringLiteral("usr_1"));
         QCOMPARE(session.tokens->reads, 2); // bootstrap's own look, and the refresh's
         QCOMPARE(devService().requests("POST", "/auth/oauth2/token").size(), size_t(1));
         QVERIFY(state->api()->accessToken());
@@ -191,8 +191,8 @@ private slots:
         Session session;
         session.writeCache(QStringLiteral("c1"), {{"user", "hi"}, {"assistant", "hello"}});
         auto state = session.makeState();
-        runTask(state->bootstrap());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        runTask(state->session()->bootstrap(CancelToken()));
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         // The copy on disk is read on a worker and may come after the bootstrap.
         QTRY_COMPARE(transcript(*state), QStringList({"user: hi", "assistant: hello"}));
         QCOMPARE(state->conversationID(), std::optional<QString>("c1"));
@@ -244,18 +244,18 @@ private slots:
         devService().script(method.toStdString(), path.toStdString(), response);
 
         auto state = session.makeState();
-        runTask(state->bootstrap());
-        QCOMPARE(int(state->authStatus().kind), kind);
+        runTask(state->session()->bootstrap(CancelToken()));
+        QCOMPARE(int(state->session()->authStatus().kind), kind);
         QCOMPARE(session.storedToken().has_value(), sessionKept);
         QCOMPARE(session.hasCache(), sessionKept);
         QTRY_COMPARE(state->messages().size(), sessionKept ? 1 : 0);
         QCOMPARE(state->conversationID().has_value(), sessionKept);
-        QVERIFY(state->didBootstrap());
+        QVERIFY(state->session()->didBootstrap());
         if (kind == int(Kind::Error)) {
-            QVERIFY(!state->authStatus().message.isEmpty());
+            QVERIFY(!state->session()->authStatus().message.isEmpty());
         }
         if (!message.isEmpty()) {
-            QCOMPARE(state->authStatus().message, message);
+            QCOMPARE(state->session()->authStatus().message, message);
         }
         if (path == "/v1/me" && !sessionKept) {
             // The refreshed token was revoked before it was deleted.
@@ -276,8 +276,8 @@ private slots:
             session.tokens->setValue(AuthClient::refreshTokenAccount(), QString::fromStdString(theirs));
         };
         auto state = session.makeState();
-        runTask(state->bootstrap());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        runTask(state->session()->bootstrap(CancelToken()));
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QVERIFY(!theirs.empty());
         QCOMPARE(session.storedToken(), std::optional<QString>(QString::fromStdString(theirs)));
         const auto revoked = devService().withState([](dev::DevState& s) { return s.revokedTokens; });
@@ -295,18 +295,18 @@ private slots:
 
         auto state = session.makeState();
         CancelToken cancel;
-        auto running = start(state->bootstrap(cancel));
+        auto running = start(state->session()->bootstrap(cancel));
         QTRY_COMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
         cancel.cancel(); // the window closed
         QTRY_VERIFY(running.isDone());
-        QCOMPARE(state->authStatus().kind, Kind::Bootstrapping);
-        QVERIFY(!state->didBootstrap());
+        QCOMPARE(state->session()->authStatus().kind, Kind::Bootstrapping);
+        QVERIFY(!state->session()->didBootstrap());
         QVERIFY(session.storedToken());
         QVERIFY(session.hasCache());
         QVERIFY(devService().withState([](dev::DevState& s) { return s.revokedTokens.empty(); }));
 
-        runTask(state->bootstrap());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        runTask(state->session()->bootstrap(CancelToken()));
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(transcript(*state), QStringList({"user: hi"}));
     }
 
@@ -316,11 +316,11 @@ private slots:
         devService().script("POST", "/auth/oauth2/token", plainAnswer(503, "busy", 1));
         TestBrowser browser;
         auto state = session.makeState();
-        runTask(state->bootstrap());
-        QCOMPARE(state->authStatus().kind, Kind::Error);
+        runTask(state->session()->bootstrap(CancelToken()));
+        QCOMPARE(state->session()->authStatus().kind, Kind::Error);
 
-        runTask(state->retrySignIn());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        runTask(state->session()->retrySignIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QVERIFY(browser.openedUrls().isEmpty());
     }
 
@@ -329,14 +329,14 @@ private slots:
         TestBrowser browser;
         devService().script("GET", "/v1/me", plainAnswer(500, "<html>oops</html>", 1));
         auto state = session.makeState();
-        runTask(state->bootstrap());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
-        runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::Error);
-        QVERIFY(!state->authStatus().message.isEmpty());
+        runTask(state->session()->bootstrap(CancelToken()));
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
+        runTask(state->session()->signIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::Error);
+        QVERIFY(!state->session()->authStatus().message.isEmpty());
 
-        runTask(state->retrySignIn());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        runTask(state->session()->retrySignIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(browser.openedUrls().size(), 2);
     }
 
@@ -345,11 +345,11 @@ private slots:
         session.writeCache(QStringLiteral("c1"), {{"user", "hi"}}, QStringLiteral("usr_1"));
         TestBrowser browser;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QList<int> kinds;
-        connect(state.get(), &AppState::authStatusChanged, this,
-                [&] { kinds.append(int(state->authStatus().kind)); });
-        runTask(state->signIn());
+        connect(state->session(), &SessionStatus::authStatusChanged, this,
+                [&] { kinds.append(int(state->session()->authStatus().kind)); });
+        runTask(state->session()->signIn());
         QCOMPARE(kinds, QList<int>({int(Kind::Authenticating), int(Kind::LoggedIn)}));
         QVERIFY(session.storedToken());
         QVERIFY(state->api()->accessToken());
@@ -372,27 +372,27 @@ private slots:
         Session session;
         TestBrowser browser;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         devService().withState([](dev::DevState& s) {
             s.extras["auth"] = QJsonObject{{"redirect", "never"}};
         });
         // Long enough for the sign-ins below, short enough to run out within the wait for its end.
         state->auth()->setRedirectWait(std::chrono::seconds(2));
-        Started abandoned = start(state->signIn());
+        Started abandoned = start(state->session()->signIn());
         // The page has been shown and offers no way on: the user closes the tab.
         QTRY_COMPARE(devService().requests("GET", "/auth/oauth2/authorize").size(), size_t(1));
-        QCOMPARE(state->authStatus().kind, Kind::Authenticating);
+        QCOMPARE(state->session()->authStatus().kind, Kind::Authenticating);
 
         devService().withState([](dev::DevState& s) { s.extras.erase("auth"); });
         state->auth()->setRedirectWait(std::chrono::seconds(300));
         if (signOutFirst) {
             runTask(state->signOut());
-            QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+            QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         }
-        runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        runTask(state->session()->signIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QTRY_VERIFY_WITH_TIMEOUT(abandoned.isDone(), 10000);
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QVERIFY(state->api()->accessToken());
     }
 
@@ -403,9 +403,10 @@ private slots:
             s.extras["auth"] = QJsonObject{{"redirect", "deny"}};
         });
         auto state = session.makeState();
-        runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::Error);
-        QCOMPARE(state->authStatus().message, QStringLiteral("Authorization server returned no code."));
+        runTask(state->session()->signIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::Error);
+        QCOMPARE(state->session()->authStatus().message,
+                 QStringLiteral("Authorization server returned no code."));
         QVERIFY(!session.storedToken());
     }
 
@@ -414,16 +415,16 @@ private slots:
         TestBrowser browser;
         session.tokens->failWith(MemoryTokenStore::Operation::Save, 7, -1);
         auto state = session.makeState();
-        runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        runTask(state->session()->signIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(state->lastError(), std::optional(ChatErrorState{AuthClient::keychainWarningText()}));
         state->newConversation();
         QVERIFY(!state->lastError());
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(state->lastError(), std::optional(ChatErrorState{AuthClient::keychainWarningText()}));
         session.tokens->clearFailures();
         state->newConversation();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QVERIFY(!state->lastError());
     }
 
@@ -442,7 +443,7 @@ private slots:
 
         QStringList order;
         auto note = [&](const char* what) { return [&order, what] { order.append(what); }; };
-        connect(state.get(), &AppState::authStatusChanged, this, [&] {
+        connect(state->session(), &SessionStatus::authStatusChanged, this, [&] {
             order.append("authStatus");
             QVERIFY(!session.storedToken()); // revoked and deleted first
             QVERIFY(!state->api()->accessToken());
@@ -451,19 +452,19 @@ private slots:
         connect(state.get(), &AppState::conversationIDChanged, this, note("conversationID"));
         connect(state->profile(), &ProfileStore::profileChanged, this, note("stores"));
         connect(state.get(), &AppState::selectedSectionChanged, this, note("section"));
-        connect(state.get(), &AppState::didBootstrapChanged, this, note("didBootstrap"));
+        connect(state->session(), &SessionController::didBootstrapChanged, this, note("didBootstrap"));
 
         runTask(state->signOut());
         QCOMPARE(order, QStringList({"authStatus", "messages", "conversationID", "stores", "section",
                                      "didBootstrap"}));
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QVERIFY(state->messages().isEmpty());
         QVERIFY(!state->lastError());
         QVERIFY(!session.hasCache());
         QVERIFY(!state->profile()->profile());
         QVERIFY(!state->profile()->isSuperAdmin()); // belongs to the user who left
         QCOMPARE(state->selectedSection(), AppState::Section::Chat);
-        QVERIFY(!state->didBootstrap());
+        QVERIFY(!state->session()->didBootstrap());
         const auto revoked = devService().withState([](dev::DevState& s) { return s.revokedTokens; });
         QCOMPARE(revoked, std::vector<std::string>{refreshToken.toStdString()});
     }
@@ -471,10 +472,10 @@ private slots:
     void signOutWithoutStoredTokenAndInChat() {
         Session session;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         QSignalSpy section(state.get(), &AppState::selectedSectionChanged);
         runTask(state->signOut());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QCOMPARE(section.count(), 0);
         QVERIFY(devService().requests("POST", "/auth/oauth2/revoke").empty());
     }
@@ -491,7 +492,7 @@ private slots:
         QSignalSpy adminReset(state->admin(), &AdminStore::overviewChanged);
 
         QCOMPARE(runTask(state->switchWorkspace("ws_2")), std::nullopt);
-        QCOMPARE(state->currentWorkspace()->id, QStringLiteral("ws_2"));
+        QCOMPARE(state->session()->currentWorkspace()->id, QStringLiteral("ws_2"));
         QVERIFY(state->messages().isEmpty());
         QVERIFY(!state->conversationID());
         QVERIFY(!session.hasCache());
@@ -518,7 +519,7 @@ private slots:
         bootstrapSignedIn(session, *state);
         runTask(state->openConversation(state->conversations()->first().id));
         const auto before = transcript(*state);
-        QSignalSpy status(state.get(), &AppState::authStatusChanged);
+        QSignalSpy status(state->session(), &SessionStatus::authStatusChanged);
         const auto error = runTask(state->switchWorkspace("ws_9"));
         QCOMPARE(error,
                  std::optional<QString>(R"(Request failed (HTTP 404): {"error":"no such workspace"})"));
@@ -539,13 +540,13 @@ private slots:
         runTask(state->profile()->load());
 
         // The same user again keeps the conversation.
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QVERIFY(!state->messages().isEmpty());
         QVERIFY(state->profile()->profile());
 
         devService().withState([](dev::DevState& s) { s.me.insert("user_id", "usr_2"); });
-        runTask(state->signIn());
-        QCOMPARE(state->authStatus().me->userId, QStringLiteral("usr_2"));
+        runTask(state->session()->signIn());
+        QCOMPARE(state->session()->authStatus().me->userId, QStringLiteral("usr_2"));
         QVERIFY(state->messages().isEmpty());
         QVERIFY(!state->conversationID());
         QVERIFY(!session.hasCache());
@@ -584,11 +585,11 @@ private slots:
 
         if (anotherUser) {
             devService().withState([](dev::DevState& s) { s.me.insert("user_id", "usr_2"); });
-            runTask(state->signIn());
-            QCOMPARE(state->authStatus().me->userId, QStringLiteral("usr_2"));
+            runTask(state->session()->signIn());
+            QCOMPARE(state->session()->authStatus().me->userId, QStringLiteral("usr_2"));
         } else {
             runTask(state->signOut());
-            QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+            QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         }
         QVERIFY(state->messages().isEmpty());
         QCOMPARE(state->promptSuggestion(), std::nullopt);

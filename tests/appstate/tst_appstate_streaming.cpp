@@ -116,7 +116,7 @@ private slots:
         QSignalSpy reset(m_state->transcript(), &QAbstractItemModel::modelReset);
         QSignalSpy progressSpy(m_state.get(), &AppState::agentProgressChanged);
         QSignalSpy streaming(m_state.get(), &AppState::isStreamingChanged);
-        QSignalSpy task(m_state.get(), &AppState::streamTaskChanged);
+        QSignalSpy task(m_state->answerStream(), &AnswerStream::streamTaskChanged);
 
         sendAndWait("Find x");
 
@@ -392,9 +392,9 @@ private slots:
         }
         QCOMPARE(transcript(*m_state), expected);
         QCOMPARE(m_state->inputDraft(), draft);
-        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QCOMPARE(m_state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
         QVERIFY(!m_state->api()->accessToken());
-        QVERIFY(!m_state->didBootstrap());
+        QVERIFY(!m_state->session()->didBootstrap());
         QCOMPARE(errors.count(), 0);
     }
 
@@ -408,14 +408,14 @@ private slots:
         refuseTheSession();
 
         runTask(m_state->regenerate());
-        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QCOMPARE(m_state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
         QCOMPARE(transcript(*m_state), QStringList());
         QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
 
         devService().clearScripts();
         TestBrowser browser;
-        runTask(m_state->signIn());
-        QCOMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        runTask(m_state->session()->signIn());
+        QCOMPARE(m_state->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
         QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
         scriptAnswer({textDelta("A1"), finishFrame()});
         sendAndWait(m_state->inputDraft());

@@ -79,7 +79,7 @@ public:
         bootstrapSignedIn(*session, *state);
         devService().clearLog();
         chat = std::make_unique<TestChatServices>();
-        view = std::make_unique<ChatView>(*state, *state, state->quelmSettings(), chat->services);
+        view = std::make_unique<ChatView>(*state, *state->session(), state->quelmSettings(), chat->services);
         view->resize(900, 700);
         view->show();
         QApplication::setActiveWindow(view.get());

@@ -146,7 +146,8 @@ private slots:
         // Media requests carry a token the service accepts, so the image arrives.
         m_token = QString::fromStdString(devService().issueTokens().first);
         m_chat = std::make_unique<TestChatServices>([this] { return m_token; });
-        m_view = std::make_unique<ChatView>(*m_state, *m_state, m_state->quelmSettings(), m_chat->services);
+        m_view = std::make_unique<ChatView>(*m_state, *m_state->session(), m_state->quelmSettings(),
+                                            m_chat->services);
         m_view->resize(1000, 700);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));

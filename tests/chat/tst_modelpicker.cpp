@@ -90,7 +90,7 @@ private slots:
                 [&](dev::DevState& s) { dev::agentState(s).insert("settings", settings); });
         }
         signIn();
-        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state->session(), m_state->quelmSettings(), QFont());
         // Before anything arrived the default model stands in.
         QCOMPARE(picker.displayText(), QStringLiteral("Sonnet 4.6"));
         picker.show();
@@ -113,7 +113,7 @@ private slots:
             dev::agentState(s).insert("workspace_models", QJsonObject{{"acme", "claude-next"}});
         });
         signIn();
-        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state->session(), m_state->quelmSettings(), QFont());
         picker.show();
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Auto"));
@@ -132,7 +132,7 @@ private slots:
         QFETCH(bool, menu);
         setRole(role);
         signIn();
-        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state->session(), m_state->quelmSettings(), QFont());
         picker.show();
         QCOMPARE(picker.isMenu(), menu);
         QCOMPARE(picker.accessibleName(), menu ? QStringLiteral("Choose model") : QStringLiteral("Model"));
@@ -148,7 +148,7 @@ private slots:
     // fetched again when the picker is shown again.
     void choosingAnItemGoesThroughTheStore() {
         signIn();
-        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state->session(), m_state->quelmSettings(), QFont());
         picker.show();
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));
@@ -176,7 +176,7 @@ private slots:
         auto* layout = new QVBoxLayout(&window);
         auto* before = new QLineEdit(&window);
         layout->addWidget(before);
-        auto* picker = new ModelPicker(*m_state, m_state->quelmSettings(), QFont(), &window);
+        auto* picker = new ModelPicker(*m_state->session(), m_state->quelmSettings(), QFont(), &window);
         layout->addWidget(picker);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -196,7 +196,7 @@ private slots:
     // workspace's model, not a default.
     void followsAWorkspaceSwitch() {
         signIn();
-        ModelPicker picker(*m_state, m_state->quelmSettings(), QFont());
+        ModelPicker picker(*m_state->session(), m_state->quelmSettings(), QFont());
         picker.show();
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));

@@ -87,7 +87,7 @@ private slots:
         changeColour(role);
         f.view->setPalette(QApplication::palette());
         const QImage after = corner(*f.view);
-        ChatView fresh(*f.state, *f.state, f.state->quelmSettings(), f.chat->services);
+        ChatView fresh(*f.state, *f.state->session(), f.state->quelmSettings(), f.chat->services);
         fresh.setPalette(QApplication::palette());
         fresh.resize(f.view->size());
         QCOMPARE(after, corner(fresh));

@@ -64,7 +64,8 @@ struct Fixture {
         bootstrapSignedIn(session, *state);
         screens.setQuickAsk([this](AppState& s, std::function<void()> onDismiss, std::function<void()> onOpen,
                                    QWidget* parent) {
-            return new QuickAskView(s, s, chat.services, std::move(onDismiss), std::move(onOpen), parent);
+            return new QuickAskView(s, *s.session(), chat.services, std::move(onDismiss), std::move(onOpen),
+                                    parent);
         });
         controller.setState(state.get());
         controller.setOpenHandler([this] { opened = true; });
@@ -239,7 +240,7 @@ private slots:
     void signedOutKeepsTheQuestion() {
         Fixture f;
         runTask(f.state->signOut());
-        QCOMPARE(f.state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QCOMPARE(f.state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
         devService().clearLog();
         f.controller.show();
         QVERIFY(f.view()->signInNote()->isVisible());

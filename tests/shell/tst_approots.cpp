@@ -102,7 +102,7 @@ private slots:
         QVERIFY(content);
         QTRY_COMPARE(content->page(), ContentView::Page::Login); // its start-up found no session
 
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QVERIFY(root.showsChat());
         QCOMPARE(root.currentPage()->objectName(), QStringLiteral("chatScreen"));
         QVERIFY(root.findChildren<ContentView*>().isEmpty());
@@ -127,7 +127,7 @@ private slots:
         MacRoot& main = roots.main;
         menuBar.show();
         main.show();
-        QTRY_VERIFY(state->authStatus().isLoggedIn());
+        QTRY_VERIFY(state->session()->authStatus().isLoggedIn());
         QTRY_VERIFY(!state->profile()->isLoading());
         QCOMPARE(devService().requests("POST", "/auth/oauth2/token").size(), size_t(1));
         QCOMPARE(main.contentView()->page(), ContentView::Page::Shell);
@@ -165,7 +165,7 @@ private slots:
         roots.main.show();
         QCOMPARE(roots.main.contentView()->page(), firstPage);
         QTRY_COMPARE(roots.main.contentView()->page(), settledPage);
-        QTRY_VERIFY(state->didBootstrap());
+        QTRY_VERIFY(state->session()->didBootstrap());
     }
 
     // The window that began the start-up sign-in hides while it waits (the compact window
@@ -192,12 +192,12 @@ private slots:
         QTRY_COMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
         second->show();
         first->hide();
-        QTRY_VERIFY(state->authStatus().isLoggedIn());
+        QTRY_VERIFY(state->session()->authStatus().isLoggedIn());
         QTRY_VERIFY(!state->profile()->isLoading());
         // Started again exactly once.
         QCOMPARE(devService().requests("POST", "/auth/oauth2/token").size(), size_t(2));
         QCOMPARE(devService().requests("GET", "/v1/me").size(), size_t(2));
-        QVERIFY(state->didBootstrap());
+        QVERIFY(state->session()->didBootstrap());
         if (compactWindowFirst) {
             QCOMPARE(main.contentView()->page(), ContentView::Page::Shell);
         } else {
@@ -216,11 +216,11 @@ private slots:
         menuBar.show();
         QTRY_COMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
         menuBar.hide();
-        QTRY_VERIFY(!state->didBootstrap());
+        QTRY_VERIFY(!state->session()->didBootstrap());
         // A start would be queued by now, and would set the flag as its first step.
         QCoreApplication::processEvents();
-        QVERIFY(!state->didBootstrap());
-        QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::Bootstrapping);
+        QVERIFY(!state->session()->didBootstrap());
+        QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::Bootstrapping);
         QCOMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
         menuBar.show();
         QTRY_VERIFY(menuBar.showsChat());
@@ -238,8 +238,8 @@ private slots:
         QVERIFY(app.mainWindow());
         QVERIFY(app.mainWindow()->isVisible());
         QTRY_COMPARE(raw->inputDraft(), QStringLiteral("hello"));
-        QVERIFY(raw->didBootstrap());
-        QTRY_COMPARE(raw->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QVERIFY(raw->session()->didBootstrap());
+        QTRY_COMPARE(raw->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
 
         // A later start's link: followed, the main window comes forward.
         app.mainWindow()->hide();

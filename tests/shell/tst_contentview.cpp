@@ -22,7 +22,7 @@ using namespace quelm::test;
 
 namespace {
 
-using Kind = AppState::AuthStatus::Kind;
+using Kind = AuthStatus::Kind;
 
 void setSignInPage(const char* mode) {
     devService().withState([mode](dev::DevState& s) { s.extras["auth"] = QJsonObject{{"redirect", mode}}; });
@@ -81,22 +81,22 @@ private slots:
         case Kind::Bootstrapping:
             break;
         case Kind::LoggedOut:
-            runTask(state->bootstrap());
+            runTask(state->session()->bootstrap(CancelToken()));
             break;
         case Kind::Authenticating:
             setSignInPage("never"); // the browser never comes back: the short wait ends the sign-in
             state->auth()->setRedirectWait(std::chrono::milliseconds(300));
-            signIn = start(state->signIn());
+            signIn = start(state->session()->signIn());
             break;
         case Kind::Error:
             setSignInPage("deny");
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
             break;
         case Kind::LoggedIn:
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
             break;
         }
-        QCOMPARE(state->authStatus().kind, kind);
+        QCOMPARE(state->session()->authStatus().kind, kind);
         QCOMPARE(view.page(), page);
         QVERIFY(view.currentPage());
         QCOMPARE(view.currentPage()->objectName(), objectName);
@@ -132,12 +132,12 @@ private slots:
         Session session;
         TestBrowser browser;
         auto state = session.makeState();
-        runTask(state->bootstrap());
+        runTask(state->session()->bootstrap(CancelToken()));
         ContentView view(*state, m_screens->registry);
         view.resize(900, 700);
         view.show();
         setSignInPage("never");
-        Started signIn = start(state->signIn());
+        Started signIn = start(state->session()->signIn());
         QTRY_COMPARE(devService().requests("GET", "/auth/oauth2/authorize").size(), size_t(1));
         QCOMPARE(view.page(), ContentView::Page::Loading);
         auto* cancel = view.findChild<QAbstractButton*>(QStringLiteral("cancelSignInButton"));
@@ -151,10 +151,10 @@ private slots:
         } else {
             cancel->click();
         }
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QCOMPARE(view.page(), ContentView::Page::Login);
         QTRY_VERIFY(signIn.isDone());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QVERIFY(!session.storedToken());
     }
 
@@ -165,12 +165,12 @@ private slots:
         ContentView view(*state, m_screens->registry);
         view.show();
         setSignInPage("deny");
-        runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::Error);
+        runTask(state->session()->signIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::Error);
         auto* message = view.findChild<QLabel*>(QStringLiteral("errorMessage"));
         QVERIFY(message);
-        QVERIFY(!state->authStatus().message.isEmpty());
-        QCOMPARE(message->text(), state->authStatus().message);
+        QVERIFY(!state->session()->authStatus().message.isEmpty());
+        QCOMPARE(message->text(), state->session()->authStatus().message);
         QCOMPARE(message->textFormat(), Qt::PlainText);
         QVERIFY(message->wordWrap());
         QCOMPARE(message->width(), 320);
@@ -235,11 +235,11 @@ private slots:
             session.storeSession();
             devService().script("POST", "/auth/oauth2/token",
                                 plainAnswer(500, "{\"error\":\"server_error\"}", 1));
-            runTask(state->bootstrap());
+            runTask(state->session()->bootstrap(CancelToken()));
             QVERIFY(session.storedToken());
         } else {
             setSignInPage("deny");
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
         }
         QCOMPARE(view.page(), ContentView::Page::Error);
         setSignInPage("approve");
@@ -264,7 +264,7 @@ private slots:
         auto state = session.makeState();
         ContentView view(*state, m_screens->registry);
         view.show();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QCOMPARE(view.page(), ContentView::Page::Shell);
         QWidget* shell = view.currentPage();
         settleProfileLoad(*state);
@@ -272,9 +272,9 @@ private slots:
 
         QSignalSpy pages(&view, &ContentView::pageChanged);
         QSignalSpy loading(state->profile(), &Store::isLoadingChanged);
-        const Me me = *state->authStatus().me;
-        state->setLoggedIn(me);
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        const Me me = *state->session()->authStatus().me;
+        state->session()->setLoggedIn(me);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         QCOMPARE(view.currentPage(), shell);
         QCOMPARE(pages.count(), 0);
         waitForRequestsSent(devService());
@@ -294,7 +294,7 @@ private slots:
         auto state = session.makeState();
         ContentView view(*state, m_screens->registry);
         view.show();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QPointer<QWidget> shell = view.currentPage();
         settleProfileLoad(*state);
         runTask(state->signOut());

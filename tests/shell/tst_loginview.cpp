@@ -50,7 +50,7 @@ private slots:
         QFETCH(int, windowWidth);
         Session session;
         auto state = session.makeState();
-        LoginView view(*state);
+        LoginView view(*state->session());
         QCOMPARE(view.minimumSize(), QSize(480, 600));
         view.resize(windowWidth, 700);
         view.show();
@@ -72,7 +72,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter")));
         Session session;
         auto state = session.makeState();
-        LoginView view(*state);
+        LoginView view(*state->session());
         view.resize(480, 600);
         auto* title = view.findChild<QLabel*>(QStringLiteral("loginTitle"));
         QCOMPARE(title->text(), QStringLiteral("quelm"));
@@ -98,7 +98,7 @@ private slots:
     void entranceReplaysOnEveryAppearance() {
         Session session;
         auto state = session.makeState();
-        LoginView view(*state);
+        LoginView view(*state->session());
         struct MotionOn {
             MotionOn() { Motion::setScale(1); }
             ~MotionOn() { Motion::setScale(0); }
@@ -114,7 +114,7 @@ private slots:
     void pressFeedback() {
         Session session;
         auto state = session.makeState();
-        LoginView view(*state);
+        LoginView view(*state->session());
         view.show();
         PressableButton* button = view.signInButton();
         QTest::mousePress(button, Qt::LeftButton);
@@ -122,7 +122,7 @@ private slots:
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-5, -5)); // released outside: no sign-in
         QCOMPARE(button->pressProgress(), 0.0);
         runQueuedCalls();
-        QCOMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::Bootstrapping);
+        QCOMPARE(state->session()->authStatus().kind, AuthStatus::Kind::Bootstrapping);
     }
 
     // The button starts the browser sign-in; the state machine takes it from there.
@@ -130,10 +130,10 @@ private slots:
         TestBrowser browser;
         Session session;
         auto state = session.makeState();
-        LoginView view(*state);
+        LoginView view(*state->session());
         view.show();
         QTest::mouseClick(view.signInButton(), Qt::LeftButton);
-        QTRY_COMPARE(state->authStatus().kind, AppState::AuthStatus::Kind::LoggedIn);
+        QTRY_COMPARE(state->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
         QCOMPARE(browser.openedUrls().size(), 1);
         QVERIFY(browser.openedUrls().first().path().endsWith(QStringLiteral("/auth/oauth2/authorize")));
     }

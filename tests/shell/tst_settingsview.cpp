@@ -22,7 +22,7 @@ using namespace quelm::test;
 
 namespace {
 
-using Kind = AppState::AuthStatus::Kind;
+using Kind = AuthStatus::Kind;
 
 void setUser(const QJsonValue& name, const QJsonValue& email) {
     devService().withState([&](dev::DevState& s) {
@@ -80,10 +80,10 @@ private slots:
         SettingsView window(*state, screens.registry);
         AccountPane& pane = *window.accountPane();
         window.show();
-        runTask(state->signIn());
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        runTask(state->session()->signIn());
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
         if (expectUserId) {
-            expected = state->authStatus().me->userId;
+            expected = state->session()->authStatus().me->userId;
             QVERIFY(!expected.isEmpty());
         }
         auto* identity = pane.findChild<QLabel*>(QStringLiteral("identityText"));
@@ -115,14 +115,14 @@ private slots:
         AccountPane& pane = *window.accountPane();
         window.show();
         if (kind == Kind::LoggedOut) {
-            runTask(state->bootstrap());
+            runTask(state->session()->bootstrap(CancelToken()));
         } else if (kind == Kind::Error) {
             devService().withState([](dev::DevState& s) {
                 s.extras["auth"] = QJsonObject{{"redirect", "deny"}};
             });
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
         }
-        QCOMPARE(state->authStatus().kind, kind);
+        QCOMPARE(state->session()->authStatus().kind, kind);
         QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("identityText"))->text(),
                  QStringLiteral("Not signed in"));
         QVERIFY(pane.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title() !=
@@ -147,7 +147,7 @@ private slots:
         SettingsView window(*state, screens.registry);
         window.show();
         if (signedIn) {
-            runTask(state->signIn());
+            runTask(state->session()->signIn());
             QTRY_VERIFY(!state->profile()->isLoading());
             QVERIFY(session.storedToken());
         }
@@ -160,7 +160,7 @@ private slots:
             return;
         }
         QTest::mouseClick(signOut, Qt::LeftButton);
-        QTRY_COMPARE(state->authStatus().kind, Kind::LoggedOut);
+        QTRY_COMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QVERIFY(!session.storedToken());
         QCOMPARE(window.accountPane()->identityText(), QStringLiteral("Not signed in"));
         QVERIFY(window.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title() !=
@@ -206,7 +206,7 @@ private slots:
     void opensWithTheKeyboardOffSignOut() {
         Session session;
         auto state = session.makeState();
-        runTask(state->signIn());
+        runTask(state->session()->signIn());
         QTRY_VERIFY(!state->profile()->isLoading());
         TestScreens screens;
         SettingsView window(*state, screens.registry);
@@ -221,7 +221,7 @@ private slots:
             window.close();
             QTRY_VERIFY(!window.isVisible());
         }
-        QCOMPARE(state->authStatus().kind, Kind::LoggedIn);
+        QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
     }
 
 private:

@@ -313,7 +313,7 @@ private slots:
         f.screens.add(AppState::Section::Admin, blankScreen,
                       [](const AppState& s) { return AdminOverviewView::isOffered(*s.profile()); });
         // The registry is read when the signed-in user changes.
-        f.state->setLoggedIn(*f.state->authStatus().me);
+        f.state->session()->setLoggedIn(*f.state->session()->authStatus().me);
         if (askService) {
             QCOMPARE(f.sidebar->sectionRows().size(), 2);
             runTask(f.state->profile()->load());
@@ -452,7 +452,7 @@ private slots:
     void footerScrollsWithHistory() {
         Fixture f;
         f.screens.add(AppState::Section::Profile, blankScreen);
-        f.state->setLoggedIn(*f.state->authStatus().me);
+        f.state->session()->setLoggedIn(*f.state->session()->authStatus().me);
         f.sidebar->resize(240, 260);
         QVERIFY(f.activate());
         HistoryListView* list = f.sidebar->historyList();

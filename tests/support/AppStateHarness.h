@@ -131,8 +131,8 @@ struct Session {
 // A state signed in from a stored session, its list loaded.
 inline void bootstrapSignedIn(Session& session, AppState& state) {
     session.storeSession();
-    runTask(state.bootstrap());
-    QVERIFY(state.authStatus().isLoggedIn());
+    runTask(state.session()->bootstrap(CancelToken()));
+    QVERIFY(state.session()->authStatus().isLoggedIn());
 }
 
 // The texts of the transcript as "role: text" lines, for compact comparisons.

@@ -12,7 +12,7 @@ class TestScreens {
 public:
     TestScreens() {
         registry.add(AppState::Section::Chat, [this](AppState& state, QWidget* parent) {
-            return new ChatView(state, state, state.quelmSettings(), chat.services, parent);
+            return new ChatView(state, *state.session(), state.quelmSettings(), chat.services, parent);
         });
     }
     TestScreens(const TestScreens&) = delete;

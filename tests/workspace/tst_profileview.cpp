@@ -185,10 +185,10 @@ private slots:
         QTRY_VERIFY(switchButtonOf(*view, "ws_2"));
         runTask(m_state->loadConversations());
         const QStringList before = conversationIds(*m_state);
-        QSignalSpy identity(m_state.get(), &AppState::authStatusChanged);
+        QSignalSpy identity(m_state->session(), &SessionStatus::authStatusChanged);
         QTest::mouseClick(switchButtonOf(*view, "ws_2"), Qt::LeftButton);
         QTRY_COMPARE(view->switchingTo(), std::nullopt);
-        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_2"));
+        QCOMPARE(m_state->session()->currentWorkspace()->id, QStringLiteral("ws_2"));
         QVERIFY(identity.count() >= 1);
         QTRY_VERIFY(view->findChild<QWidget*>("membership:ws_2") &&
                     view->findChild<QWidget*>("membership:ws_2")->findChild<QLabel*>("currentMark"));
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(view->switchingTo());
         QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != signOut());
         QTRY_COMPARE(view->switchingTo(), std::nullopt);
-        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_2"));
+        QCOMPARE(m_state->session()->currentWorkspace()->id, QStringLiteral("ws_2"));
         QTRY_COMPARE(QApplication::focusWidget(), switchOf("ws_1"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), switchOf("ws_3"));
@@ -339,14 +339,14 @@ private slots:
         QVERIFY(view->switchError()->startsWith("Request failed (HTTP 403"));
         QTRY_COMPARE(labelText(*view, "actionErrorText"), *view->switchError());
         QVERIFY(switchButtonOf(*view, "ws_2"));
-        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_1"));
+        QCOMPARE(m_state->session()->currentWorkspace()->id, QStringLiteral("ws_1"));
     }
 
     void signOutSignsOutAtOnce() {
         auto view = showView();
         QTRY_VERIFY(view->findChild<QPushButton*>("signOutButton"));
         QTest::mouseClick(view->findChild<QPushButton*>("signOutButton"), Qt::LeftButton);
-        QTRY_COMPARE(m_state->authStatus().kind, AppState::AuthStatus::Kind::LoggedOut);
+        QTRY_COMPARE(m_state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
         QCOMPARE(m_state->profile()->profile(), std::nullopt);
     }
 

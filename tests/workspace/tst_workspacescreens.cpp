@@ -712,7 +712,7 @@ private slots:
         QTRY_COMPARE(m_state->selectedSection(), AppState::Section::Profile);
         QCOMPARE(devService().requests("DELETE", "/v1/workspaces/acme").size(), size_t(1));
         QCOMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
-        QCOMPARE(m_state->currentWorkspace()->id, QStringLiteral("ws_2"));
+        QCOMPARE(m_state->session()->currentWorkspace()->id, QStringLiteral("ws_2"));
         QCOMPARE(m_state->workspace()->members("acme"), std::nullopt);
         QCOMPARE(m_state->profile()->profile()->currentWorkspace->slug, QStringLiteral("side-project"));
         QCOMPARE(m_state->profile()->profile()->memberships.size(), 1);

@@ -2,7 +2,7 @@
 
 #include "agentsettings/ScreenText.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
-#include "appstate/SessionStatus.h"
+#include "session/SessionStatus.h"
 #include "core/Tasks.h"
 #include "ui/AsyncContentView.h"
 #include "ui/ChoicePicker.h"
@@ -49,7 +49,7 @@ AgentSettingsView::AgentSettingsView(QuelmSettingsStore* store, const SessionSta
         updateForm();
     });
     connect(m_store, &ActionStore::actionErrorChanged, this, &AgentSettingsView::updateForm);
-    m_session.followAuthStatus(this, [this] { updateForm(); });
+    connect(&m_session, &SessionStatus::authStatusChanged, this, [this] { updateForm(); });
     updateContainer();
     new ScreenLoad(this, [store = m_store](CancelToken cancel) { return store->load(cancel); });
 }

@@ -174,7 +174,7 @@ SidebarNav::SidebarNav(AppState& state, const ScreenRegistry& screens, QWidget* 
             [this] { m_model->setConversations(m_state.conversations()); });
     connect(&m_state, &AppState::conversationIDChanged, this, &SidebarNav::updateActive);
     connect(&m_state, &AppState::selectedSectionChanged, this, &SidebarNav::updateActive);
-    connect(&m_state, &AppState::authStatusChanged, this, &SidebarNav::rebuildFooter);
+    connect(m_state.session(), &SessionStatus::authStatusChanged, this, &SidebarNav::rebuildFooter);
     connect(m_state.profile(), &ProfileStore::isSuperAdminChanged, this, &SidebarNav::rebuildFooter);
     updateActive();
     rebuildFooter();

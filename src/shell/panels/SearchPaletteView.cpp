@@ -1,6 +1,6 @@
 #include "shell/panels/SearchPaletteView.h"
 
-#include "appstate/ConversationOpener.h"
+#include "session/ConversationOpener.h"
 #include "shell/sidebar/HistoryBuckets.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
@@ -178,7 +178,7 @@ SearchPaletteView::SearchPaletteView(ConversationOpener& conversations, std::fun
         refresh();
         setSelectedIndex(0);
     });
-    m_conversations.followConversations(this, [this] { refresh(); });
+    connect(&m_conversations, &ConversationOpener::conversationsChanged, this, [this] { refresh(); });
     refresh();
 }
 

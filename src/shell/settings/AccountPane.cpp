@@ -1,7 +1,7 @@
 #include "shell/settings/AccountPane.h"
 
-#include "appstate/SignInActions.h"
-#include "appstate/SessionStatus.h"
+#include "session/SessionStatus.h"
+#include "session/SignInActions.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 
@@ -53,7 +53,7 @@ AccountPane::AccountPane(const SessionStatus& status, SignInActions& actions, st
     layout->addWidget(m_workspace);
     layout->addStretch(1);
 
-    m_status.followAuthStatus(this, [this] { follow(); });
+    connect(&m_status, &SessionStatus::authStatusChanged, this, [this] { follow(); });
     follow();
 }
 

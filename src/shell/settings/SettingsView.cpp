@@ -21,7 +21,8 @@ SettingsView::SettingsView(AppState& state, const ScreenRegistry& screens, std::
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     m_pane = new AccountPane(
-        state, state, [&state, &screens] { return screens.isOffered(AppState::Section::Profile, state); },
+        *state.session(), *state.session(),
+        [&state, &screens] { return screens.isOffered(AppState::Section::Profile, state); },
         [&state, activate = std::move(activate)] {
             state.setSelectedSection(AppState::Section::Profile);
             if (activate) {

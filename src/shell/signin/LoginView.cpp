@@ -1,6 +1,6 @@
 #include "shell/signin/LoginView.h"
 
-#include "appstate/SignInActions.h"
+#include "session/SignInActions.h"
 #include "shell/signin/LoginBackground.h"
 #include "shell/signin/PressableButton.h"
 #include "ui/Icons.h"

@@ -21,7 +21,7 @@ MenuBarRoot::MenuBarRoot(AppState& state, const ScreenRegistry& screens, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     // Connected before the inner ContentView exists, so this runs first and replaces it
     // before it could build a signed-in page of its own.
-    connect(&m_state, &AppState::authStatusChanged, this, &MenuBarRoot::follow);
+    connect(m_state.session(), &SessionStatus::authStatusChanged, this, &MenuBarRoot::follow);
     follow();
 }
 
@@ -30,7 +30,7 @@ QSize MenuBarRoot::minimumSizeHint() const {
 }
 
 void MenuBarRoot::follow() {
-    const bool signedIn = m_state.authStatus().isLoggedIn();
+    const bool signedIn = m_state.session()->authStatus().isLoggedIn();
     if (m_built && signedIn == m_showsChat) {
         return;
     }

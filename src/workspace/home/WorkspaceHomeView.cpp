@@ -8,7 +8,7 @@
 #include "workspace/manage/WorkspaceManageView.h"
 #include "workspace/members/WorkspaceMembersView.h"
 #include "stores/workspace/ProfileStore.h"
-#include "stores/workspace/SessionActions.h"
+#include "session/SessionActions.h"
 #include "stores/workspace/WorkspaceStore.h"
 
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "ui/NavigationTitle.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
-#include "stores/workspace/SessionActions.h"
+#include "session/SessionActions.h"
 #include "stores/workspace/WorkspaceStore.h"
 
 #include <QHBoxLayout>

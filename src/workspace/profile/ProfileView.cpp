@@ -2,7 +2,7 @@
 
 #include "core/Tasks.h"
 #include "stores/workspace/ProfileStore.h"
-#include "stores/workspace/SessionActions.h"
+#include "session/SessionActions.h"
 #include "ui/AsyncContentView.h"
 #include "ui/NavigationTitle.h"
 #include "ui/ScreenLoad.h"

@@ -1,36 +1,32 @@
 #pragma once
 
 #include "conversation/ChatMessage.h"
-#include "service/records/ConversationSummary.h"
+#include "session/ConversationOpener.h"
 
 #include <QList>
-#include <QMetaObject>
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 
-class QObject;
+class QAbstractListModel;
 
 namespace quelm {
-
-class Transcript;
 
 // The open conversation as the chat screens see it: its messages, the answer coming in, the
 // composer's draft, and the operations on them. Each `start…` runs in the background on the
 // next turn of the event loop and to its end without the screen that asked; the operations
 // refuse what does not apply (an empty draft, a second answer while one is coming).
-// Each `follow…` calls `changed` after every change of its field, until `context` is destroyed.
-class ChatSession {
+// Each field has its signal, sent after every change of it.
+class ChatSession : public ConversationOpener {
+    Q_OBJECT
 public:
     // --- the open conversation
-    // The messages as a list model whose signals say what happened to single messages.
-    virtual const Transcript* transcript() const = 0;
+    // The messages as a list model, one row each, whose signals say what happened to single
+    // messages; the rows are read through messages().
+    virtual const QAbstractListModel* transcript() const = 0;
     virtual const QList<ChatMessage>& messages() const = 0;
     virtual std::optional<QString> conversationID() const = 0;
-    // The signed-in user's conversations (absent until the first load has answered), for the title.
-    virtual const std::optional<QList<ConversationSummary>>& conversations() const = 0;
     virtual std::optional<ChatErrorState> lastError() const = 0;
     virtual void setLastError(std::optional<ChatErrorState> value) = 0;
 
@@ -61,22 +57,21 @@ public:
     // Asks the sidebar's search field for the keyboard.
     virtual void requestHistorySearchFocus() = 0;
 
-    // --- news
-    virtual QMetaObject::Connection followMessages(QObject* context, std::function<void()> changed) const = 0;
-    virtual QMetaObject::Connection followConversationID(QObject* context, std::function<void()> changed) const = 0;
-    virtual QMetaObject::Connection followConversations(QObject* context, std::function<void()> changed) const = 0;
-    virtual QMetaObject::Connection followLastError(QObject* context, std::function<void()> changed) const = 0;
-    virtual QMetaObject::Connection followStreaming(QObject* context, std::function<void()> changed) const = 0;
-    virtual QMetaObject::Connection followAgentProgress(QObject* context, std::function<void()> changed) const = 0;
-    virtual QMetaObject::Connection followPromptSuggestion(QObject* context,
-                                                           std::function<void()> changed) const = 0;
-    virtual QMetaObject::Connection followInputDraft(QObject* context, std::function<void()> changed) const = 0;
+signals:
+    // After every write of the messages; the transcript's own signals say which rows changed.
+    void messagesChanged();
+    void conversationIDChanged();
+    void lastErrorChanged();
+    void isStreamingChanged();
+    void agentProgressChanged();
+    void promptSuggestionChanged();
+    void inputDraftChanged();
     // A request that the composer take the keyboard.
-    virtual QMetaObject::Connection followInputFocusRequest(QObject* context,
-                                                            std::function<void()> changed) const = 0;
+    void focusInputRequestChanged();
 
 protected:
-    ~ChatSession() = default;
+    explicit ChatSession(QObject* parent = nullptr)
+        : ConversationOpener(parent) {}
 };
 
 } // namespace quelm

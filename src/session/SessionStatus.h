@@ -1,31 +1,32 @@
 #pragma once
 
-#include "appstate/AuthStatus.h"
 #include "service/records/Workspace.h"
+#include "session/AuthStatus.h"
 
-#include <QMetaObject>
+#include <QObject>
 
-#include <functional>
 #include <optional>
-
-class QObject;
 
 namespace quelm {
 
 // Who is signed in, for screens that only follow it: what they show or offer depends on the
 // user, the current workspace and the user's role in it.
-class SessionStatus {
+class SessionStatus : public QObject {
+    Q_OBJECT
 public:
     using AuthStatus = quelm::AuthStatus;
 
     virtual const AuthStatus& authStatus() const = 0;
     virtual std::optional<Workspace> currentWorkspace() const = 0;
     virtual bool isAdmin() const = 0;
-    // Calls `changed` after every write of the status, until `context` is destroyed.
-    virtual QMetaObject::Connection followAuthStatus(QObject* context, std::function<void()> changed) const = 0;
+
+signals:
+    // After every write of the status, also of an equal one.
+    void authStatusChanged();
 
 protected:
-    ~SessionStatus() = default;
+    explicit SessionStatus(QObject* parent = nullptr)
+        : QObject(parent) {}
 };
 
 } // namespace quelm

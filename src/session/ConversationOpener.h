@@ -3,30 +3,32 @@
 #include "service/records/ConversationSummary.h"
 
 #include <QList>
-#include <QMetaObject>
+#include <QObject>
+#include <QString>
 
-#include <functional>
 #include <optional>
-
-class QObject;
 
 namespace quelm {
 
 // The signed-in user's conversations and the way to open one, for screens that find a
 // conversation elsewhere than in the sidebar.
-class ConversationOpener {
+class ConversationOpener : public QObject {
+    Q_OBJECT
 public:
     // Absent until the first load has answered.
     virtual const std::optional<QList<ConversationSummary>>& conversations() const = 0;
-    // Calls `changed` after every write of the list, until `context` is destroyed.
-    virtual QMetaObject::Connection followConversations(QObject* context, std::function<void()> changed) const = 0;
     // Opens the conversation in the main window's chat (in the background, nothing while an
     // answer is still coming) and gives its composer the keyboard when the chat is the section
     // shown.
     virtual void openConversationInChat(const QString& id) = 0;
 
+signals:
+    // After every write of the list, also of an equal one.
+    void conversationsChanged();
+
 protected:
-    ~ConversationOpener() = default;
+    explicit ConversationOpener(QObject* parent = nullptr)
+        : QObject(parent) {}
 };
 
 } // namespace quelm
