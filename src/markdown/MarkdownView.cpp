@@ -90,6 +90,7 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
     }
     finishLayingOutAside();
     m_ahead.clear();
+    m_aheadAt = 0;
     const QString& shown = m_parser.text();
     // A view that shows nothing yet grows too when its answer streams: by the time the answer's
     // row is built, hundreds of kilobytes may have arrived, whose parse alone would keep the
@@ -125,7 +126,7 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
     grow(QStringView(text).sliced(shown.size()));
 }
 
-void MarkdownView::grow(QStringView more) {
+void MarkdownView::grow(QStringView more, bool ahead) {
     // The new end goes onto the parser's own copy of the text, so that what was there is not
     // copied again.
     qsizetype end = more.size();
@@ -139,21 +140,30 @@ void MarkdownView::grow(QStringView more) {
                 --end;
             }
         }
+    }
+    const QString shownNow = more.first(end).toString();
+    if (ahead) {
+        // A slice of what was kept.
+        m_aheadAt += end;
+    } else if (end < more.size()) {
         // Only the rest is kept: a share of the whole text would make an answer that streams in
         // be copied whole at its next delta.
         m_ahead = more.sliced(end).toString();
-        if (!m_nextSlicePosted) {
-            m_nextSlicePosted = true;
-            QTimer::singleShot(0, this, [this] {
-                m_nextSlicePosted = false;
-                if (!m_ahead.isEmpty()) {
-                    const QString rest = std::exchange(m_ahead, {});
-                    grow(rest);
-                }
-            });
-        }
+        m_aheadAt = 0;
     }
-    showChange(m_parser.appendText(more.first(end).toString()));
+    if (m_aheadAt >= m_ahead.size()) {
+        m_ahead.clear();
+        m_aheadAt = 0;
+    } else if (!m_nextSlicePosted) {
+        m_nextSlicePosted = true;
+        QTimer::singleShot(0, this, [this] {
+            m_nextSlicePosted = false;
+            if (m_aheadAt < m_ahead.size()) {
+                grow(QStringView(m_ahead).sliced(m_aheadAt), true);
+            }
+        });
+    }
+    showChange(m_parser.appendText(shownNow));
     if (m_settling && m_ahead.isEmpty()) {
         // All of it is in: now its text is laid out, a share at a time too.
         postSettleStep();

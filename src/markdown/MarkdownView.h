@@ -128,8 +128,9 @@ private:
     // Places the items from `fromItem` on; those before it keep their places.
     void layoutItems(int fromItem = 0);
 
-    // Shows text appended to what is shown: a slice now, the rest a slice per turn.
-    void grow(QStringView more);
+    // Shows text appended to what is shown: a slice now, the rest a slice per turn. ahead: the
+    // text is the rest kept from before.
+    void grow(QStringView more, bool ahead = false);
     // Builds the blocks a change built again: all of them, or while a long text is built out
     // of sight, a share now and the rest a share per turn.
     void showChange(std::optional<MarkdownIncrementalParser::Change> change);
@@ -142,8 +143,10 @@ private:
     MarkdownSelectionSpan* m_selection;
     // Code block and image widgets, and those of removed items until the rebuild takes them again.
     MarkdownItemWidgets m_itemWidgets;
-    // The text set after what is shown while a slice of it is shown; empty once caught up.
+    // The text set after what is shown while a slice of it is shown, and how much of it has
+    // been shown since; empty once caught up.
     QString m_ahead;
+    qsizetype m_aheadAt = 0;
     bool m_nextSlicePosted = false;
     // Building a long first text: its items stay hidden until all of it is in.
     bool m_settling = false;
