@@ -30,12 +30,13 @@ SymbolButton* actionButton(const QString& symbol, const QString& help, const QSt
 
 } // namespace
 
-AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, bool isLast, bool isStreaming,
-                                         std::function<void()> onRegenerate, std::function<void()> onContinue,
+AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, std::function<QString()> text,
+                                         bool isLast, bool isStreaming, std::function<void()> onRegenerate,
+                                         std::function<void()> onContinue,
                                          std::function<void(FeedbackVote)> onFeedback,
                                          FeedbackVote currentVote, TimestampTicker& ticker, QWidget* parent)
     : QWidget(parent)
-    , m_message(message)
+    , m_text(std::move(text))
     , m_isLast(isLast)
     , m_isStreaming(isStreaming)
     , m_onRegenerate(std::move(onRegenerate))
@@ -89,7 +90,6 @@ AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, bool isLast
 }
 
 void AssistantActionsRow::setMessage(const ChatMessage& message) {
-    m_message = message;
     // A streamed answer sets its message at every delta; its date stays.
     if (m_timestamp->date() != message.createdAt) {
         m_timestamp->setDate(message.createdAt);
@@ -117,7 +117,7 @@ qreal AssistantActionsRow::targetOpacity() const {
 void AssistantActionsRow::copyMessage() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(m_message.text());
+    clipboard->setText(m_text());
     m_copiedFlash = true;
     updateButtons();
     // Each click has its own timer; the first one to end restores the symbol.

@@ -25,10 +25,12 @@ class AssistantActionsRow : public QWidget {
 public:
     static constexpr int kCopyFlashMs = 1200;
 
-    AssistantActionsRow(const ChatMessage& message, bool isLast, bool isStreaming,
-                        std::function<void()> onRegenerate, std::function<void()> onContinue,
-                        std::function<void(FeedbackVote)> onFeedback, FeedbackVote currentVote,
-                        TimestampTicker& ticker, QWidget* parent = nullptr);
+    // text: the answer's text as it is when copied. The strip keeps none of it: an answer
+    // streaming in grows at every delta, and a copy held here would make it be copied whole.
+    AssistantActionsRow(const ChatMessage& message, std::function<QString()> text, bool isLast,
+                        bool isStreaming, std::function<void()> onRegenerate,
+                        std::function<void()> onContinue, std::function<void(FeedbackVote)> onFeedback,
+                        FeedbackVote currentVote, TimestampTicker& ticker, QWidget* parent = nullptr);
 
     void setMessage(const ChatMessage& message);
     void setIsLast(bool isLast);
@@ -59,7 +61,7 @@ private:
     void updateOpacity(bool animated);
     void applyOpacity(qreal opacity);
 
-    ChatMessage m_message;
+    std::function<QString()> m_text;
     bool m_isLast;
     bool m_isStreaming;
     std::function<void()> m_onRegenerate;

@@ -57,9 +57,9 @@ void AssistantMessageRow::refresh() {
 void AssistantMessageRow::rebuildActionsRow() {
     delete m_actionsRow;
     m_actionsRow = new AssistantActionsRow(
-        message(), isLast(), isStreaming(), m_actions.onRegenerate, m_actions.onContinue,
-        [this](FeedbackVote vote) { submitFeedback(vote); }, m_services.votes.vote(message().id),
-        m_services.ticker, this);
+        message(), [this] { return message().text(); }, isLast(), isStreaming(), m_actions.onRegenerate,
+        m_actions.onContinue, [this](FeedbackVote vote) { submitFeedback(vote); },
+        m_services.votes.vote(message().id), m_services.ticker, this);
     m_column->addWidget(m_actionsRow);
 }
 

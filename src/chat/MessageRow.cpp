@@ -4,6 +4,8 @@
 
 #include <QHideEvent>
 
+#include <utility>
+
 namespace quelm {
 
 MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, QWidget* parent)
@@ -18,8 +20,44 @@ MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming
 }
 
 void MessageRow::setMessage(const ChatMessage& message) {
-    m_message = message;
+    if (m_isStreaming && m_isLast && message.id == m_message.id) {
+        takeGrowth(message);
+    } else {
+        m_message = message;
+    }
     refresh();
+}
+
+void MessageRow::takeGrowth(const ChatMessage& message) {
+    // An answer streaming in grows at the end of its text. Sharing the transcript's text, the
+    // row made the transcript copy all of it at its next delta: megabytes per frame. The row
+    // keeps texts of its own instead, and appends the new end to them.
+    QList<MessagePart> previous = std::exchange(m_message.parts, {});
+    m_message = message;
+    for (qsizetype i = 0; i < m_message.parts.size(); ++i) {
+        MessagePart& part = m_message.parts[i];
+        if (!part.isText()) {
+            continue;
+        }
+        QString own;
+        if (i < previous.size() && previous[i].isText() && previous[i].id == part.id &&
+            appendedTo(previous[i].text, part.text)) {
+            own = std::move(previous[i].text);
+            own.append(QStringView(part.text).sliced(own.size()));
+        } else {
+            own = QString(part.text.constData(), part.text.size());
+        }
+        part.text = std::move(own);
+    }
+}
+
+bool MessageRow::appendedTo(const QString& before, const QString& after) {
+    // Appended to, not changed: the new text still holds the old one's end where it was.
+    if (before.size() > after.size()) {
+        return false;
+    }
+    const qsizetype end = std::min<qsizetype>(before.size(), 64);
+    return QStringView(after).sliced(before.size() - end, end) == QStringView(before).last(end);
 }
 
 void MessageRow::setIsLast(bool isLast) {

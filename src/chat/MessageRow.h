@@ -31,6 +31,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void takeGrowth(const ChatMessage& message);
+    static bool appendedTo(const QString& before, const QString& after);
+
     ChatMessage m_message;
     bool m_isLast;
     bool m_isStreaming;

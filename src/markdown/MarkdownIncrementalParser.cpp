@@ -202,8 +202,10 @@ std::optional<MarkdownIncrementalParser::Change> MarkdownIncrementalParser::appe
 std::optional<MarkdownIncrementalParser::Change> MarkdownIncrementalParser::reparse(bool grows, qsizetype before) {
     const QString& text = m_text;
     if (!m_wholeText || !grows) {
-        // Only the new end can introduce a cross-reference when the text grows.
-        m_wholeText = linksAcrossBlocks(text, grows ? before : 0);
+        // Only the new end can introduce a cross-reference when the text grows. A new text too
+        // long to be parsed is refused whole, links or not: megabytes need not be searched.
+        m_wholeText = (grows || text.size() <= MarkdownParser::kMaxBytes) &&
+                      linksAcrossBlocks(text, grows ? before : 0);
     }
     const bool incremental = grows && !m_wholeText;
     // The last block grows; the one before it may still change too: a table whose next

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,6 +17,7 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 namespace quelm {
@@ -45,11 +47,12 @@ template <typename Blocks> bool isReferenced(const Blocks& blocks, int item) {
 // How much text one turn of the event loop adds to what is shown: about 10 ms of parsing,
 // building and laying out on this kind of machine.
 constexpr qsizetype kSliceCharacters = 32 * 1024;
-// A long answer built out of sight goes in smaller slices, and is then laid out a share per
-// turn: nothing is shown until all of it is in, so what counts is only that no turn keeps the
-// window from repainting for long.
+// A long answer built out of sight goes in smaller slices, and is then laid out a share at a
+// time on other threads: nothing is shown until all of it is in, so what counts is only that no
+// turn keeps the window from repainting for long. Laid out on the GUI thread, a single run of
+// plain text held it up for longer than a frame.
 constexpr qsizetype kSettlingSliceCharacters = 8 * 1024;
-constexpr qsizetype kSettlingLayoutCharacters = 8 * 1024;
+constexpr qsizetype kSettlingLayoutCharacters = 64 * 1024;
 
 // Whether the parser takes the text as Markdown at all: what it refuses is shown as plain text.
 bool parsedWhole(const QString& text) {
@@ -74,7 +77,10 @@ MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
     setAttribute(Qt::WA_StaticContents);
 }
 
-MarkdownView::~MarkdownView() = default;
+MarkdownView::~MarkdownView() {
+    // The documents being laid out aside go with the items.
+    finishLayingOutAside();
+}
 
 void MarkdownView::setMarkdown(const QString& text, bool streaming) {
     if (m_settling && !streaming && m_ahead.isEmpty() && text == m_parser.text()) {
@@ -82,7 +88,9 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
         // nothing, and must not lay the rest out at once.
         return;
     }
+    finishLayingOutAside();
     m_ahead.clear();
+    m_aheadAt = 0;
     const QString& shown = m_parser.text();
     // A view that shows nothing yet grows too when its answer streams: by the time the answer's
     // row is built, hundreds of kilobytes may have arrived, whose parse alone would keep the
@@ -115,33 +123,49 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
         // What streams in is shown as it comes.
         endSettling();
     }
-    // It grows what is shown: the new end goes onto the parser's own copy of the text, so that
-    // what was there is not copied again.
-    qsizetype end = text.size();
+    grow(QStringView(text).sliced(shown.size()));
+}
+
+void MarkdownView::grow(QStringView more, bool ahead) {
+    // The new end goes onto the parser's own copy of the text, so that what was there is not
+    // copied again.
+    qsizetype end = more.size();
     const qsizetype slice = m_settling ? kSettlingSliceCharacters : kSliceCharacters;
-    if (end - shown.size() > slice) {
+    if (end > slice) {
         // A slice ending at a line end, so that no block is cut in the middle of a line.
-        end = text.lastIndexOf(QLatin1Char('\n'), shown.size() + slice - 1) + 1;
-        if (end <= shown.size()) {
-            end = shown.size() + slice;
-            if (text.at(end - 1).isHighSurrogate()) {
+        end = more.lastIndexOf(QLatin1Char('\n'), slice - 1) + 1;
+        if (end <= 0) {
+            end = slice;
+            if (more.at(end - 1).isHighSurrogate()) {
                 --end;
             }
         }
-        m_ahead = text;
-        if (!m_nextSlicePosted) {
-            m_nextSlicePosted = true;
-            QTimer::singleShot(0, this, [this] {
-                m_nextSlicePosted = false;
-                if (!m_ahead.isEmpty()) {
-                    setMarkdown(QString(m_ahead));
-                }
-            });
-        }
     }
-    showChange(m_parser.appendText(text.mid(shown.size(), end - shown.size())));
+    const QString shownNow = more.first(end).toString();
+    if (ahead) {
+        // A slice of what was kept.
+        m_aheadAt += end;
+    } else if (end < more.size()) {
+        // Only the rest is kept: a share of the whole text would make an answer that streams in
+        // be copied whole at its next delta.
+        m_ahead = more.sliced(end).toString();
+        m_aheadAt = 0;
+    }
+    if (m_aheadAt >= m_ahead.size()) {
+        m_ahead.clear();
+        m_aheadAt = 0;
+    } else if (!m_nextSlicePosted) {
+        m_nextSlicePosted = true;
+        QTimer::singleShot(0, this, [this] {
+            m_nextSlicePosted = false;
+            if (m_aheadAt < m_ahead.size()) {
+                grow(QStringView(m_ahead).sliced(m_aheadAt), true);
+            }
+        });
+    }
+    showChange(m_parser.appendText(shownNow));
     if (m_settling && m_ahead.isEmpty()) {
-        // All of it is in: now its text is laid out, a share per turn too.
+        // All of it is in: now its text is laid out, a share at a time too.
         postSettleStep();
     }
 }
@@ -153,21 +177,51 @@ void MarkdownView::postSettleStep() {
     m_settleStepPosted = true;
     QTimer::singleShot(0, this, [this] {
         m_settleStepPosted = false;
-        if (!m_settling || !m_ahead.isEmpty()) {
+        if (!m_settling || !m_ahead.isEmpty() || !m_layingOutAside.isFinished()) {
             return;
         }
         if (!m_waiting.empty()) {
-            // Plain text too long to be parsed: a stretch built and laid out per turn.
+            // Plain text too long to be parsed: a stretch built per turn.
             buildWaiting(kSettlingSliceCharacters);
         }
         const int width = testAttribute(Qt::WA_Resized) ? this->width() : m_settleWidth;
-        const bool laidOut = width <= 0 || layOutRuns(width, kSettlingLayoutCharacters);
-        if (!m_waiting.empty() || !laidOut) {
+        if (width > 0 && layOutAside(width)) {
+            return;
+        }
+        if (!m_waiting.empty()) {
             postSettleStep();
             return;
         }
         endSettling();
     });
+}
+
+bool MarkdownView::layOutAside(int width) {
+    auto pending = runsToLayOut(width, kSettlingLayoutCharacters);
+    if (pending.empty()) {
+        return false;
+    }
+    for (const auto& run : pending) {
+        m_asideDocuments.emplace_back(run.first, run.first->parent());
+        run.first->setParent(nullptr);
+    }
+    m_layingOutAside = ParallelTextLayout::layOutInBackground(std::move(pending));
+    // A child: gone with the view, which first waits for the layout to end.
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        finishLayingOutAside();
+        postSettleStep();
+    });
+    watcher->setFuture(m_layingOutAside);
+    return true;
+}
+
+void MarkdownView::finishLayingOutAside() const {
+    m_layingOutAside.waitForFinished();
+    for (const auto& [document, view] : std::exchange(m_asideDocuments, {})) {
+        document->setParent(view);
+    }
 }
 
 void MarkdownView::endSettling() {
@@ -415,6 +469,7 @@ QString MarkdownView::pieceText(int block, int piece) const {
     if (ref.kind != MarkdownPiece::Kind::Text) {
         return {};
     }
+    finishLayingOutAside();
     QTextCursor cursor(textView(ref.item)->document());
     cursor.setPosition(ref.from);
     cursor.setPosition(ref.to, QTextCursor::KeepAnchor);
@@ -459,13 +514,9 @@ int MarkdownView::itemHeight(const Item& item, int width) const {
     return std::max(0, item.widget->heightForWidth(std::max(1, width - item.indent)));
 }
 
-bool MarkdownView::layOutRuns(int width, qsizetype budget) const {
-    // Runs are separate documents: when many must be laid out at a new width (a long answer
-    // shown or resized), they are laid out side by side. The GUI thread takes part and waits;
-    // no document is touched by two threads, and nothing else touches them meanwhile.
+std::vector<std::pair<QTextDocument*, qreal>> MarkdownView::runsToLayOut(int width, qsizetype budget) const {
     std::vector<std::pair<QTextDocument*, qreal>> pending;
     qsizetype characters = 0;
-    bool more = false;
     for (const Item& item : m_items) {
         if (item.kind != MarkdownPiece::Kind::Text) {
             continue;
@@ -477,22 +528,27 @@ bool MarkdownView::layOutRuns(int width, qsizetype budget) const {
             continue;
         }
         if (budget > 0 && characters >= budget) {
-            more = true;
             break;
         }
         pending.emplace_back(doc, view->textWidthFor(w));
         characters += doc->characterCount();
     }
-    if (budget > 0 && pending.size() == 1) {
-        pending.front().first->setTextWidth(pending.front().second);
-        pending.front().first->size();
-        return !more;
+    return pending;
+}
+
+void MarkdownView::layOutRuns(int width) const {
+    // Runs are separate documents: when many must be laid out at a new width (a long answer
+    // shown or resized), they are laid out side by side. The GUI thread takes part and waits;
+    // no document is touched by two threads, and nothing else touches them meanwhile.
+    auto pending = runsToLayOut(width);
+    qsizetype characters = 0;
+    for (const auto& run : pending) {
+        characters += run.first->characterCount();
     }
-    if (pending.size() < 2 || (budget == 0 && characters < kParallelLayoutCharacters)) {
-        return !more;
+    if (pending.size() < 2 || characters < kParallelLayoutCharacters) {
+        return;
     }
     ParallelTextLayout::layOut(pending);
-    return !more;
 }
 
 int MarkdownView::heightForWidth(int width) const {

@@ -4,6 +4,7 @@
 #include "markdown/MarkdownIncrementalParser.h"
 #include "markdown/MarkdownItemWidgets.h"
 
+#include <QFuture>
 #include <QList>
 #include <QHash>
 #include <QString>
@@ -113,13 +114,23 @@ private:
     void removeItem(int item);
     void append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run);
     int itemHeight(const Item& item, int width) const;
-    // Lays out the text runs not yet laid out at the width, side by side when there is much;
-    // with a budget, about that many characters of them. Whether none is left.
-    bool layOutRuns(int width, qsizetype budget = 0) const;
+    // The text runs not yet laid out at the width, each with its document's text width; with a
+    // budget, about that many characters of them.
+    std::vector<std::pair<QTextDocument*, qreal>> runsToLayOut(int width, qsizetype budget = 0) const;
+    // Lays out the text runs not yet laid out at the width, side by side when there is much.
+    void layOutRuns(int width) const;
+    // Lays out a share of the runs of a text built out of sight on other threads, and takes the
+    // next settling step once they are done. Whether there was any left to lay out.
+    bool layOutAside(int width);
+    // Waits for the runs being laid out aside: their documents are about to be touched.
+    void finishLayingOutAside() const;
     void contentChanged(int fromItem);
     // Places the items from `fromItem` on; those before it keep their places.
     void layoutItems(int fromItem = 0);
 
+    // Shows text appended to what is shown: a slice now, the rest a slice per turn. ahead: the
+    // text is the rest kept from before.
+    void grow(QStringView more, bool ahead = false);
     // Builds the blocks a change built again: all of them, or while a long text is built out
     // of sight, a share now and the rest a share per turn.
     void showChange(std::optional<MarkdownIncrementalParser::Change> change);
@@ -132,14 +143,20 @@ private:
     MarkdownSelectionSpan* m_selection;
     // Code block and image widgets, and those of removed items until the rebuild takes them again.
     MarkdownItemWidgets m_itemWidgets;
-    // The whole text set while a slice of it is shown; empty once caught up.
+    // The text set after what is shown while a slice of it is shown, and how much of it has
+    // been shown since; empty once caught up.
     QString m_ahead;
+    qsizetype m_aheadAt = 0;
     bool m_nextSlicePosted = false;
     // Building a long first text: its items stay hidden until all of it is in.
     bool m_settling = false;
     bool m_settleStepPosted = false;
     // The width its column asked for meanwhile, before it was given one.
     mutable int m_settleWidth = 0;
+    // Runs of it being laid out on other threads meanwhile, and the views their documents go
+    // back to once laid out.
+    mutable QFuture<void> m_layingOutAside;
+    mutable std::vector<std::pair<QTextDocument*, QObject*>> m_asideDocuments;
     // A block of the parser not built yet, with the tree that holds its node.
     struct Waiting {
         MarkdownTree tree;

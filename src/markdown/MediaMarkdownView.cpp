@@ -23,13 +23,17 @@ QSize MediaMarkdownView::sizeHint() const {
 }
 
 void MediaMarkdownView::setText(const QString& text, bool streaming) {
-    if (text == m_text && !m_widgets.isEmpty()) {
+    if (text == this->text() && !m_widgets.isEmpty()) {
         return;
     }
-    m_text = text;
-    m_segments = mediaSegments(text);
-    for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        const MediaSegment& segment = m_segments[i];
+    const QList<MediaSegment> segments = mediaSegments(text);
+    // Text without media is kept only by its Markdown view, which takes the new end of a text
+    // that grows: a share of it held here would make an answer streaming in be copied whole at
+    // its next delta.
+    const bool media = segments.size() != 1 || segments.front().kind != MediaSegment::Kind::Markdown;
+    m_text = media ? text : QString();
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const MediaSegment& segment = segments[i];
         if (i < m_widgets.size()) {
             const bool isVideo = qobject_cast<VideoPlayerView*>(m_widgets[i]) != nullptr;
             if (isVideo != (segment.kind == MediaSegment::Kind::Video)) {
@@ -59,9 +63,18 @@ void MediaMarkdownView::setText(const QString& text, bool streaming) {
             static_cast<MarkdownView*>(m_widgets[i])->setMarkdown(segment.markdown, streaming);
         }
     }
-    while (m_widgets.size() > m_segments.size()) {
+    while (m_widgets.size() > segments.size()) {
         delete m_widgets.takeLast();
     }
+}
+
+QString MediaMarkdownView::text() const {
+    if (m_text.isNull() && m_widgets.size() == 1) {
+        if (const auto* markdown = qobject_cast<const MarkdownView*>(m_widgets.front())) {
+            return markdown->markdown();
+        }
+    }
+    return m_text;
 }
 
 } // namespace quelm

@@ -22,9 +22,8 @@ public:
 
     // streaming: the text is an answer still streaming in (see MarkdownView::setMarkdown).
     void setText(const QString& text, bool streaming = false);
-    QString text() const { return m_text; }
-
-    const QList<MediaSegment>& segments() const { return m_segments; }
+    // What is shown so far (line ends as the Markdown view keeps them).
+    QString text() const;
 
     // Without measuring: layouts take heights from heightForWidth, and a size hint measured at
     // a width the text never gets would lay all of it out for nothing.
@@ -35,8 +34,8 @@ public:
 private:
     MediaLoader& m_media;
     QVBoxLayout* m_layout;
-    QString m_text;
-    QList<MediaSegment> m_segments;
+    QString m_text; // only while it holds media
+
     QList<QWidget*> m_widgets;
 };
 

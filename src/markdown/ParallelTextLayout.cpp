@@ -1,5 +1,6 @@
 #include "markdown/ParallelTextLayout.h"
 
+#include <QPromise>
 #include <QSemaphore>
 #include <QTextDocument>
 #include <QThread>
@@ -52,6 +53,48 @@ void ParallelTextLayout::layOut(std::vector<std::pair<QTextDocument*, qreal>>& p
     }
     work();
     shared->done.acquire(helpers);
+}
+
+QFuture<void> ParallelTextLayout::layOutInBackground(std::vector<std::pair<QTextDocument*, qreal>> pending) {
+    struct Shared {
+        std::vector<std::pair<QTextDocument*, qreal>> pending;
+        std::atomic<size_t> next{0};
+        std::atomic<int> running{0};
+        QPromise<void> promise;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->pending = std::move(pending);
+    shared->promise.start();
+    QFuture<void> future = shared->promise.future();
+    if (shared->pending.empty()) {
+        shared->promise.finish();
+        return future;
+    }
+    std::sort(shared->pending.begin(), shared->pending.end(), [](const auto& a, const auto& b) {
+        return a.first->characterCount() > b.first->characterCount();
+    });
+    // Without a thread of their own, the documents can be taken by whichever thread lays them out.
+    for (const auto& run : shared->pending) {
+        run.first->moveToThread(nullptr);
+    }
+    QThread* const home = QThread::currentThread();
+    const int threads = std::min<int>(layoutPool().maxThreadCount(), int(shared->pending.size()));
+    shared->running = threads;
+    for (int i = 0; i < threads; ++i) {
+        layoutPool().start([shared, home] {
+            for (size_t d = shared->next++; d < shared->pending.size(); d = shared->next++) {
+                QTextDocument* document = shared->pending[d].first;
+                document->moveToThread(QThread::currentThread());
+                document->setTextWidth(shared->pending[d].second);
+                document->size();
+                document->moveToThread(home);
+            }
+            if (--shared->running == 0) {
+                shared->promise.finish();
+            }
+        });
+    }
+    return future;
 }
 
 } // namespace quelm

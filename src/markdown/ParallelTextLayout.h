@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QtGlobal>
 
 #include <utility>
@@ -16,6 +17,11 @@ class ParallelTextLayout {
 public:
     // Each document laid out at its text width.
     static void layOut(std::vector<std::pair<QTextDocument*, qreal>>& pending);
+    // The same on the pool's threads alone: returns at once, and the future ends once all are
+    // laid out. The documents must have no parent (a document's layout starts timers of its
+    // own, so each is moved to the thread that lays it out, and back); until the future ends
+    // nothing may touch them, nor delete them.
+    static QFuture<void> layOutInBackground(std::vector<std::pair<QTextDocument*, qreal>> pending);
 };
 
 } // namespace quelm

@@ -11,6 +11,8 @@
 #include "chat/FeedbackVoteStore.h"
 #include "chat/MessageList.h"
 #include "chat/AssistantMessageRow.h"
+#include "chat/AssistantPartsView.h"
+#include "markdown/MediaMarkdownView.h"
 #include "chat/TimestampLabel.h"
 #include "chat/UserMessageRow.h"
 #include "chat/UserBubble.h"
@@ -468,6 +470,56 @@ private slots:
         f->settle();
         QVERIFY(!answer(5)->isFadingBottom());
         QVERIFY(!answer(5)->actionsRow()->regenerateButton()->isHidden());
+    }
+
+    // While an answer streams in, its row keeps texts of its own that grow by their new end:
+    // sharing the transcript's, it made the transcript copy all of the answer at its next
+    // delta. A text changed rather than appended to is taken whole; either way the row shows
+    // and copies the text as it is.
+    void streamedTextIsNotShared_data() {
+        QTest::addColumn<QString>("next"); // the answer's text after "Streaming **now**"
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("appended") << QStringLiteral("Streaming **now** and then some") << true;
+        QTest::newRow("changed, longer") << QStringLiteral("Streaming **later** and more") << false;
+        QTest::newRow("changed, as long") << QStringLiteral("Streaming **wow**") << false;
+        QTest::newRow("shorter") << QStringLiteral("Streaming") << false;
+    }
+
+    void streamedTextIsNotShared() {
+        QFETCH(QString, next);
+        QFETCH(bool, appended);
+        Started running = startStalledAnswer();
+        const int index = int(f->state->messages().size()) - 1;
+        const auto transcriptText = [&]() -> const QString& {
+            return f->state->messages().at(index).parts.last().text;
+        };
+        // The transcript's next delta copies nothing: its messages, the answer's parts and its
+        // text are its alone.
+        const auto unshared = [&] {
+            const QList<ChatMessage>& messages = f->state->messages();
+            return messages.isDetached() && messages.at(index).parts.isDetached() &&
+                   transcriptText().isDetached();
+        };
+        QCOMPARE(transcriptText(), QStringLiteral("Streaming **now**"));
+
+        ChatMessage message = f->state->messages().at(index);
+        // A text of its own, shared with nothing in the test.
+        message.parts.last().text = QString(next.constData(), next.size());
+        f->state->transcript()->writeMessage(index, std::move(message));
+        QTRY_COMPARE(answer(index)->message().parts.last().text, next);
+        QVERIFY(unshared());
+        if (appended) {
+            // The row's own text grew: it is still the one it had.
+            QVERIFY(answer(index)->message().parts.last().text.isDetached());
+        }
+        auto* shown = qobject_cast<MediaMarkdownView*>(answer(index)->partsView()->chunkWidgets().value(0));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), next);
+        QTest::mouseClick(answer(index)->actionsRow()->copyButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), next);
+
+        f->state->streamTask()->cancel();
+        QTRY_VERIFY(running.isDone());
     }
 
     // A placeholder that has received nothing has no strip and no fade.

@@ -12,9 +12,11 @@
 #include "markdown/ToolCodeBlock.h"
 #include "ui/Motion.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThread>
 
 #include <cmark-gfm.h>
 
@@ -83,6 +86,58 @@ QString longAnswer() {
 } // namespace
 
 // Stands in for the user's browser.
+
+namespace {
+
+// Counts the layouts of the text documents a widget's text views are given, by the thread that
+// laid them out: a document's layout asks for its update from there.
+class LayoutThreads : public QObject {
+public:
+    explicit LayoutThreads(QWidget* widget)
+        : QObject(widget) {
+        widget->installEventFilter(this);
+    }
+    int onGui() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_onGui;
+    }
+    int aside() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_aside;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ChildAdded) {
+            return false;
+        }
+        // A child widget is told of while it is still being made: its class is not known yet.
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (watched == parent()) {
+            child->installEventFilter(this);
+        } else if (auto* document = qobject_cast<QTextDocument*>(child);
+                   document && qobject_cast<MarkdownTextView*>(watched) && !m_documents.contains(document)) {
+            m_documents.insert(document);
+            connect(
+                document->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+                [this] {
+                    const QMutexLocker lock(&m_mutex);
+                    ++(QThread::currentThread() == qApp->thread() ? m_onGui : m_aside);
+                },
+                Qt::DirectConnection);
+        }
+        return false;
+    }
+
+private:
+    QSet<QObject*> m_documents;
+    mutable QMutex m_mutex;
+    int m_onGui = 0;
+    int m_aside = 0;
+};
+
+} // namespace
+
 class TestBrowser : public QObject {
     Q_OBJECT
 public:
@@ -289,10 +344,11 @@ private slots:
         QCOMPARE(shown.join(QLatin1Char('\n')), big.chopped(1));
     }
 
-    // Megabytes of plain text (too long to be parsed) are built and laid out out of sight a
-    // stretch per turn, the height asked for meanwhile included: laid out in one go, a megabyte
-    // held the window up for a third of a second.
-    void tooLargeIsLaidOutAStretchPerTurn() {
+    // Megabytes of plain text (too long to be parsed) are built out of sight a stretch per turn
+    // and laid out on other threads meanwhile, the height asked for meanwhile included: laid out
+    // in one go, a megabyte held the window up for a third of a second, and a stretch per turn
+    // on the GUI thread still took longer than a frame each.
+    void tooLargeIsLaidOutOffTheGuiThread() {
         QString big;
         for (int line = 0; big.size() <= 2 * MarkdownParser::kMaxBytes; ++line) {
             big += QStringLiteral("Line %1 of a long log that is shown as it is\n").arg(line);
@@ -300,30 +356,25 @@ private slots:
         constexpr int kWidth = 500;
         MarkdownView view(m_media);
         view.resize(kWidth, 400);
+        auto* threads = new LayoutThreads(&view);
         view.setMarkdown(big);
-        const auto laidOut = [&] {
-            qsizetype characters = 0;
-            for (const MarkdownTextView* text : view.textViews()) {
-                if (text->document()->textWidth() == text->textWidthFor(kWidth)) {
-                    characters += text->document()->characterCount();
-                }
-            }
-            return characters;
-        };
         QVERIFY(view.isSettling());
         QCOMPARE(view.heightForWidth(kWidth), 0);
-        qsizetype most = laidOut();
         int turns = 0;
         while (view.isSettling()) {
-            const qsizetype before = laidOut();
-            QCoreApplication::processEvents();
-            most = std::max(most, laidOut() - before);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             ++turns;
         }
-        QCOMPARE(laidOut(), qsizetype(big.size()));
-        QVERIFY2(most <= 2 * MarkdownIncrementalParser::kPlainBlockCharacters,
-                 qPrintable(QStringLiteral("%1 characters laid out in one turn").arg(most)));
         QVERIFY(turns > 1);
+        QCOMPARE(threads->onGui(), 0);
+        QVERIFY(threads->aside() >= view.textRunCount());
+        qsizetype laidOut = 0;
+        for (const MarkdownTextView* text : view.textViews()) {
+            if (text->document()->textWidth() == text->textWidthFor(kWidth)) {
+                laidOut += text->document()->characterCount();
+            }
+        }
+        QCOMPARE(laidOut, qsizetype(big.size()));
         QVERIFY(view.heightForWidth(kWidth) > 0);
     }
 
