@@ -317,7 +317,9 @@ private slots:
                      patience(20000)),
                  qPrintable(m_session.output().right(900)));
         QVERIFY2(!waitForWindow("^quelm$").isEmpty(), "the main window did not come up");
-        QVERIFY(shownWindow("^Search conversations$").isEmpty());
+        // The window manager may map the main window before it has unmapped the palette.
+        QVERIFY2(QTest::qWaitFor([] { return shownWindow("^Search conversations$").isEmpty(); }, patience(20000)),
+                 "the palette stayed");
         QVERIFY(m_session.screenshot("panels-palette-opened-in-main-window.png"));
     }
 };
