@@ -8,7 +8,6 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
-#include <QPointer>
 
 #include <functional>
 #include <vector>
