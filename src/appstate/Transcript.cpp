@@ -8,7 +8,6 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace quelm {
 
@@ -210,7 +209,7 @@ void Transcript::writeMessages(QList<ChatMessage> messages) {
     emit messagesChanged();
     if (!messages.isEmpty()) {
         // Freeing thousands of messages would hold up the new transcript's first picture.
-        QThreadPool::globalInstance()->start([previous = std::move(messages)]() mutable { previous = {}; });
+        freeInBackground(std::move(messages));
     }
 }
 

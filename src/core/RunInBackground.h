@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -33,6 +34,12 @@ template <typename R, typename Work> QCoro::Task<R> runInBackground(Work work) {
         std::rethrow_exception(std::get<0>(outcome));
     }
     co_return std::get<1>(std::move(outcome));
+}
+
+// Frees `value` on a worker thread: a list of many thousands of elements takes frames to free,
+// which the GUI thread would otherwise spend before its next picture.
+template <typename T> void freeInBackground(T value) {
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = T(); });
 }
 
 } // namespace quelm

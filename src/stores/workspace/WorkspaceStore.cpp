@@ -1,11 +1,11 @@
 #include "stores/workspace/WorkspaceStore.h"
 
+#include "core/RunInBackground.h"
 #include "service/APIClient.h"
 #include "stores/workspace/WorkspaceEndpoints.h"
 
 #include <QPointer>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <exception>
 #include <memory>
@@ -25,7 +25,7 @@ template <typename T> std::optional<T> held(const QHash<QString, T>& values, con
 template <typename T> void letGoInBackground(QList<T> list) {
     constexpr qsizetype kFreedInBackground = 1000;
     if (list.size() > kFreedInBackground) {
-        QThreadPool::globalInstance()->start([list = std::move(list)]() mutable { list = {}; });
+        freeInBackground(std::move(list));
     }
 }
 

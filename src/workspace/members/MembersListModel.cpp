@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -256,7 +255,7 @@ void MembersListModel::apply(Changes changes) {
 
 void MembersListModel::letGo(QList<Row> rows) {
     if (rows.size() > kBackgroundRows) {
-        QThreadPool::globalInstance()->start([rows = std::move(rows)]() mutable { rows = {}; });
+        freeInBackground(std::move(rows));
     }
 }
 
