@@ -20,6 +20,7 @@
 #include "agentsettings/quelmsettings/LibraryView.h"
 #include "agentsettings/quelmsettings/ToolsView.h"
 #include "appstate/AppState.h"
+#include "appstate/SessionWorkflows.h"
 #include "conversation/CacheQueue.h"
 #include "devservice/DevService.h"
 #include "devservice/LongLists.h"
@@ -153,7 +154,7 @@ void openWithLongList(benchmark::State& state, const Screen& make) {
 }
 
 void BM_Memberships(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new ProfileView(s.profile(), s); });
+    openWithLongList(state, [](AppState& s) { return new ProfileView(s.profile(), *s.workflows()); });
 }
 
 void BM_AuditLog(benchmark::State& state) {

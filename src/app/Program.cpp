@@ -5,6 +5,7 @@
 #include "agentsettings/quelmsettings/QuelmSettingsHomeView.h"
 #include "admin/AdminOverviewView.h"
 #include "appstate/AppState.h"
+#include "appstate/SessionWorkflows.h"
 #include "chat/ChatView.h"
 #include "chat/QuickAskView.h"
 #include "conversation/CacheQueue.h"
@@ -38,11 +39,12 @@ void Program::registerScreens() {
         return new ChatView(state, *state.session(), state.quelmSettings(), chat, parent);
     });
     m_screens.add(AppState::Section::Profile, [](AppState& state, QWidget* parent) {
-        return new ProfileView(state.profile(), state, parent);
+        return new ProfileView(state.profile(), *state.workflows(), parent);
     });
     // The workspace screens push their members, audit and manage screens onto this stack.
     m_screens.add(AppState::Section::Workspace, [](AppState& state, QWidget* parent) {
-        return new NavigationStack(new WorkspaceHomeView(state.profile(), state.workspace(), state), parent);
+        return new NavigationStack(
+            new WorkspaceHomeView(state.profile(), state.workspace(), *state.workflows()), parent);
     });
     m_screens.add(AppState::Section::QuelmSettings, [](AppState& state, QWidget* parent) {
         return new QuelmSettingsHomeView(state.quelmSettings(), *state.session(),

@@ -2,6 +2,7 @@
 
 #include "stores/admin/AdminStore.h"
 #include "appstate/MemoryTrimmer.h"
+#include "appstate/SessionWorkflows.h"
 #include "stores/agentsettings/MarketplaceStore.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "conversation/ChatStream.h"
@@ -11,7 +12,6 @@
 #include "service/auth/AuthClient.h"
 #include "service/auth/TokenStore.h"
 #include "stores/workspace/ProfileStore.h"
-#include "stores/workspace/WorkspaceEndpoints.h"
 #include "stores/workspace/WorkspaceStore.h"
 
 #include <QPointer>
@@ -78,6 +78,7 @@ AppState::~AppState() {
     m_stream->stop();
     // Each part goes before what it uses (the clients last): a coroutine that something's
     // end wakes up then finds its part gone.
+    delete m_workflows;
     delete m_stream;
     delete m_transcript;
     delete m_session;
@@ -116,6 +117,7 @@ void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     m_transcript = new Transcript(
         m_api, [session = m_session] { return session->signedInUserID(); }, std::move(cache), this);
     m_stream = new AnswerStream(m_chat, m_transcript, this);
+    m_workflows = new SessionWorkflows(*this);
     forwardSignals();
     wireParts();
     releaseWhatIsNoLongerShown(this, new MemoryTrimmer(this));
@@ -163,12 +165,6 @@ void AppState::wireParts() {
         resetStores();
         m_profile->clearSuperAdmin();
         setSelectedSection(Section::Chat);
-    });
-    connect(m_session, &SessionController::loggedInAfresh, this, [this] {
-        m_list->beginAccount();
-        resetStores();
-        newConversation();
-        startTask(this, [this] { return loadConversations(); });
     });
 
     connect(m_list, &ConversationList::conversationDeleted, this, [this](const QString& id) {
@@ -229,58 +225,6 @@ void AppState::stopAnswer() {
 
 void AppState::startLoadConversations() {
     startTask(this, [this] { return loadConversations(); });
-}
-
-// ---------------------------------------------------------------- workspace and account steps
-
-QCoro::Task<void> AppState::signOut() {
-    return m_session->signOut();
-}
-
-QCoro::Task<std::optional<QString>> AppState::switchWorkspace(QString workspaceId) {
-    QPointer<AppState> self(this);
-    const std::optional<QString> failure = co_await m_session->switchWorkspace(std::move(workspaceId));
-    if (failure || !self) {
-        co_return failure;
-    }
-    co_await m_profile->load();
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> AppState::deleteWorkspace(QString slug) {
-    QPointer<AppState> self(this);
-    m_workspace->setActionError(std::nullopt);
-    try {
-        co_await WorkspaceEndpoints::deleteWorkspace(m_api, slug);
-    } catch (const std::exception& e) {
-        if (self) {
-            m_workspace->setActionError(describeError(e));
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    // The service moves the user out of a deleted workspace: take the new identity, which
-    // empties every store and reloads the conversations of wherever the user now is.
-    try {
-        const Me me = co_await m_api->fetchMe();
-        if (self) {
-            m_session->setLoggedIn(me);
-        }
-    } catch (const std::exception&) {
-        // The profile below still tells where the user is; only the identity is stale.
-        if (self) {
-            m_workspace->reset();
-        }
-    }
-    if (!self) {
-        co_return;
-    }
-    co_await m_profile->load();
-    if (self) {
-        setSelectedSection(Section::Profile);
-    }
 }
 
 // ---------------------------------------------------------------- conversations

@@ -9,7 +9,6 @@
 #include "service/records/ConversationSummary.h"
 #include "service/records/Me.h"
 #include "session/ChatSession.h"
-#include "session/SessionActions.h"
 
 #include <QList>
 #include <QObject>
@@ -32,6 +31,7 @@ class ChatStream;
 class MarketplaceStore;
 class ProfileStore;
 class QuelmSettingsStore;
+class SessionWorkflows;
 class TokenStore;
 class WorkspaceStore;
 
@@ -48,7 +48,7 @@ class WorkspaceStore;
 // write. Besides messagesChanged, the transcript is a list model whose signals say what
 // happened to single messages (rows inserted, changed, removed) or that it was replaced as a
 // whole, so a view redraws one row per streamed delta.
-class AppState : public ChatSession, public SessionActions {
+class AppState : public ChatSession {
     Q_OBJECT
 public:
     // The main window's sections; the raw value of each is its name as written here in
@@ -83,6 +83,11 @@ public:
     Transcript* transcript() const override { return m_transcript; }
     // The answer coming in.
     AnswerStream* answerStream() const { return m_stream; }
+    // The signed-in user's conversations.
+    ConversationList* conversationList() const { return m_list; }
+    // Switching or deleting a workspace and signing out, as the profile and workspace screens
+    // start them.
+    SessionWorkflows* workflows() const { return m_workflows; }
 
     // --- fields
     std::optional<QString> conversationID() const override { return m_transcript->conversationID(); }
@@ -119,11 +124,7 @@ public:
     // the answer stream.
     std::optional<CancelToken> streamTask() const { return m_stream->streamTask(); }
 
-    // --- the workspace and account steps of the profile and workspace screens; signing in and
-    // out is the session's
-    QCoro::Task<void> signOut() override;
-    QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId) override;
-    QCoro::Task<void> deleteWorkspace(QString slug) override;
+    // Every store starts from scratch, as for another user or another workspace.
     void resetStores();
 
     // --- conversations
@@ -188,6 +189,7 @@ private:
     ConversationList* m_list = nullptr;
     Transcript* m_transcript = nullptr;
     AnswerStream* m_stream = nullptr;
+    SessionWorkflows* m_workflows = nullptr;
 };
 
 } // namespace quelm

@@ -275,26 +275,6 @@ void SessionController::startSignOut() {
 
 void SessionController::setLoggedIn(const Me& me) {
     setAuthStatus(AuthStatus::loggedIn(me));
-    emit loggedInAfresh();
-}
-
-QCoro::Task<std::optional<QString>> SessionController::switchWorkspace(QString workspaceId) {
-    QPointer<SessionController> self(this);
-    std::optional<Me> me;
-    QString failure;
-    try {
-        me = co_await m_api->switchWorkspace(workspaceId);
-    } catch (const std::exception& e) {
-        failure = describeError(e);
-    }
-    if (!me) {
-        co_return failure;
-    }
-    if (!self) {
-        co_return std::nullopt;
-    }
-    setLoggedIn(*me);
-    co_return std::nullopt;
 }
 
 void SessionController::expire() {

@@ -19,7 +19,7 @@ class APIClient;
 class AuthClient;
 
 // Who is signed in and how they got there: the start-up sign-in from the stored refresh
-// token, the browser sign-in, "Try again", sign-out, workspace switch and an expired session.
+// token, the browser sign-in, "Try again", sign-out and an expired session.
 //
 // It knows nothing of the transcript, the conversation list or the stores. It says what
 // happened to the session through its signals, in the order the rest of the application
@@ -53,8 +53,8 @@ public:
     QCoro::Task<void> signOut();
     void startSignIn() override;
     void startSignOut() override;
-    // Nullopt on success (then the session has started afresh), else the failure's description.
-    QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId);
+    // The signed-in user's identity changed in place (another workspace): the status turns to
+    // logged in with it.
     void setLoggedIn(const Me& me);
     // The service refused the session in the middle of an operation.
     void expire();
@@ -77,8 +77,6 @@ signals:
     void signOutBegan();
     // Comes right after the status turns to logged out and before didBootstrap is reset.
     void signedOut();
-    // setLoggedIn: the user starts afresh, as after a workspace switch.
-    void loggedInAfresh();
 
 private:
     enum class StartupResult { NoStoredToken, Finished };

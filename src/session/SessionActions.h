@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 
@@ -10,26 +9,30 @@ namespace quelm {
 
 // What the profile and workspace screens ask of the signed-in session beyond their stores:
 // the steps that change who the user is or where, which run across the session, the
-// conversation list and several stores at once. The application's state implements it and
-// outlives every screen; each call runs to its end whatever happens to the screen that
-// started it.
-class SessionActions {
+// conversation list and several stores at once. Like the chat session's operations, each
+// `start…` runs in the background and to its end whatever happens to the screen that asked;
+// its outcome comes back as a signal and in the state the screens already show.
+class SessionActions : public QObject {
+    Q_OBJECT
 public:
-    virtual ~SessionActions() = default;
-
-    // Makes another of the user's workspaces the current one, then fetches the profile again.
-    // Nullopt on success, else the failure's description.
-    virtual QCoro::Task<std::optional<QString>> switchWorkspace(QString workspaceId) = 0;
+    // Makes another of the user's workspaces the current one: the session starts afresh there
+    // and the profile is fetched again.
+    virtual void startSwitchWorkspace(const QString& workspaceId) = 0;
     // Deletes workspace `slug`; a failure lands in the workspace store's actionError. After a
     // deletion the identity and the profile are fetched again and the stores reset, since the
     // deleted workspace may have been the current one; then the profile shows.
-    virtual QCoro::Task<void> deleteWorkspace(QString slug) = 0;
-    virtual QCoro::Task<void> signOut() = 0;
+    virtual void startDeleteWorkspace(const QString& slug) = 0;
+    virtual void startSignOut() = 0;
+
+signals:
+    // A switch has ended: failure is empty when it worked, else what went wrong.
+    void workspaceSwitchFinished(const QString& workspaceId, const std::optional<QString>& failure);
+    // A deletion has ended, whether or not it worked.
+    void workspaceDeleteFinished(const QString& slug);
 
 protected:
-    SessionActions() = default;
-    SessionActions(const SessionActions&) = default;
-    SessionActions& operator=(const SessionActions&) = default;
+    explicit SessionActions(QObject* parent = nullptr)
+        : QObject(parent) {}
 };
 
 } // namespace quelm

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!AdminOverviewView::isOffered(*f.state->profile()));
         runTask(f.state->profile()->load());
         QCOMPARE(AdminOverviewView::isOffered(*f.state->profile()), offered);
-        runTask(f.state->signOut());
+        runTask(f.state->session()->signOut());
         QVERIFY(!AdminOverviewView::isOffered(*f.state->profile()));
     }
 

@@ -3,6 +3,8 @@
 
 #include "support/AppStateHarness.h"
 
+#include "appstate/SessionWorkflows.h"
+
 #include "stores/admin/AdminStore.h"
 #include "conversation/ChatStream.h"
 #include "stores/agentsettings/MarketplaceStore.h"
@@ -31,6 +33,16 @@ Me makeMe(std::optional<QString> workspaceId, QList<Workspace> workspaces, std::
     me.workspaces = std::move(workspaces);
     me.isAdmin = isAdmin;
     return me;
+}
+
+// Switches the way the profile screen does, and waits for the switch to end.
+std::optional<QString> switchTo(AppState& state, const QString& workspaceId) {
+    QSignalSpy finished(state.workflows(), &SessionActions::workspaceSwitchFinished);
+    state.workflows()->startSwitchWorkspace(workspaceId);
+    if (!finished.wait(30000)) {
+        return QStringLiteral("the switch did not end");
+    }
+    return finished.first().at(1).value<std::optional<QString>>();
 }
 
 } // namespace
@@ -162,7 +174,7 @@ private slots:
         if (!currentRole.isEmpty()) {
             QCOMPARE(state->session()->currentWorkspace()->role, currentRole);
         }
-        runTask(state->signOut());
+        runTask(state->session()->signOut());
         QVERIFY(!state->session()->isAdmin());
         QVERIFY(!state->session()->currentWorkspace());
     }
@@ -386,7 +398,7 @@ private slots:
         devService().withState([](dev::DevState& s) { s.extras.erase("auth"); });
         state->auth()->setRedirectWait(std::chrono::seconds(300));
         if (signOutFirst) {
-            runTask(state->signOut());
+            runTask(state->session()->signOut());
             QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         }
         runTask(state->session()->signIn());
@@ -454,7 +466,7 @@ private slots:
         connect(state.get(), &AppState::selectedSectionChanged, this, note("section"));
         connect(state->session(), &SessionController::didBootstrapChanged, this, note("didBootstrap"));
 
-        runTask(state->signOut());
+        runTask(state->session()->signOut());
         QCOMPARE(order, QStringList({"authStatus", "messages", "conversationID", "stores", "section",
                                      "didBootstrap"}));
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
@@ -474,7 +486,7 @@ private slots:
         auto state = session.makeState();
         runTask(state->session()->bootstrap(CancelToken()));
         QSignalSpy section(state.get(), &AppState::selectedSectionChanged);
-        runTask(state->signOut());
+        runTask(state->session()->signOut());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         QCOMPARE(section.count(), 0);
         QVERIFY(devService().requests("POST", "/auth/oauth2/revoke").empty());
@@ -491,7 +503,7 @@ private slots:
         QSignalSpy workspaceReset(state->workspace(), &WorkspaceStore::detailChanged);
         QSignalSpy adminReset(state->admin(), &AdminStore::overviewChanged);
 
-        QCOMPARE(runTask(state->switchWorkspace("ws_2")), std::nullopt);
+        QCOMPARE(switchTo(*state, "ws_2"), std::nullopt);
         QCOMPARE(state->session()->currentWorkspace()->id, QStringLiteral("ws_2"));
         QVERIFY(state->messages().isEmpty());
         QVERIFY(!state->conversationID());
@@ -520,7 +532,7 @@ private slots:
         runTask(state->openConversation(state->conversations()->first().id));
         const auto before = transcript(*state);
         QSignalSpy status(state->session(), &SessionStatus::authStatusChanged);
-        const auto error = runTask(state->switchWorkspace("ws_9"));
+        const auto error = switchTo(*state, "ws_9");
         QCOMPARE(error,
                  std::optional<QString>(R"(Request failed (HTTP 404): {"error":"no such workspace"})"));
         QCOMPARE(status.count(), 0);
@@ -588,7 +600,7 @@ private slots:
             runTask(state->session()->signIn());
             QCOMPARE(state->session()->authStatus().me->userId, QStringLiteral("usr_2"));
         } else {
-            runTask(state->signOut());
+            runTask(state->session()->signOut());
             QCOMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
         }
         QVERIFY(state->messages().isEmpty());

@@ -1,5 +1,7 @@
 #include "chat/ModelPicker.h"
 
+#include "appstate/SessionWorkflows.h"
+
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "support/AccentPixels.h"
 #include "support/AppStateHarness.h"
@@ -13,6 +15,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace quelm;
@@ -200,7 +203,10 @@ private slots:
         picker.show();
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Opus 4.8"));
-        QCOMPARE(runTask(m_state->switchWorkspace(QStringLiteral("ws_2"))), std::nullopt);
+        QSignalSpy switched(m_state->workflows(), &SessionActions::workspaceSwitchFinished);
+        m_state->workflows()->startSwitchWorkspace(QStringLiteral("ws_2"));
+        QVERIFY(switched.wait());
+        QCOMPARE(switched.first().at(1).value<std::optional<QString>>(), std::nullopt);
         QTRY_VERIFY(m_state->quelmSettings()->settings());
         QCOMPARE(picker.displayText(), QStringLiteral("Sonnet 4.6"));
     }

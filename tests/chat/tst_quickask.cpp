@@ -239,7 +239,7 @@ private slots:
     // Return sends it.
     void signedOutKeepsTheQuestion() {
         Fixture f;
-        runTask(f.state->signOut());
+        runTask(f.state->session()->signOut());
         QCOMPARE(f.state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
         devService().clearLog();
         f.controller.show();

@@ -111,7 +111,7 @@ private slots:
         QVERIFY(!state->profile()->isLoading());
         QCOMPARE(devService().requests("GET", "/v1/me/profile").size(), size_t(0));
 
-        runTask(state->signOut());
+        runTask(state->session()->signOut());
         QVERIFY(!root.showsChat());
         QCOMPARE(qobject_cast<ContentView*>(root.currentPage())->page(), ContentView::Page::Login);
     }

@@ -297,7 +297,7 @@ private slots:
         runTask(state->session()->signIn());
         QPointer<QWidget> shell = view.currentPage();
         settleProfileLoad(*state);
-        runTask(state->signOut());
+        runTask(state->session()->signOut());
         QCOMPARE(view.page(), ContentView::Page::Login);
         QTRY_VERIFY(shell.isNull());
     }

@@ -3,6 +3,7 @@
 
 #include "workspace/profile/ProfileView.h"
 
+#include "appstate/SessionWorkflows.h"
 #include "support/AppStateHarness.h"
 #include "support/Artifacts.h"
 #include "devservice/LongLists.h"
@@ -83,7 +84,7 @@ class TestProfileView : public QObject {
     std::unique_ptr<AppState> m_state;
 
     std::unique_ptr<ProfileView> showView() {
-        auto view = std::make_unique<ProfileView>(m_state->profile(), *m_state);
+        auto view = std::make_unique<ProfileView>(m_state->profile(), *m_state->workflows());
         view->resize(640, 720);
         view->show();
         return view;

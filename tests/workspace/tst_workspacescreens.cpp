@@ -3,6 +3,7 @@
 // form and row controls, the audit log, and the guarded delete.
 
 #include "devservice/LongLists.h"
+#include "appstate/SessionWorkflows.h"
 #include "support/AppStateHarness.h"
 #include "support/Artifacts.h"
 #include "ui/AsyncContentView.h"
@@ -102,7 +103,8 @@ private slots:
 
     void homeLoadsTheProfileFirst() {
         devService().clearLog();
-        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(),
+                                                             *m_state->workflows()));
         QTRY_COMPARE(shown(*home), AsyncContentView::Shown::Content);
         QTRY_VERIFY(home->findChild<QWidget*>("overviewSection"));
         QStringList order;
@@ -138,7 +140,8 @@ private slots:
         devService().script("GET", "/v1/workspaces/acme",
                             plainAnswer(200, detailWithRole(qPrintable(role), withEmail)));
         loadProfile();
-        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(),
+                                                             *m_state->workflows()));
         QTRY_VERIFY(home->findChild<FormSection*>("overviewSection"));
         QCOMPARE(linkNames(*home), links);
         auto* overview = home->findChild<FormSection*>("overviewSection");
@@ -164,7 +167,8 @@ private slots:
         QFETCH(int, expected);
         devService().script("GET", "/v1/me/profile", plainAnswer(status, profile.toStdString(), 1));
         devService().clearLog();
-        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(),
+                                                             *m_state->workflows()));
         QTRY_COMPARE(int(shown(*home)), expected);
         QVERIFY(devService().requests("GET", "/v1/workspaces/acme").empty());
         if (status == 500) {
@@ -180,7 +184,8 @@ private slots:
     }
 
     void homeLinkPushesTheMembersScreen() {
-        auto stack = show(std::make_unique<NavigationStack>(new WorkspaceHomeView(m_state->profile(), m_state->workspace(), *m_state)));
+        auto stack = show(std::make_unique<NavigationStack>(
+            new WorkspaceHomeView(m_state->profile(), m_state->workspace(), *m_state->workflows())));
         QTRY_VERIFY(stack->findChild<QAbstractButton*>("membersLink"));
         QTest::mouseClick(stack->findChild<QAbstractButton*>("membersLink"), Qt::LeftButton);
         QCOMPARE(stack->depth(), 2);
@@ -213,7 +218,8 @@ private slots:
         QFETCH(QByteArray, reloaded);
         QFETCH(QStringList, links);
         QFETCH(QString, name);
-        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(), *m_state));
+        auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(),
+                                                             *m_state->workflows()));
         QApplication::setActiveWindow(home.get());
         QVERIFY(QTest::qWaitForWindowActive(home.get()));
         QTRY_VERIFY(home->findChild<QAbstractButton*>(focused));
@@ -641,14 +647,16 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, typed);
         QFETCH(bool, enabled);
-        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", name));
+        auto view = show(
+            std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state->workflows(), "acme", name));
         view->findChild<QLineEdit*>("confirmName")->setText(typed);
         QCOMPARE(view->findChild<QPushButton*>("deleteWorkspace")->isEnabled(), enabled);
     }
 
     // The button looks different while it cannot be used.
     void disabledDeleteLooksDisabled() {
-        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state->workflows(),
+                                                               "acme", "Acme"));
         auto* button = view->findChild<QPushButton*>("deleteWorkspace");
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         QVERIFY(button->isEnabled());
@@ -659,7 +667,8 @@ private slots:
     }
 
     void cancelSendsNothing() {
-        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state->workflows(),
+                                                               "acme", "Acme"));
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
         QTRY_VERIFY(view->confirmation() && view->confirmation()->isVisible());
@@ -683,7 +692,8 @@ private slots:
 
     void confirmationNamesTheWorkspace() {
         QFETCH(QString, name);
-        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", name));
+        auto view = show(
+            std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state->workflows(), "acme", name));
         view->findChild<QLineEdit*>("confirmName")->setText(name);
         QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
         QTRY_VERIFY(view->confirmation() && view->confirmation()->isVisible());
@@ -703,7 +713,8 @@ private slots:
     void deleteRefreshesIdentityAndStores() {
         loadProfile();
         runTask(m_state->workspace()->loadMembers("acme"));
-        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state->workflows(),
+                                                               "acme", "Acme"));
         devService().clearLog();
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
@@ -720,7 +731,8 @@ private slots:
 
     void refusedDeleteStaysWithItsError() {
         devService().script("DELETE", "/v1/workspaces/acme", plainAnswer(403, R"({"error":"no"})"));
-        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state, "acme", "Acme"));
+        auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state->workflows(),
+                                                               "acme", "Acme"));
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         view->askToDelete();
         QTRY_VERIFY(view->confirmation());

@@ -1,6 +1,5 @@
 #include "workspace/manage/WorkspaceManageView.h"
 
-#include "core/Tasks.h"
 #include "ui/ActionErrorRow.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
@@ -18,19 +17,6 @@
 #include <QVBoxLayout>
 
 namespace quelm {
-
-namespace {
-
-// The deletion outlives the screen; it touches the screen only while it exists.
-QCoro::Task<void> runDelete(SessionActions* actions, QPointer<WorkspaceManageView> view, QString slug,
-                            std::function<void(WorkspaceManageView*)> finish) {
-    co_await actions->deleteWorkspace(slug);
-    if (view) {
-        finish(view);
-    }
-}
-
-} // namespace
 
 WorkspaceManageView::WorkspaceManageView(WorkspaceStore* store, SessionActions& actions, QString slug,
                                          QString name, QWidget* parent)
@@ -73,6 +59,12 @@ WorkspaceManageView::WorkspaceManageView(WorkspaceStore* store, SessionActions& 
     connect(m_delete, &QPushButton::clicked, this, &WorkspaceManageView::askToDelete);
     connect(m_store, &ActionStore::actionErrorChanged, this,
             &WorkspaceManageView::updateActionError);
+    connect(&m_actions, &SessionActions::workspaceDeleteFinished, this, [this](const QString& slug) {
+        if (m_deleting && slug == m_slug) {
+            m_deleting = false;
+            updateDeleteButton();
+        }
+    });
     updateActionError();
     updateDeleteButton();
 }
@@ -128,16 +120,7 @@ void WorkspaceManageView::startDelete() {
     }
     m_deleting = true;
     updateDeleteButton();
-    // Bound to the store, which goes with the state: the deletion starts only while both exist.
-    SessionActions* actions = &m_actions;
-    QPointer<WorkspaceManageView> view(this);
-    const QString slug = m_slug;
-    startTask(m_store, [actions, view, slug] {
-        return runDelete(actions, view, slug, [](WorkspaceManageView* v) {
-            v->m_deleting = false;
-            v->updateDeleteButton();
-        });
-    });
+    m_actions.startDeleteWorkspace(m_slug);
 }
 
 } // namespace quelm

@@ -1,6 +1,5 @@
 #include "workspace/profile/ProfileView.h"
 
-#include "core/Tasks.h"
 #include "stores/workspace/ProfileStore.h"
 #include "session/SessionActions.h"
 #include "ui/AsyncContentView.h"
@@ -8,23 +7,9 @@
 #include "ui/ScreenLoad.h"
 #include "workspace/profile/ProfileForm.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quelm {
-
-namespace {
-
-// The switch outlives the screen; it touches the screen only while it exists.
-QCoro::Task<void> runSwitch(SessionActions* actions, QPointer<ProfileView> view, QString workspaceId,
-                            std::function<void(ProfileView*, std::optional<QString>)> finish) {
-    const std::optional<QString> failure = co_await actions->switchWorkspace(workspaceId);
-    if (view) {
-        finish(view, failure);
-    }
-}
-
-} // namespace
 
 ProfileView::ProfileView(ProfileStore* store, SessionActions& actions, QWidget* parent)
     : QWidget(parent)
@@ -54,6 +39,15 @@ ProfileView::ProfileView(ProfileStore* store, SessionActions& actions, QWidget* 
     connect(store, &Store::loadErrorChanged, this, &ProfileView::updateState);
     updateState();
 
+    // Only the outcome of the switch this screen started is its to show.
+    connect(&actions, &SessionActions::workspaceSwitchFinished, this,
+            [this](const QString& workspaceId, const std::optional<QString>& failure) {
+                if (m_switchingTo == workspaceId) {
+                    m_switchError = failure;
+                    setSwitchingTo(std::nullopt);
+                }
+            });
+
     new ScreenLoad(this, [store](CancelToken cancel) { return store->load(cancel); });
 }
 
@@ -81,20 +75,11 @@ void ProfileView::startSwitch(const QString& workspaceId) {
     }
     m_switchError.reset();
     setSwitchingTo(workspaceId);
-    // Bound to the store, which goes with the state: the switch starts only while both exist.
-    SessionActions* actions = &m_actions;
-    QPointer<ProfileView> view(this);
-    startTask(m_store, [actions, view, workspaceId] {
-        return runSwitch(actions, view, workspaceId, [](ProfileView* v, std::optional<QString> failure) {
-            v->m_switchError = std::move(failure);
-            v->setSwitchingTo(std::nullopt);
-        });
-    });
+    m_actions.startSwitchWorkspace(workspaceId);
 }
 
 void ProfileView::signOut() {
-    SessionActions* actions = &m_actions;
-    startTask(m_store, [actions] { return actions->signOut(); });
+    m_actions.startSignOut();
 }
 
 void ProfileView::setSwitchingTo(std::optional<QString> id) {
