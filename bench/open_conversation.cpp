@@ -166,7 +166,7 @@ void BM_SwitchVersionAtTop(benchmark::State& bm) {
     settleAnimations(bench.view.get());
     const QUuid question = bench.state->messages().value(0).id;
     scriptShortAnswer(*bench.service);
-    runTask(bench.state->editMessage(question, QStringLiteral("Question 0, asked again")));
+    runTask(bench.state->answerStream()->editMessage(question, QStringLiteral("Question 0, asked again")));
     settleAnimations(bench.view.get());
     if (bench.state->messages().size() != 2 || bench.state->messages().first().branchCount() != 2) {
         bm.SkipWithError("the question has no second version");

@@ -173,8 +173,7 @@ void AppState::wireParts() {
         }
     });
 
-    connect(m_stream, &AnswerStream::answerFinished, this,
-            [this] { startTask(this, [this] { return loadConversations(); }); });
+    connect(m_stream, &AnswerStream::answerFinished, this, &AppState::startLoadConversations);
     connect(m_stream, &AnswerStream::sessionExpired, this, [this](const std::optional<QString>& unsentText) {
         if (unsentText && m_inputDraft.isEmpty()) {
             setInputDraft(*unsentText);
@@ -198,7 +197,7 @@ void AppState::startSend() {
 }
 
 void AppState::startSend(const QString& text) {
-    startTask(this, [this, text] { return send(text); });
+    startTask(this, [stream = m_stream, text] { return stream->send(text); });
 }
 
 void AppState::startRetry() {
@@ -206,15 +205,15 @@ void AppState::startRetry() {
 }
 
 void AppState::startRegenerate() {
-    startTask(this, [this] { return regenerate(); });
+    startTask(this, [stream = m_stream] { return stream->regenerate(); });
 }
 
 void AppState::startContinueGenerating() {
-    startTask(this, [this] { return continueGenerating(); });
+    startTask(this, [stream = m_stream] { return stream->continueGenerating(); });
 }
 
 void AppState::startEditMessage(QUuid id, const QString& text) {
-    startTask(this, [this, id, text] { return editMessage(id, text); });
+    startTask(this, [stream = m_stream, id, text] { return stream->editMessage(id, text); });
 }
 
 void AppState::stopAnswer() {
@@ -224,7 +223,7 @@ void AppState::stopAnswer() {
 }
 
 void AppState::startLoadConversations() {
-    startTask(this, [this] { return loadConversations(); });
+    startTask(this, [list = m_list] { return list->load(); });
 }
 
 // ---------------------------------------------------------------- conversations
@@ -233,10 +232,6 @@ void AppState::newConversation() {
     m_stream->stop();
     m_transcript->clear();
     m_transcript->setLastError(std::nullopt);
-}
-
-QCoro::Task<void> AppState::loadConversations() {
-    return m_list->load();
 }
 
 // Nothing replaces the transcript while an answer streams into it.
@@ -252,14 +247,6 @@ void AppState::openConversationInChat(const QString& id) {
     if (m_selectedSection == Section::Chat) {
         requestInputFocus();
     }
-}
-
-QCoro::Task<void> AppState::deleteConversation(QString id) {
-    return m_list->deleteConversation(std::move(id));
-}
-
-QCoro::Task<void> AppState::renameConversation(QString id, QString title) {
-    return m_list->renameConversation(std::move(id), std::move(title));
 }
 
 QCoro::Task<void> AppState::selectAdjacentConversation(int offset) {
@@ -329,22 +316,6 @@ QCoro::Task<void> AppState::send() {
     co_await m_stream->send(text);
 }
 
-QCoro::Task<void> AppState::send(QString text) {
-    text = text.trimmed();
-    if (text.isEmpty() || m_stream->isStreaming()) {
-        co_return;
-    }
-    co_await m_stream->send(text);
-}
-
-QCoro::Task<void> AppState::continueGenerating() {
-    return m_stream->continueGenerating();
-}
-
-QCoro::Task<void> AppState::regenerate() {
-    return m_stream->regenerate();
-}
-
 QCoro::Task<void> AppState::retry() {
     const std::optional<QString> id = m_transcript->conversationID();
     if (m_transcript->messages().isEmpty() && id) {
@@ -352,10 +323,6 @@ QCoro::Task<void> AppState::retry() {
         co_return;
     }
     co_await m_stream->regenerate();
-}
-
-QCoro::Task<void> AppState::editMessage(QUuid id, QString text) {
-    return m_stream->editMessage(id, std::move(text));
 }
 
 void AppState::selectBranch(QUuid id, int index) {

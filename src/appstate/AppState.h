@@ -129,30 +129,24 @@ public:
 
     // --- conversations
     void newConversation() override;
-    QCoro::Task<void> loadConversations();
     QCoro::Task<void> openConversation(QString id);
     void openConversationInChat(const QString& id) override;
-    QCoro::Task<void> deleteConversation(QString id);
-    QCoro::Task<void> renameConversation(QString id, QString title);
     QCoro::Task<void> selectAdjacentConversation(int offset);
     // "quelm://new?text=…" and "quelm://chat/<id>". A new chat's text goes after the draft, and
     // an answer still coming ends before the new chat starts.
     QCoro::Task<void> handleURL(QUrl url);
 
-    // --- sending and streaming; each returns when its answer has ended
+    // --- sending and streaming, where the state adds to what the answer stream does; each
+    // returns when its answer has ended. The rest of the answer's operations are the answer
+    // stream's (answerStream()), the conversation list's its own (conversationList()).
+    // Sends the composer's draft, which empties.
     QCoro::Task<void> send();
-    // Sends the given text as the next message and leaves the composer's draft alone (the
-    // quick-ask panel keeps a draft of its own).
-    QCoro::Task<void> send(QString text);
-    QCoro::Task<void> continueGenerating();
-    QCoro::Task<void> regenerate();
     // The error banner's Retry: a conversation that could not be opened is fetched again,
     // anything else asks for the last answer again.
     QCoro::Task<void> retry();
-    QCoro::Task<void> editMessage(QUuid id, QString text);
     void selectBranch(QUuid id, int index) override;
 
-    // --- the same, started in the background for the chat screens
+    // --- the chat screens' operations, started in the background
     void startSend() override;
     void startSend(const QString& text) override;
     void startRetry() override;

@@ -289,12 +289,12 @@ private slots:
         runTask(state->session()->bootstrap(CancelToken()));
         QCOMPARE(state->conversations(), std::optional(QList<ConversationSummary>{}));
 
-        runTask(state->loadConversations());
+        runTask(state->conversationList()->load());
         const QStringList loaded = ids(*state);
         QCOMPARE(loaded.size(), 5);
         QSignalSpy changed(state.get(), &AppState::conversationsChanged);
         devService().script("GET", "/v1/conversations", plainAnswer(200, "not json", 1));
-        runTask(state->loadConversations());
+        runTask(state->conversationList()->load());
         QCOMPARE(ids(*state), loaded);
         QCOMPARE(changed.count(), 0);
     }
@@ -317,7 +317,7 @@ private slots:
         }
         const QStringList before = transcript(*m_state);
         QSignalSpy changed(m_state.get(), &AppState::conversationsChanged);
-        runTask(m_state->deleteConversation(kWeather));
+        runTask(m_state->conversationList()->deleteConversation(kWeather));
         QVERIFY(changed.count() >= 1);
         QCOMPARE(ids(*m_state).contains(kWeather), fails); // a failure brings it back
         QCOMPARE(devService().requests("GET", "/v1/conversations").size(), size_t(fails ? 1 : 0));
@@ -336,7 +336,7 @@ private slots:
         m_state->setInputDraft("more");
         auto sending = start(m_state->send());
         QTRY_COMPARE(m_state->messages().last().text(), QStringLiteral("partial"));
-        runTask(m_state->deleteConversation(kWeather));
+        runTask(m_state->conversationList()->deleteConversation(kWeather));
         QTRY_VERIFY(sending.isDone());
         QVERIFY(!m_state->isStreaming());
         QVERIFY(m_state->messages().isEmpty());
@@ -359,7 +359,7 @@ private slots:
         if (fails) {
             devService().script("PATCH", "/v1/conversations/" + kWeather.toStdString(), plainAnswer(500, ""));
         }
-        runTask(m_state->renameConversation(kWeather, title));
+        runTask(m_state->conversationList()->renameConversation(kWeather, title));
         const QList<ConversationSummary> list = *m_state->conversations();
         const auto entry =
             std::find_if(list.begin(), list.end(), [](const auto& c) { return c.id == kWeather; });

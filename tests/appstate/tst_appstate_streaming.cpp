@@ -385,9 +385,9 @@ private slots:
         if (operation == "send") {
             sendAndWait("Q2");
         } else if (operation == "regenerate") {
-            runTask(m_state->regenerate());
+            runTask(m_state->answerStream()->regenerate());
         } else {
-            runTask(m_state->editMessage(m_state->messages().first().id, "Q1 edited"));
+            runTask(m_state->answerStream()->editMessage(m_state->messages().first().id, "Q1 edited"));
             QCOMPARE(m_state->messages().first().branchCount(), 2);
         }
         QCOMPARE(transcript(*m_state), expected);
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(m_state->lastError());
         refuseTheSession();
 
-        runTask(m_state->regenerate());
+        runTask(m_state->answerStream()->regenerate());
         QCOMPARE(m_state->session()->authStatus().kind, AuthStatus::Kind::LoggedOut);
         QCOMPARE(transcript(*m_state), QStringList());
         QCOMPARE(m_state->inputDraft(), QStringLiteral("Q1"));
@@ -426,15 +426,15 @@ private slots:
         devService().script("POST", "/v1/chat", plainAnswer(500, "", 1));
         sendAndWait("Hi");
         QCOMPARE(transcript(*m_state), QStringList({"user: Hi"}));
-        runTask(m_state->continueGenerating()); // the last message is the user's
+        runTask(m_state->answerStream()->continueGenerating()); // the last message is the user's
         QCOMPARE(devService().requests("POST", "/v1/chat").size(), size_t(1));
 
         scriptAnswer({textDelta("Hello"), finishFrame()});
-        runTask(m_state->regenerate()); // streams after the last question, removing nothing
+        runTask(m_state->answerStream()->regenerate()); // streams after the last question, removing nothing
         QCOMPARE(transcript(*m_state), QStringList({"user: Hi", "assistant: Hello"}));
 
         scriptAnswer({textDelta(" and more"), finishFrame()});
-        runTask(m_state->continueGenerating());
+        runTask(m_state->answerStream()->continueGenerating());
         QCOMPARE(transcript(*m_state),
                  QStringList({"user: Hi", "assistant: Hello", "user: Continue", "assistant:  and more"}));
     }
@@ -495,7 +495,7 @@ private slots:
         devService().script("POST", "/v1/chat", retried);
         devService().clearLog();
 
-        Started retry = start(m_state->regenerate());
+        Started retry = start(m_state->answerStream()->regenerate());
         QTRY_COMPARE(held->waiting(), 1);
         // Asked for anew without the old answer, which is still shown above the new one's place.
         QCOMPARE(transcript(*m_state), QStringList({"user: Q", "assistant: Partial", "assistant: "}));
@@ -514,7 +514,7 @@ private slots:
         scriptAnswer({textDelta("Partial"), errorFrame("Cut off")});
         sendAndWait("Q");
         devService().clearLog();
-        runTask(m_state->regenerate());
+        runTask(m_state->answerStream()->regenerate());
         const auto asked = devService().requests("POST", "/v1/chat");
         QCOMPARE(asked.size(), size_t(1));
         const QJsonArray history =
@@ -531,7 +531,7 @@ private slots:
         scriptAnswer({textDelta("b"), finishFrame()});
         sendAndWait("B");
         scriptAnswer({textDelta("b2"), finishFrame()});
-        runTask(m_state->regenerate());
+        runTask(m_state->answerStream()->regenerate());
         QCOMPARE(transcript(*m_state), QStringList({"user: A", "assistant: a", "user: B", "assistant: b2"}));
         QCOMPARE(m_state->messages()[2].branchCount(), 0);
     }
@@ -542,7 +542,7 @@ private slots:
         const QUuid id = m_state->messages().first().id;
 
         scriptAnswer({textDelta("A2"), finishFrame()});
-        runTask(m_state->editMessage(id, "  Q2 \n"));
+        runTask(m_state->answerStream()->editMessage(id, "  Q2 \n"));
         QCOMPARE(transcript(*m_state), QStringList({"user: Q2", "assistant: A2"}));
         ChatMessage edited = m_state->messages().first();
         QCOMPARE(edited.id, id);
@@ -555,7 +555,7 @@ private slots:
         QVERIFY(edited.branches->at(1).tail[0].parts.isEmpty());
 
         scriptAnswer({textDelta("A3"), finishFrame()});
-        runTask(m_state->editMessage(id, "Q3"));
+        runTask(m_state->answerStream()->editMessage(id, "Q3"));
         edited = m_state->messages().first();
         QCOMPARE(edited.branchCount(), 3);
         QCOMPARE(edited.branches->at(1).tail[0].text(), QStringLiteral("A2"));

@@ -35,8 +35,8 @@ private slots:
                       textDelta("2. Sync no longer stalls on large folders.\n\n"),
                       textDelta("```bash\nquelm --version\n# 2.3.0\n```\n"),
                       textDelta("Upgrade with your package manager."), finishFrame()});
-        runTask(
-            f.state->editMessage(first, QStringLiteral("What changed in the last release? Keep it short.")));
+        runTask(f.state->answerStream()->editMessage(
+            first, QStringLiteral("What changed in the last release? Keep it short.")));
         ChatViewFixture::settle();
         QCOMPARE(f.state->messages().first().branchCount(), 2);
 
@@ -87,7 +87,7 @@ private slots:
                       {textDelta("Seven tickets were closed and two are waiting for review."),
                        suggestion("Which ones are waiting for review?"), finishFrame()});
         devService().script("POST", "/v1/chat", plainAnswer(502, "upstream agent unavailable", 1));
-        runTask(f.state->regenerate());
+        runTask(f.state->answerStream()->regenerate());
         ChatViewFixture::settle();
         QVERIFY(f.state->lastError());
         ChatViewFixture::settle();

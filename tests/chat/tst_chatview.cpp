@@ -251,7 +251,7 @@ private slots:
         answer.times = 1;
         devService().script("POST", "/v1/chat", answer);
         addLongConversation(QStringLiteral("conv-titled"), 2);
-        runTask(f->state->loadConversations());
+        runTask(f->state->conversationList()->load());
         runTask(f->state->openConversation(QStringLiteral("conv-titled")));
         f->settle();
 
@@ -266,7 +266,8 @@ private slots:
         QCOMPARE(computations.size(), kDeltas);
         QCOMPARE(computations.last(), computations.first());
 
-        runTask(f->state->renameConversation(QStringLiteral("conv-titled"), QStringLiteral("Renamed")));
+        runTask(f->state->conversationList()->renameConversation(QStringLiteral("conv-titled"),
+                                                                 QStringLiteral("Renamed")));
         QTRY_COMPARE(title->text(), QStringLiteral("Renamed"));
     }
 
@@ -288,7 +289,7 @@ private slots:
         QVERIFY(!f->view->errorBanner()->isVisible());
 
         devService().script("POST", "/v1/chat", plainAnswer(500, "again", 1));
-        runTask(f->state->regenerate());
+        runTask(f->state->answerStream()->regenerate());
         f->settle();
         QVERIFY(f->view->errorBanner()->isVisible());
         QTest::mouseClick(f->view->errorBanner()->dismissButton(), Qt::LeftButton);

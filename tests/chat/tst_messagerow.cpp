@@ -198,7 +198,7 @@ private slots:
         f->settle();
         const QUuid first = f->state->messages().first().id;
         scriptAnswer({textDelta("B0"), finishFrame()});
-        runTask(f->state->editMessage(first, QStringLiteral("Question 0 again")));
+        runTask(f->state->answerStream()->editMessage(first, QStringLiteral("Question 0 again")));
         f->settle();
         QCOMPARE(f->state->messages().size(), 2);
 

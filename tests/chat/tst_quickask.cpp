@@ -325,7 +325,8 @@ private slots:
         QCOMPARE(qobject_cast<QLabel*>(list->rowWidget(question))->text(), messages.at(question).text());
 
         scriptAnswer({textDelta("A new answer"), finishFrame()});
-        runTask(f.state->editMessage(messages.at(question).id, QStringLiteral("The question, edited")));
+        runTask(f.state->answerStream()->editMessage(messages.at(question).id,
+                                                     QStringLiteral("The question, edited")));
         QCOMPARE(messages.size(), question + 2);
         QTRY_COMPARE(qobject_cast<QLabel*>(list->rowWidget(question))->text(), QStringLiteral("The question, edited"));
         QTRY_VERIFY(qobject_cast<AssistantPartsView*>(list->rowWidget(question + 1)));

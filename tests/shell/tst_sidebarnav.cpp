@@ -432,7 +432,7 @@ private slots:
         QTRY_COMPARE(f.focused(), field.data());
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral("Half"));
-        runTask(f.state->loadConversations());
+        runTask(f.state->conversationList()->load());
         f.sidebar->setQuery(QStringLiteral("o"));
         QCoreApplication::processEvents();
         QCOMPARE(f.renameField(), field.data());

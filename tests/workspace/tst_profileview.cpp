@@ -184,7 +184,7 @@ private slots:
     void switchMovesToTheOtherWorkspace() {
         auto view = showView();
         QTRY_VERIFY(switchButtonOf(*view, "ws_2"));
-        runTask(m_state->loadConversations());
+        runTask(m_state->conversationList()->load());
         const QStringList before = conversationIds(*m_state);
         QSignalSpy identity(m_state->session(), &SessionStatus::authStatusChanged);
         QTest::mouseClick(switchButtonOf(*view, "ws_2"), Qt::LeftButton);

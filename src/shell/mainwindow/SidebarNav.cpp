@@ -305,7 +305,8 @@ void SidebarNav::commitRename() {
         return;
     }
     AppState* state = &m_state;
-    startTask(state, [state, id, trimmed] { return state->renameConversation(id, trimmed); });
+    startTask(state,
+              [state, id, trimmed] { return state->conversationList()->renameConversation(id, trimmed); });
 }
 
 void SidebarNav::cancelRename() {
@@ -342,7 +343,7 @@ void SidebarNav::requestDelete(const ConversationSummary& conversation) {
             return;
         }
         AppState* state = &m_state;
-        startTask(state, [state, id] { return state->deleteConversation(id); });
+        startTask(state, [state, id] { return state->conversationList()->deleteConversation(id); });
         // Back to the chat; the window hands the keyboard to the composer as the box closes.
         if (m_state.selectedSection() == AppState::Section::Chat) {
             m_state.requestInputFocus();
