@@ -13,8 +13,6 @@
 
 #include <optional>
 
-class QGraphicsOpacityEffect;
-class QLabel;
 class QPainter;
 class QShortcut;
 class QStackedLayout;
@@ -25,7 +23,6 @@ class BackdropVeil;
 class ChatSession;
 class QuelmSettingsStore;
 class SessionStatus;
-class ChatViewRows;
 class ModelPicker;
 class Composer;
 
@@ -34,7 +31,6 @@ class ElidedLabel;
 class ErrorBanner;
 class MessageList;
 class MessageRow;
-class Spinner;
 
 // The conversation screen: header with the title, the message list (or the "quelm" hero for
 // a new conversation), the error banner, the agent's progress note, the suggestion chip and

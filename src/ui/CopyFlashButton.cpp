@@ -53,7 +53,6 @@ void CopyFlashButton::copy() {
     clipboard->setMimeData(mime);
     setFlashing(true);
     QTimer::singleShot(kFlashMs, this, [this] { setFlashing(false); });
-    emit copied();
 }
 
 void CopyFlashButton::setFlashing(bool on) {

@@ -25,9 +25,6 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
-    void copied();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
