@@ -136,19 +136,17 @@ public:
     // an answer still coming ends before the new chat starts.
     QCoro::Task<void> handleURL(QUrl url);
 
-    // --- sending and streaming, where the state adds to what the answer stream does; each
-    // returns when its answer has ended. The rest of the answer's operations are the answer
-    // stream's (answerStream()), the conversation list's its own (conversationList()).
-    // Sends the composer's draft, which empties.
+    // --- sending: the composer's draft, which empties; returns when the answer has ended. The
+    // answer's other operations are the answer stream's (answerStream()), the conversations'
+    // the conversation list's (conversationList()).
     QCoro::Task<void> send();
-    // The error banner's Retry: a conversation that could not be opened is fetched again,
-    // anything else asks for the last answer again.
-    QCoro::Task<void> retry();
     void selectBranch(QUuid id, int index) override;
 
     // --- the chat screens' operations, started in the background
     void startSend() override;
     void startSend(const QString& text) override;
+    // The error banner's Retry: a conversation that could not be opened is fetched again,
+    // anything else asks for the last answer again.
     void startRetry() override;
     void startRegenerate() override;
     void startContinueGenerating() override;
@@ -161,6 +159,7 @@ signals:
     void selectedSectionChanged();
 
 private:
+    QCoro::Task<void> retry();
     void construct(std::shared_ptr<CacheQueue> cache);
     void forwardSignals();
     void wireParts();

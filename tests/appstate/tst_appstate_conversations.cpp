@@ -187,7 +187,8 @@ private slots:
         QVERIFY(!m_state->isLoadingConversation());
         QCOMPARE(m_session->cache().value("conversationID").toString(), kReport);
 
-        runTask(m_state->retry());
+        m_state->startRetry();
+        QTRY_VERIFY(!m_state->messages().isEmpty());
         QVERIFY(devService().requests("POST", "/v1/chat").empty());
         QCOMPARE(devService().requests("GET", messagesPath(kWeather)).size(), size_t(2));
         QCOMPARE(m_state->conversationID(), std::optional(kWeather));
