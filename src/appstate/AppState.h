@@ -36,9 +36,9 @@ class TokenStore;
 class WorkspaceStore;
 
 // The application's one state: it owns the service clients, the five screen stores and the
-// parts that do the work (the session, the conversation list, the transcript and the answer
-// stream), and holds the screen's own fields (the draft, the selected section, the focus
-// requests). Lives on the GUI thread.
+// parts that do the work (the session, the conversation list, the transcript, the answer
+// stream, the workspace workflows), and holds the screen's own fields (the draft, the selected
+// section, the focus requests). Lives on the GUI thread.
 //
 // The parts know nothing of each other beyond what they are handed (the stream writes into
 // the transcript); this class makes each part answer the others' news (wireParts). Who is
