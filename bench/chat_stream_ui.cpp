@@ -208,8 +208,12 @@ void settleScreen(QWidget& screen, const std::function<bool()>& done) {
     };
     QElapsedTimer waited;
     waited.start();
+    // Woken at least every 50 ms to look again; in between the thread sleeps until an event
+    // comes (processEvents with a time limit would not wait for one).
+    QTimer look;
+    look.start(50);
     while ((!done() || building()) && waited.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     settle();
 }
@@ -302,8 +306,10 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
     const auto* trimmer = bench.state->findChild<MemoryTrimmer*>();
     QElapsedTimer waited;
     waited.start();
+    QTimer look;
+    look.start(50);
     while (trimmer && trimmer->isPending() && waited.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     bm.counters["longest_event_streaming_ms"] = longestStreaming / 1e6;

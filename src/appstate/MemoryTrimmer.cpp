@@ -52,9 +52,11 @@ void MemoryTrimmer::trim() {
         wait();
         return;
     }
-    // Busy more than half of the wait: it is still building, allocating as it goes.
+    // Busy more than a quarter of the wait: it is still building, allocating as it goes (a long
+    // answer laid out after a restore kept it busy for about 40 % of the time, an idle window for a
+    // few percent).
     const qint64 busyNs = m_threadCpuNs() - m_cpuAtWait;
-    if (busyNs * 2 > m_waitBegan.nsecsElapsed() && m_due.elapsed() < kMaxPostponeMs) {
+    if (busyNs * 4 > m_waitBegan.nsecsElapsed() && m_due.elapsed() < kMaxPostponeMs) {
         wait();
         return;
     }
