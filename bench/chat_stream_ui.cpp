@@ -26,13 +26,15 @@
 // conversation from the cache, under a new chat screen): the longest single event of each, from
 // the screen's making until the answer is laid out whole (longest_event_shown_again_ms,
 // longest_event_restored_ms; goal: one 16 ms frame). The answer is more than the Markdown parser
-// takes at once, so both show it as plain text.
+// takes at once, so both show it as plain text. rss_mib is the resident memory once it is shown,
+// rss_trimmed_mib the same once the memory the restore let go has been handed back.
 //
 // Run: build/bench/chat_stream_ui
 
 #include "BenchAnswer.h"
 #include "ChatBenchSupport.h"
 
+#include "appstate/MemoryTrimmer.h"
 #include "chat/MessageList.h"
 #include "markdown/MarkdownView.h"
 
@@ -206,8 +208,12 @@ void settleScreen(QWidget& screen, const std::function<bool()>& done) {
     };
     QElapsedTimer waited;
     waited.start();
+    // Woken at least every 50 ms to look again; in between the thread sleeps until an event
+    // comes (processEvents with a time limit would not wait for one).
+    QTimer look;
+    look.start(50);
     while ((!done() || building()) && waited.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     settle();
 }
@@ -294,12 +300,25 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
         bm.SkipWithError("the answer was not restored");
     }
 
+    // The restore asked for the memory let go to be handed back, which waits until the GUI
+    // thread has time to spare.
+    const double residentShown = residentMiB();
+    const auto* trimmer = bench.state->findChild<MemoryTrimmer*>();
+    QElapsedTimer waited;
+    waited.start();
+    QTimer look;
+    look.start(50);
+    while (trimmer && trimmer->isPending() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
     bm.counters["longest_event_streaming_ms"] = longestStreaming / 1e6;
     bm.counters["longest_event_at_end_ms"] = longestEnd / 1e6;
     bm.counters["longest_event_shown_again_ms"] = longestShownAgain / 1e6;
     bm.counters["longest_event_restored_ms"] = longestRestored / 1e6;
     bm.counters["gui_cpu_s"] = cpu;
-    bm.counters["rss_mib"] = residentMiB();
+    bm.counters["rss_mib"] = residentShown;
+    bm.counters["rss_trimmed_mib"] = residentMiB();
     bm.counters["answer_mib"] = text.toUtf8().size() / 1048576.0;
 }
 

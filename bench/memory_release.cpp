@@ -32,11 +32,16 @@ namespace {
 bool waitFor(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
+    // Woken at least every 50 ms to look again; in between the thread sleeps until an event
+    // comes (processEvents with a time limit would not wait for one, and a thread spinning here
+    // is a busy one, for which the memory trim waits).
+    QTimer look;
+    look.start(50);
     while (!done()) {
         if (clock.elapsed() > 60000) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

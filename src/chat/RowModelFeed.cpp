@@ -80,6 +80,11 @@ void RowModelFeed::flush() {
     m_lastApplied.start();
     const std::vector<int> changed = std::exchange(m_pending, {});
     m_handlers.apply(changed);
+    // A frame counts from the end of the last hand-over too: counted from its start alone, one
+    // that took longer than a frame let the next change of the same burst go at once, and an
+    // answer streaming in faster than it is shown had its row updated again and again in one
+    // turn of the event loop.
+    m_lastApplied.start();
 }
 
 } // namespace quelm

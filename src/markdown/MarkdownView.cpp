@@ -83,12 +83,14 @@ MarkdownView::~MarkdownView() {
 }
 
 void MarkdownView::setMarkdown(const QString& text, bool streaming) {
-    if (m_settling && !streaming && m_ahead.isEmpty() && text == m_parser.text()) {
+    if (m_settling && !streaming && m_ahead.isEmpty() && text == markdown()) {
         // All of it is in and being laid out: the same text again (the row refreshed) changes
         // nothing, and must not lay the rest out at once.
         return;
     }
     finishLayingOutAside();
+    // Never shown: another text replaces it.
+    m_plainToSplit = QString();
     m_ahead.clear();
     m_aheadAt = 0;
     const QString& shown = m_parser.text();
@@ -108,7 +110,7 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
         // Too long to be parsed at all: plain text, in stretches that are built and laid out
         // a few per turn, out of sight as well. Built whole at once, megabytes of it held the
         // window up for seconds.
-        showChange(m_parser.setText(text));
+        m_plainToSplit = text;
         postSettleStep();
         return;
     }
@@ -180,7 +182,10 @@ void MarkdownView::postSettleStep() {
         if (!m_settling || !m_ahead.isEmpty() || !m_layingOutAside.isFinished()) {
             return;
         }
-        if (!m_waiting.empty()) {
+        if (!m_plainToSplit.isNull()) {
+            // Split now, and its first stretch built.
+            showChange(m_parser.setText(std::exchange(m_plainToSplit, QString())));
+        } else if (!m_waiting.empty()) {
             // Plain text too long to be parsed: a stretch built per turn.
             buildWaiting(kSettlingSliceCharacters);
         }
@@ -227,6 +232,9 @@ void MarkdownView::finishLayingOutAside() const {
 void MarkdownView::endSettling() {
     if (!m_settling) {
         return;
+    }
+    if (!m_plainToSplit.isNull()) {
+        showChange(m_parser.setText(std::exchange(m_plainToSplit, QString())));
     }
     m_settling = false;
     if (!m_waiting.empty()) {

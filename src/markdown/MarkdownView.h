@@ -48,8 +48,8 @@ public:
     // turn too, but out of sight: it is shown once whole, never half-built. So is one too long
     // to be parsed, shown as plain text.
     void setMarkdown(const QString& text, bool streaming = false);
-    // What is shown so far.
-    QString markdown() const { return m_parser.text(); }
+    // What is shown so far (a text too long to be parsed: all of it, at once).
+    QString markdown() const { return m_plainToSplit.isNull() ? m_parser.text() : m_plainToSplit; }
     // A long first text is still being built out of sight.
     bool isSettling() const { return m_settling; }
 
@@ -151,6 +151,9 @@ private:
     // Building a long first text: its items stay hidden until all of it is in.
     bool m_settling = false;
     bool m_settleStepPosted = false;
+    // A first text too long to be parsed, split into its stretches on the next turn: the split
+    // copies all of it, milliseconds of a screen's making for a few megabytes.
+    QString m_plainToSplit;
     // The width its column asked for meanwhile, before it was given one.
     mutable int m_settleWidth = 0;
     // Runs of it being laid out on other threads meanwhile, and the views their documents go

@@ -4,9 +4,11 @@
 #include "ui/Motion.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -382,6 +384,40 @@ private slots:
         QVERIFY(!row->graphicsEffect());
         QCOMPARE(row->y(), m_list->rowTop(5) - bar()->value());
         QVERIFY(atBottom());
+    }
+
+    // A row's data changes reach its widget at most once a frame, counted from the end of the
+    // last update: a row slower to update than a frame (a long answer streaming in) is not
+    // updated again in the same turn of the event loop by the next change of the burst.
+    void slowRowUpdatesOncePerTurn() {
+        QStringListModel model(QStringList(5, QStringLiteral("row")));
+        m_heights = QList<int>(5, 60);
+        m_list = std::make_unique<MessageList>();
+        m_list->resize(600, 500);
+        m_list->setRowFactory([this](int index, QWidget* parent) { return new FakeRow(m_heights[index], parent); });
+        int updates = 0;
+        m_list->setRowUpdater([&updates](int, QWidget*) {
+            ++updates;
+            // Longer than a frame.
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.elapsed() < 40) {
+            }
+            return true;
+        });
+        m_list->setModel(&model);
+        m_list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        settle();
+        QVERIFY(m_list->rowWidget(4));
+
+        model.setData(model.index(4), QStringLiteral("a"));
+        QCOMPARE(updates, 1);
+        model.setData(model.index(4), QStringLiteral("ab"));
+        QCOMPARE(updates, 1);
+        QVERIFY(m_list->hasPendingChanges());
+        QTRY_COMPARE(updates, 2);
+        QVERIFY(!m_list->hasPendingChanges());
     }
 };
 
