@@ -16,9 +16,9 @@ namespace quelm {
 // heap that held a long answer it takes a tenth of a second or more, and holds the allocator's
 // lock meanwhile, so a GUI thread that allocates then waits for all of it. It therefore waits
 // too while the GUI thread is busy (the views building what was opened: a long answer is laid
-// out for seconds), and runs once that thread has time to spare, or after kMaxPostponeMs. The program sets
-// the allocator's large-block policy (AllocatorPolicy), without which worker threads' heaps keep
-// large freed blocks that no trim shrinks.
+// out for seconds), and runs once that thread has time to spare, or after kMaxPostponeMs. The
+// program sets the allocator's large-block policy (AllocatorPolicy), without which worker
+// threads' heaps keep large freed blocks that no trim shrinks.
 class MemoryTrimmer : public QObject {
     Q_OBJECT
 public:
