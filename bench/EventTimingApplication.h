@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -81,4 +82,21 @@ inline EventTimingApplication& application() {
     }
     static EventTimingApplication* app = new EventTimingApplication(argc, argv);
     return *app;
+}
+
+// Handles events as they come until `done` holds; false after limitMs. The thread sleeps until an
+// event comes, woken every 50 ms to look again: processEvents with a time limit would not wait,
+// and a GUI thread spinning here is a busy one (for which the memory trim waits).
+inline bool waitFor(const std::function<bool()>& done, int limitMs = 60000) {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer look;
+    look.start(50);
+    while (!done()) {
+        if (waited.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }

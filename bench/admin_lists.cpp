@@ -110,22 +110,6 @@ bool shownAndScrollable(AdminUsersView& view) {
            list->verticalScrollBar()->maximum() > 0;
 }
 
-// Handles events as they come (no polling) until `done` holds; false after 60 s.
-bool waitFor(const std::function<bool()>& done) {
-    bool late = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
-    deadline.start(60000);
-    while (!done()) {
-        if (late) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 void startMeasuring() {
     application().longestEventNs = 0;
     listPainted = false;

@@ -206,15 +206,7 @@ void settleScreen(QWidget& screen, const std::function<bool()>& done) {
         const auto views = screen.findChildren<MarkdownView*>();
         return std::any_of(views.begin(), views.end(), [](const MarkdownView* m) { return m->isSettling(); });
     };
-    QElapsedTimer waited;
-    waited.start();
-    // Woken at least every 50 ms to look again; in between the thread sleeps until an event
-    // comes (processEvents with a time limit would not wait for one).
-    QTimer look;
-    look.start(50);
-    while ((!done() || building()) && waited.elapsed() < 120000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    waitFor([&] { return done() && !building(); }, 120000);
     settle();
 }
 
@@ -304,13 +296,7 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
     // thread has time to spare.
     const double residentShown = residentMiB();
     const auto* trimmer = bench.state->findChild<MemoryTrimmer*>();
-    QElapsedTimer waited;
-    waited.start();
-    QTimer look;
-    look.start(50);
-    while (trimmer && trimmer->isPending() && waited.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    waitFor([trimmer] { return !trimmer || !trimmer->isPending(); });
 
     bm.counters["longest_event_streaming_ms"] = longestStreaming / 1e6;
     bm.counters["longest_event_at_end_ms"] = longestEnd / 1e6;

@@ -95,21 +95,6 @@ bool listShown(QWidget& screen) {
     return rows.size() > 10 && rows.first()->isVisible();
 }
 
-bool waitFor(const std::function<bool()>& done) {
-    bool late = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
-    deadline.start(120000);
-    while (!done()) {
-        if (late) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 using Screen = std::function<QWidget*(AppState&)>;
 
 void openWithLongList(benchmark::State& state, const Screen& make) {
@@ -135,7 +120,7 @@ void openWithLongList(benchmark::State& state, const Screen& make) {
                 return false;
             }
             return painted;
-        });
+        }, 120000);
         state.PauseTiming();
         if (!shown) {
             state.SkipWithError("the list never showed");
@@ -194,7 +179,7 @@ bool showAndPaint(QWidget& screen, int rows) {
             return false;
         }
         return painted;
-    });
+    }, 120000);
 }
 
 void BM_Members(benchmark::State& state) {
@@ -226,13 +211,13 @@ void BM_Members(benchmark::State& state) {
         }
         MembersListModel* model = screen->model();
         const auto settled = [store, model] { return !store->isLoading() && !model->isComparing(); };
-        waitFor(settled);
+        waitFor(settled, 120000);
         openNs.push_back(application().longestEventNs);
         application().longestEventNs = 0;
         state.ResumeTiming();
         // The same people again, as after any action on a row.
         auto reload = store->loadMembers(QStringLiteral("acme"));
-        waitFor(settled);
+        waitFor(settled, 120000);
         state.PauseTiming();
         reloadNs.push_back(application().longestEventNs);
         screen.reset();
@@ -291,7 +276,7 @@ void openWithLongTexts(benchmark::State& state, const dev::longlists::ListRoute&
             QCoreApplication::postEvent(viewport,
                                         new QMouseEvent(QEvent::MouseMove, to, viewport->mapToGlobal(to),
                                                         Qt::NoButton, Qt::NoButton, Qt::NoModifier));
-            waitFor([&painted] { return painted; });
+            waitFor([&painted] { return painted; }, 120000);
             from = to;
         }
         state.PauseTiming();

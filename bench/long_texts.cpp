@@ -55,22 +55,6 @@ QString longName() {
     return name;
 }
 
-// Handles events as they come (no polling) until `done` holds; false after 60 s.
-bool waitFor(const std::function<bool()>& done) {
-    bool late = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
-    deadline.start(60000);
-    while (!done()) {
-        if (late) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Whether the widget startMeasuring named has been painted since.
 bool watchedPainted = false;
 

@@ -28,24 +28,6 @@ using namespace quelm::bench;
 
 namespace {
 
-// Handles events as they come until `done` holds; false after 60 s.
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    // Woken at least every 50 ms to look again; in between the thread sleeps until an event
-    // comes (processEvents with a time limit would not wait for one, and a thread spinning here
-    // is a busy one, for which the memory trim waits).
-    QTimer look;
-    look.start(50);
-    while (!done()) {
-        if (clock.elapsed() > 60000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // Counts the trims of the state's trimmer, so that a run waits for the one its release asked for.
 struct TrimCounter {
     int count = 0;
