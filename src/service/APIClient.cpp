@@ -9,10 +9,14 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace quelm {
 
 namespace {
 const QString kGet = QStringLiteral("GET");
+constexpr qint64 kLongestTokenLifetime = 24 * 60 * 60;
 
 bool isSuccess(int status) {
     return status >= 200 && status <= 299;
@@ -40,30 +44,60 @@ QNetworkRequest APIClient::buildRequest(const QString& path, bool hasBody,
     return request;
 }
 
+void APIClient::setAccessToken(std::optional<QString> token) {
+    m_accessToken = std::move(token);
+    m_unproven.reset();
+}
+
+void APIClient::noteAnswer(const std::optional<QString>& presented, int status) {
+    if (status != 401 && m_unproven && presented == m_unproven->token) {
+        m_unproven.reset();
+    }
+}
+
 QCoro::Task<HTTPResponse> APIClient::perform(QString method, QString path, std::optional<QByteArray> body,
                                              std::optional<QString> contentType, CancelToken cancel) {
     const QByteArray verb = method.toUtf8();
     // An answer may arrive after this client is gone (its owner was torn down with requests
     // in flight); it then ends as a cancellation instead of touching freed state.
     QPointer<APIClient> self(this);
+    const std::optional<QString> presented = m_accessToken;
     HTTPResponse first =
         co_await HTTP::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
     if (!self) {
         throw URLError(URLError::Code::Cancelled);
     }
+    noteAnswer(presented, first.status);
     // Without a sign-in client there is no session to renew: the 401 is the answer.
     if (first.status != 401 || !m_auth) {
         co_return first;
     }
-    // The refresh is shared with every other caller that got a 401; a failure (for
-    // example an expired session) reaches the caller as it is and nothing is resent.
-    const Tokens tokens = co_await m_auth->refresh();
-    if (!self) {
-        throw URLError(URLError::Code::Cancelled);
+    const bool renewedMeanwhile = m_accessToken && m_accessToken != presented;
+    if (!renewedMeanwhile) {
+        if (m_unproven && presented == m_unproven->token && !m_unproven->lifetime.hasExpired()) {
+            co_return first;
+        }
+        // The refresh is shared with every other caller that got a 401; a failure (for
+        // example an expired session) reaches each of them as it is and nothing is resent.
+        const Tokens tokens = co_await m_auth->refresh();
+        if (!self) {
+            throw URLError(URLError::Code::Cancelled);
+        }
+        if (m_accessToken != tokens.accessToken) {
+            m_accessToken = tokens.accessToken;
+            // Bounded, as the service's number may be anything.
+            const qint64 lifetime = std::clamp<qint64>(tokens.expiresIn, 0, kLongestTokenLifetime);
+            m_unproven = UnprovenToken{tokens.accessToken, QDeadlineTimer(std::chrono::seconds(lifetime))};
+        }
     }
-    m_accessToken = tokens.accessToken;
     cancel.throwIfCancelled();
-    co_return co_await HTTP::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
+    const std::optional<QString> resent = m_accessToken;
+    HTTPResponse second =
+        co_await HTTP::send(buildRequest(path, body.has_value(), contentType), verb, body, cancel);
+    if (self) {
+        self->noteAnswer(resent, second.status);
+    }
+    co_return second;
 }
 
 QCoro::Task<QByteArray> APIClient::send(QString method, QString path, std::optional<QByteArray> body,

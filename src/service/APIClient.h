@@ -10,6 +10,7 @@
 #include "service/records/StoredUIMessage.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkRequest>
@@ -26,8 +27,8 @@ class AuthClient;
 
 // The client's one door to the service's REST API. Holds the access token in memory only.
 //
-// Layers: perform (one request; on 401 one shared refresh and one resend; no status
-// check), send (perform, then 200-299 or APIError), sendJSON (a record body through the
+// Layers: perform (one request; on 401 one shared refresh and one resend, see there; no
+// status check), send (perform, then 200-299 or APIError), sendJSON (a record body through the
 // shared encoder, answer dropped), get/getList (send GET, then the shared decoder) and
 // fetch/fetchList (perform GET, then the shared decoder whatever the status).
 // Every operation takes a CancelToken; cancelling it aborts the request in flight.
@@ -39,8 +40,14 @@ public:
     AuthClient* auth() const { return m_auth; }
 
     std::optional<QString> accessToken() const { return m_accessToken; }
-    void setAccessToken(std::optional<QString> token) { m_accessToken = std::move(token); }
+    void setAccessToken(std::optional<QString> token);
 
+    // On 401 a refresh renews the access token once for every request that carried the old one:
+    // a request whose 401 comes while the refresh runs waits for it, one whose 401 comes after
+    // it is resent with the new token. A token this client's refresh brought that the service
+    // has answered only with 401 is not replaced while it lasts (its expires_in): a new one would
+    // be refused the same way, and every rotation is a chance for another instance of the program
+    // on the same keychain item to present a retired refresh token.
     QCoro::Task<HTTPResponse> perform(QString method, QString path,
                                       std::optional<QByteArray> body = std::nullopt,
                                       std::optional<QString> contentType = std::nullopt,
@@ -139,8 +146,19 @@ private:
                                  const std::optional<QString>& contentType) const;
     QCoro::Task<void> sendEncoded(QString method, QString path, QByteArray body, CancelToken cancel);
 
+    // After an answer to a request that carried `presented`.
+    void noteAnswer(const std::optional<QString>& presented, int status);
+
     AuthClient* m_auth;
     std::optional<QString> m_accessToken;
+
+    // The token of this client's last refresh until the service answers a request carrying it
+    // with anything but 401, and the end of its lifetime.
+    struct UnprovenToken {
+        QString token;
+        QDeadlineTimer lifetime;
+    };
+    std::optional<UnprovenToken> m_unproven;
 };
 
 } // namespace quelm

@@ -6,11 +6,13 @@
 #include "service/auth/AuthError.h"
 #include "core/errors/DecodingError.h"
 #include "core/errors/URLError.h"
+#include "support/MemoryTokenStore.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -481,6 +483,82 @@ private slots:
         } catch (const APIError& e) {
             QCOMPARE(e.description(), QString(R"(Request failed (HTTP 401): {"error":"unauthorized"})"));
         }
+    }
+
+    // Requests that carried the same expired token renew it once: a 401 that comes while the
+    // refresh runs waits for it, one that comes after it is resent with the new token. A refused
+    // refresh fails each of them alike.
+    void aBurstOf401sRefreshesOnce_data() {
+        QTest::addColumn<bool>("refreshRefused");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the refresh succeeds") << false << "ok";
+        QTest::newRow("the refresh is refused") << true << "sessionExpired";
+    }
+    void aBurstOf401sRefreshesOnce() {
+        QFETCH(bool, refreshRefused);
+        QFETCH(QString, expected);
+        auto store = std::make_shared<test::MemoryTokenStore>();
+        store->setValue(AuthClient::refreshTokenAccount(),
+                        refreshRefused ? QStringLiteral("rt_unknown")
+                                       : QString::fromStdString(m_service.issueTokens().second));
+        AuthClient auth(store);
+        APIClient api(&auth);
+        api.setAccessToken("stale");
+        // The list's 401 is held until the refresh is over.
+        auto gate = std::make_shared<dev::Gate>();
+        dev::ScriptedResponse late = answer(401, R"({"error":"unauthorized"})");
+        late.times = 1;
+        late.gate = gate;
+        m_service.script("GET", "/v1/conversations", late);
+        const auto release = qScopeGuard([&gate] { gate->open(); });
+
+        auto me = api.send("GET", "/v1/me");
+        auto meAgain = api.fetchMe();
+        auto list = api.listConversations(std::nullopt, 5);
+        QCOMPARE(outcome([&] { runTask(std::move(me)); }), expected);
+        QCOMPARE(outcome([&] { (void)runTask(std::move(meAgain)); }), expected);
+        gate->open();
+        QCOMPARE(outcome([&] { (void)runTask(std::move(list)); }), expected);
+
+        QCOMPARE(m_service.requests("POST", "/auth/oauth2/token").size(), size_t(1));
+        if (!refreshRefused) {
+            const auto lists = m_service.requests("GET", "/v1/conversations");
+            QCOMPARE(lists.size(), size_t(2));
+            QCOMPARE(QString::fromStdString(lists[1].header("Authorization")), "Bearer " + *api.accessToken());
+        }
+    }
+
+    // A token the refresh has just brought that the service refuses all the same is not replaced
+    // again while it lasts: a screen of requests that all get 401 rotates the session once. Once
+    // the service has taken it, a 401 means it ran out.
+    void aRefusedNewTokenIsNotRenewedAgain_data() {
+        QTest::addColumn<qint64>("lifetime");
+        QTest::addColumn<int>("refreshes"); // before the token is taken
+        QTest::newRow("an hour") << qint64(3600) << 1;
+        QTest::newRow("no lifetime") << qint64(0) << 3;
+    }
+    void aRefusedNewTokenIsNotRenewedAgain() {
+        QFETCH(qint64, lifetime);
+        QFETCH(int, refreshes);
+        ScriptedAuth auth;
+        auth.next = [this, lifetime] {
+            Tokens tokens = tokensWithAccess(QString::fromStdString(m_service.issueTokens().first));
+            tokens.expiresIn = lifetime;
+            return tokens;
+        };
+        APIClient api(&auth);
+        api.setAccessToken("stale");
+        m_service.script("GET", "/v1/me", answer(401, R"({"error":"unauthorized"})"));
+
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(outcome([&] { run(api, Op::Send); }), QString("APIError 401"));
+        }
+        QCOMPARE(auth.calls, refreshes);
+        QCOMPARE(m_service.requests("GET", "/v1/me").size(), size_t(3 + refreshes));
+
+        (void)runTask(api.listConversations(std::nullopt, 5));
+        QCOMPARE(outcome([&] { run(api, Op::Send); }), QString("APIError 401"));
+        QCOMPARE(auth.calls, refreshes + 1);
     }
 
     // Each layer's own status rule, on scripted answers.
