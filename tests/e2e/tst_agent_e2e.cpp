@@ -7,11 +7,14 @@
 
 #include "agentsettings/marketplace/MarketplaceItemDelegate.h"
 #include "agentsettings/quelmsettings/LibraryDelegate.h"
+#include "stores/agentsettings/AgentEndpoints.h"
+#include "stores/agentsettings/IntegrationProvider.h"
 #include "support/AppSession.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRect>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace quelm;
@@ -247,6 +250,28 @@ private slots:
         QVERIFY(m_session.waitForRequest("GET", "/v1/marketplace/catalog"));
         QVERIFY2(idle(QStringLiteral("marketplace")), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("agent-marketplace-uninstalled.png"));
+    }
+
+    // Every status request of the Integrations screen answered 401, though the token is good:
+    // the screen renews the session once, not once per request.
+    void aScreenOfRefusalsRefreshesOnce() {
+        dev::DevService& service = m_session.service();
+        QList<std::string> paths;
+        for (const IntegrationProvider provider : allIntegrationProviders()) {
+            paths.append(AgentEndpoints::integrationStatusPath(provider).toStdString());
+            dev::ScriptedResponse refused;
+            refused.status = 401;
+            refused.body = R"({"error":"unauthorized"})";
+            service.script("GET", paths.last(), refused);
+        }
+        const auto unscript = qScopeGuard([&service] { service.clearScripts(); });
+        service.clearLog();
+        QVERIFY2(openSection(QStringLiteral("integrations")), qPrintable(m_session.output()));
+        // One after another: by the last one's request every earlier 401 has been dealt with.
+        for (const std::string& path : paths) {
+            QVERIFY2(m_session.waitForRequest("GET", path), path.c_str());
+        }
+        QCOMPARE(service.requests("POST", "/auth/oauth2/token").size(), size_t(1));
     }
 };
 
