@@ -6,25 +6,18 @@
 namespace quelm {
 
 AdminCatalogModel::AdminCatalogModel(AdminStore* store, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_store(store) {
-    connect(store, &AdminStore::catalogChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
-}
-
-int AdminCatalogModel::rowCount(const QModelIndex& parent) const {
-    const auto& catalog = m_store->catalog();
-    return parent.isValid() || !catalog ? 0 : int(catalog->size());
+    : SnapshotListModel(parent) {
+    connect(store, &AdminStore::catalogChanged, this,
+            [this, store] { resetRows(store->catalog().value_or(QList<CatalogEntry>())); });
+    resetRows(store->catalog().value_or(QList<CatalogEntry>()));
 }
 
 QVariant AdminCatalogModel::data(const QModelIndex& index, int role) const {
-    const auto& catalog = m_store->catalog();
-    if (!index.isValid() || !catalog || index.row() >= catalog->size()) {
+    const CatalogEntry* row = rowAt(index);
+    if (!row) {
         return {};
     }
-    const CatalogEntry& entry = catalog->at(index.row());
+    const CatalogEntry& entry = *row;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

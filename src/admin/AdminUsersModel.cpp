@@ -7,25 +7,18 @@
 namespace quelm {
 
 AdminUsersModel::AdminUsersModel(AdminStore* store, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_store(store) {
-    connect(store, &AdminStore::usersChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
-}
-
-int AdminUsersModel::rowCount(const QModelIndex& parent) const {
-    const auto& users = m_store->users();
-    return parent.isValid() || !users ? 0 : int(users->size());
+    : SnapshotListModel(parent) {
+    connect(store, &AdminStore::usersChanged, this,
+            [this, store] { resetRows(store->users().value_or(QList<AdminUser>())); });
+    resetRows(store->users().value_or(QList<AdminUser>()));
 }
 
 QVariant AdminUsersModel::data(const QModelIndex& index, int role) const {
-    const auto& users = m_store->users();
-    if (!index.isValid() || !users || index.row() >= users->size()) {
+    const AdminUser* row = rowAt(index);
+    if (!row) {
         return {};
     }
-    const AdminUser& user = users->at(index.row());
+    const AdminUser& user = *row;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

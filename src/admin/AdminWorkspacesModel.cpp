@@ -7,25 +7,18 @@
 namespace quelm {
 
 AdminWorkspacesModel::AdminWorkspacesModel(AdminStore* store, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_store(store) {
-    connect(store, &AdminStore::workspacesChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
-}
-
-int AdminWorkspacesModel::rowCount(const QModelIndex& parent) const {
-    const auto& workspaces = m_store->workspaces();
-    return parent.isValid() || !workspaces ? 0 : int(workspaces->size());
+    : SnapshotListModel(parent) {
+    connect(store, &AdminStore::workspacesChanged, this,
+            [this, store] { resetRows(store->workspaces().value_or(QList<AdminWorkspace>())); });
+    resetRows(store->workspaces().value_or(QList<AdminWorkspace>()));
 }
 
 QVariant AdminWorkspacesModel::data(const QModelIndex& index, int role) const {
-    const auto& workspaces = m_store->workspaces();
-    if (!index.isValid() || !workspaces || index.row() >= workspaces->size()) {
+    const AdminWorkspace* row = rowAt(index);
+    if (!row) {
         return {};
     }
-    const AdminWorkspace& workspace = workspaces->at(index.row());
+    const AdminWorkspace& workspace = *row;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

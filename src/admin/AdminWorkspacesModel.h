@@ -1,25 +1,21 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "stores/admin/AdminWorkspace.h"
+#include "ui/SnapshotListModel.h"
 
 namespace quelm {
 
 class AdminStore;
 
 // The store's workspace list as rows: the name over the slug and the number of members.
-// Reads the store's list in place; holds no copy.
-class AdminWorkspacesModel : public QAbstractListModel {
+class AdminWorkspacesModel : public SnapshotListModel<AdminWorkspace> {
     Q_OBJECT
 public:
     enum Role { SlugRole = Qt::UserRole + 300 };
 
     explicit AdminWorkspacesModel(AdminStore* store, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-private:
-    AdminStore* m_store;
 };
 
 } // namespace quelm

@@ -5,12 +5,11 @@
 namespace quelm {
 
 MarketplaceModel::MarketplaceModel(MarketplaceStore* store, QObject* parent)
-    : QAbstractListModel(parent)
+    : SnapshotListModel(parent)
     , m_store(store) {
-    connect(store, &MarketplaceStore::itemsChanged, this, [this] {
-        beginResetModel();
-        endResetModel();
-    });
+    connect(store, &MarketplaceStore::itemsChanged, this,
+            [this, store] { resetRows(store->items().value_or(QList<MarketplaceItem>())); });
+    resetRows(store->items().value_or(QList<MarketplaceItem>()));
     connect(store, &MarketplaceStore::busyChanged, this, [this] {
         if (rowCount() > 0) {
             emit dataChanged(index(0), index(rowCount() - 1), {BusyRole});
@@ -18,17 +17,12 @@ MarketplaceModel::MarketplaceModel(MarketplaceStore* store, QObject* parent)
     });
 }
 
-int MarketplaceModel::rowCount(const QModelIndex& parent) const {
-    const auto items = m_store->items();
-    return parent.isValid() || !items ? 0 : int(items->size());
-}
-
 QVariant MarketplaceModel::data(const QModelIndex& index, int role) const {
-    const auto items = m_store->items();
-    if (!index.isValid() || !items || index.row() >= items->size()) {
+    const MarketplaceItem* row = rowAt(index);
+    if (!row) {
         return {};
     }
-    const MarketplaceItem& item = items->at(index.row());
+    const MarketplaceItem& item = *row;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

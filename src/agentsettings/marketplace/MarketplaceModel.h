@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "stores/agentsettings/MarketplaceItem.h"
+#include "ui/SnapshotListModel.h"
 
 namespace quelm {
 
 class MarketplaceStore;
 
 // The store's bundles as list rows, in the service's order, with whether each is busy.
-class MarketplaceModel : public QAbstractListModel {
+class MarketplaceModel : public SnapshotListModel<MarketplaceItem> {
     Q_OBJECT
 public:
     enum Role {
@@ -23,7 +24,6 @@ public:
 
     explicit MarketplaceModel(MarketplaceStore* store, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:

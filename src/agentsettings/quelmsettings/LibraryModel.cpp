@@ -2,18 +2,31 @@
 
 namespace quelm {
 
+namespace {
+template <typename Item> QList<LibraryRow> libraryRows(const std::optional<QList<Item>>& items) {
+    QList<LibraryRow> rows;
+    if (items) {
+        rows.reserve(items->size());
+        for (const Item& item : *items) {
+            rows.append(LibraryRow{item.id, item.name, item.description, item.enabled});
+        }
+    }
+    return rows;
+}
+} // namespace
+
 LibraryModel::LibraryModel(QuelmSettingsStore* store, Kind kind, QObject* parent)
-    : QAbstractListModel(parent)
+    : SnapshotListModel(parent)
     , m_store(store)
     , m_kind(kind) {
     connect(store, &QuelmSettingsStore::skillsChanged, this, [this] {
         if (m_kind == Kind::Skills) {
-            reset();
+            resetRows(rowsOf(Kind::Skills));
         }
     });
     connect(store, &QuelmSettingsStore::subagentsChanged, this, [this] {
         if (m_kind == Kind::Subagents) {
-            reset();
+            resetRows(rowsOf(Kind::Subagents));
         }
     });
     connect(store, &QuelmSettingsStore::libraryBusyChanged, this, [this] {
@@ -21,64 +34,38 @@ LibraryModel::LibraryModel(QuelmSettingsStore* store, Kind kind, QObject* parent
             emit dataChanged(index(0), index(rowCount() - 1), {BusyRole});
         }
     });
+    resetRows(rowsOf(m_kind));
 }
 
 void LibraryModel::setKind(Kind kind) {
     if (kind == m_kind) {
         return;
     }
-    m_kind = kind;
-    reset();
+    // The kind goes with the rows: the busy flags of the rows are looked up under it.
+    resetRows(rowsOf(kind), [this, kind] { m_kind = kind; });
 }
 
-void LibraryModel::reset() {
-    beginResetModel();
-    endResetModel();
-}
-
-int LibraryModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid()) {
-        return 0;
-    }
-    if (m_kind == Kind::Skills) {
-        const auto skills = m_store->skills();
-        return skills ? int(skills->size()) : 0;
-    }
-    const auto subagents = m_store->subagents();
-    return subagents ? int(subagents->size()) : 0;
+QList<LibraryRow> LibraryModel::rowsOf(Kind kind) const {
+    return kind == Kind::Skills ? libraryRows(m_store->skills()) : libraryRows(m_store->subagents());
 }
 
 QVariant LibraryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
+    const LibraryRow* row = rowAt(index);
+    if (!row) {
         return {};
-    }
-    QString id, name, description;
-    bool enabled = false;
-    if (m_kind == Kind::Skills) {
-        const LibrarySkill item = m_store->skills()->at(index.row());
-        id = item.id;
-        name = item.name;
-        description = item.description;
-        enabled = item.enabled;
-    } else {
-        const LibrarySubagent item = m_store->subagents()->at(index.row());
-        id = item.id;
-        name = item.name;
-        description = item.description;
-        enabled = item.enabled;
     }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return name;
+        return row->name;
     case IdRole:
-        return id;
+        return row->id;
     case DescriptionRole:
-        return description;
+        return row->description;
     case EnabledRole:
-        return enabled;
+        return row->enabled;
     case BusyRole:
-        return m_store->isLibraryItemBusy(m_kind, id);
+        return m_store->isLibraryItemBusy(m_kind, row->id);
     default:
         return {};
     }

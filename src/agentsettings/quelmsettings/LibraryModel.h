@@ -1,14 +1,22 @@
 #pragma once
 
 #include "stores/agentsettings/QuelmSettingsStore.h"
+#include "ui/SnapshotListModel.h"
 
-#include <QAbstractListModel>
+#include <QString>
 
 namespace quelm {
 
-// The skills or the subagents the store holds, in its order, as list rows. It copies nothing:
-// every read goes to the store.
-class LibraryModel : public QAbstractListModel {
+// What a row of the library shows of a skill or a subagent.
+struct LibraryRow {
+    QString id;
+    QString name;
+    QString description;
+    bool enabled = false;
+};
+
+// The skills or the subagents the store holds, in its order, as list rows.
+class LibraryModel : public SnapshotListModel<LibraryRow> {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, DescriptionRole, EnabledRole, BusyRole };
@@ -19,11 +27,10 @@ public:
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    void reset();
+    QList<LibraryRow> rowsOf(Kind kind) const;
 
     QuelmSettingsStore* m_store;
     Kind m_kind;
