@@ -40,7 +40,9 @@ std::optional<MessagePart> convertStoredPart(const StoredPart& stored) {
         call.name = stored.toolName.value_or(QStringLiteral("tool"));
         call.inputJSON = stored.input ? stored.input->displayText() : QString();
         call.outputJSON = stored.output ? stored.output->displayText() : QString();
-        call.state = ToolState::Completed;
+        // A failed call reads as it did while the answer streamed.
+        call.errorText = stored.errorText;
+        call.state = stored.errorText ? ToolState::Failed : ToolState::Completed;
         return MessagePart::makeTool(std::move(call));
     }
     return std::nullopt;

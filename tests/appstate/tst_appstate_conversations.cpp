@@ -67,30 +67,40 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<bool>("isTool");
         QTest::addColumn<QString>("text"); // text part: its text; tool part: "name|input|output"
+        QTest::addColumn<bool>("failed");
 
         StoredPart text = part("text");
         text.text = "hello";
-        QTest::newRow("text") << text << true << false << "hello";
+        QTest::newRow("text") << text << true << false << "hello" << false;
         StoredPart emptyText = part("text");
         emptyText.text = "";
-        QTest::newRow("empty text") << emptyText << false << false << "";
-        QTest::newRow("text without text") << part("text") << false << false << "";
+        QTest::newRow("empty text") << emptyText << false << false << "" << false;
+        QTest::newRow("text without text") << part("text") << false << false << "" << false;
         StoredPart tool = part("dynamic-tool");
         tool.toolName = "search";
         tool.toolCallId = "call_1";
         tool.input = AnyJSON::fromObject({{"q", AnyJSON::fromString("a/b")}});
         tool.output = AnyJSON::fromString("done");
-        QTest::newRow("dynamic tool") << tool << true << true << "search|{\n  \"q\": \"a/b\"\n}|done";
-        QTest::newRow("bare tool") << part("tool") << true << true << "tool||";
-        QTest::newRow("tool with a name in its type") << part("tool-search") << false << false << "";
-        QTest::newRow("reasoning") << part("reasoning") << false << false << "";
-        QTest::newRow("type in other case") << part("Text") << false << false << "";
+        QTest::newRow("dynamic tool") << tool << true << true << "search|{\n  \"q\": \"a/b\"\n}|done" << false;
+        QTest::newRow("bare tool") << part("tool") << true << true << "tool||" << false;
+        StoredPart failed = part("dynamic-tool");
+        failed.toolName = "read_file";
+        failed.input = AnyJSON::fromString("notes.md");
+        failed.errorText = "File not found: notes.md";
+        QTest::newRow("failed tool") << failed << true << true << "read_file|notes.md|" << true;
+        StoredPart failedSilently = part("tool");
+        failedSilently.errorText = "";
+        QTest::newRow("failed tool, empty error") << failedSilently << true << true << "tool||" << true;
+        QTest::newRow("tool with a name in its type") << part("tool-search") << false << false << "" << false;
+        QTest::newRow("reasoning") << part("reasoning") << false << false << "" << false;
+        QTest::newRow("type in other case") << part("Text") << false << false << "" << false;
     }
     void convertStoredParts() {
         QFETCH(StoredPart, stored);
         QFETCH(bool, kept);
         QFETCH(bool, isTool);
         QFETCH(QString, text);
+        QFETCH(bool, failed);
         const auto converted = convertStoredPart(stored);
         QCOMPARE(converted.has_value(), kept);
         if (!kept) {
@@ -103,8 +113,9 @@ private slots:
         }
         const ToolCall& call = converted->tool;
         QCOMPARE(call.name + "|" + call.inputJSON + "|" + call.outputJSON, text);
-        QCOMPARE(call.state, ToolState::Completed);
-        QVERIFY(!call.errorText);
+        // As the streamed answer showed it.
+        QCOMPARE(call.state, failed ? ToolState::Failed : ToolState::Completed);
+        QCOMPARE(call.errorText, stored.errorText);
         if (stored.toolCallId) {
             QCOMPARE(call.callID, *stored.toolCallId);
         } else {

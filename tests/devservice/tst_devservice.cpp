@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,6 +212,48 @@ private slots:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(saved.readAll()).object().value("port").toInt(), port);
+    }
+
+    // The stored answer says of each tool call what the streamed one said: a call that failed
+    // keeps its error, so a conversation opened again shows it failed.
+    void toolCallsAreStoredAsTheyStreamed() {
+        dev::DevService service;
+        const int port = service.start();
+        const std::string token = service.issueTokens().first;
+        httplib::Client client("127.0.0.1", port);
+        const QJsonObject question{
+            {"messages", QJsonArray{QJsonObject{
+                             {"role", "user"},
+                             {"parts", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Tools?"}}}}}}}};
+        const auto streamed = client.Post("/v1/chat", {{"Authorization", "Bearer " + token}},
+                                          QJsonDocument(question).toJson().toStdString(), "application/json");
+        QVERIFY(streamed);
+        QCOMPARE(streamed->status, 200);
+        // Call id → its error, or empty for one that gave its output.
+        QMap<QString, QString> live;
+        for (const QByteArray& line : QByteArray::fromStdString(streamed->body).split('\n')) {
+            const QJsonObject frame = QJsonDocument::fromJson(line.mid(int(qstrlen("data: ")))).object();
+            const QString type = frame.value("type").toString();
+            if (type == "tool-output-available" || type == "tool-output-error") {
+                live.insert(frame.value("toolCallId").toString(), frame.value("errorText").toString());
+            }
+        }
+        QVERIFY(live.values().contains(QString()));
+        QVERIFY(live.size() > live.values().count(QString()));
+
+        const std::string id = streamed->get_header_value("x-conversation-id");
+        const auto messages = call(port, token, "GET", "/v1/conversations/" + id + "/messages");
+        QVERIFY(messages);
+        QMap<QString, QString> stored;
+        for (const QJsonValue& message : QJsonDocument::fromJson(QByteArray::fromStdString(messages->body)).array()) {
+            for (const QJsonValue& value : message.toObject().value("parts").toArray()) {
+                const QJsonObject part = value.toObject();
+                if (part.value("type") == QLatin1String("dynamic-tool")) {
+                    stored.insert(part.value("toolCallId").toString(), part.value("errorText").toString());
+                }
+            }
+        }
+        QCOMPARE(stored, live);
     }
 };
 

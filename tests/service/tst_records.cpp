@@ -236,17 +236,19 @@ private slots:
     void storedKeysAreSpelledExactly() {
         const auto messages = decodeStored(
             R"([{"id":"m1","role":"assistant","parts":[)"
-            R"({"type":"dynamic-tool","toolName":"web_search","toolCallId":"call_1","text":null},)"
-            R"({"type":"tool","tool_name":"x","tool_call_id":"call_2"}]},)"
+            R"({"type":"dynamic-tool","toolName":"web_search","toolCallId":"call_1","text":null,"errorText":"no"},)"
+            R"({"type":"tool","tool_name":"x","tool_call_id":"call_2","error_text":"no"}]},)"
             R"({"id":"m2","role":"user","parts":[]}])");
         QCOMPARE(messages.size(), 2);
         const StoredPart& camel = messages.at(0).parts.at(0);
         QCOMPARE(camel.toolName, std::optional<QString>("web_search"));
         QCOMPARE(camel.toolCallId, std::optional<QString>("call_1"));
         QVERIFY(!camel.text);
+        QCOMPARE(camel.errorText, std::optional<QString>("no"));
         const StoredPart& snake = messages.at(0).parts.at(1);
         QVERIFY(!snake.toolName);
         QVERIFY(!snake.toolCallId);
+        QVERIFY(!snake.errorText);
         QVERIFY(messages.at(1).parts.isEmpty());
     }
 

@@ -99,6 +99,7 @@ ScriptedAnswer scriptedAnswer(const QString& question) {
 
     const QString readId = newId("call_");
     const QJsonObject readInput{{"path", "notes/summary.md"}};
+    const QString readError = QStringLiteral("File not found: notes/summary.md");
     frame({{"type", "tool-input-start"}, {"toolCallId", readId}, {"toolName", "read_file"}});
     frame({{"type", "tool-input-available"},
            {"toolCallId", readId},
@@ -106,7 +107,7 @@ ScriptedAnswer scriptedAnswer(const QString& question) {
            {"input", readInput}});
     frame({{"type", "tool-output-error"},
            {"toolCallId", readId},
-           {"errorText", "File not found: notes/summary.md"}});
+           {"errorText", readError}});
     progress(QStringLiteral("Writing the answer"));
 
     const QString text =
@@ -144,7 +145,8 @@ ScriptedAnswer scriptedAnswer(const QString& question) {
         QJsonObject{{"type", "dynamic-tool"},
                     {"toolName", "read_file"},
                     {"toolCallId", readId},
-                    {"input", readInput}},
+                    {"input", readInput},
+                    {"errorText", readError}},
         QJsonObject{{"type", "text"}, {"text", text}},
     };
     return answer;

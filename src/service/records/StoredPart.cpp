@@ -19,6 +19,7 @@ StoredPart StoredPart::decode(const JSONReader& json) {
     p.toolCallId = json.optionalString(QStringLiteral("toolCallId"));
     p.input = optionalAny(json, QStringLiteral("input"));
     p.output = optionalAny(json, QStringLiteral("output"));
+    p.errorText = json.optionalString(QStringLiteral("errorText"));
     return p;
 }
 

@@ -18,6 +18,7 @@ struct StoredPart {
     std::optional<QString> toolCallId;
     std::optional<AnyJSON> input;  // JSON null reads as absent
     std::optional<AnyJSON> output; // JSON null reads as absent
+    std::optional<QString> errorText; // present: the tool failed
 
     static StoredPart decode(const JSONReader& json);
     bool operator==(const StoredPart&) const = default;
