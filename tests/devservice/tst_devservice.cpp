@@ -1,6 +1,7 @@
 // The development service as the demo runs it: one service per port, and the sign-ins it
 // issued kept across a restart in its state file.
 #include "devservice/DevService.h"
+#include "devservice/ServiceOptions.h"
 
 #include <httplib.h>
 
@@ -9,8 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <variant>
 
 using namespace quelm;
 
@@ -254,6 +258,85 @@ private slots:
             }
         }
         QCOMPARE(stored, live);
+    }
+
+    // Every option the demo and scripts/run pass, and a clear refusal of anything else.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("outcome"); // the options read, or the error
+        QTest::newRow("none") << QStringList{} << "port 0, pause 15, state -, admin";
+        QTest::newRow("every option")
+            << QStringList{"--port", "8123", "--frame-pause-ms", "0", "--state", "/tmp/s.json", "--fresh", "--user",
+                           "plain"}
+            << "port 8123, pause 0, state /tmp/s.json, fresh, plain";
+        QTest::newRow("a value after =") << QStringList{"--port=65535", "--user=admin"}
+                                         << "port 65535, pause 15, state -, admin";
+        QTest::newRow("help") << QStringList{"--help"} << "help";
+        QTest::newRow("short help") << QStringList{"-h"} << "help";
+        QTest::newRow("port not a number")
+            << QStringList{"--port", "abc"} << "--port takes a port number from 0 to 65535, not 'abc'.";
+        QTest::newRow("port out of range")
+            << QStringList{"--port", "65536"} << "--port takes a port number from 0 to 65535, not '65536'.";
+        QTest::newRow("port with more after the number")
+            << QStringList{"--port", "80x"} << "--port takes a port number from 0 to 65535, not '80x'.";
+        QTest::newRow("negative pause")
+            << QStringList{"--frame-pause-ms", "-5"}
+            << "--frame-pause-ms takes a number of milliseconds, 0 or more, not '-5'.";
+        QTest::newRow("unknown user") << QStringList{"--user", "root"} << "--user takes admin or plain, not 'root'.";
+        QTest::newRow("empty state") << QStringList{"--state", ""} << "--state takes the path of a file.";
+        QTest::newRow("unknown option") << QStringList{"--prot", "8123"} << "Unknown option 'prot'.";
+        QTest::newRow("missing value") << QStringList{"--port"} << "Missing value after '--port'.";
+        QTest::newRow("stray argument") << QStringList{"8123"} << "Unexpected argument '8123'.";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, outcome);
+        const auto parsed = dev::ServiceOptions::parse(QStringList{"quelm-devservice"} + arguments);
+        if (const QString* error = std::get_if<QString>(&parsed)) {
+            QCOMPARE(*error, outcome);
+            return;
+        }
+        const auto& options = std::get<dev::ServiceOptions>(parsed);
+        if (options.help) {
+            QCOMPARE(QStringLiteral("help"), outcome);
+            return;
+        }
+        QStringList read{QStringLiteral("port %1").arg(options.port), QStringLiteral("pause %1").arg(options.framePauseMs),
+                         "state " + (options.stateFile.empty() ? QStringLiteral("-")
+                                                               : QString::fromStdString(options.stateFile))};
+        if (options.fresh) {
+            read << "fresh";
+        }
+        read << (options.plainUser ? "plain" : "admin");
+        QCOMPARE(read.join(", "), outcome);
+    }
+
+    // The program ends at once on a bad command line, saying why, and prints its options on --help.
+    void theProgramsCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output"); // how its output begins
+        QTest::newRow("bad value") << QStringList{"--port", "abc"} << 2
+                                   << "quelm-devservice: --port takes a port number from 0 to 65535, not 'abc'.\n"
+                                      "Try 'quelm-devservice --help'.";
+        QTest::newRow("unknown option") << QStringList{"--verbose"} << 2
+                                        << "quelm-devservice: Unknown option 'verbose'.";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "usage: quelm-devservice [--port N]";
+    }
+    void theProgramsCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        const QString program = qEnvironmentVariable("QUELM_DEVSERVICE_BINARY");
+        QVERIFY2(!program.isEmpty(), "QUELM_DEVSERVICE_BINARY names the program (ctest sets it)");
+        QProcess process;
+        process.start(program, arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        const QString text = QString::fromLocal8Bit(exitCode == 0 ? process.readAllStandardOutput()
+                                                                  : process.readAllStandardError());
+        QVERIFY2(text.startsWith(output), qPrintable(text));
     }
 };
 

@@ -1,16 +1,17 @@
 #include "devservice/AdminFixtures.h"
 #include "devservice/DevService.h"
+#include "devservice/ServiceOptions.h"
 
 #include <QDateTime>
+#include <QStringList>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <variant>
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -20,51 +21,30 @@ void onSignal(int) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int port = 0;
-    // A short pause between frames lets the demo show an answer streaming in; tests link the
-    // service in-process and keep the default of no pause.
-    int framePauseMs = 15;
-    std::string stateFile;
-    // The demo signs in as the service's administrator; "plain" signs in as a member whom the
-    // administration console refuses.
-    bool plainUser = false;
-    // The demo keeps what the user changed (renamed or deleted chats, members, the model) in the
-    // state file; --fresh starts again from the demo's data.
-    bool fresh = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
-            port = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--frame-pause-ms") == 0 && i + 1 < argc) {
-            framePauseMs = std::max(0, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
-            stateFile = argv[++i];
-        } else if (std::strcmp(argv[i], "--user") == 0 && i + 1 < argc) {
-            plainUser = std::strcmp(argv[++i], "plain") == 0;
-        } else if (std::strcmp(argv[i], "--fresh") == 0) {
-            fresh = true;
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::puts("usage: quelm-devservice [--port N] [--frame-pause-ms MS] [--state FILE] [--fresh] "
-                      "[--user admin|plain]\n"
-                      "  --port N            0 or no port: the port in the state file if it is free,\n"
-                      "                      else any free port\n"
-                      "  --frame-pause-ms MS pause between streamed chat frames (default 15)\n"
-                      "  --state FILE        keep the issued sign-ins, the port and the demo's data\n"
-                      "                      in FILE, so a restarted service accepts the sign-ins\n"
-                      "                      and shows what was changed in the demo\n"
-                      "  --fresh             start from the demo's data, not what FILE kept\n"
-                      "  --user admin|plain  who signs in: the administrator (default) or a plain member");
-            return 0;
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const auto parsed = quelm::dev::ServiceOptions::parse(arguments);
+    if (const QString* error = std::get_if<QString>(&parsed)) {
+        std::fprintf(stderr, "quelm-devservice: %s\nTry 'quelm-devservice --help'.\n", qPrintable(*error));
+        return 2;
+    }
+    const auto& options = std::get<quelm::dev::ServiceOptions>(parsed);
+    if (options.help) {
+        std::fputs(qPrintable(quelm::dev::ServiceOptions::usage()), stdout);
+        return 0;
     }
     quelm::dev::DevService service;
     bool restored = false;
-    if (!stateFile.empty()) {
+    if (!options.stateFile.empty()) {
         using Kept = quelm::dev::DevService::KeptState;
-        restored = service.keepStateIn(stateFile, fresh ? Kept::SignInsAndFreshData : Kept::SignInsAndData,
-                                       plainUser ? "plain" : "admin");
+        restored = service.keepStateIn(options.stateFile,
+                                       options.fresh ? Kept::SignInsAndFreshData : Kept::SignInsAndData,
+                                       options.plainUser ? "plain" : "admin");
     }
     service.withState([&](quelm::dev::DevState& s) {
-        s.extras["chat"].insert(QStringLiteral("framePauseMs"), framePauseMs);
+        s.extras["chat"].insert(QStringLiteral("framePauseMs"), options.framePauseMs);
         if (restored) {
             return;
         }
@@ -75,21 +55,21 @@ int main(int argc, char** argv) {
                 c.workspaceId = QStringLiteral("ws_1");
             }
         }
-        if (plainUser) {
+        if (options.plainUser) {
             quelm::dev::admin::usePlainUser(s);
         }
     });
     int bound = -1;
-    if (port == 0 && service.savedPort() > 0) {
+    if (options.port == 0 && service.savedPort() > 0) {
         // The same origin as last time keeps the app's stored sign-in for it usable.
         bound = service.start(service.savedPort());
     }
     if (bound <= 0) {
-        bound = service.start(port);
+        bound = service.start(options.port);
     }
     if (bound <= 0) {
         const int error = errno;
-        std::fprintf(stderr, "quelm-devservice: cannot listen on 127.0.0.1:%d: %s\n", port,
+        std::fprintf(stderr, "quelm-devservice: cannot listen on 127.0.0.1:%d: %s\n", options.port,
                      error == EADDRINUSE ? "the port is already in use (by another development service?); "
                                            "stop it or choose another --port"
                                          : std::strerror(error));
