@@ -106,7 +106,8 @@ private slots:
         QStringList seenAtTheEnd;
         connect(model.get(), &QAbstractItemModel::modelAboutToBeReset, this,
                 [&] { seenAtTheStart = shownNames(*model); });
-        connect(model.get(), &QAbstractItemModel::modelReset, this, [&] { seenAtTheEnd = shownNames(*model); });
+        connect(model.get(), &QAbstractItemModel::modelReset, this,
+                [&] { seenAtTheEnd = shownNames(*model); });
         change();
 
         QCOMPARE(seenAtTheStart, before);

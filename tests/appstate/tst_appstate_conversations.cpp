@@ -81,7 +81,8 @@ private slots:
         tool.toolCallId = "call_1";
         tool.input = AnyJSON::fromObject({{"q", AnyJSON::fromString("a/b")}});
         tool.output = AnyJSON::fromString("done");
-        QTest::newRow("dynamic tool") << tool << true << true << "search|{\n  \"q\": \"a/b\"\n}|done" << false;
+        QTest::newRow("dynamic tool")
+            << tool << true << true << "search|{\n  \"q\": \"a/b\"\n}|done" << false;
         QTest::newRow("bare tool") << part("tool") << true << true << "tool||" << false;
         StoredPart failed = part("dynamic-tool");
         failed.toolName = "read_file";

@@ -249,7 +249,8 @@ private slots:
         const auto messages = call(port, token, "GET", "/v1/conversations/" + id + "/messages");
         QVERIFY(messages);
         QMap<QString, QString> stored;
-        for (const QJsonValue& message : QJsonDocument::fromJson(QByteArray::fromStdString(messages->body)).array()) {
+        for (const QJsonValue& message :
+             QJsonDocument::fromJson(QByteArray::fromStdString(messages->body)).array()) {
             for (const QJsonValue& value : message.toObject().value("parts").toArray()) {
                 const QJsonObject part = value.toObject();
                 if (part.value("type") == QLatin1String("dynamic-tool")) {
@@ -266,11 +267,11 @@ private slots:
         QTest::addColumn<QString>("outcome"); // the options read, or the error
         QTest::newRow("none") << QStringList{} << "port 0, pause 15, state -, admin";
         QTest::newRow("every option")
-            << QStringList{"--port", "8123", "--frame-pause-ms", "0", "--state", "/tmp/s.json", "--fresh", "--user",
-                           "plain"}
+            << QStringLiteral("--port 8123 --frame-pause-ms 0 --state /tmp/s.json --fresh --user plain")
+                   .split(' ')
             << "port 8123, pause 0, state /tmp/s.json, fresh, plain";
-        QTest::newRow("a value after =") << QStringList{"--port=65535", "--user=admin"}
-                                         << "port 65535, pause 15, state -, admin";
+        QTest::newRow("a value after =")
+            << QStringList{"--port=65535", "--user=admin"} << "port 65535, pause 15, state -, admin";
         QTest::newRow("help") << QStringList{"--help"} << "help";
         QTest::newRow("short help") << QStringList{"-h"} << "help";
         QTest::newRow("port not a number")
@@ -282,7 +283,8 @@ private slots:
         QTest::newRow("negative pause")
             << QStringList{"--frame-pause-ms", "-5"}
             << "--frame-pause-ms takes a number of milliseconds, 0 or more, not '-5'.";
-        QTest::newRow("unknown user") << QStringList{"--user", "root"} << "--user takes admin or plain, not 'root'.";
+        QTest::newRow("unknown user")
+            << QStringList{"--user", "root"} << "--user takes admin or plain, not 'root'.";
         QTest::newRow("empty state") << QStringList{"--state", ""} << "--state takes the path of a file.";
         QTest::newRow("unknown option") << QStringList{"--prot", "8123"} << "Unknown option 'prot'.";
         QTest::newRow("missing value") << QStringList{"--port"} << "Missing value after '--port'.";
@@ -301,7 +303,8 @@ private slots:
             QCOMPARE(QStringLiteral("help"), outcome);
             return;
         }
-        QStringList read{QStringLiteral("port %1").arg(options.port), QStringLiteral("pause %1").arg(options.framePauseMs),
+        QStringList read{QStringLiteral("port %1").arg(options.port),
+                         QStringLiteral("pause %1").arg(options.framePauseMs),
                          "state " + (options.stateFile.empty() ? QStringLiteral("-")
                                                                : QString::fromStdString(options.stateFile))};
         if (options.fresh) {
@@ -316,11 +319,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output"); // how its output begins
-        QTest::newRow("bad value") << QStringList{"--port", "abc"} << 2
-                                   << "quelm-devservice: --port takes a port number from 0 to 65535, not 'abc'.\n"
-                                      "Try 'quelm-devservice --help'.";
-        QTest::newRow("unknown option") << QStringList{"--verbose"} << 2
-                                        << "quelm-devservice: Unknown option 'verbose'.";
+        QTest::newRow("bad value")
+            << QStringList{"--port", "abc"} << 2
+            << "quelm-devservice: --port takes a port number from 0 to 65535, not 'abc'.\n"
+               "Try 'quelm-devservice --help'.";
+        QTest::newRow("unknown option")
+            << QStringList{"--verbose"} << 2 << "quelm-devservice: Unknown option 'verbose'.";
         QTest::newRow("help") << QStringList{"--help"} << 0 << "usage: quelm-devservice [--port N]";
     }
     void theProgramsCommandLine() {

@@ -524,7 +524,8 @@ private slots:
         if (!refreshRefused) {
             const auto lists = m_service.requests("GET", "/v1/conversations");
             QCOMPARE(lists.size(), size_t(2));
-            QCOMPARE(QString::fromStdString(lists[1].header("Authorization")), "Bearer " + *api.accessToken());
+            QCOMPARE(QString::fromStdString(lists[1].header("Authorization")),
+                     "Bearer " + *api.accessToken());
         }
     }
 

@@ -105,9 +105,7 @@ ScriptedAnswer scriptedAnswer(const QString& question) {
            {"toolCallId", readId},
            {"toolName", "read_file"},
            {"input", readInput}});
-    frame({{"type", "tool-output-error"},
-           {"toolCallId", readId},
-           {"errorText", readError}});
+    frame({{"type", "tool-output-error"}, {"toolCallId", readId}, {"errorText", readError}});
     progress(QStringLiteral("Writing the answer"));
 
     const QString text =

@@ -45,7 +45,8 @@ std::variant<ServiceOptions, QString> ServiceOptions::parse(const QStringList& a
     if (parser.isSet(port)) {
         const auto value = number(parser.value(port), 0, 65535);
         if (!value) {
-            return QStringLiteral("--port takes a port number from 0 to 65535, not '%1'.").arg(parser.value(port));
+            return QStringLiteral("--port takes a port number from 0 to 65535, not '%1'.")
+                .arg(parser.value(port));
         }
         options.port = *value;
     }
