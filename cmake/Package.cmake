@@ -31,8 +31,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps must see the application module's own folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}/quelm)
 # xdg-utils: signing in opens the user's browser through xdg-open; without it a minimal system
-# has nothing that can.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji, gstreamer1.0-plugins-good, gstreamer1.0-libav, xdg-utils")
+# has nothing that can. ca-certificates: TLS verifies the service against the system's roots in
+# /etc/ssl/certs, which a minimal system installed without Recommends leaves empty.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "ca-certificates, fonts-noto-color-emoji, gstreamer1.0-plugins-good, gstreamer1.0-libav, xdg-utils")
 # A Secret Service keeps the sign-in across starts; the Wayland plugin lets it run natively there.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, qt6-wayland")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -155,7 +155,10 @@ void AppState::wireParts() {
     connect(m_session, &SessionController::userAdopted, m_transcript, &Transcript::adoptUser);
     connect(m_session, &SessionController::signOutBegan, m_stream, &AnswerStream::stop);
     connect(m_session, &SessionController::keychainWarning, this,
-            [this](const QString& text) { m_transcript->setLastError(ChatErrorState{text}); });
+            [this](const QString& text) {
+                // The user is signed in: only the next start will ask again.
+                m_transcript->setLastError(ChatErrorState{text, ChatErrorState::Kind::Note});
+            });
     connect(m_session, &SessionController::signedOut, this, [this] {
         m_list->beginAccount();
         m_transcript->clear();
@@ -244,9 +247,9 @@ QCoro::Task<void> AppState::openConversation(QString id) {
 
 void AppState::openConversationInChat(const QString& id) {
     startTask(this, [this, id] { return openConversation(id); });
-    if (m_selectedSection == Section::Chat) {
-        requestInputFocus();
-    }
+    // Chosen outside the main window: behind another section it would change nothing in view.
+    setSelectedSection(Section::Chat);
+    requestInputFocus();
 }
 
 QCoro::Task<void> AppState::selectAdjacentConversation(int offset) {
@@ -269,6 +272,8 @@ QCoro::Task<void> AppState::handleURL(QUrl url) {
         if (!answering) {
             newConversation();
         }
+        // The new chat and its text are what the link is for: shown, not left behind another section.
+        setSelectedSection(Section::Chat);
         const QUrlQuery query(url);
         const QString key = QStringLiteral("text");
         if (query.hasQueryItem(key)) {
@@ -301,6 +306,7 @@ QCoro::Task<void> AppState::handleURL(QUrl url) {
         if (id == QLatin1String("chat")) {
             co_return;
         }
+        setSelectedSection(Section::Chat);
         co_await openConversation(id);
     }
 }

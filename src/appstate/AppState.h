@@ -132,8 +132,9 @@ public:
     QCoro::Task<void> openConversation(QString id);
     void openConversationInChat(const QString& id) override;
     QCoro::Task<void> selectAdjacentConversation(int offset);
-    // "quelm://new?text=…" and "quelm://chat/<id>". A new chat's text goes after the draft, and
-    // an answer still coming ends before the new chat starts.
+    // "quelm://new?text=…" and "quelm://chat/<id>", each shown in the chat section. A new
+    // chat's text goes after the draft, and an answer still coming ends before the new chat
+    // starts.
     QCoro::Task<void> handleURL(QUrl url);
 
     // --- sending: the composer's draft, which empties; returns when the answer has ended. The

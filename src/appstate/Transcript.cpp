@@ -3,6 +3,7 @@
 #include "appstate/StoredMessages.h"
 #include "conversation/CacheQueue.h"
 #include "service/APIClient.h"
+#include "core/errors/APIError.h"
 #include "core/errors/Error.h"
 #include "service/json/DecodeInBackground.h"
 
@@ -66,11 +67,17 @@ QCoro::Task<void> Transcript::open(QString id) {
     const quint64 generation = beginGeneration();
     setIsLoadingConversation(true);
     std::optional<QList<StoredUIMessage>> stored;
-    QString failure;
+    ChatErrorState failure;
     try {
         stored = co_await m_api->fetchConversationMessages(id);
+    } catch (const APIError& e) {
+        // Deleted, or a link with a wrong id: Retry would only ask for it again.
+        failure = e.status() == 404
+                      ? ChatErrorState{tr("This conversation was not found. It may have been deleted."),
+                                       ChatErrorState::Kind::Note}
+                      : ChatErrorState{e.description()};
     } catch (const std::exception& e) {
-        failure = describeError(e);
+        failure = ChatErrorState{describeError(e)};
     }
     if (!self || !isCurrent(generation)) {
         // A newer open, a new chat or a send took over the transcript meanwhile.
@@ -82,7 +89,7 @@ QCoro::Task<void> Transcript::open(QString id) {
         // act on it. The copy on disk is left as it is.
         writeMessages({});
         setConversationID(id);
-        setLastError(ChatErrorState{failure});
+        setLastError(failure);
         setIsLoadingConversation(false);
         co_return;
     }

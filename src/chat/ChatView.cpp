@@ -493,6 +493,7 @@ void ChatView::updateBanner() {
     const auto error = m_chat.lastError();
     if (error) {
         m_banner->setMessage(error->message);
+        m_banner->setNote(error->kind == ChatErrorState::Kind::Note);
     }
     showRow(m_bannerRow, error.has_value());
 }

@@ -42,10 +42,10 @@ ErrorBanner::ErrorBanner(std::function<void()> onRetry, std::function<void()> on
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(tr("Something went wrong", "Error banner title"), m_content);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(Style::font(12, QFont::DemiBold));
-    texts->addWidget(title);
+    m_title = new QLabel(tr("Something went wrong", "Error banner title"), m_content);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Style::font(12, QFont::DemiBold));
+    texts->addWidget(m_title);
     m_messageLabel = new QLabel(m_content);
     m_messageLabel->setObjectName(QStringLiteral("errorMessage"));
     m_messageLabel->setTextFormat(Qt::PlainText);
@@ -86,6 +86,11 @@ void ErrorBanner::setMessage(const QString& message) {
     m_message = message;
     m_messageLabel->setToolTip(PlainText::toolTip(message));
     updateMessageText();
+}
+
+void ErrorBanner::setNote(bool note) {
+    m_title->setVisible(!note);
+    m_retry->setVisible(!note);
 }
 
 QString ErrorBanner::elideToLines(const QString& text, const QFont& font, int width, int maxLines) {

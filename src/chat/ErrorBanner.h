@@ -12,7 +12,7 @@ class SymbolButton;
 class TextButton;
 
 // Reports the last chat failure: "Something went wrong", the message (at most 3 lines),
-// Retry and a dismiss button.
+// Retry and a dismiss button; a note is its message and the dismiss button alone.
 class ErrorBanner : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +22,8 @@ public:
 
     QString message() const { return m_message; }
     void setMessage(const QString& message);
+    // Nothing went wrong that Retry could mend: neither the title nor Retry is shown.
+    void setNote(bool note);
 
     TextButton* retryButton() const { return m_retry; }
     SymbolButton* dismissButton() const { return m_dismiss; }
@@ -39,6 +41,7 @@ private:
 
     QString m_message;
     QWidget* m_content = nullptr;
+    QLabel* m_title = nullptr;
     QLabel* m_messageLabel = nullptr;
     TextButton* m_retry = nullptr;
     SymbolButton* m_dismiss = nullptr;

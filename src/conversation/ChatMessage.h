@@ -51,9 +51,13 @@ struct ChatBranch {
     static ChatBranch make(QList<MessagePart> userParts, QList<ChatMessage> tail);
 };
 
-// The last chat failure, shown as a banner with Retry.
+// The last chat failure, shown as a banner: a failure under "Something went wrong" with Retry, or
+// a note that no retry would change (a conversation that does not exist, a sign-in the keychain
+// would not keep), shown alone.
 struct ChatErrorState {
+    enum class Kind { Failure, Note };
     QString message;
+    Kind kind = Kind::Failure;
     bool operator==(const ChatErrorState& other) const = default;
 };
 

@@ -144,6 +144,10 @@ QCoro::Task<QList<StoredUIMessage>> APIClient::fetchConversationMessages(QString
     const QString path =
         QStringLiteral("/v1/conversations/") + encodePathSegment(id) + QStringLiteral("/messages");
     const HTTPResponse response = co_await perform(kGet, path, std::nullopt, std::nullopt, cancel);
+    if (response.status == 404) {
+        // An id the service does not know, which no second try changes.
+        throw APIError::fromResponse(response.status, response.body);
+    }
     if (response.status != 200) {
         throw URLError(URLError::Code::BadServerResponse);
     }

@@ -104,7 +104,8 @@ public:
     QCoro::Task<Me> switchWorkspace(QString workspaceId, CancelToken cancel = CancelToken());
     QCoro::Task<QList<ConversationSummary>> listConversations(std::optional<QString> channel, int limit,
                                                               CancelToken cancel = CancelToken());
-    // Exactly 200, else URLError(BadServerResponse).
+    // Exactly 200; 404 (no such conversation) as APIError, any other status as
+    // URLError(BadServerResponse).
     QCoro::Task<QList<StoredUIMessage>> fetchConversationMessages(QString id,
                                                                   CancelToken cancel = CancelToken());
     // 200-299, else URLError(BadServerResponse).

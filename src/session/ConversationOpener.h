@@ -18,8 +18,7 @@ public:
     // Absent until the first load has answered.
     virtual const std::optional<QList<ConversationSummary>>& conversations() const = 0;
     // Opens the conversation in the main window's chat (in the background, nothing while an
-    // answer is still coming) and gives its composer the keyboard when the chat is the section
-    // shown.
+    // answer is still coming), shows the chat section and gives its composer the keyboard.
     virtual void openConversationInChat(const QString& id) = 0;
 
 signals:

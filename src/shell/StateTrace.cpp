@@ -185,6 +185,7 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
         reportVersions(static_cast<QWidget*>(watched));
         reportRow(static_cast<QWidget*>(watched));
         reportVideoArea(static_cast<QWidget*>(watched));
+        reportBanner(static_cast<QWidget*>(watched));
         const auto* widget = static_cast<QWidget*>(watched);
         for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
             const ContentView* view = it.value();
@@ -386,6 +387,20 @@ void StateTrace::reportNote(QWidget* widget) {
     if (widget != m_lastNote && notes.contains(widget->objectName())) {
         m_lastNote = widget;
         line(QStringLiteral("shown ") + widget->objectName());
+    }
+}
+
+void StateTrace::reportBanner(QWidget* widget) {
+    // The chat's error banner as drawn: whether it offers Retry or is a note without it.
+    if (widget->objectName() != QLatin1String("errorBanner")) {
+        return;
+    }
+    const auto* retry = widget->findChild<QWidget*>(QStringLiteral("retryButton"));
+    const QString text = QStringLiteral("banner ") +
+                         (retry && retry->isVisible() ? QStringLiteral("retry") : QStringLiteral("note"));
+    if (text != m_banner) {
+        m_banner = text;
+        line(text);
     }
 }
 

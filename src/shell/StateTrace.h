@@ -29,7 +29,8 @@ class ContentView;
 // list that shows only its first rows when it is shown. Row menus and confirmations say when
 // they are up, tooltips what they show. An answer's video area says its drawn size and whether
 // the player or the placeholder fills it. A question's version switcher says where it is drawn
-// and what part of the screen its list shows; the quick-ask panel's questions, the text each shows.
+// and what part of the screen its list shows; the quick-ask panel's questions, the text each shows;
+// the chat's error banner, whether it offers Retry.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ private:
     void reportRowCount(QAbstractItemView* view);
     void reportNote(QWidget* widget);
     void reportVideoArea(QWidget* widget);
+    void reportBanner(QWidget* widget);
 
     AppState& m_state;
     QString m_workspace;
@@ -64,6 +66,7 @@ private:
     QPointer<QWidget> m_lastNote;
     QString m_videoArea;
     QString m_versionsArea;
+    QString m_banner;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;

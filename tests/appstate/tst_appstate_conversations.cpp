@@ -185,11 +185,21 @@ private slots:
 
     // A failed open leaves the requested conversation open, empty and with its error: nothing
     // of the one shown before can then be retried, edited or answered in its place. The copy on
-    // disk stays; Retry fetches the requested one again.
+    // disk stays; Retry fetches the requested one again. A conversation the service does not
+    // know is said to be missing, as a note that offers no Retry.
+    void failedOpenShowsTheRequestedConversation_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("note"); // empty for a failure that Retry may mend
+        QTest::newRow("server error") << 500 << "";
+        QTest::newRow("no such conversation")
+            << 404 << "This conversation was not found. It may have been deleted.";
+    }
     void failedOpenShowsTheRequestedConversation() {
+        QFETCH(int, status);
+        QFETCH(QString, note);
         runTask(m_state->openConversation(kReport));
         m_state->setLastError(ChatErrorState{QStringLiteral("an earlier error")});
-        devService().script("GET", messagesPath(kWeather), plainAnswer(500, "", 1));
+        devService().script("GET", messagesPath(kWeather), plainAnswer(status, "", 1));
         runTask(m_state->openConversation(kWeather));
         QVERIFY(m_state->messages().isEmpty());
         QCOMPARE(m_state->conversationID(), std::optional(kWeather));
@@ -198,6 +208,11 @@ private slots:
         QVERIFY(m_state->lastError()->message != QStringLiteral("an earlier error"));
         QVERIFY(!m_state->isLoadingConversation());
         QCOMPARE(m_session->cache().value("conversationID").toString(), kReport);
+        if (!note.isEmpty()) {
+            QCOMPARE(m_state->lastError(), std::optional(ChatErrorState{note, ChatErrorState::Kind::Note}));
+            return;
+        }
+        QCOMPARE(m_state->lastError()->kind, ChatErrorState::Kind::Failure);
 
         m_state->startRetry();
         QTRY_VERIFY(!m_state->messages().isEmpty());
@@ -454,9 +469,14 @@ private slots:
         QFETCH(QString, opened);
         runTask(m_state->openConversation(kReport));
         m_state->setInputDraft("kept");
+        // Followed while another section shows: a link that does something brings the chat into
+        // view, one that is ignored leaves the section alone.
+        m_state->setSelectedSection(AppState::Section::Profile);
         runTask(m_state->handleURL(QUrl(link)));
         QCOMPARE(m_state->inputDraft(), draft);
         QCOMPARE(m_state->focusInputRequest(), focus);
+        QCOMPARE(m_state->selectedSection(), newChat || !opened.isEmpty() ? AppState::Section::Chat
+                                                                           : AppState::Section::Profile);
         if (newChat) {
             QVERIFY(m_state->messages().isEmpty());
             QVERIFY(!m_state->conversationID());

@@ -422,18 +422,21 @@ private slots:
         QVERIFY(!session.storedToken());
     }
 
+    // Shown as a note (nothing went wrong with the sign-in, nothing to retry), once per sign-in.
     void keychainFailureAtSignInIsShownOnce() {
         Session session;
         TestBrowser browser;
         session.tokens->failWith(MemoryTokenStore::Operation::Save, 7, -1);
         auto state = session.makeState();
+        const auto warning =
+            std::optional(ChatErrorState{AuthClient::keychainWarningText(), ChatErrorState::Kind::Note});
         runTask(state->session()->signIn());
         QCOMPARE(state->session()->authStatus().kind, Kind::LoggedIn);
-        QCOMPARE(state->lastError(), std::optional(ChatErrorState{AuthClient::keychainWarningText()}));
+        QCOMPARE(state->lastError(), warning);
         state->newConversation();
         QVERIFY(!state->lastError());
         runTask(state->session()->signIn());
-        QCOMPARE(state->lastError(), std::optional(ChatErrorState{AuthClient::keychainWarningText()}));
+        QCOMPARE(state->lastError(), warning);
         session.tokens->clearFailures();
         state->newConversation();
         runTask(state->session()->signIn());

@@ -14,7 +14,10 @@
 #include "ui/SymbolButton.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -295,6 +298,31 @@ private slots:
         QTest::mouseClick(f->view->errorBanner()->dismissButton(), Qt::LeftButton);
         QVERIFY(!f->state->lastError().has_value());
         QVERIFY(!f->view->errorBanner()->isVisible());
+    }
+
+    // A note is its message alone: neither "Something went wrong" over it nor Retry beside it,
+    // which the failure after it shows again.
+    void errorBannerNote() {
+        ErrorBanner* banner = f->view->errorBanner();
+        const auto titleShown = [banner] {
+            const QList<QLabel*> labels = banner->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+                return label->isVisible() && label->text() == QStringLiteral("Something went wrong");
+            });
+        };
+        const QString note = QStringLiteral("This conversation was not found. It may have been deleted.");
+        f->state->setLastError(ChatErrorState{note, ChatErrorState::Kind::Note});
+        f->settle();
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->message(), note);
+        QVERIFY(!titleShown());
+        QVERIFY(!banner->retryButton()->isVisible());
+        QVERIFY(banner->dismissButton()->isVisible());
+
+        f->state->setLastError(ChatErrorState{QStringLiteral("Overloaded")});
+        f->settle();
+        QVERIFY(titleShown());
+        QVERIFY(banner->retryButton()->isVisible());
     }
 
     void bannerCutsLongMessagesToThreeLines() {

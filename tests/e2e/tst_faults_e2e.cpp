@@ -432,7 +432,8 @@ private slots:
         }
     }
 
-    // Sign-in works for the session and says it will not be remembered; the next start asks again.
+    // Sign-in works for the session and says, as a note without Retry, that it will not be
+    // remembered; the next start asks again.
     void signsInWithoutASecretService() {
         QVERIFY(m_session.useBusWithoutSecretService());
         const auto restore = qScopeGuard([&] { m_session.useDesktopBus(); });
@@ -441,6 +442,7 @@ private slots:
         QVERIFY2(m_session.waitForLine("[StateTrace] lastError Your sign-in could not be saved to the system "
                                        "keychain; you will need to sign in again next time."),
                  qPrintable(m_session.output()));
+        QVERIFY2(m_session.waitForLatest("[StateTrace] banner note"), qPrintable(m_session.output()));
         QVERIFY(m_session.screenshot("fault-no-secret-service.png"));
 
         QVERIFY(m_session.start());

@@ -17,8 +17,8 @@ class TestLinksEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     // A link to a conversation the service does not know (deleted, or a wrong id) opens that
-    // conversation, empty and with its error; nothing of the one shown before stays to be retried,
-    // and Retry fetches the requested conversation again.
+    // conversation, empty, with a note that it was not found and no Retry (asking again finds
+    // nothing more); nothing of the one shown before stays to be retried.
     void unknownConversation() {
         AppSession session;
         QUELM_SKIP_UNLESS_USABLE(session);
@@ -35,24 +35,58 @@ private slots:
                  qPrintable(session.output().right(2000)));
         QVERIFY2(session.waitForLatest("[StateTrace] main painted shell messages 0"),
                  qPrintable(session.output().right(2000)));
-        const QString error = session.latestLine("[StateTrace] lastError ");
-        QVERIFY2(!error.isEmpty() && error != "[StateTrace] lastError none", qPrintable(error));
+        QCOMPARE(session.latestLine("[StateTrace] lastError "),
+                 QStringLiteral("[StateTrace] lastError "
+                                "This conversation was not found. It may have been deleted."));
+        QVERIFY2(session.waitForLatest("[StateTrace] banner note"), qPrintable(session.output().right(2000)));
         QVERIFY(session.screenshot("link-unknown-conversation.png"));
-
-        QVERIFY2(session.clickButton(QStringLiteral("retryButton")),
-                 qPrintable(session.output().right(2000)));
-        QVERIFY2(session.waitForRequest("GET", "/v1/conversations/" + unknown.toStdString() + "/messages", 2),
-                 qPrintable(session.output().right(2000)));
+        const std::string messages = "/v1/conversations/" + unknown.toStdString() + "/messages";
+        QCOMPARE(session.service().requests("GET", messages).size(), size_t(1));
         QVERIFY(session.service().requests("POST", "/v1/chat").empty());
-        QCOMPARE(session.latestLine("[StateTrace] conversationID "),
-                 "[StateTrace] conversationID " + unknown);
 
-        // The error goes with it: another conversation opens without it, and so without its Retry.
+        // The note goes with it: another conversation opens without it.
         QVERIFY(follow(session, "quelm://chat/" + shown));
         QVERIFY2(session.waitForLatest("[StateTrace] conversationID " + shown),
                  qPrintable(session.output().right(2000)));
         QVERIFY2(session.waitForLatest("[StateTrace] lastError none"),
                  qPrintable(session.output().right(2000)));
+        session.stop();
+    }
+
+    // A link followed while another section shows brings the chat into view with what the link
+    // opened: the conversation, or the new chat with the link's text in its composer, which has
+    // the keyboard. Left behind the section, the link changed nothing the user could see.
+    void linkFromAnotherSectionShowsTheChat() {
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        QVERIFY2(session.startSignedIn(), qPrintable(session.log()));
+        QVERIFY(!session.activateMainWindow().isEmpty());
+
+        session.key(QStringLiteral("ctrl+2"));
+        QVERIFY2(session.waitForLatest("[StateTrace] section profile"), qPrintable(session.output()));
+        const QString shown = QStringLiteral("c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3");
+        QVERIFY(follow(session, "quelm://chat/" + shown));
+        QVERIFY2(session.waitForLatest("[StateTrace] section chat"),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY2(session.waitForLatest("[StateTrace] conversationID " + shown),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY2(session.waitForLatest("[StateTrace] main painted shell messages 2"),
+                 qPrintable(session.output().right(2000)));
+
+        QVERIFY2(session.clickButton(QStringLiteral("sectionRow_marketplace")), qPrintable(session.output()));
+        QVERIFY2(session.waitForLatest("[StateTrace] section marketplace"), qPrintable(session.output()));
+        QVERIFY2(QTest::qWaitFor([&] { return session.focused() != "composerInput"; }, patience(30000)),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY(follow(session, QStringLiteral("quelm://new?text=Plan%20a%20trip")));
+        QVERIFY2(session.waitForLatest("[StateTrace] section chat"),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY2(session.waitForLatest("[StateTrace] inputDraft Plan a trip"),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY2(session.waitForLatest("[StateTrace] focus composerInput"),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY2(session.waitForLatest("[StateTrace] main painted shell messages 0"),
+                 qPrintable(session.output().right(2000)));
+        QVERIFY(session.screenshot("link-new-chat-from-marketplace.png"));
         session.stop();
     }
 

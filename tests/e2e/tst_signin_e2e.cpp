@@ -1,6 +1,7 @@
 #include "support/AppSession.h"
 #include "support/TestKeyring.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScopeGuard>
@@ -119,6 +120,46 @@ private slots:
         QCOMPARE(session.latestLine("[StateTrace] authError "),
                  QStringLiteral("[StateTrace] authError Could not open the default browser."));
         QVERIFY(session.screenshot("signin-no-browser.png"));
+        session.stop();
+    }
+
+    // Where xdg-open is there but finds no browser to hand the page to (a desktop without one,
+    // "no method available"), signing in says the browser could not be opened instead of waiting
+    // under the spinner, and Try again signs in once the desktop has one.
+    void signInWhereXdgOpenFindsNoBrowser() {
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        const QString xdgOpen = session.homePath() + "/bin/xdg-open";
+        QFile harnessScript(xdgOpen);
+        QVERIFY(harnessScript.open(QIODevice::ReadOnly));
+        const QByteArray working = harnessScript.readAll();
+        const auto writeScript = [&](const QByteArray& text) {
+            QFile file(xdgOpen);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+        };
+        QVERIFY(writeScript("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"));
+
+        QVERIFY(session.start());
+        QVERIFY2(session.waitForLine("[StateTrace] main page login"), qPrintable(session.log()));
+        QVERIFY2(session.clickButton(QStringLiteral("signInButton")), qPrintable(session.log()));
+        QVERIFY2(session.waitForLine("[StateTrace] authStatus error"), qPrintable(session.log()));
+        QCOMPARE(session.latestLine("[StateTrace] authError "),
+                 QStringLiteral("[StateTrace] authError Could not open the default browser."));
+        QVERIFY(session.screenshot("signin-xdg-open-without-browser.png"));
+
+        QVERIFY(writeScript(working));
+        QVERIFY2(session.clickButton(QStringLiteral("tryAgainButton")), qPrintable(session.log()));
+        QByteArray authorize;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         QFile opened(session.homePath() + "/bin/opened.txt");
+                         authorize = opened.open(QIODevice::ReadOnly) ? opened.readAll().trimmed() : QByteArray();
+                         return !authorize.isEmpty();
+                     },
+                     patience(20000)),
+                 qPrintable(session.log()));
+        session.browser().openUrl(QUrl::fromEncoded(authorize));
+        QVERIFY2(session.waitForLine("[StateTrace] authStatus loggedIn"), qPrintable(session.log()));
         session.stop();
     }
 

@@ -572,8 +572,7 @@ private slots:
         QTest::newRow("messages 200") << Op::Messages << 200 << QByteArray("[]") << "ok";
         QTest::newRow("messages 201")
             << Op::Messages << 201 << QByteArray("[]") << "URLError BadServerResponse";
-        QTest::newRow("messages 404")
-            << Op::Messages << 404 << QByteArray("[]") << "URLError BadServerResponse";
+        QTest::newRow("messages 404") << Op::Messages << 404 << QByteArray("[]") << "APIError 404";
         QTest::newRow("messages 200, not a list")
             << Op::Messages << 200 << QByteArray("{}") << "DecodingError";
         QTest::newRow("rename 204") << Op::Rename << 204 << QByteArray() << "ok";
@@ -660,7 +659,7 @@ private slots:
         runTask(api.deleteConversation(kDemoId));
         list = runTask(api.listConversations(QString("chat_ui"), 50));
         QCOMPARE(list.size(), 4);
-        QCOMPARE(outcome([&] { run(api, Op::Messages, kDemoId); }), QString("URLError BadServerResponse"));
+        QCOMPARE(outcome([&] { run(api, Op::Messages, kDemoId); }), QString("APIError 404"));
         QCOMPARE(outcome([&] { run(api, Op::Delete, kDemoId); }), QString("APIError 404"));
     }
 

@@ -107,7 +107,7 @@ private slots:
     }
 
     // The selection stays inside the list, typing puts it back on the first row, and Return
-    // opens the selected conversation, hides the palette and leaves the section alone.
+    // opens the selected conversation, hides the palette and shows the chat.
     void keys() {
         Fixture f;
         f.state->setSelectedSection(AppState::Section::Profile);
@@ -126,7 +126,7 @@ private slots:
         QTest::keyClick(f.field(), Qt::Key_Return);
         QVERIFY(!f.palette.panel()->isVisible());
         QTRY_COMPARE(f.state->conversationID(), std::optional<QString>(third));
-        QCOMPARE(f.state->selectedSection(), AppState::Section::Profile);
+        QCOMPARE(f.state->selectedSection(), AppState::Section::Chat);
 
         // The query stays for the next showing.
         f.palette.show();
@@ -137,25 +137,34 @@ private slots:
         f.palette.show();
         QCOMPARE(f.view()->query(), QStringLiteral("lisbon"));
         QCOMPARE(f.selectedRow(), 0);
+        // Selected: what is typed next is a new search, not more of the old one.
+        QCOMPARE(f.field()->selectedText(), QStringLiteral("lisbon"));
+        QTest::keyClicks(f.field(), QStringLiteral("offsite"));
+        QCOMPARE(f.view()->query(), QStringLiteral("offsite"));
+        QCOMPARE(titles(f.view()->results()), QStringList({"Team offsite ideas"}));
     }
 
-    // Opening from the palette hands the keyboard back to the composer when the chat shows;
-    // Escape asks for nothing.
-    void openingAsksForTheComposer_data() {
-        QTest::addColumn<bool>("chat");
-        QTest::newRow("chat") << true;
-        QTest::newRow("another section") << false;
+    // Opening from the palette shows the chat, from whichever section was shown, and hands the
+    // keyboard to its composer; Escape asks for nothing and leaves the section alone.
+    void openingShowsTheChatsComposer_data() {
+        QTest::addColumn<AppState::Section>("section");
+        QTest::newRow("chat") << AppState::Section::Chat;
+        QTest::newRow("profile") << AppState::Section::Profile;
+        QTest::newRow("workspace") << AppState::Section::Workspace;
+        QTest::newRow("marketplace") << AppState::Section::Marketplace;
     }
-    void openingAsksForTheComposer() {
-        QFETCH(bool, chat);
+    void openingShowsTheChatsComposer() {
+        QFETCH(AppState::Section, section);
         Fixture f;
-        f.state->setSelectedSection(chat ? AppState::Section::Chat : AppState::Section::Profile);
+        f.state->setSelectedSection(section);
         const qint64 requests = f.state->focusInputRequest();
         QTest::keyClick(f.field(), Qt::Key_Escape);
         QCOMPARE(f.state->focusInputRequest(), requests);
+        QCOMPARE(f.state->selectedSection(), section);
         f.palette.show();
         QTest::keyClick(f.field(), Qt::Key_Return);
-        QCOMPARE(f.state->focusInputRequest(), requests + (chat ? 1 : 0));
+        QCOMPARE(f.state->selectedSection(), AppState::Section::Chat);
+        QCOMPARE(f.state->focusInputRequest(), requests + 1);
         QTRY_VERIFY(f.state->conversationID().has_value());
     }
 

@@ -3,6 +3,7 @@
 #include "service/APIBaseURL.h"
 #include "core/DeleteLater.h"
 #include "service/auth/AuthError.h"
+#include "service/auth/DefaultBrowser.h"
 #include "service/HTTP.h"
 #include "service/json/JSONDecoder.h"
 #include "service/auth/Keychain.h"
@@ -11,7 +12,6 @@
 #include "service/auth/PKCE.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QStringDecoder>
 #include <QUrlQuery>
 
@@ -248,7 +248,13 @@ QCoro::Task<Tokens> AuthClient::login(CancelToken cancel) {
     });
     cancel.throwIfCancelled();
     const QString redirectURI = QStringLiteral("http://127.0.0.1:%1/callback").arg(port);
-    if (!QDesktopServices::openUrl(authorizeURL(redirectURI, challenge, state))) {
+    // A desktop that finds no browser says so only after a moment: the wait ends then.
+    const auto browserFailed = std::make_shared<bool>(false);
+    if (!DefaultBrowser::open(authorizeURL(redirectURI, challenge, state), server.get(),
+                              [listener = server.get(), browserFailed] {
+                                  *browserFailed = true;
+                                  listener->resolve(LoopbackError::timedOut());
+                              })) {
         throw AuthError::browserUnavailable();
     }
 
@@ -257,6 +263,9 @@ QCoro::Task<Tokens> AuthClient::login(CancelToken cancel) {
         callback = co_await server->waitForCallback(wait);
     } catch (const LoopbackError&) {
         cancel.throwIfCancelled();
+        if (*browserFailed) {
+            throw AuthError::browserUnavailable();
+        }
         throw;
     }
     cancel.throwIfCancelled();

@@ -242,6 +242,8 @@ void SearchPaletteView::openSelected() {
 
 void SearchPaletteView::prepareForShowing() {
     m_query->setFocus(Qt::ActiveWindowFocusReason);
+    // The last query comes back selected, so that typing starts a new search.
+    m_query->selectAll();
     setSelectedIndex(0);
 }
 

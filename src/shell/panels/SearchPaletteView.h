@@ -51,7 +51,8 @@ public:
     void moveSelectionUp();
     void moveSelectionDown();
     void openSelected();
-    // The palette came on screen: the query field takes the keyboard, the first row is selected.
+    // The palette came on screen: the query field takes the keyboard with the last query
+    // selected, the first row is selected.
     void prepareForShowing();
 
     // The text shown instead of the list, empty while rows show.
