@@ -178,10 +178,14 @@ private:
         // pipe holds (a long draft) would keep the app from answering the second start.
         const bool ended = second.waitForStarted(patience(15000)) &&
                            QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, patience(15000));
-        const bool handedOver = ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+        const QByteArray errors = second.readAllStandardError();
+        // Neither may it use an object off its thread (it once made its application object in
+        // what Qt took for another thread).
+        const bool handedOver = ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0 &&
+                                AppSession::threadWarningsIn(QString::fromUtf8(errors)).isEmpty();
         if (!handedOver) {
             qWarning("the second start (%s, exit %d) printed: %s", qPrintable(second.errorString()),
-                     second.exitCode(), second.readAllStandardError().right(2000).constData());
+                     second.exitCode(), errors.right(2000).constData());
         }
         return handedOver;
     }

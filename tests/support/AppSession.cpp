@@ -151,8 +151,12 @@ void AppSession::stop() {
 
 QStringList AppSession::threadWarnings() {
     collect();
+    return threadWarningsIn(m_errors);
+}
+
+QStringList AppSession::threadWarningsIn(const QString& errors) {
     QStringList found;
-    for (const QString& line : m_errors.split('\n')) {
+    for (const QString& line : errors.split('\n')) {
         if (std::any_of(kThreadWarnings.cbegin(), kThreadWarnings.cend(),
                         [&line](const QString& fragment) { return line.contains(fragment); })) {
             found.append(line);

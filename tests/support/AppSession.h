@@ -56,6 +56,8 @@ public:
     // The lines of the current start's errors in which Qt says an object was used from a thread
     // it does not live in (or the application was not made in the main thread).
     QStringList threadWarnings();
+    // The same lines of what another start of the app wrote to its errors.
+    static QStringList threadWarningsIn(const QString& errors);
     // From the sign-in screen: presses Continue, completes the sign-in in the browser and waits
     // for the signed-in main window.
     bool signIn();
