@@ -8,18 +8,28 @@
 // BM_IntegrationsLongNames: the integrations screen against the in-process development service,
 // whose providers answer with 1 MB account names; from the screen's request until the accounts
 // are painted.
+// BM_LinksAfterLongDraft: ten new-chat links, each with a few words, handed to the app while the
+// chat screen's composer holds a 100 KB draft; each link's text goes after the draft. From each
+// link until the composer is painted: the longest event of the ten, and the GUI thread's CPU
+// time per link.
 //
 // Goal: no event over 100 ms.
 #include "EventTimingApplication.h"
 #include "agentsettings/integrations/IntegrationsView.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
+#include "chat/ChatServices.h"
+#include "chat/ChatView.h"
 #include "chat/ErrorBanner.h"
+#include "chat/FeedbackVoteStore.h"
+#include "chat/TimestampTicker.h"
+#include "media/MediaLoader.h"
 #include "conversation/CacheQueue.h"
 #include "devservice/AgentState.h"
 #include "devservice/DevService.h"
 #include "service/APIClient.h"
 #include "support/MemoryTokenStore.h"
+#include "core/Tasks.h"
 #include "core/errors/APIError.h"
 #include "ui/AsyncContentView.h"
 
@@ -27,10 +37,12 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,9 +156,15 @@ struct Service {
     }
 };
 
+// One for the program: the API base URL is fixed at its first use.
+Service& sharedService() {
+    static Service* service = new Service;
+    return *service;
+}
+
 void BM_IntegrationsLongNames(benchmark::State& state) {
     application();
-    static Service* service = new Service;
+    Service* service = &sharedService();
     auto appState = std::make_unique<AppState>(std::make_shared<test::MemoryTokenStore>(),
                                                std::make_shared<CacheQueue>());
     appState->api()->setAccessToken(QString::fromStdString(service->service.issueTokens().first));
@@ -173,6 +191,74 @@ void BM_IntegrationsLongNames(benchmark::State& state) {
     reportLongest(state, longestNs);
 }
 BENCHMARK(BM_IntegrationsLongNames)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double threadMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+void BM_LinksAfterLongDraft(benchmark::State& state) {
+    application();
+    sharedService();
+    auto appState = std::make_unique<AppState>(std::make_shared<test::MemoryTokenStore>(),
+                                               std::make_shared<CacheQueue>());
+    MediaLoader media;
+    FeedbackVoteStore votes;
+    TimestampTicker ticker;
+    const ChatServices services{media, votes, ticker};
+    auto view = std::make_unique<ChatView>(*appState, *appState->session(), appState->quelmSettings(), services);
+    view->resize(900, 800);
+    view->show();
+    QString draft;
+    for (int line = 0; draft.size() < 100 * 1024; ++line) {
+        draft += QStringLiteral("Line %1 of a long draft, kept while links add their text after it.\n").arg(line);
+    }
+    constexpr int kLinks = 10;
+    std::vector<qint64> longestNs;
+    std::vector<double> cpuMsPerLink;
+    for (auto _ : state) {
+        state.PauseTiming();
+        appState->setInputDraft(draft);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const double cpuBefore = threadMs();
+        startMeasuring(QStringLiteral("composerInput"));
+        application().afterPaint = [](QObject* widget) {
+            if (widget->parent() && widget->parent()->objectName() == QLatin1String("composerInput")) {
+                watchedPainted = true;
+            }
+        };
+        state.ResumeTiming();
+        for (int i = 1; i <= kLinks; ++i) {
+            watchedPainted = false;
+            // In an event of its own, as a link handed over by a second start reaches the app.
+            AppState* s = appState.get();
+            startTask(s, [s, i] { return s->handleURL(QUrl(QStringLiteral("quelm://new?text=Link%20%1").arg(i))); });
+            if (!waitFor([] { return watchedPainted; })) {
+                state.SkipWithError("the composer never showed the link's text");
+                break;
+            }
+        }
+        state.PauseTiming();
+        longestNs.push_back(application().longestEventNs);
+        cpuMsPerLink.push_back((threadMs() - cpuBefore) / kLinks);
+        if (!appState->inputDraft().endsWith(QStringLiteral("\n\nLink %1").arg(kLinks))) {
+            state.SkipWithError("the draft lost a link's text");
+        }
+        state.ResumeTiming();
+    }
+    reportLongest(state, longestNs);
+    if (!cpuMsPerLink.empty()) {
+        std::sort(cpuMsPerLink.begin(), cpuMsPerLink.end());
+        state.counters["gui_cpu_ms_per_link"] = cpuMsPerLink[cpuMsPerLink.size() / 2];
+    }
+    application().afterPaint = nullptr;
+    view.reset();
+    appState.reset();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_LinksAfterLongDraft)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

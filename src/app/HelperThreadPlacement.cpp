@@ -1,10 +1,17 @@
 #include "app/HelperThreadPlacement.h"
 
+#include <QThread>
+
 #include <utility>
 
 namespace quelm {
 
 HelperThreadPlacement::HelperThreadPlacement() {
+    // Qt takes the first thread that asks for its thread data for the program's main thread. A
+    // helper that made a QObject (the font thread reads font files through QFile) before this
+    // thread made the application object was taken for it, and the application said it was not
+    // made in the main thread.
+    QThread::currentThread();
     if (sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0 && CPU_COUNT(&m_allowed) > 1) {
         m_guiCpu = sched_getcpu();
     }

@@ -1,10 +1,14 @@
 #include "markdown/ParallelTextLayout.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QPromise>
 #include <QSemaphore>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +29,45 @@ QThreadPool& layoutPool() {
     return *pool;
 }
 
+// A document's layout reports its new size from a timer it starts as it lays the text out, and
+// Qt moves a running timer to another thread only on that thread's next turn: stopped or
+// started there before (as the next layout does), it fails, and it may fire for a document
+// deleted meanwhile. Each document moves with no timer running: what they would report is
+// reported now, on the thread the document lives in, which stops them.
+void reportLayoutNow(QTextDocument* document) {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    for (int round = 0; dispatcher && round < 3; ++round) {
+        const auto timers = dispatcher->registeredTimers(layout);
+        if (timers.isEmpty()) {
+            return;
+        }
+        for (const auto& timer : timers) {
+            QTimerEvent event(timer.timerId);
+            QCoreApplication::sendEvent(layout, &event);
+        }
+    }
+}
+
+// On the document's thread: it moves to no thread, so that whichever thread lays it out can
+// take it.
+void release(QTextDocument* document) {
+    reportLayoutNow(document);
+    document->moveToThread(nullptr);
+}
+
+// Taken by the thread that lays it out, and handed back to `home` once laid out.
+void layOutHere(QTextDocument* document, qreal width, QThread* home) {
+    QThread* const here = QThread::currentThread();
+    document->moveToThread(here);
+    document->setTextWidth(width);
+    document->size();
+    if (here != home) {
+        reportLayoutNow(document);
+        document->moveToThread(home);
+    }
+}
+
 } // namespace
 
 void ParallelTextLayout::layOut(std::vector<std::pair<QTextDocument*, qreal>>& pending) {
@@ -33,15 +76,24 @@ void ParallelTextLayout::layOut(std::vector<std::pair<QTextDocument*, qreal>>& p
     std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
         return a.first->characterCount() > b.first->characterCount();
     });
+    // A document's layout starts timers, which belong to the document's thread: each document is
+    // taken by the thread that lays it out and handed back. Only an object without a parent moves.
+    std::vector<QObject*> parents;
+    parents.reserve(pending.size());
+    for (const auto& run : pending) {
+        parents.push_back(run.first->parent());
+        run.first->setParent(nullptr);
+        release(run.first);
+    }
+    QThread* const home = QThread::currentThread();
     struct Shared {
         std::atomic<size_t> next{0};
         QSemaphore done;
     };
     auto shared = std::make_shared<Shared>();
-    const auto work = [shared, &pending] {
+    const auto work = [shared, &pending, home] {
         for (size_t i = shared->next++; i < pending.size(); i = shared->next++) {
-            pending[i].first->setTextWidth(pending[i].second);
-            pending[i].first->size();
+            layOutHere(pending[i].first, pending[i].second, home);
         }
     };
     const int helpers = std::min<int>(layoutPool().maxThreadCount(), int(pending.size()) - 1);
@@ -53,6 +105,9 @@ void ParallelTextLayout::layOut(std::vector<std::pair<QTextDocument*, qreal>>& p
     }
     work();
     shared->done.acquire(helpers);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        pending[i].first->setParent(parents[i]);
+    }
 }
 
 QFuture<void> ParallelTextLayout::layOutInBackground(std::vector<std::pair<QTextDocument*, qreal>> pending) {
@@ -73,9 +128,8 @@ QFuture<void> ParallelTextLayout::layOutInBackground(std::vector<std::pair<QText
     std::sort(shared->pending.begin(), shared->pending.end(), [](const auto& a, const auto& b) {
         return a.first->characterCount() > b.first->characterCount();
     });
-    // Without a thread of their own, the documents can be taken by whichever thread lays them out.
     for (const auto& run : shared->pending) {
-        run.first->moveToThread(nullptr);
+        release(run.first);
     }
     QThread* const home = QThread::currentThread();
     const int threads = std::min<int>(layoutPool().maxThreadCount(), int(shared->pending.size()));
@@ -83,11 +137,7 @@ QFuture<void> ParallelTextLayout::layOutInBackground(std::vector<std::pair<QText
     for (int i = 0; i < threads; ++i) {
         layoutPool().start([shared, home] {
             for (size_t d = shared->next++; d < shared->pending.size(); d = shared->next++) {
-                QTextDocument* document = shared->pending[d].first;
-                document->moveToThread(QThread::currentThread());
-                document->setTextWidth(shared->pending[d].second);
-                document->size();
-                document->moveToThread(home);
+                layOutHere(shared->pending[d].first, shared->pending[d].second, home);
             }
             if (--shared->running == 0) {
                 shared->promise.finish();

@@ -15,7 +15,8 @@ namespace quelm {
 // meanwhile.
 class ParallelTextLayout {
 public:
-    // Each document laid out at its text width.
+    // Each document laid out at its text width. Each is taken from its parent and its thread
+    // meanwhile, and given back to both: it must live in the calling thread.
     static void layOut(std::vector<std::pair<QTextDocument*, qreal>>& pending);
     // The same on the pool's threads alone: returns at once, and the future ends once all are
     // laid out. The documents must have no parent (a document's layout starts timers of its

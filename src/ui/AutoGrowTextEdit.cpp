@@ -44,10 +44,43 @@ void AutoGrowTextEdit::setTextInsets(int horizontal, int vertical) {
 }
 
 void AutoGrowTextEdit::setPlainTextIfChanged(const QString& text) {
-    if (toPlainText() == text) {
+    const QString current = toPlainText();
+    if (current == text) {
         return;
     }
-    setPlainText(text);
+    // A change from outside mostly adds to what is there (a link's text goes after the draft):
+    // only the part that differs is replaced, so that a long text is not replaced and laid out
+    // again whole for it. A "\r" is left to the whole replacement: the field holds each line
+    // break as one "\n", and a "\r\n" split by the comparison would make two.
+    qsizetype prefix = 0;
+    const qsizetype shorter = std::min(current.size(), text.size());
+    while (prefix < shorter && current.at(prefix) == text.at(prefix)) {
+        ++prefix;
+    }
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           current.at(current.size() - 1 - suffix) == text.at(text.size() - 1 - suffix)) {
+        ++suffix;
+    }
+    // Never between the halves of a character outside the Basic Multilingual Plane.
+    if (prefix > 0 && text.at(prefix - 1).isHighSurrogate()) {
+        --prefix;
+    }
+    if (suffix > 0 && text.at(text.size() - suffix).isLowSurrogate()) {
+        --suffix;
+    }
+    const QStringView replacement = QStringView(text).sliced(prefix, text.size() - prefix - suffix);
+    if (replacement.contains(u'\r')) {
+        setPlainText(text);
+    } else {
+        // One edit: the text is reported changed once, whole.
+        QTextCursor edit(document());
+        edit.beginEditBlock();
+        edit.setPosition(int(prefix));
+        edit.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+        edit.insertText(replacement.toString());
+        edit.endEditBlock();
+    }
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -164,14 +165,63 @@ private slots:
         session.stop();
     }
 
+    // Links that add to a long draft (another program sending one after another) leave the draft
+    // whole, each link's text after it in turn. The composer replaced its whole text for each,
+    // which held the window about a second per link.
+    void linksAfterALongDraft() {
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        QVERIFY2(session.startSignedIn(), qPrintable(session.log()));
+        QVERIFY(!session.activateMainWindow().isEmpty());
+
+        // About 100 KB, brought by a link of its own (as one argument: no spaces to escape).
+        QStringList lines;
+        qsizetype size = 0;
+        while (size < 100 * 1024) {
+            lines << QStringLiteral("Line-%1-of-a-long-draft-kept-while-links-add-to-it").arg(lines.size());
+            size += lines.last().size() + 1;
+        }
+        QString expected = lines.join('\n');
+        // The draft last traced is `expected`, whole.
+        const auto draftIsExpected = [&] {
+            const QString output = session.output();
+            const QString draftLine = QStringLiteral("\n[StateTrace] inputDraft ");
+            const qsizetype at = output.lastIndexOf(draftLine);
+            const QStringView rest = QStringView(output).sliced(at >= 0 ? at + draftLine.size() : output.size());
+            return at >= 0 && (rest == expected + "\n" || rest.startsWith(expected + "\n["));
+        };
+        QVERIFY(follow(session, "quelm://new?text=" + QString::fromLatin1(QUrl::toPercentEncoding(expected))));
+        QVERIFY2(QTest::qWaitFor(draftIsExpected, patience(30000)), qPrintable(session.output().right(2000)));
+
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(follow(session, QStringLiteral("quelm://new?text=Link%20%1").arg(i)));
+            expected += QStringLiteral("\n\nLink %1").arg(i);
+        }
+        QVERIFY2(QTest::qWaitFor(draftIsExpected, patience(60000)), qPrintable(session.output().right(2000)));
+        QVERIFY(session.screenshot("link-long-draft.png"));
+        session.stop();
+    }
+
 private:
     // Hands the link over as another program does: a second start that passes it to this one.
     static bool follow(AppSession& session, const QString& link) {
         QProcess second;
         second.setProcessEnvironment(session.environment());
         second.start(qEnvironmentVariable("QUELM_APP_BINARY"), {link});
-        return second.waitForFinished(patience(15000)) && second.exitStatus() == QProcess::NormalExit &&
-               second.exitCode() == 0;
+        // Waiting in the event loop, which reads what the app prints: a trace line longer than its
+        // pipe holds (a long draft) would keep the app from answering the second start.
+        const bool ended = second.waitForStarted(patience(15000)) &&
+                           QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, patience(15000));
+        const QByteArray errors = second.readAllStandardError();
+        // Neither may it use an object off its thread (it once made its application object in
+        // what Qt took for another thread).
+        const bool handedOver = ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0 &&
+                                AppSession::threadWarningsIn(QString::fromUtf8(errors)).isEmpty();
+        if (!handedOver) {
+            qWarning("the second start (%s, exit %d) printed: %s", qPrintable(second.errorString()),
+                     second.exitCode(), errors.right(2000).constData());
+        }
+        return handedOver;
     }
 };
 

@@ -1,7 +1,9 @@
 // The real binary with an answer of megabytes, more than the Markdown parser takes: when the chat
 // is shown again after another section, and when the next start restores the conversation, the
 // answer is built and laid out a share per turn, out of sight until whole, and the window goes on
-// painting meanwhile. Built at once, it held the window up for well over a second each time.
+// painting meanwhile. Built at once, it held the window up for well over a second each time. Its
+// layout on other threads uses no Qt object off the thread it lives in: Qt says nothing of it
+// while the answer streams, is shown again, is restored or goes.
 
 #include "support/AppSession.h"
 
@@ -58,6 +60,18 @@ class TestLongAnswerEndToEnd : public QObject {
                m_session.waitForLatest(QStringLiteral("[StateTrace] main building 0"), 60000);
     }
 
+    // The main window made narrower, and painted again.
+    bool narrowed() {
+        const QString window = m_session.activateMainWindow();
+        const QSize size = m_session.windowSize(window);
+        if (window.isEmpty() || size.width() < 400) {
+            return false;
+        }
+        test::AppSession::run("xdotool", {"windowsize", "--sync", window, QString::number(size.width() - 160),
+                                          QString::number(size.height())});
+        return m_session.screenshot(QStringLiteral("longanswer-narrowed.png"));
+    }
+
 private slots:
     void initTestCase() { QUELM_SKIP_UNLESS_USABLE(m_session); }
     void cleanupTestCase() { m_session.stop(); }
@@ -81,6 +95,7 @@ private slots:
         QVERIFY(m_session.ask(QStringLiteral("Write the whole guide")));
         QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] isStreaming false"), 120000),
                  qPrintable(lastLines()));
+        QVERIFY2(m_session.threadWarnings().isEmpty(), qPrintable(m_session.threadWarnings().join('\n')));
 
         // Back from the profile, the chat screen is made anew and builds the answer again.
         const qsizetype before = buildingPaints();
@@ -93,16 +108,27 @@ private slots:
                  qPrintable(lastLines()));
         QVERIFY2(builtWhilePainting(before), qPrintable(lastLines()));
         QVERIFY(m_session.screenshot(QStringLiteral("longanswer-shown-again.png")));
+        QVERIFY2(m_session.threadWarnings().isEmpty(), qPrintable(m_session.threadWarnings().join('\n')));
+        // Narrower, its text is laid out again at the new width, on several threads at once.
+        QVERIFY(narrowed());
+        QVERIFY2(m_session.threadWarnings().isEmpty(), qPrintable(m_session.threadWarnings().join('\n')));
 
         // Quit from the keyboard, so the conversation is written to the cache; the next start
         // restores it and builds the answer the same way.
         m_session.key(QStringLiteral("ctrl+q"));
         QVERIFY2(m_session.process()->waitForFinished(test::patience(60000)), qPrintable(lastLines()));
+        // The views that held it went with the quit.
+        QVERIFY2(m_session.threadWarnings().isEmpty(), qPrintable(m_session.threadWarnings().join('\n')));
         QVERIFY(m_session.start());
         QVERIFY2(m_session.waitForLine(QStringLiteral("[StateTrace] conversationID conv_long_answer")),
                  qPrintable(lastLines()));
         QVERIFY2(builtWhilePainting(0), qPrintable(lastLines()));
         QVERIFY(m_session.screenshot(QStringLiteral("longanswer-restored.png")));
+        QVERIFY(narrowed());
+        QVERIFY(!m_session.activateMainWindow().isEmpty());
+        m_session.key(QStringLiteral("ctrl+q"));
+        QVERIFY2(m_session.process()->waitForFinished(test::patience(60000)), qPrintable(lastLines()));
+        QVERIFY2(m_session.threadWarnings().isEmpty(), qPrintable(m_session.threadWarnings().join('\n')));
     }
 };
 

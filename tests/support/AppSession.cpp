@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace quelm::test {
 
 namespace {
@@ -27,6 +29,17 @@ QByteArray captureScreen() {
     process.waitForFinished(20000);
     return process.readAllStandardOutput();
 }
+
+// What Qt writes when an object is used from a thread other than its own, or the application
+// object is not made in the program's first thread.
+const QStringList kThreadWarnings = {
+    QStringLiteral("QBasicTimer"),
+    QStringLiteral("Timers cannot"),
+    QStringLiteral("different thread"),
+    QStringLiteral("QObject::"),
+    QStringLiteral("not created in the main() thread"),
+    QStringLiteral("moveToThread"),
+};
 
 } // namespace
 
@@ -112,6 +125,7 @@ bool AppSession::start(const QStringList& arguments) {
     m_earlierOutput += m_output + m_errors;
     m_output.clear();
     m_errors.clear();
+    m_threadWarningsChecked = false;
     m_app = std::make_unique<QProcess>();
     m_app->setProcessEnvironment(m_env);
     m_app->setProcessChannelMode(QProcess::SeparateChannels);
@@ -132,6 +146,37 @@ void AppSession::stop() {
     }
     collect();
     keepSanitizerReport();
+    failOnThreadWarnings();
+}
+
+QStringList AppSession::threadWarnings() {
+    collect();
+    return threadWarningsIn(m_errors);
+}
+
+QStringList AppSession::threadWarningsIn(const QString& errors) {
+    QStringList found;
+    for (const QString& line : errors.split('\n')) {
+        if (std::any_of(kThreadWarnings.cbegin(), kThreadWarnings.cend(),
+                        [&line](const QString& fragment) { return line.contains(fragment); })) {
+            found.append(line);
+        }
+    }
+    return found;
+}
+
+// Every run ends here: a thread warning of any of them fails the test that ran it (once).
+void AppSession::failOnThreadWarnings() {
+    if (m_threadWarningsChecked || !QTest::currentTestFunction()) {
+        return;
+    }
+    const QStringList found = threadWarnings();
+    if (!found.isEmpty()) {
+        m_threadWarningsChecked = true;
+        QTest::qFail(qPrintable(QStringLiteral("the app used Qt objects off their thread:\n") +
+                                found.mid(0, 10).join('\n')),
+                     __FILE__, __LINE__);
+    }
 }
 
 // In the sanitizer suite AddressSanitizer writes its reports to files the suite checks, but

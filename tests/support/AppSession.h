@@ -50,8 +50,14 @@ public:
     TestBrowser& browser() { return m_browser; }
 
     bool start(const QStringList& arguments = {});
-    // Ends the app (terminate, then kill) and collects what it printed.
+    // Ends the app (terminate, then kill) and collects what it printed. Inside a test function,
+    // a Qt warning that an object was used off its thread fails that test.
     void stop();
+    // The lines of the current start's errors in which Qt says an object was used from a thread
+    // it does not live in (or the application was not made in the main thread).
+    QStringList threadWarnings();
+    // The same lines of what another start of the app wrote to its errors.
+    static QStringList threadWarningsIn(const QString& errors);
     // From the sign-in screen: presses Continue, completes the sign-in in the browser and waits
     // for the signed-in main window.
     bool signIn();
@@ -138,6 +144,7 @@ public:
 private:
     void collect();
     void keepSanitizerReport();
+    void failOnThreadWarnings();
     QStringList placeOf(const QString& kind, const QString& name, int fields);
     int focusLines();
 
@@ -152,6 +159,7 @@ private:
     std::unique_ptr<QProcess> m_app;
     QString m_output;
     QString m_errors;
+    bool m_threadWarningsChecked = false;
     // What the starts before the current one printed.
     QString m_earlierOutput;
     std::unique_ptr<QTemporaryDir> m_busDir;
