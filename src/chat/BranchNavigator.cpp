@@ -74,8 +74,19 @@ void BranchNavigator::setState(int current, int total, bool disabled) {
     m_total = total;
     m_disabled = disabled;
     m_counter->setText(fillFormat(tr("%lld / %lld"), {current + 1, total}));
-    m_prev->setEnabled(current >= 1);
-    m_next->setEnabled(current < total - 1);
+    // The arrow that turns off with the change hands the keyboard to the other one: left to Qt
+    // it would go on to whatever control follows in the window.
+    const bool prevOn = current >= 1;
+    const bool nextOn = current < total - 1;
+    if (!prevOn && m_prev->hasFocus() && nextOn) {
+        m_next->setEnabled(true);
+        m_next->setFocus(Qt::OtherFocusReason);
+    } else if (!nextOn && m_next->hasFocus() && prevOn) {
+        m_prev->setEnabled(true);
+        m_prev->setFocus(Qt::OtherFocusReason);
+    }
+    m_prev->setEnabled(prevOn);
+    m_next->setEnabled(nextOn);
     // Dimmed through an effect only while dimmed: drawn through one, the switcher is painted
     // off screen and what reaches the window after the row has grown can be left stale.
     if (disabled && !graphicsEffect()) {

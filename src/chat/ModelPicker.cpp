@@ -126,7 +126,9 @@ void ModelPicker::mousePressEvent(QMouseEvent* event) {
 }
 
 void ModelPicker::keyPressEvent(QKeyEvent* event) {
-    if (isMenu() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+    // Enter on the keypad acts as Return does.
+    if (isMenu() && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                     event->key() == Qt::Key_Enter)) {
         openMenu();
         return;
     }

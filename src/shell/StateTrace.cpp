@@ -4,6 +4,7 @@
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
+#include "shell/sidebar/HistoryListView.h"
 #include "stores/workspace/ProfileStore.h"
 
 #include <QAbstractItemView>
@@ -141,10 +142,9 @@ StateTrace::StateTrace(AppState& state, QObject* parent)
             // Whether the control is on screen once the window has handled the change (a list
             // scrolls it in): a focus ring out of view is a keyboard lost to the user.
             if (now && !name.isEmpty()) {
-                QTimer::singleShot(0, this, [this, control = QPointer<QWidget>(now), name] {
+                QTimer::singleShot(0, this, [this, control = QPointer<QWidget>(now)] {
                     if (control) {
-                        const bool inView = control->isVisible() && !control->visibleRegion().isEmpty();
-                        line(QStringLiteral("focusInView %1 %2").arg(name, inView ? "yes" : "no"));
+                        reportFocusInView(control, true);
                     }
                 });
             }
@@ -180,6 +180,17 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
         reportPopup(static_cast<QWidget*>(watched));
     }
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        // The focused control may leave the view without losing the keyboard (a list scrolled
+        // under it): said again whenever that changes, once the window is painted.
+        if (!m_focusCheckPending) {
+            m_focusCheckPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_focusCheckPending = false;
+                if (QWidget* focused = QApplication::focusWidget(); focused && !focused->objectName().isEmpty()) {
+                    reportFocusInView(focused, false);
+                }
+            });
+        }
         reportButton(static_cast<QWidget*>(watched));
         reportText(static_cast<QWidget*>(watched));
         reportVersions(static_cast<QWidget*>(watched));
@@ -203,6 +214,51 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void StateTrace::reportFocusInView(QWidget* control, bool always) {
+    const QString text = QStringLiteral("focusInView %1 %2")
+                             .arg(control->objectName(), focusShown(control) ? QStringLiteral("yes")
+                                                                              : QStringLiteral("no"));
+    if (always || text != m_focusInView) {
+        m_focusInView = text;
+        line(text);
+    }
+}
+
+bool StateTrace::focusShown(const QWidget* control) {
+    if (!control->isVisible() || control->visibleRegion().isEmpty()) {
+        return false;
+    }
+    // What the control's ancestors leave in view of it, in its own coordinates. A sliver at the
+    // edge of a list is not a control in view: it counts only as cut where it is larger than
+    // the area that shows it.
+    QRect area(-0x1fffffff, -0x1fffffff, 0x3fffffff, 0x3fffffff);
+    QPoint offset;
+    for (const QWidget* w = control; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset -= w->pos();
+        area &= QRect(offset, w->parentWidget()->size());
+    }
+    const QRect shown = area & control->rect();
+    if (shown.width() < qMin(control->width(), area.width()) ||
+        shown.height() < qMin(control->height(), area.height())) {
+        return false;
+    }
+    // A list has the keyboard on its current row: that row is what must show, and not under
+    // the history's pinned group label.
+    const auto* view = qobject_cast<const QAbstractItemView*>(control);
+    if (!view || !view->currentIndex().isValid()) {
+        return true;
+    }
+    const QRect row = view->visualRect(view->currentIndex());
+    QRect rows = view->viewport()->rect();
+    if (const auto* history = qobject_cast<const HistoryListView*>(view); history && history->pinnedRect().isValid()) {
+        rows.setTop(history->pinnedRect().bottom() + 1);
+    }
+    const bool across = row.left() < rows.right() && row.right() > rows.left();
+    const bool down = row.height() > rows.height() ? row.intersects(rows)
+                                                   : row.top() >= rows.top() && row.bottom() <= rows.bottom();
+    return across && down;
 }
 
 void StateTrace::reportPopup(QWidget* widget) {

@@ -44,6 +44,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "focusInView <name> yes|no" for the focused control; `always` after a focus change, else
+    // only when it differs from the last said.
+    void reportFocusInView(QWidget* control, bool always);
+    // The control is wholly shown (cut only where larger than what shows it), and for a list,
+    // its current row too.
+    static bool focusShown(const QWidget* control);
     void reportPainted();
     void reportBuilding(const QString& window);
     void reportPopup(QWidget* widget);
@@ -67,6 +73,8 @@ private:
     QString m_videoArea;
     QString m_versionsArea;
     QString m_banner;
+    QString m_focusInView;
+    bool m_focusCheckPending = false;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
     QHash<QString, QString> m_painted;

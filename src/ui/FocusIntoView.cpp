@@ -17,7 +17,10 @@ FocusIntoView::FocusIntoView(QAbstractScrollArea* area)
 
 void FocusIntoView::reveal(QWidget* focused) {
     QWidget* viewport = m_viewport;
+    // A control that has already passed the keyboard on (Tab from outside moved on from it) is
+    // not scrolled to.
     if (!focused || !viewport || !m_bar || !viewport->isAncestorOf(focused) || !focused->isVisible() ||
+        !focused->hasFocus() ||
         QGuiApplication::mouseButtons() != Qt::NoButton) {
         return;
     }

@@ -453,6 +453,43 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), landing);
     }
 
+    // A key on an arrow of the version switcher shows the other version and leaves the keyboard
+    // on the switcher: on the arrow still enabled once the pressed one has turned off. (The app's
+    // style presses a button with Return as with Space.)
+    void keyboardStaysOnTheVersionSwitcher() {
+        twoExchanges();
+        QVERIFY(QTest::qWaitForWindowActive(f->view.get()));
+        UserMessageRow* first = question(0);
+        first->beginEdit();
+        first->editField()->selectAll();
+        QTest::keyClicks(first->editField(), QStringLiteral("Edited question"));
+        scriptAnswer({textDelta("B1"), finishFrame()});
+        QTest::keyClick(first->editField(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(f->state->messages().size() == 2 && !f->state->isStreaming());
+        f->settle();
+
+        const struct {
+            const char* pressed;
+            const char* counter;
+            const char* landing;
+        } steps[] = {{"previousBranch", "1 / 2", "nextBranch"}, {"nextBranch", "2 / 2", "previousBranch"}};
+        for (const auto& step : steps) {
+            BranchNavigator* navigator = question(0)->branchNavigator();
+            QVERIFY(navigator);
+            QAbstractButton* button = navigator->findChild<QAbstractButton*>(QLatin1String(step.pressed));
+            QVERIFY(button && button->isEnabled());
+            button->setFocus(Qt::TabFocusReason);
+            QVERIFY(button->hasFocus());
+            QTest::keyClick(button, Qt::Key_Space);
+            f->settle();
+            QCOMPARE(question(0)->branchNavigator()->counterText(), QLatin1String(step.counter));
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), QLatin1String(step.landing));
+            QVERIFY(question(0)->branchNavigator()->isAncestorOf(focused));
+        }
+    }
+
     // While the last answer streams: no regenerate or continue on it, its bottom fades; earlier
     // answers keep their strip.
     void streamingAnswer() {

@@ -195,6 +195,31 @@ private slots:
                  qPrintable(QStringLiteral("%1 accent pixels unfocused, %2 focused").arg(without).arg(with)));
     }
 
+    // Space, Return and the keypad's Enter open the menu alike.
+    void keysOpenTheMenu_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void keysOpenTheMenu() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        signIn();
+        ModelPicker picker(*m_state->session(), m_state->quelmSettings(), QFont());
+        picker.show();
+        QApplication::setActiveWindow(&picker);
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QTRY_VERIFY(picker.isMenu());
+        picker.setFocus();
+        QTest::keyClick(&picker, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        auto* menu = picker.findChild<QMenu*>(QStringLiteral("modelPickerMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+    }
+
     // A switch of workspace starts the stores afresh; the picker on screen shows the new
     // workspace's model, not a default.
     void followsAWorkspaceSwitch() {

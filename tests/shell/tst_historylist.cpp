@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 using namespace quelm;
 
@@ -77,6 +78,7 @@ class TestHistoryList : public QObject {
 private slots:
     // At every scroll position the pinned label keeps clear of the other groups' headers in view,
     // and the group at the top edge keeps its label in view: its own header's, or the pinned one.
+    // A pinned label names that group, never the one above it whose rows have all gone.
     void pinnedLabelKeepsClearOfHeaders() {
         Fixture f;
         f.model.setConversations(history(6));
@@ -108,12 +110,60 @@ private slots:
             }
             const int top = f.list.indexAt(QPoint(1, 0)).row();
             const int header = f.model.headerRowFor(top);
+            const QString group = f.model.index(header).data(HistoryModel::TitleRole).toString();
             if (f.headerLabel(header).top() < 0) {
-                QCOMPARE(f.list.pinnedLabel(),
-                         f.model.index(header).data(HistoryModel::TitleRole).toString());
+                QCOMPARE(f.list.pinnedLabel(), group);
             }
+            QVERIFY2(f.list.pinnedLabel().isEmpty() || f.list.pinnedLabel() == group,
+                     qPrintable(QStringLiteral("at %1 \"%2\" is pinned over the first row in view, of \"%3\"")
+                                    .arg(value)
+                                    .arg(f.list.pinnedLabel(), group)));
         }
         QVERIFY(pinnedPositions > 0);
+    }
+
+    // A row the list scrolls to (the keyboard's row, the open chat's) is shown whole and below
+    // the pinned label, from above it and from below, whatever the hint; at the heights of the
+    // window's sidebar.
+    void rowScrolledToClearsThePinnedLabel_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("hint");
+        for (int height : {420, 520, 680}) {
+            for (auto [name, hint] : {std::pair("ensure visible", QAbstractItemView::EnsureVisible),
+                                      std::pair("at the top", QAbstractItemView::PositionAtTop)}) {
+                QTest::addRow("%d px, %s", height, name) << height << int(hint);
+            }
+        }
+    }
+    void rowScrolledToClearsThePinnedLabel() {
+        QFETCH(int, height);
+        QFETCH(int, hint);
+        Fixture f(200);
+        f.list.resize(240, height);
+        f.model.setConversations(history(12));
+        QVERIFY(f.show());
+        QScrollBar* bar = f.list.verticalScrollBar();
+        for (int from : {bar->maximum(), 0}) {
+            for (int row = 0; row < f.model.rowCount(); ++row) {
+                if (f.model.kind(row) != HistoryModel::Kind::Conversation) {
+                    continue;
+                }
+                bar->setValue(from);
+                f.list.scrollTo(f.model.index(row), QAbstractItemView::ScrollHint(hint));
+                const QRect rect = f.list.visualRect(f.model.index(row));
+                const QRect pinned = f.list.pinnedRect();
+                QVERIFY2(rect.top() >= 0 && rect.bottom() < f.list.viewport()->height() &&
+                             (pinned.isEmpty() || rect.top() > pinned.bottom()),
+                         qPrintable(QStringLiteral("row %1 at %2..%3 from %4, \"%5\" pinned at %6..%7")
+                                        .arg(row)
+                                        .arg(rect.top())
+                                        .arg(rect.bottom())
+                                        .arg(from)
+                                        .arg(f.list.pinnedLabel())
+                                        .arg(pinned.top())
+                                        .arg(pinned.bottom())));
+            }
+        }
     }
 
     // A scroll bar shows while the rows and the section rows under them are taller than the
@@ -139,6 +189,22 @@ private slots:
         QWidget* footer = f.list.footer();
         QVERIFY(footer->geometry().bottom() < f.list.viewport()->height());
         QVERIFY(footer->geometry().top() >= 0);
+    }
+
+    // Scrolled down to the section rows, the list keeps its place when it is laid out again (a
+    // resize, another screen beside it): the rows alone would pull it back to the last
+    // conversation, and the section row the keyboard is on out of view.
+    void footerKeepsItsPlaceWhenLaidOutAgain() {
+        Fixture f(200);
+        f.model.setConversations(history(6));
+        QVERIFY(f.show());
+        QScrollBar* bar = f.list.verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const int at = bar->value();
+        const QRect footer = f.list.footer()->geometry();
+        f.list.resize(f.list.width() + 10, f.list.height());
+        QCOMPARE(bar->value(), at);
+        QCOMPARE(f.list.footer()->geometry().top(), footer.top());
     }
 
     // Once the list is drawn again after the clock was set a day on or back, the groups are

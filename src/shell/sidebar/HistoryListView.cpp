@@ -58,14 +58,7 @@ HistoryListView::HistoryListView(QWidget* parent)
     // A footer row reached with Tab is scrolled into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_footer && now && m_footer->isAncestorOf(now)) {
-            updateGeometries();
-            const int top = contentsSize().height() + now->mapTo(m_footer, QPoint(0, 0)).y();
-            QScrollBar* bar = verticalScrollBar();
-            if (top < bar->value()) {
-                bar->setValue(top);
-            } else if (top + now->height() > bar->value() + viewport()->height()) {
-                bar->setValue(top + now->height() - viewport()->height());
-            }
+            revealFooterRow(now);
         }
     });
     connect(m_more, &QAbstractButton::clicked, this, [this] {
@@ -124,28 +117,24 @@ HistoryListView::Pinned HistoryListView::pinned() const {
     const auto labelTop = [this](int header) {
         return HistoryDelegate::headerLabelRect(visualRect(m_model->index(header))).top();
     };
-    int header = m_model->headerRowFor(top.row());
+    const int header = m_model->headerRowFor(top.row());
     if (header < 0) {
         return {};
     }
-    int next = -1;
     if (labelTop(header) >= 0) {
-        // Its own label is in view, pushing out the label of the group above.
-        next = header;
-        header = header > 0 ? m_model->headerRowFor(header - 1) : -1;
-        if (header < 0) {
-            return {};
+        // The group's own header is the first row in view, its label whole: nothing of the group
+        // above is left to name.
+        return {};
+    }
+    int next = -1;
+    for (int row = top.row() + 1; row < m_model->rowCount(); ++row) {
+        const QRect rect = visualRect(m_model->index(row));
+        if (rect.top() >= viewport()->height()) {
+            break;
         }
-    } else {
-        for (int row = top.row() + 1; row < m_model->rowCount(); ++row) {
-            const QRect rect = visualRect(m_model->index(row));
-            if (rect.top() >= viewport()->height()) {
-                break;
-            }
-            if (m_model->kind(row) == HistoryModel::Kind::Header) {
-                next = row;
-                break;
-            }
+        if (m_model->kind(row) == HistoryModel::Kind::Header) {
+            next = row;
+            break;
         }
     }
     QRect band(0, 0, viewport()->width(), HistoryDelegate::kHeaderLabelHeight);
@@ -156,6 +145,39 @@ HistoryListView::Pinned HistoryListView::pinned() const {
         return {};
     }
     return {header, band};
+}
+
+void HistoryListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QListView::scrollTo(index, hint);
+    if (m_model && index.isValid() && m_model->kind(index.row()) != HistoryModel::Kind::Header) {
+        clearOfPin([this, index] { return visualRect(index); });
+    }
+}
+
+void HistoryListView::revealFooterRow(QWidget* row) {
+    updateGeometries();
+    const int top = contentsSize().height() + row->mapTo(m_footer, QPoint(0, 0)).y();
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value()) {
+        bar->setValue(top);
+    } else if (top + row->height() > bar->value() + viewport()->height()) {
+        bar->setValue(top + row->height() - viewport()->height());
+    }
+    clearOfPin([this, row] { return QRect(row->mapTo(viewport(), QPoint(0, 0)), row->size()); });
+}
+
+void HistoryListView::clearOfPin(const std::function<QRect()>& rect) {
+    // Moving the rows down may bring the group's own header in, and the pinned label goes, or
+    // another one takes its place: a few steps settle it.
+    QScrollBar* bar = verticalScrollBar();
+    for (int step = 0; step < 3; ++step) {
+        const Pinned pin = pinned();
+        const int top = rect().top();
+        if (pin.header < 0 || top > pin.rect.bottom() || bar->value() == bar->minimum()) {
+            return;
+        }
+        bar->setValue(bar->value() - (pin.rect.bottom() + 1 - top));
+    }
 }
 
 QString HistoryListView::pinnedLabel() const {
@@ -415,6 +437,9 @@ void HistoryListView::placeOverlays() {
 }
 
 void HistoryListView::updateGeometries() {
+    // The list sets the bar's range for its rows alone, which pulls a position in the footer
+    // back to the last row: the section row the user is on would leave the view.
+    const int kept = verticalScrollBar()->value();
     QListView::updateGeometries();
     // The footer is part of what scrolls.
     const int footer = m_footer && !m_footer->isHidden() ? m_footer->sizeHint().height() : 0;
@@ -429,6 +454,7 @@ void HistoryListView::updateGeometries() {
     if (m_footer) {
         verticalScrollBar()->setPageStep(viewport()->height());
         verticalScrollBar()->setRange(0, qMax(0, total - viewport()->height()));
+        verticalScrollBar()->setValue(kept);
     }
     placeOverlays();
 }

@@ -3,6 +3,8 @@
 #include <QListView>
 #include <QPointer>
 
+#include <functional>
+
 class QVariantAnimation;
 
 namespace quelm {
@@ -33,6 +35,9 @@ public:
     QWidget* footer() const { return m_footer; }
     // Places the footer again after its rows changed, without waiting for its layout's turn.
     void updateFooter();
+
+    // A row scrolled to shows below the pinned label, never under it.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // One "More actions" button, over the row under the pointer, or over the keyboard's row
     // while the list or the button has the keyboard; -1 when it is not shown.
@@ -74,6 +79,11 @@ private:
         QRect rect;
     };
     Pinned pinned() const;
+    // Scrolls a footer row into view.
+    void revealFooterRow(QWidget* row);
+    // Scrolls the rows down until `rect` (in the viewport, asked again after each step) lies
+    // below the pinned label.
+    void clearOfPin(const std::function<QRect()>& rect);
     bool isConversation(int row) const;
     // The first conversation row from `from` on in the direction of step; -1 when none.
     int conversationFrom(int from, int step) const;
