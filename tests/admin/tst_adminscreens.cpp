@@ -442,6 +442,9 @@ private slots:
         QTest::keyClick(list, Qt::Key(key));
         QCOMPARE(QApplication::focusWidget(), list);
 
+        // The button lies over the current row once the list has laid the row out.
+        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("adminCatalogDeleteButton")) &&
+                    list->findChild<QAbstractButton*>(QStringLiteral("adminCatalogDeleteButton"))->isVisible());
         QTest::keyClick(list, Qt::Key_Tab);
         auto* erase = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         QVERIFY(erase);

@@ -505,6 +505,9 @@ private slots:
 
         // Down and the row's delete button: the third skill goes, and only it.
         QTest::keyClick(list, Qt::Key_Down);
+        // The button lies over the current row once the list has laid the row out.
+        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("libraryDeleteButton")) &&
+                    list->findChild<QAbstractButton*>(QStringLiteral("libraryDeleteButton"))->isVisible());
         QTest::keyClick(list, Qt::Key_Tab);
         auto* erase = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         QVERIFY(erase);

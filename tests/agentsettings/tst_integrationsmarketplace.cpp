@@ -349,6 +349,9 @@ private slots:
         QTest::keyClick(list, Qt::Key(cardKey), keypad);
         QCOMPARE(QApplication::focusWidget(), list);
 
+        // The button lies over the current row once the list has laid the row out.
+        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton")) &&
+                    list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton"))->isVisible());
         QTest::keyClick(list, Qt::Key_Tab);
         auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         QVERIFY(button);
