@@ -5,6 +5,7 @@
 #include "core/Tasks.h"
 #include "ui/Icons.h"
 #include "ui/ListRowDelegate.h"
+#include "ui/RowButton.h"
 #include "ui/RowListView.h"
 #include "ui/Style.h"
 
@@ -54,6 +55,21 @@ QWidget* AdminCatalogView::buildContent(QWidget* parent) {
     list->setModel(m_model);
     connect(list->rowDelegate(), &ListRowDelegate::deleteRequested, this,
             [this](const QModelIndex& index) { deleteRow(index.row()); });
+    // No key of a row deletes it: its "Delete" is a button of its own, which Tab reaches.
+    auto* erase = new RowButton(
+        list,
+        [](const QRect& row, const QModelIndex& index) {
+            return index.data(ListRowDelegate::DeletableRole).toBool() ? ListRowDelegate::deleteRect(row) : QRect();
+        },
+        [](const QModelIndex&) { return ListRowDelegate::tr("Delete"); });
+    erase->setObjectName(QStringLiteral("adminCatalogDeleteButton"));
+    connect(erase, &RowButton::rowPressed, this, [this, list](const QModelIndex& index) {
+        if (index.data(ListRowDelegate::BusyRole).toBool()) {
+            return;
+        }
+        list->setFocus(Qt::OtherFocusReason);
+        deleteRow(index.row());
+    });
     layout->addWidget(list, 1);
     updateActionError();
     return content;

@@ -8,7 +8,8 @@ namespace quelm {
 
 class AdminCatalogModel;
 
-// The service's bundle catalogue; each entry can be deleted at once, without a question.
+// The service's bundle catalogue; each entry can be deleted at once, without a question, with
+// its own "Delete" button (from the keyboard, Tab from the row to it).
 class AdminCatalogView : public AdminScreen {
     Q_OBJECT
 public:

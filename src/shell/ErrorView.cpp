@@ -1,13 +1,17 @@
 #include "shell/ErrorView.h"
 
 #include "ui/BreakableText.h"
+#include "ui/FocusRing.h"
 #include "ui/Icons.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -34,11 +38,34 @@ public:
         viewport()->setAutoFillBackground(false);
         setFixedWidth(kMessageWidth);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        // A Tab stop only while there is something to scroll: a message that fits would take
+        // the keyboard and show nothing for it.
+        setFocusPolicy(Qt::NoFocus);
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::NoFocus); });
     }
 
     QSize sizeHint() const override { return {kMessageWidth, textHeight()}; }
     QSize minimumSizeHint() const override {
         return {kMessageWidth, qMin(textHeight(), kMinimumLines * m_message->fontMetrics().lineSpacing())};
+    }
+
+protected:
+    // The viewport's paint, under the message: the ring while the arrows scroll it.
+    void paintEvent(QPaintEvent* event) override {
+        QScrollArea::paintEvent(event);
+        if (hasFocus()) {
+            QPainter painter(viewport());
+            FocusRing::paint(painter, QRectF(viewport()->rect()), 6);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QScrollArea::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QScrollArea::focusOutEvent(event);
+        viewport()->update();
     }
 
 private:
@@ -87,6 +114,14 @@ ErrorView::ErrorView(const QString& message, QWidget* parent)
     connect(m_tryAgain, &QPushButton::clicked, this, &ErrorView::tryAgain);
     layout->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+}
+
+void ErrorView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The page's one action has the keyboard, so Return retries.
+    if (!event->spontaneous()) {
+        m_tryAgain->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString ErrorView::message() const {

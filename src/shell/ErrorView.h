@@ -10,7 +10,8 @@ class QScrollArea;
 namespace quelm {
 
 // A failed sign-in: a warning symbol, the error's text as it was stored, and "Try again".
-// A message taller than the window scrolls within its box; the button stays in view.
+// A message taller than the window scrolls within its box; the button stays in view. Shown, the
+// page has the keyboard on "Try again".
 class ErrorView : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
 
 signals:
     void tryAgain();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QString m_text; // as given; the label may show break opportunities added to it

@@ -35,12 +35,6 @@ void RowListView::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    if (current.isValid() && event->key() == Qt::Key_Delete &&
-        current.data(ListRowDelegate::DeletableRole).toBool() &&
-        !current.data(ListRowDelegate::BusyRole).toBool()) {
-        emit m_delegate->deleteRequested(current);
-        return;
-    }
     QListView::keyPressEvent(event);
 }
 

@@ -23,6 +23,8 @@
 #include "stores/workspace/ProfileStore.h"
 #include "support/ScreenTestSetup.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -407,6 +409,56 @@ private slots:
         screen->deleteRow(0);
         QTRY_COMPARE(screen->container()->shown(), AsyncContentView::Shown::Empty);
         QCOMPARE(panelText(*screen), QStringLiteral("Catalog is empty / "));
+    }
+
+    // No key of a catalogue row deletes it; its "Delete" does, reached with Tab from the row, and
+    // the keyboard is back on the rows afterwards.
+    void catalogRowKeysDeleteNothing_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+
+    void catalogRowKeysDeleteNothing() {
+        QFETCH(int, key);
+        devService().withState([](dev::DevState& s) {
+            QJsonArray entries;
+            for (const char* id : {"a", "b", "c"}) {
+                entries.append(QJsonObject{{"id", id}, {"version", "1"}, {"name", QString(id).toUpper()},
+                                           {"tagline", ""}, {"what_it_does", "w"}});
+            }
+            dev::admin::setCatalog(s, entries);
+        });
+        Fixture f;
+        auto* screen = f.show<AdminCatalogView>();
+        QVERIFY(QTest::qWaitForWindowActive(f.stack.get()));
+        QTRY_COMPARE(screen->container()->shown(), AsyncContentView::Shown::Content);
+        auto* list = screen->findChild<QListView*>(QStringLiteral("adminCatalogList"));
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(screen->model()->index(1));
+        devService().clearLog();
+        QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), list);
+
+        // The button lies over the current row once the list has laid the row out.
+        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("adminCatalogDeleteButton")) &&
+                    list->findChild<QAbstractButton*>(QStringLiteral("adminCatalogDeleteButton"))->isVisible());
+        QTest::keyClick(list, Qt::Key_Tab);
+        auto* erase = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QVERIFY(erase);
+        QCOMPARE(erase->objectName(), QStringLiteral("adminCatalogDeleteButton"));
+        QTest::keyClick(erase, Qt::Key_Space);
+        QTRY_COMPARE(screen->model()->rowCount(), 2);
+        size_t deletes = 0;
+        for (const auto& request : devService().requests()) {
+            deletes += request.method == "DELETE" ? 1 : 0;
+        }
+        QCOMPARE(deletes, size_t(1));
+        QCOMPARE(devService().requests("DELETE", "/v1/admin/catalog/b").size(), size_t(1));
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 1);
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "ui/UnavailableView.h"
 #include "support/ItemModelChecks.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -447,28 +448,34 @@ private slots:
         QTRY_VERIFY(!list->model()->index(0, 0).data(LibraryModel::EnabledRole).toBool());
     }
 
-    // From the keyboard: Space flips the current row's switch, Delete and Backspace delete it. A
-    // row whose request runs takes no second one; the other rows stay available meanwhile.
+    // From the keyboard Space flips the current row's switch; no key of a row deletes it (its
+    // delete button does, which Tab reaches from the row). A row whose request runs takes no
+    // second one. The row stays current through the list fetched after a switch, so Down goes on
+    // from it, and after a delete the keyboard is back on the rows.
     void libraryRowsFromTheKeyboard_data() {
         QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("method");
-        QTest::newRow("Space") << int(Qt::Key_Space) << "PATCH";
-        QTest::newRow("Delete") << int(Qt::Key_Delete) << "DELETE";
-        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "DELETE";
+        QTest::addColumn<bool>("flips");
+        QTest::newRow("Space") << int(Qt::Key_Space) << true;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << false;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << false;
     }
 
     void libraryRowsFromTheKeyboard() {
         QFETCH(int, key);
-        QFETCH(QString, method);
+        QFETCH(bool, flips);
         signIn();
         LibraryView view(store());
         view.resize(600, 700);
         view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
         QListView* list = nullptr;
         QTRY_VERIFY((list = view.list()));
         QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
-        const QString first = list->model()->index(0, 0).data(LibraryModel::IdRole).toString();
-        const QString second = list->model()->index(1, 0).data(LibraryModel::IdRole).toString();
+        const auto idAt = [&](int row) { return list->model()->index(row, 0).data(LibraryModel::IdRole).toString(); };
+        const QString first = idAt(0);
+        const QString second = idAt(1);
+        const QString third = idAt(2);
+        const bool secondEnabled = list->model()->index(1, 0).data(LibraryModel::EnabledRole).toBool();
         auto gate = std::make_shared<dev::Gate>();
         dev::ScriptedResponse held;
         held.gate = gate;
@@ -479,16 +486,43 @@ private slots:
         QTRY_COMPARE(gate->arrivals(), 1);
         devService().clearLog();
 
+        list->setFocus(Qt::TabFocusReason);
         list->setCurrentIndex(list->model()->index(0, 0));
         QTest::keyClick(list, Qt::Key(key));
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->currentIndex().row(), 1);
         QTest::keyClick(list, Qt::Key(key));
-        const std::string path = ("/v1/settings/skills/" + second).toStdString();
-        QTRY_COMPARE(devService().requests(method.toStdString(), path).size(), 1u);
-        QVERIFY(devService()
-                    .requests(method.toStdString(), ("/v1/settings/skills/" + first).toStdString())
-                    .empty());
+        const auto sent = [&](const char* method, const QString& id) {
+            return devService().requests(method, ("/v1/settings/skills/" + id).toStdString()).size();
+        };
+        if (flips) {
+            QTRY_COMPARE(sent("PATCH", second), 1u);
+            QTRY_COMPARE(list->model()->index(1, 0).data(LibraryModel::EnabledRole).toBool(), !secondEnabled);
+            QTRY_VERIFY(!store()->isLibraryItemBusy(QuelmSettingsStore::LibraryKind::Skills, second));
+        }
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 1);
+
+        // Down and the row's delete button: the third skill goes, and only it.
+        QTest::keyClick(list, Qt::Key_Down);
+        // The button lies over the current row once the list has laid the row out.
+        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("libraryDeleteButton")) &&
+                    list->findChild<QAbstractButton*>(QStringLiteral("libraryDeleteButton"))->isVisible());
+        QTest::keyClick(list, Qt::Key_Tab);
+        auto* erase = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QVERIFY(erase);
+        QCOMPARE(erase->objectName(), QStringLiteral("libraryDeleteButton"));
+        QCOMPARE(erase->geometry(), LibraryDelegate::deleteRect(list->visualRect(list->model()->index(2, 0))));
+        QTest::keyClick(erase, Qt::Key_Space);
+        QTRY_COMPARE(sent("DELETE", third), 1u);
+        QTRY_VERIFY(!store()->isLibraryItemBusy(QuelmSettingsStore::LibraryKind::Skills, third));
+        QTRY_VERIFY(idAt(2) != third);
+        for (const QString& id : {first, second}) {
+            QCOMPARE(sent("DELETE", id), 0u);
+        }
+        QCOMPARE(sent("PATCH", first), 0u);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->currentIndex().row(), 2);
         gate->open();
         QTRY_VERIFY(!store()->isLibraryItemBusy(QuelmSettingsStore::LibraryKind::Skills, first));
     }

@@ -14,6 +14,7 @@
 #include "ui/UnavailableView.h"
 #include "support/ItemModelChecks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -307,35 +308,68 @@ private slots:
         QTRY_VERIFY(!model->index(0, 0).data(MarketplaceModel::InstalledRole).toBool());
     }
 
-    // From the keyboard: Space or Return presses the current bundle's Install or Uninstall.
-    void marketplaceRowsFromTheKeyboard_data() {
-        QTest::addColumn<int>("key");
+    // From the keyboard a card's own keys install and uninstall nothing: its button does, which
+    // Tab reaches from the card. The keyboard stays on that button, on the same card, through the
+    // request and the catalogue fetched after it.
+    void marketplaceActsOnlyFromItsButton_data() {
+        QTest::addColumn<int>("cardKey");
+        QTest::addColumn<int>("buttonKey");
         QTest::addColumn<int>("row");
-        QTest::addColumn<bool>("installed"); // after the press
-        QTest::newRow("Space uninstalls") << int(Qt::Key_Space) << 0 << false;
-        QTest::newRow("Return installs") << int(Qt::Key_Return) << 1 << true;
+        QTest::addColumn<bool>("installed"); // after the button's press
+        QTest::newRow("Space on the card, then on Uninstall") << int(Qt::Key_Space) << int(Qt::Key_Space) << 0 << false;
+        QTest::newRow("Return on the card, then on Install") << int(Qt::Key_Return) << int(Qt::Key_Return) << 1 << true;
+        QTest::newRow("Enter on the card, then on Install") << int(Qt::Key_Enter) << int(Qt::Key_Enter) << 1 << true;
     }
 
-    void marketplaceRowsFromTheKeyboard() {
-        QFETCH(int, key);
+    void marketplaceActsOnlyFromItsButton() {
+        QFETCH(int, cardKey);
+        QFETCH(int, buttonKey);
         QFETCH(int, row);
         QFETCH(bool, installed);
         signIn();
         MarketplaceCatalogView view(m_state->marketplace());
         view.resize(640, 900);
         view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
         QTRY_VERIFY(view.list());
         QListView* list = view.list();
         QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
         QAbstractItemModel* model = list->model();
         QCOMPARE(model->index(row, 0).data(MarketplaceModel::InstalledRole).toBool(), !installed);
+        list->setFocus(Qt::TabFocusReason);
         list->setCurrentIndex(model->index(0, 0));
         for (int i = 0; i < row; ++i) {
             QTest::keyClick(list, Qt::Key_Down);
         }
         QCOMPARE(list->currentIndex().row(), row);
-        QTest::keyClick(list, Qt::Key(key));
+        devService().clearLog();
+        const Qt::KeyboardModifiers keypad = [](int key) {
+            return key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        }(cardKey);
+        QTest::keyClick(list, Qt::Key(cardKey), keypad);
+        QCOMPARE(QApplication::focusWidget(), list);
+
+        // The button lies over the current row once the list has laid the row out.
+        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton")) &&
+                    list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton"))->isVisible());
+        QTest::keyClick(list, Qt::Key_Tab);
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QVERIFY(button);
+        QCOMPARE(button->objectName(), QStringLiteral("marketplaceButton"));
+        QCOMPARE(button->text(), MarketplaceItemDelegate::buttonText(!installed));
+        QCOMPARE(button->geometry(), MarketplaceItemDelegate::buttonRect(list->visualRect(model->index(row, 0)), !installed));
+        QTest::keyClick(button, Qt::Key(buttonKey), keypad);
         QTRY_COMPARE(model->index(row, 0).data(MarketplaceModel::InstalledRole).toBool(), installed);
+        QTRY_VERIFY(!model->index(row, 0).data(MarketplaceModel::BusyRole).toBool());
+        // The card's key sent nothing: the one change is the button's.
+        size_t changes = 0;
+        for (const auto& request : devService().requests()) {
+            changes += request.method == "GET" ? 0 : 1;
+        }
+        QCOMPARE(changes, size_t(1));
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(list->currentIndex().row(), row);
+        QCOMPARE(button->text(), MarketplaceItemDelegate::buttonText(installed));
     }
 
     // Before the catalogue's first answer the screen shows the spinner, not an empty catalogue:

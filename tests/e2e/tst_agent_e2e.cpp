@@ -273,6 +273,104 @@ private slots:
         }
         QCOMPARE(service.requests("POST", "/auth/oauth2/token").size(), size_t(1));
     }
+
+    // A row's keys never install, uninstall or delete: from the keyboard only the row's own
+    // button does, reached with Tab from the row. The row keeps the keyboard through a switch
+    // flipped with Space and through the reload after it, so the button reached afterwards is
+    // that of the row the user moved to. Each case ends with the button pressed, whose request
+    // is the only one of its kind the service gets.
+    void rowKeysActOnlyThroughTheirButton_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("toggleFirst"); // Space on the row, then Down, before the keys
+        QTest::newRow("library, Delete and Backspace")
+            << "quelmSettings" << "libraryList" << "libraryDeleteButton" << QStringList{"Delete", "BackSpace"} << false;
+        QTest::newRow("library, after a switch flipped")
+            << "quelmSettings" << "libraryList" << "libraryDeleteButton" << QStringList{"Delete"} << true;
+        QTest::newRow("marketplace, Space, Return and Enter")
+            << "marketplace" << "marketplaceList" << "marketplaceButton"
+            << QStringList{"space", "Return", "KP_Enter"} << false;
+    }
+
+    void rowKeysActOnlyThroughTheirButton() {
+        QFETCH(QString, section);
+        QFETCH(QString, list);
+        QFETCH(QString, button);
+        QFETCH(QStringList, keys);
+        QFETCH(bool, toggleFirst);
+        const bool library = list == QLatin1String("libraryList");
+        const QString store = library ? QStringLiteral("library") : QStringLiteral("marketplace");
+        m_session.service().clearLog();
+        QVERIFY2(openSection(section), qPrintable(m_session.output()));
+        if (library) {
+            // To the Library tab, whichever tab the screen shows.
+            QVERIFY2(m_session.tabTo(QStringLiteral("quelmSettingsTabs")), qPrintable(m_session.output()));
+            m_session.key(QStringLiteral("Left"));
+            m_session.key(QStringLiteral("Left"));
+            m_session.key(QStringLiteral("Right"));
+            QVERIFY(m_session.waitForRequest("GET", "/v1/settings/skills"));
+        }
+        QVERIFY2(m_session.firstRow(list).isValid(), qPrintable(m_session.output()));
+        QVERIFY2(m_session.tabTo(list), qPrintable(m_session.output()));
+        // The rows in the service's order, which the list shows.
+        const auto rowIds = [&] {
+            QStringList ids;
+            const QString key = library ? QStringLiteral("skills") : QStringLiteral("catalog");
+            for (const QJsonValue& row : agentValue(key).toArray()) {
+                ids.append(row.toObject().value("id").toString());
+            }
+            return ids;
+        };
+        int row = 0;
+        if (toggleFirst) {
+            // The second row's switch, then the third row.
+            m_session.key(QStringLiteral("Down"));
+            m_session.key(QStringLiteral("space"));
+            QVERIFY2(m_session.waitForRequest("PATCH", "/v1/settings/skills/" + rowIds().at(1).toStdString()),
+                     qPrintable(m_session.output()));
+            QVERIFY(m_session.waitForRequest("GET", "/v1/settings/skills"));
+            QVERIFY2(idle(store), qPrintable(m_session.output()));
+            QCOMPARE(m_session.focused(), list);
+            row = 1;
+        }
+        m_session.key(QStringLiteral("Down"));
+        ++row;
+        const QString id = rowIds().at(row);
+        const bool installed = !library && [&] {
+            return agentValue(QStringLiteral("catalog")).toArray().at(row).toObject().contains("installed");
+        }();
+        if (!library) {
+            QVERIFY(m_session.screenshot("agent-marketplace-keyboard-on-card.png"));
+        }
+        for (const QString& key : keys) {
+            m_session.key(key);
+        }
+        // The keys are handled before the Tab that follows them.
+        QVERIFY2(m_session.tab(), qPrintable(m_session.output()));
+        QCOMPARE(m_session.focused(), button);
+        if (!library) {
+            QVERIFY(m_session.screenshot("agent-marketplace-keyboard-on-button.png"));
+        }
+        m_session.key(QStringLiteral("space"));
+        const std::string method = library || installed ? "DELETE" : "POST";
+        const std::string path = library ? "/v1/settings/skills/" + id.toStdString()
+                                 : installed ? "/v1/marketplace/installed/" + id.toStdString()
+                                             : "/v1/marketplace/install";
+        QVERIFY2(m_session.waitForRequest(method, path), qPrintable(m_session.output()));
+        QVERIFY2(idle(store), qPrintable(m_session.output()));
+        QStringList changes;
+        for (const auto& request : m_session.service().requests()) {
+            if (request.method != "GET" && request.method != "PATCH") {
+                changes.append(QString::fromStdString(request.method + " " + request.path));
+            }
+        }
+        QCOMPARE(changes, QStringList{QString::fromStdString(method + " " + path)});
+        // The keyboard stays on the screen: on the button that acted, or back on the rows when
+        // the button went with its row.
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.focused(), library ? list : button, test::patience(10000));
+    }
 };
 
 QTEST_MAIN(TestAgentEndToEnd)

@@ -238,30 +238,43 @@ private slots:
         QCOMPARE(m_session.latestLine(QStringLiteral("[StateTrace] conversationID ")), conversation);
     }
 
-    // A menu opened from the keyboard and closed with Escape gives the keyboard back to what
-    // opened it, and the next Tab moves on from there.
+    // A menu opened from the keyboard and closed with Escape, or by an item that leaves the
+    // screen as it is (a copy), gives the keyboard back to what opened it, and the next Tab moves
+    // on from there.
     void menuLeftWithEscape_data() {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("openKey");
         QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("leaveKeys");
+        const QStringList escape{QStringLiteral("Escape")};
         QTest::newRow("model picker, Space") << "modelPicker"
                                              << "space"
-                                             << "modelPickerMenu";
+                                             << "modelPickerMenu" << escape;
         QTest::newRow("model picker, Return") << "modelPicker"
                                               << "Return"
-                                              << "modelPickerMenu";
+                                              << "modelPickerMenu" << escape;
         QTest::newRow("conversation row, Shift+F10") << "historyList"
                                                      << "shift+F10"
-                                                     << "rowMenu";
+                                                     << "rowMenu" << escape;
         QTest::newRow("conversation row, menu key") << "historyList"
                                                     << "Menu"
-                                                    << "rowMenu";
+                                                    << "rowMenu" << escape;
+        QTest::newRow("conversation row, Copy link") << "historyList"
+                                                     << "Menu"
+                                                     << "rowMenu" << QStringList{"Down", "Return"};
+        QTest::newRow("conversation's … button, Copy link") << "moreActionsButton"
+                                                           << "space"
+                                                           << "rowMenu" << QStringList{"Down", "Return"};
+        QTest::newRow("conversation row, Copy title") << "historyList"
+                                                      << "Menu"
+                                                      << "rowMenu" << QStringList{"Down", "Down", "Return"};
     }
 
     void menuLeftWithEscape() {
         QFETCH(QString, opener);
         QFETCH(QString, openKey);
         QFETCH(QString, menu);
+        QFETCH(QStringList, leaveKeys);
         const QString shownLine = QStringLiteral("[StateTrace] shown ") + menu;
         const int shown = lines(shownLine);
         m_session.key(QStringLiteral("ctrl+l"));
@@ -280,7 +293,9 @@ private slots:
         QVERIFY(m_session.screenshot(QStringLiteral("keyboard-menu-%1.png")
                                          .arg(QTest::currentDataTag())
                                          .replace(QLatin1Char(' '), QLatin1Char('-'))));
-        m_session.key(QStringLiteral("Escape"));
+        for (const QString& key : leaveKeys) {
+            m_session.key(key);
+        }
         QVERIFY2(focusOn(opener), qPrintable(recent()));
         QVERIFY2(m_session.tab() && focusKept() && m_session.focused() != opener, qPrintable(recent()));
         QCOMPARE(lines(shownLine), shown + 1);

@@ -11,6 +11,7 @@
 #include "ui/Motion.h"
 #include "stores/workspace/ProfileStore.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -211,6 +212,8 @@ private slots:
         QCOMPARE(view.messageArea()->verticalScrollBar()->maximum() > 0, scrolls);
         // No word is cut off at the box's edge: the text needs no more width than it has.
         QVERIFY(label->minimumSizeHint().width() <= view.messageArea()->viewport()->width());
+        // The box is a Tab stop only while it has something to scroll.
+        QCOMPARE(view.messageArea()->focusPolicy(), scrolls ? Qt::StrongFocus : Qt::NoFocus);
         if (!scrolls) {
             // All of a short message shows, at the full width.
             QCOMPARE(label->width(), 320);
@@ -246,7 +249,11 @@ private slots:
         const int opened = int(m_browser->openedUrls().size());
         const size_t tokenRequests = devService().requests("POST", "/auth/oauth2/token").size();
 
-        view.findChild<QPushButton*>(QStringLiteral("tryAgainButton"))->click();
+        // The page has the keyboard on "Try again": Return presses it.
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* tryAgain = view.findChild<QPushButton*>(QStringLiteral("tryAgainButton"));
+        QTRY_COMPARE(QApplication::focusWidget(), tryAgain);
+        QTest::keyClick(tryAgain, Qt::Key_Return);
         QTRY_COMPARE(view.page(), ContentView::Page::Shell);
         QCOMPARE(int(m_browser->openedUrls().size()), startupFailed ? opened : opened + 1);
         const auto requests = devService().requests("POST", "/auth/oauth2/token");

@@ -146,6 +146,7 @@ private slots:
         TestScreens screens;
         SettingsView window(*state, screens.registry);
         window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         if (signedIn) {
             runTask(state->session()->signIn());
             QTRY_VERIFY(!state->profile()->isLoading());
@@ -159,8 +160,12 @@ private slots:
             QVERIFY(devService().requests("POST", "/auth/oauth2/revoke").empty());
             return;
         }
-        QTest::mouseClick(signOut, Qt::LeftButton);
+        // From the keyboard: the buttons that go with the account leave it on the window, where
+        // Tab can move on from, not on a hidden button.
+        signOut->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(signOut, Qt::Key_Space);
         QTRY_COMPARE(state->session()->authStatus().kind, Kind::LoggedOut);
+        QCOMPARE(QApplication::focusWidget(), &window);
         QVERIFY(!session.storedToken());
         QCOMPARE(window.accountPane()->identityText(), QStringLiteral("Not signed in"));
         QVERIFY(window.findChild<QGroupBox*>(QStringLiteral("signedInSection"))->title() !=

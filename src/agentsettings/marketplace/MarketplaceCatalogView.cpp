@@ -9,10 +9,10 @@
 #include "ui/AsyncContentView.h"
 #include "ui/ScreenLoad.h"
 #include "ui/DiscardWidget.h"
+#include "ui/RowButton.h"
 #include "ui/Style.h"
 #include "ui/SymbolLabel.h"
 
-#include <QKeyEvent>
 #include <QListView>
 #include <QPointer>
 #include <QTimer>
@@ -80,29 +80,6 @@ MarketplaceCatalogView::MarketplaceCatalogView(MarketplaceStore* store, QWidget*
 
 MarketplaceCatalogView::~MarketplaceCatalogView() = default;
 
-bool MarketplaceCatalogView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_list || event->type() != QEvent::KeyPress) {
-        return QWidget::eventFilter(watched, event);
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QModelIndex current = m_list->currentIndex();
-    const bool press =
-        key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!current.isValid() || !press || key->modifiers() != Qt::NoModifier) {
-        return QWidget::eventFilter(watched, event);
-    }
-    // The row's one button, as the mouse presses it; a bundle whose request runs offers none.
-    if (!current.data(MarketplaceModel::BusyRole).toBool()) {
-        const QString id = current.data(MarketplaceModel::IdRole).toString();
-        if (current.data(MarketplaceModel::InstalledRole).toBool()) {
-            emit m_delegate->uninstallRequested(id);
-        } else {
-            emit m_delegate->installRequested(id);
-        }
-    }
-    return true;
-}
-
 QListView* MarketplaceCatalogView::list() const {
     return m_container->contentWidget() ? m_list : nullptr;
 }
@@ -137,8 +114,30 @@ QWidget* MarketplaceCatalogView::buildContent(QWidget* parent) {
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    // The keyboard moves along the cards; Install and Uninstall act from their own button only,
+    // which Tab reaches from the card.
     m_list->setFocusPolicy(Qt::StrongFocus);
-    m_list->installEventFilter(this);
+    auto* button = new RowButton(
+        m_list,
+        [](const QRect& row, const QModelIndex& index) {
+            return MarketplaceItemDelegate::buttonRect(row, index.data(MarketplaceModel::InstalledRole).toBool());
+        },
+        [](const QModelIndex& index) {
+            return MarketplaceItemDelegate::buttonText(index.data(MarketplaceModel::InstalledRole).toBool());
+        });
+    button->setObjectName(QStringLiteral("marketplaceButton"));
+    connect(button, &RowButton::rowPressed, this, [this](const QModelIndex& index) {
+        // A bundle whose request runs offers no button, as with the mouse.
+        if (index.data(MarketplaceModel::BusyRole).toBool()) {
+            return;
+        }
+        const QString id = index.data(MarketplaceModel::IdRole).toString();
+        if (index.data(MarketplaceModel::InstalledRole).toBool()) {
+            emit m_delegate->uninstallRequested(id);
+        } else {
+            emit m_delegate->installRequested(id);
+        }
+    });
     m_contentColumn->addWidget(m_list, 1);
     updateErrorRow();
     updateSpinner();

@@ -16,8 +16,8 @@ class MarketplaceItemDelegate;
 class MarketplaceModel;
 class MarketplaceStore;
 
-// The marketplace: the catalogue's bundles, each installed or uninstalled with one press (from
-// the keyboard, Space or Return on the current row). The catalogue is loaded on the first visit
+// The marketplace: the catalogue's bundles, each installed or uninstalled with one press of its
+// button (from the keyboard, Tab from the card to it). The catalogue is loaded on the first visit
 // only; installs and uninstalls fetch it again.
 class MarketplaceCatalogView : public QWidget {
     Q_OBJECT
@@ -30,9 +30,6 @@ public:
     // The list while the content is shown, else null.
     QListView* list() const;
     QWidget* actionErrorRow() const { return m_errorRow; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateContainer();

@@ -5,6 +5,7 @@
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "core/Tasks.h"
 #include "ui/AsyncContentView.h"
+#include "ui/RowButton.h"
 #include "ui/ScreenLoad.h"
 
 #include <QHBoxLayout>
@@ -96,19 +97,12 @@ bool LibraryView::eventFilter(QObject* watched, QEvent* event) {
     }
     const auto* key = static_cast<QKeyEvent*>(event);
     const QModelIndex current = shown->currentIndex();
-    const bool flip = key->key() == Qt::Key_Space;
-    const bool erase = key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace;
-    if (!current.isValid() || key->modifiers() != Qt::NoModifier || !(flip || erase)) {
+    if (!current.isValid() || key->modifiers() != Qt::NoModifier || key->key() != Qt::Key_Space) {
         return QWidget::eventFilter(watched, event);
     }
     // A row whose request runs takes no second one, as with the mouse.
     if (!current.data(LibraryModel::BusyRole).toBool()) {
-        const QString id = current.data(LibraryModel::IdRole).toString();
-        if (flip) {
-            toggle(id, !current.data(LibraryModel::EnabledRole).toBool());
-        } else {
-            remove(id);
-        }
+        toggle(current.data(LibraryModel::IdRole).toString(), !current.data(LibraryModel::EnabledRole).toBool());
     }
     return true;
 }
@@ -151,9 +145,24 @@ QWidget* LibraryView::buildList(QWidget* parent) {
     list->setUniformItemSizes(true);
     list->setModel(m_model);
     list->setItemDelegate(m_delegate);
-    // The keyboard moves along the rows; the current one shows a ring and takes Space and Delete.
+    // The keyboard moves along the rows; the current one shows a ring and Space flips its switch.
+    // Deleting takes the row's own button, which Tab reaches from the row: no key of the row
+    // deletes.
     list->setFocusPolicy(Qt::StrongFocus);
     list->installEventFilter(this);
+    auto* erase = new RowButton(
+        list, [](const QRect& row, const QModelIndex&) { return LibraryDelegate::deleteRect(row); },
+        [](const QModelIndex&) { return LibraryDelegate::tr("Delete"); });
+    erase->setObjectName(QStringLiteral("libraryDeleteButton"));
+    connect(erase, &RowButton::rowPressed, this, [this, list](const QModelIndex& index) {
+        if (index.data(LibraryModel::BusyRole).toBool()) {
+            return;
+        }
+        // The button goes with its row: the keyboard stays on the rows, never on the next
+        // row's delete button.
+        list->setFocus(Qt::OtherFocusReason);
+        remove(index.data(LibraryModel::IdRole).toString());
+    });
     return list;
 }
 

@@ -16,7 +16,7 @@ class QuelmSettingsStore;
 
 // The Library tab: the installed skills or subagents, each with a switch and a delete button.
 // It loads both lists each time it is shown and starts at Skills. From the keyboard, Space
-// flips the current row's switch and Delete (or Backspace) deletes it.
+// flips the current row's switch; its delete button is reached with Tab from the row.
 class LibraryView : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "session/SessionStatus.h"
 #include "session/SignInActions.h"
+#include "ui/FocusHandOff.h"
 #include "ui/PlainText.h"
 #include "ui/Style.h"
 
@@ -82,9 +83,30 @@ void AccountPane::follow() {
     // Nobody to sign out: the section says so instead of "Signed in", and the button stays
     // where it is, unable to act. A browser sign-in still waiting can be given up from here.
     m_account->setTitle(signedIn ? tr("Signed in") : tr("Account"));
-    m_signOut->setEnabled(signedIn || m_status.authStatus().kind == AuthStatus::Kind::Authenticating);
+    const bool canSignOut = signedIn || m_status.authStatus().kind == AuthStatus::Kind::Authenticating;
     // The way to the profile exists only where the profile screen is offered.
-    m_workspace->setHidden(!m_status.authStatus().isLoggedIn() || !m_profileOffered || !m_profileOffered());
+    const bool profileShown = signedIn && m_profileOffered && m_profileOffered();
+    // The keyboard leaves a button that turns disabled or hides for the one left, else for the
+    // window itself (as when it opens): Qt would leave it on the hidden button, where Tab
+    // cannot move on.
+    QList<QWidget*> going;
+    if (!canSignOut) {
+        going.append(m_signOut);
+    }
+    if (!profileShown) {
+        going.append(m_workspace);
+    }
+    if (!FocusHandOff::handOff(going, this)) {
+        const QWidget* focused = window()->focusWidget();
+        for (QWidget* control : going) {
+            if (focused && (focused == control || control->isAncestorOf(focused))) {
+                window()->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    m_signOut->setEnabled(canSignOut);
+    m_workspace->setHidden(!profileShown);
 }
 
 void AccountPane::signOut() {
