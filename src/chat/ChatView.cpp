@@ -139,7 +139,9 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     column->addWidget(pages, 1);
 
     // Error banner.
-    m_banner = new ErrorBanner([this] { m_chat.startRetry(); }, [this] { m_chat.setLastError(std::nullopt); }, this);
+    m_banner = new ErrorBanner(this);
+    connect(m_banner, &ErrorBanner::retryRequested, this, [this] { m_chat.startRetry(); });
+    connect(m_banner, &ErrorBanner::dismissRequested, this, [this] { m_chat.setLastError(std::nullopt); });
     m_bannerRow = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerRow);
     bannerLayout->setContentsMargins(14, 0, 14, 6);
