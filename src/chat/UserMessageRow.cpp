@@ -140,9 +140,9 @@ void UserMessageRow::refresh() {
     const int total = message().branchCount();
     if (total >= 2) {
         if (!m_navigator) {
-            m_navigator = new BranchNavigator(
-                message().activeBranchIndex, total, isStreaming(), [this] { showPreviousBranch(); },
-                [this] { showNextBranch(); }, m_metaLine);
+            m_navigator = new BranchNavigator(message().activeBranchIndex, total, isStreaming(), m_metaLine);
+            connect(m_navigator, &BranchNavigator::previousRequested, this, &UserMessageRow::showPreviousBranch);
+            connect(m_navigator, &BranchNavigator::nextRequested, this, &UserMessageRow::showNextBranch);
             m_metaLayout->insertWidget(1, m_navigator);
         }
         m_navigator->setState(message().activeBranchIndex, total, isStreaming());

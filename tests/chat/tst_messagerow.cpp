@@ -362,8 +362,9 @@ private slots:
         QFETCH(bool, nextEnabled);
         QFETCH(int, clicked);
         int calls = 0;
-        BranchNavigator nav(
-            current, total, disabled, [&calls] { calls += 1; }, [&calls] { calls += 10; });
+        BranchNavigator nav(current, total, disabled);
+        connect(&nav, &BranchNavigator::previousRequested, [&calls] { calls += 1; });
+        connect(&nav, &BranchNavigator::nextRequested, [&calls] { calls += 10; });
         nav.show();
         QVERIFY(QTest::qWaitForWindowExposed(&nav));
         QCOMPARE(nav.counterText(), counter);
