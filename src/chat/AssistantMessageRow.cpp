@@ -57,9 +57,19 @@ void AssistantMessageRow::refresh() {
 void AssistantMessageRow::rebuildActionsRow() {
     delete m_actionsRow;
     m_actionsRow = new AssistantActionsRow(
-        message(), [this] { return message().text(); }, isLast(), isStreaming(), m_actions.onRegenerate,
-        m_actions.onContinue, [this](FeedbackVote vote) { submitFeedback(vote); },
-        m_services.votes.vote(message().id), m_services.ticker, this);
+        message(), [this] { return message().text(); }, isLast(), isStreaming(), m_services.votes.vote(message().id),
+        m_services.ticker, this);
+    connect(m_actionsRow, &AssistantActionsRow::regenerateRequested, this, [this] {
+        if (m_actions.onRegenerate) {
+            m_actions.onRegenerate();
+        }
+    });
+    connect(m_actionsRow, &AssistantActionsRow::continueRequested, this, [this] {
+        if (m_actions.onContinue) {
+            m_actions.onContinue();
+        }
+    });
+    connect(m_actionsRow, &AssistantActionsRow::voteChosen, this, &AssistantMessageRow::submitFeedback);
     m_column->addWidget(m_actionsRow);
 }
 
