@@ -12,10 +12,8 @@
 namespace quelm {
 
 AssistantMessageRow::AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
-                                         Actions actions, const ChatServices& services, RowScreen* screen,
-                                         QWidget* parent)
+                                         const ChatServices& services, RowScreen* screen, QWidget* parent)
     : MessageRow(message, isLast, isStreaming, parent)
-    , m_actions(std::move(actions))
     , m_services(services) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -59,16 +57,8 @@ void AssistantMessageRow::rebuildActionsRow() {
     m_actionsRow = new AssistantActionsRow(
         message(), [this] { return message().text(); }, isLast(), isStreaming(), m_services.votes.vote(message().id),
         m_services.ticker, this);
-    connect(m_actionsRow, &AssistantActionsRow::regenerateRequested, this, [this] {
-        if (m_actions.onRegenerate) {
-            m_actions.onRegenerate();
-        }
-    });
-    connect(m_actionsRow, &AssistantActionsRow::continueRequested, this, [this] {
-        if (m_actions.onContinue) {
-            m_actions.onContinue();
-        }
-    });
+    connect(m_actionsRow, &AssistantActionsRow::regenerateRequested, this, &AssistantMessageRow::regenerateRequested);
+    connect(m_actionsRow, &AssistantActionsRow::continueRequested, this, &AssistantMessageRow::continueRequested);
     connect(m_actionsRow, &AssistantActionsRow::voteChosen, this, &AssistantMessageRow::submitFeedback);
     m_column->addWidget(m_actionsRow);
 }

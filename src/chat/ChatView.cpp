@@ -274,11 +274,10 @@ MessageRow* ChatView::makeRow(int index) {
     const bool isLast = index == messages.size() - 1;
     // The row's actions outlive the row: each starts an operation of the conversation, not of the view.
     if (message.isAssistant()) {
-        AssistantMessageRow::Actions actions;
-        actions.onRegenerate = [chat] { chat->startRegenerate(); };
-        actions.onContinue = [chat] { chat->startContinueGenerating(); };
-        return new AssistantMessageRow(message, isLast, m_chat.isStreaming(), std::move(actions), m_services,
-                                       this, m_list->viewport());
+        auto* row = new AssistantMessageRow(message, isLast, m_chat.isStreaming(), m_services, this, m_list->viewport());
+        connect(row, &AssistantMessageRow::regenerateRequested, this, [chat] { chat->startRegenerate(); });
+        connect(row, &AssistantMessageRow::continueRequested, this, [chat] { chat->startContinueGenerating(); });
+        return row;
     }
     UserMessageRow::Actions actions;
     actions.onEdit = [chat, id](QString text) { chat->startEditMessage(id, text); };
