@@ -279,11 +279,10 @@ MessageRow* ChatView::makeRow(int index) {
         connect(row, &AssistantMessageRow::continueRequested, this, [chat] { chat->startContinueGenerating(); });
         return row;
     }
-    UserMessageRow::Actions actions;
-    actions.onEdit = [chat, id](QString text) { chat->startEditMessage(id, text); };
-    actions.onSwitchBranch = [chat, id](int branch) { chat->selectBranch(id, branch); };
-    return new UserMessageRow(message, isLast, m_chat.isStreaming(), *m_editing, std::move(actions), m_services,
-                              m_list->viewport());
+    auto* row = new UserMessageRow(message, isLast, m_chat.isStreaming(), *m_editing, m_services, m_list->viewport());
+    connect(row, &UserMessageRow::editCommitted, this, [chat, id](const QString& text) { chat->startEditMessage(id, text); });
+    connect(row, &UserMessageRow::branchRequested, this, [chat, id](int branch) { chat->selectBranch(id, branch); });
+    return row;
 }
 
 QWidget* ChatView::buildRow(int index) {

@@ -33,10 +33,9 @@ bool isEditCommitKey(const QKeyEvent* key) {
 } // namespace
 
 UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-                               Actions actions, const ChatServices& services, QWidget* parent)
+                               const ChatServices& services, QWidget* parent)
     : MessageRow(message, isLast, isStreaming, parent)
     , m_editing(editing)
-    , m_actions(std::move(actions))
     , m_services(services) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -201,21 +200,15 @@ void UserMessageRow::commitEdit() {
     }
     const QString text = m_editBuffer;
     m_editing.setEditingID(std::nullopt);
-    if (m_actions.onEdit) {
-        m_actions.onEdit(text);
-    }
+    emit editCommitted(text);
 }
 
 void UserMessageRow::showPreviousBranch() {
-    if (m_actions.onSwitchBranch) {
-        m_actions.onSwitchBranch(message().activeBranchIndex - 1);
-    }
+    emit branchRequested(message().activeBranchIndex - 1);
 }
 
 void UserMessageRow::showNextBranch() {
-    if (m_actions.onSwitchBranch) {
-        m_actions.onSwitchBranch(message().activeBranchIndex + 1);
-    }
+    emit branchRequested(message().activeBranchIndex + 1);
 }
 
 void UserMessageRow::setHovering(bool hovering) {
