@@ -117,8 +117,8 @@ void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     m_transcript = new Transcript(
         m_api, [session = m_session] { return session->signedInUserID(); }, std::move(cache), this);
     m_stream = new AnswerStream(m_chat, m_transcript, this);
-    m_workflows = new SessionWorkflows({*m_session, *m_api, *m_list, *m_transcript, *m_stream, *m_quelmSettings,
-                                        *m_marketplace, *m_workspace, *m_admin, *m_profile},
+    m_workflows = new SessionWorkflows({*m_session, *m_api, *m_list, *m_transcript, *m_stream,
+                                        *m_quelmSettings, *m_marketplace, *m_workspace, *m_admin, *m_profile},
                                        this);
     forwardSignals();
     wireParts();
@@ -147,8 +147,9 @@ void AppState::wireParts() {
     });
     // The transcript, the list and the stores belong to whoever signed in last; another
     // user starts from scratch.
-    connect(m_session, &SessionController::userReplaced, m_workflows,
-            [workflows = m_workflows] { workflows->leaveIdentity(SessionWorkflows::IdentityChange::AnotherUser); });
+    connect(m_session, &SessionController::userReplaced, m_workflows, [workflows = m_workflows] {
+        workflows->leaveIdentity(SessionWorkflows::IdentityChange::AnotherUser);
+    });
     connect(m_session, &SessionController::userAdopted, m_transcript, &Transcript::adoptUser);
     connect(m_session, &SessionController::signOutBegan, m_stream, &AnswerStream::stop);
     connect(m_session, &SessionController::keychainWarning, this,

@@ -55,10 +55,12 @@ void AssistantMessageRow::refresh() {
 void AssistantMessageRow::rebuildActionsRow() {
     delete m_actionsRow;
     m_actionsRow = new AssistantActionsRow(
-        message(), [this] { return message().text(); }, isLast(), isStreaming(), m_services.votes.vote(message().id),
-        m_services.ticker, this);
-    connect(m_actionsRow, &AssistantActionsRow::regenerateRequested, this, &AssistantMessageRow::regenerateRequested);
-    connect(m_actionsRow, &AssistantActionsRow::continueRequested, this, &AssistantMessageRow::continueRequested);
+        message(), [this] { return message().text(); }, isLast(), isStreaming(),
+        m_services.votes.vote(message().id), m_services.ticker, this);
+    connect(m_actionsRow, &AssistantActionsRow::regenerateRequested, this,
+            &AssistantMessageRow::regenerateRequested);
+    connect(m_actionsRow, &AssistantActionsRow::continueRequested, this,
+            &AssistantMessageRow::continueRequested);
     connect(m_actionsRow, &AssistantActionsRow::voteChosen, this, &AssistantMessageRow::submitFeedback);
     m_column->addWidget(m_actionsRow);
 }

@@ -19,8 +19,8 @@ class AssistantMessageRow : public MessageRow {
     Q_OBJECT
 public:
     // screen: the one the row is on, whose background the fade draws; none off a screen.
-    AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, const ChatServices& services,
-                        RowScreen* screen, QWidget* parent = nullptr);
+    AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
+                        const ChatServices& services, RowScreen* screen, QWidget* parent = nullptr);
 
     int voteRevision() const { return m_voteRevision; }
     bool isFadingBottom() const;

@@ -274,14 +274,19 @@ MessageRow* ChatView::makeRow(int index) {
     const bool isLast = index == messages.size() - 1;
     // The row's actions outlive the row: each starts an operation of the conversation, not of the view.
     if (message.isAssistant()) {
-        auto* row = new AssistantMessageRow(message, isLast, m_chat.isStreaming(), m_services, this, m_list->viewport());
+        auto* row = new AssistantMessageRow(message, isLast, m_chat.isStreaming(), m_services, this,
+                                            m_list->viewport());
         connect(row, &AssistantMessageRow::regenerateRequested, this, [chat] { chat->startRegenerate(); });
-        connect(row, &AssistantMessageRow::continueRequested, this, [chat] { chat->startContinueGenerating(); });
+        connect(row, &AssistantMessageRow::continueRequested, this,
+                [chat] { chat->startContinueGenerating(); });
         return row;
     }
-    auto* row = new UserMessageRow(message, isLast, m_chat.isStreaming(), *m_editing, m_services, m_list->viewport());
-    connect(row, &UserMessageRow::editCommitted, this, [chat, id](const QString& text) { chat->startEditMessage(id, text); });
-    connect(row, &UserMessageRow::branchRequested, this, [chat, id](int branch) { chat->selectBranch(id, branch); });
+    auto* row =
+        new UserMessageRow(message, isLast, m_chat.isStreaming(), *m_editing, m_services, m_list->viewport());
+    connect(row, &UserMessageRow::editCommitted, this,
+            [chat, id](const QString& text) { chat->startEditMessage(id, text); });
+    connect(row, &UserMessageRow::branchRequested, this,
+            [chat, id](int branch) { chat->selectBranch(id, branch); });
     return row;
 }
 

@@ -32,8 +32,8 @@ bool isEditCommitKey(const QKeyEvent* key) {
 
 } // namespace
 
-UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-                               const ChatServices& services, QWidget* parent)
+UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
+                               EditSession& editing, const ChatServices& services, QWidget* parent)
     : MessageRow(message, isLast, isStreaming, parent)
     , m_editing(editing)
     , m_services(services) {
@@ -140,7 +140,8 @@ void UserMessageRow::refresh() {
     if (total >= 2) {
         if (!m_navigator) {
             m_navigator = new BranchNavigator(message().activeBranchIndex, total, isStreaming(), m_metaLine);
-            connect(m_navigator, &BranchNavigator::previousRequested, this, &UserMessageRow::showPreviousBranch);
+            connect(m_navigator, &BranchNavigator::previousRequested, this,
+                    &UserMessageRow::showPreviousBranch);
             connect(m_navigator, &BranchNavigator::nextRequested, this, &UserMessageRow::showNextBranch);
             m_metaLayout->insertWidget(1, m_navigator);
         }
