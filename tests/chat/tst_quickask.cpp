@@ -64,8 +64,10 @@ struct Fixture {
         bootstrapSignedIn(session, *state);
         screens.setQuickAsk([this](AppState& s, std::function<void()> onDismiss, std::function<void()> onOpen,
                                    QWidget* parent) {
-            return new QuickAskView(s, *s.session(), chat.services, std::move(onDismiss), std::move(onOpen),
-                                    parent);
+            auto* view = new QuickAskView(s, *s.session(), chat.services, parent);
+            QObject::connect(view, &QuickAskView::dismissRequested, view, std::move(onDismiss));
+            QObject::connect(view, &QuickAskView::openInMainWindowRequested, view, std::move(onOpen));
+            return view;
         });
         controller.setState(state.get());
         controller.setOpenHandler([this] { opened = true; });
