@@ -73,7 +73,8 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     // The commands' keys work from every window, also while the main window is closed.
     const auto giveCommands = [commands = m_commands](QWidget* window) { commands->attachTo(window); };
     m_searchPalette->setPanelMade(giveCommands);
-    m_quickAsk->setPanelMade(giveCommands);
+    connect(m_quickAsk, &QuickAskController::panelMade, this, giveCommands);
+    connect(m_quickAsk, &QuickAskController::openInMainWindowRequested, this, [this] { showMainWindow(); });
     // The updater is made after the first screen (its bus connection costs start-up time), but a
     // check can be asked for from launch: choosing the item makes the updater at once, and the
     // check runs as soon as the update service is known to be there.
@@ -207,7 +208,6 @@ void QuelmApp::wireUp() {
     m_searchPalette->setState(m_state.get());
     m_searchPalette->setOpenHandler([this] { showMainWindow(); });
     m_quickAsk->setState(m_state.get());
-    m_quickAsk->setOpenHandler([this] { showMainWindow(); });
 }
 
 void QuelmApp::createTray() {

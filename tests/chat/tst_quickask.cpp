@@ -70,7 +70,8 @@ struct Fixture {
             return view;
         });
         controller.setState(state.get());
-        controller.setOpenHandler([this] { opened = true; });
+        QObject::connect(&controller, &QuickAskController::openInMainWindowRequested,
+                         [this] { opened = true; });
     }
     QuickAskView* view() const { return qobject_cast<QuickAskView*>(controller.panel()->content()); }
     // Where the panel belongs for a height: bottom centre, 80 above the screen's bottom.
