@@ -15,11 +15,8 @@ SearchPaletteController::~SearchPaletteController() {
 
 void SearchPaletteController::makePanel() {
     // The view's Escape, a click on a row and Return close this palette, nothing else.
-    m_view = new SearchPaletteView(*m_state, [self = QPointer<SearchPaletteController>(this)] {
-        if (self) {
-            self->hide();
-        }
-    });
+    m_view = new SearchPaletteView(*m_state);
+    connect(m_view, &SearchPaletteView::dismissRequested, this, &SearchPaletteController::hide);
     connect(m_view, &SearchPaletteView::conversationOpened, this, [this] {
         if (m_openHandler) {
             m_openHandler();
