@@ -72,7 +72,9 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     connect(m_commands->toggleQuickAsk(), &QAction::triggered, m_quickAsk, &QuickAskController::toggle);
     // The commands' keys work from every window, also while the main window is closed.
     const auto giveCommands = [commands = m_commands](QWidget* window) { commands->attachTo(window); };
-    m_searchPalette->setPanelMade(giveCommands);
+    connect(m_searchPalette, &SearchPaletteController::panelMade, this, giveCommands);
+    connect(m_searchPalette, &SearchPaletteController::openInMainWindowRequested, this,
+            [this] { showMainWindow(); });
     connect(m_quickAsk, &QuickAskController::panelMade, this, giveCommands);
     connect(m_quickAsk, &QuickAskController::openInMainWindowRequested, this, [this] { showMainWindow(); });
     // The updater is made after the first screen (its bus connection costs start-up time), but a
@@ -206,7 +208,6 @@ bool QuelmApp::eventFilter(QObject* watched, QEvent* event) {
 
 void QuelmApp::wireUp() {
     m_searchPalette->setState(m_state.get());
-    m_searchPalette->setOpenHandler([this] { showMainWindow(); });
     m_quickAsk->setState(m_state.get());
 }
 
