@@ -10,6 +10,7 @@
 #include "chat/TimestampTicker.h"
 #include "appstate/AppState.h"
 #include "conversation/CacheQueue.h"
+#include "conversation/ConversationCache.h"
 #include "media/MediaLoader.h"
 #include "devservice/DevService.h"
 #include "service/auth/AuthClient.h"
@@ -200,6 +201,13 @@ struct ChatBench {
     std::unique_ptr<ChatView> view;
 
     ChatBench() {
+        // Each benchmark, and each repetition of one, starts from the same state: the service's
+        // own as it starts (a conversation a repetition edited or answered into is as it was),
+        // no scripted answer left unused, and no conversation on disk, which the state restores
+        // at start and which would make the open of the conversation it holds do nothing.
+        service->resetState();
+        service->clearScripts();
+        ConversationCache::clear();
         tokens->setValue(AuthClient::refreshTokenAccount(),
                          QString::fromStdString(service->issueTokens().second));
         state = std::make_unique<AppState>(tokens, std::make_shared<CacheQueue>());

@@ -99,7 +99,7 @@ void BM_ErrorBodyShown(benchmark::State& state) {
         std::unique_ptr<QWidget> view;
         std::function<void(const QString&)> show;
         if (banner) {
-            auto* errorBanner = new ErrorBanner(nullptr, nullptr);
+            auto* errorBanner = new ErrorBanner();
             view.reset(errorBanner);
             show = [errorBanner](const QString& message) { errorBanner->setMessage(message); };
         } else {

@@ -63,8 +63,10 @@ void Program::registerScreens() {
         [](const AppState& state) { return AdminOverviewView::isOffered(*state.profile()); });
     m_screens.setQuickAsk([chat = m_chat](AppState& state, std::function<void()> onDismiss,
                                           std::function<void()> onOpenInMainWindow, QWidget* parent) {
-        return new QuickAskView(state, *state.session(), chat, std::move(onDismiss),
-                                std::move(onOpenInMainWindow), parent);
+        auto* view = new QuickAskView(state, *state.session(), chat, parent);
+        QObject::connect(view, &QuickAskView::dismissRequested, view, std::move(onDismiss));
+        QObject::connect(view, &QuickAskView::openInMainWindowRequested, view, std::move(onOpenInMainWindow));
+        return view;
     });
 }
 

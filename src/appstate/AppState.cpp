@@ -117,7 +117,9 @@ void AppState::construct(std::shared_ptr<CacheQueue> cache) {
     m_transcript = new Transcript(
         m_api, [session = m_session] { return session->signedInUserID(); }, std::move(cache), this);
     m_stream = new AnswerStream(m_chat, m_transcript, this);
-    m_workflows = new SessionWorkflows(*this);
+    m_workflows = new SessionWorkflows({*m_session, *m_api, *m_list, *m_transcript, *m_stream,
+                                        *m_quelmSettings, *m_marketplace, *m_workspace, *m_admin, *m_profile},
+                                       this);
     forwardSignals();
     wireParts();
     releaseWhatIsNoLongerShown(this, new MemoryTrimmer(this));
@@ -145,12 +147,8 @@ void AppState::wireParts() {
     });
     // The transcript, the list and the stores belong to whoever signed in last; another
     // user starts from scratch.
-    connect(m_session, &SessionController::userReplaced, this, [this] {
-        m_stream->clearSuggestionAndProgress();
-        m_list->beginAccount();
-        m_list->clear();
-        resetStores();
-        m_profile->clearSuperAdmin();
+    connect(m_session, &SessionController::userReplaced, m_workflows, [workflows = m_workflows] {
+        workflows->leaveIdentity(SessionWorkflows::IdentityChange::AnotherUser);
     });
     connect(m_session, &SessionController::userAdopted, m_transcript, &Transcript::adoptUser);
     connect(m_session, &SessionController::signOutBegan, m_stream, &AnswerStream::stop);
@@ -160,15 +158,11 @@ void AppState::wireParts() {
                 m_transcript->setLastError(ChatErrorState{text, ChatErrorState::Kind::Note});
             });
     connect(m_session, &SessionController::signedOut, this, [this] {
-        m_list->beginAccount();
-        m_transcript->clear();
-        m_stream->clearSuggestionAndProgress();
-        m_transcript->setLastError(std::nullopt);
-        m_transcript->forgetOwner();
-        resetStores();
-        m_profile->clearSuperAdmin();
+        m_workflows->leaveIdentity(SessionWorkflows::IdentityChange::SignedOut);
         setSelectedSection(Section::Chat);
     });
+    connect(m_workflows, &SessionWorkflows::deletedWorkspaceLeft, this,
+            [this] { setSelectedSection(Section::Profile); });
 
     connect(m_list, &ConversationList::conversationDeleted, this, [this](const QString& id) {
         if (m_transcript->conversationID() == id) {
@@ -183,14 +177,6 @@ void AppState::wireParts() {
         }
         m_session->expire();
     });
-}
-
-void AppState::resetStores() {
-    m_quelmSettings->reset();
-    m_marketplace->reset();
-    m_workspace->reset();
-    m_admin->reset();
-    m_profile->reset();
 }
 
 // ---------------------------------------------------------------- the chat session's operations

@@ -124,9 +124,6 @@ public:
     // the answer stream.
     std::optional<CancelToken> streamTask() const { return m_stream->streamTask(); }
 
-    // Every store starts from scratch, as for another user or another workspace.
-    void resetStores();
-
     // --- conversations
     void newConversation() override;
     QCoro::Task<void> openConversation(QString id);

@@ -31,17 +31,12 @@ SymbolButton* actionButton(const QString& symbol, const QString& help, const QSt
 } // namespace
 
 AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, std::function<QString()> text,
-                                         bool isLast, bool isStreaming, std::function<void()> onRegenerate,
-                                         std::function<void()> onContinue,
-                                         std::function<void(FeedbackVote)> onFeedback,
-                                         FeedbackVote currentVote, TimestampTicker& ticker, QWidget* parent)
+                                         bool isLast, bool isStreaming, FeedbackVote currentVote,
+                                         TimestampTicker& ticker, QWidget* parent)
     : QWidget(parent)
     , m_text(std::move(text))
     , m_isLast(isLast)
     , m_isStreaming(isStreaming)
-    , m_onRegenerate(std::move(onRegenerate))
-    , m_onContinue(std::move(onContinue))
-    , m_onFeedback(std::move(onFeedback))
     , m_vote(currentVote) {
     setObjectName(QStringLiteral("assistantActionsRow"));
     auto* layout = new QHBoxLayout(this);
@@ -70,16 +65,8 @@ AssistantActionsRow::AssistantActionsRow(const ChatMessage& message, std::functi
     connect(m_copy, &QAbstractButton::clicked, this, &AssistantActionsRow::copyMessage);
     connect(m_up, &QAbstractButton::clicked, this, [this] { toggleVote(FeedbackVote::Up); });
     connect(m_down, &QAbstractButton::clicked, this, [this] { toggleVote(FeedbackVote::Down); });
-    connect(m_regenerate, &QAbstractButton::clicked, this, [this] {
-        if (m_onRegenerate) {
-            m_onRegenerate();
-        }
-    });
-    connect(m_continue, &QAbstractButton::clicked, this, [this] {
-        if (m_onContinue) {
-            m_onContinue();
-        }
-    });
+    connect(m_regenerate, &QAbstractButton::clicked, this, &AssistantActionsRow::regenerateRequested);
+    connect(m_continue, &QAbstractButton::clicked, this, &AssistantActionsRow::continueRequested);
 
     m_fade = new QVariantAnimation(this);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
@@ -128,9 +115,7 @@ void AssistantActionsRow::copyMessage() {
 }
 
 void AssistantActionsRow::toggleVote(FeedbackVote vote) {
-    if (m_onFeedback) {
-        m_onFeedback(m_vote == vote ? FeedbackVote::None : vote);
-    }
+    emit voteChosen(m_vote == vote ? FeedbackVote::None : vote);
 }
 
 void AssistantActionsRow::updateButtons() {

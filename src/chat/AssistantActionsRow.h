@@ -19,7 +19,7 @@ class TimestampTicker;
 // (last message, no answer streaming) and the timestamp. Nearly invisible until the pointer
 // is over it or the message carries a vote, drawn by its buttons and timestamp at that
 // opacity (an opacity effect would render every answer's strip off screen on each repaint).
-// Stores nothing: votes go to onFeedback.
+// Stores nothing: a vote is announced (voteChosen) for the owner to keep.
 class AssistantActionsRow : public QWidget {
     Q_OBJECT
 public:
@@ -28,9 +28,8 @@ public:
     // text: the answer's text as it is when copied. The strip keeps none of it: an answer
     // streaming in grows at every delta, and a copy held here would make it be copied whole.
     AssistantActionsRow(const ChatMessage& message, std::function<QString()> text, bool isLast,
-                        bool isStreaming, std::function<void()> onRegenerate,
-                        std::function<void()> onContinue, std::function<void(FeedbackVote)> onFeedback,
-                        FeedbackVote currentVote, TimestampTicker& ticker, QWidget* parent = nullptr);
+                        bool isStreaming, FeedbackVote currentVote, TimestampTicker& ticker,
+                        QWidget* parent = nullptr);
 
     void setMessage(const ChatMessage& message);
     void setIsLast(bool isLast);
@@ -49,6 +48,12 @@ public:
     SymbolButton* regenerateButton() const { return m_regenerate; }
     SymbolButton* continueButton() const { return m_continue; }
 
+signals:
+    void regenerateRequested();
+    void continueRequested();
+    // The vote the user gave (None: the one they had given taken back).
+    void voteChosen(FeedbackVote vote);
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -64,9 +69,6 @@ private:
     std::function<QString()> m_text;
     bool m_isLast;
     bool m_isStreaming;
-    std::function<void()> m_onRegenerate;
-    std::function<void()> m_onContinue;
-    std::function<void(FeedbackVote)> m_onFeedback;
     FeedbackVote m_vote;
     bool m_hovering = false;
     bool m_copiedFlash = false;

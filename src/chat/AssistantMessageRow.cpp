@@ -12,10 +12,8 @@
 namespace quelm {
 
 AssistantMessageRow::AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
-                                         Actions actions, const ChatServices& services, RowScreen* screen,
-                                         QWidget* parent)
+                                         const ChatServices& services, RowScreen* screen, QWidget* parent)
     : MessageRow(message, isLast, isStreaming, parent)
-    , m_actions(std::move(actions))
     , m_services(services) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -57,9 +55,13 @@ void AssistantMessageRow::refresh() {
 void AssistantMessageRow::rebuildActionsRow() {
     delete m_actionsRow;
     m_actionsRow = new AssistantActionsRow(
-        message(), [this] { return message().text(); }, isLast(), isStreaming(), m_actions.onRegenerate,
-        m_actions.onContinue, [this](FeedbackVote vote) { submitFeedback(vote); },
+        message(), [this] { return message().text(); }, isLast(), isStreaming(),
         m_services.votes.vote(message().id), m_services.ticker, this);
+    connect(m_actionsRow, &AssistantActionsRow::regenerateRequested, this,
+            &AssistantMessageRow::regenerateRequested);
+    connect(m_actionsRow, &AssistantActionsRow::continueRequested, this,
+            &AssistantMessageRow::continueRequested);
+    connect(m_actionsRow, &AssistantActionsRow::voteChosen, this, &AssistantMessageRow::submitFeedback);
     m_column->addWidget(m_actionsRow);
 }
 

@@ -4,8 +4,6 @@
 #include "chat/FeedbackVoteStore.h"
 #include "chat/MessageRow.h"
 
-#include <functional>
-
 class QVBoxLayout;
 
 namespace quelm {
@@ -20,13 +18,8 @@ class StreamingFade;
 class AssistantMessageRow : public MessageRow {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> onRegenerate;
-        std::function<void()> onContinue;
-    };
-
     // screen: the one the row is on, whose background the fade draws; none off a screen.
-    AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, Actions actions,
+    AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
                         const ChatServices& services, RowScreen* screen, QWidget* parent = nullptr);
 
     int voteRevision() const { return m_voteRevision; }
@@ -37,13 +30,17 @@ public:
     AssistantPartsView* partsView() const { return m_parts; }
     AssistantActionsRow* actionsRow() const { return m_actionsRow; }
 
+signals:
+    // The actions strip's Regenerate and Continue.
+    void regenerateRequested();
+    void continueRequested();
+
 protected:
     void refresh() override;
 
 private:
     void rebuildActionsRow();
 
-    Actions m_actions;
     ChatServices m_services;
     int m_voteRevision = 0;
 

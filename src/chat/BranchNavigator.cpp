@@ -20,11 +20,8 @@ SymbolButton* chevron(const QString& symbol, QWidget* parent) {
 
 } // namespace
 
-BranchNavigator::BranchNavigator(int current, int total, bool disabled, std::function<void()> onPrev,
-                                 std::function<void()> onNext, QWidget* parent)
-    : QWidget(parent)
-    , m_onPrev(std::move(onPrev))
-    , m_onNext(std::move(onNext)) {
+BranchNavigator::BranchNavigator(int current, int total, bool disabled, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("branchNavigator"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,15 +37,15 @@ BranchNavigator::BranchNavigator(int current, int total, bool disabled, std::fun
     layout->addWidget(m_prev, 0, Qt::AlignVCenter);
     layout->addWidget(m_counter, 0, Qt::AlignVCenter);
     layout->addWidget(m_next, 0, Qt::AlignVCenter);
-    // The callbacks are read at click time: the row may hand in a new message meanwhile.
+    // The state is read at click time: the row may hand in a new message meanwhile.
     connect(m_prev, &QAbstractButton::clicked, this, [this] {
-        if (!m_disabled && m_current >= 1 && m_onPrev) {
-            m_onPrev();
+        if (!m_disabled && m_current >= 1) {
+            emit previousRequested();
         }
     });
     connect(m_next, &QAbstractButton::clicked, this, [this] {
-        if (!m_disabled && m_current < m_total - 1 && m_onNext) {
-            m_onNext();
+        if (!m_disabled && m_current < m_total - 1) {
+            emit nextRequested();
         }
     });
     setState(current, total, disabled);

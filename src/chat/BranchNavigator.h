@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 namespace quelm {
 
 class EqualDigitsLabel;
@@ -13,8 +11,7 @@ class SymbolButton;
 class BranchNavigator : public QWidget {
     Q_OBJECT
 public:
-    BranchNavigator(int current, int total, bool disabled, std::function<void()> onPrev,
-                    std::function<void()> onNext, QWidget* parent = nullptr);
+    BranchNavigator(int current, int total, bool disabled, QWidget* parent = nullptr);
 
     void setState(int current, int total, bool disabled);
 
@@ -24,12 +21,15 @@ public:
 
     static QString fillFormat(QString format, std::initializer_list<qint64> values);
 
+signals:
+    // A version before or after the one shown was asked for (never while disabled or at an end).
+    void previousRequested();
+    void nextRequested();
+
 private:
     int m_current = 0;
     int m_total = 1;
     bool m_disabled = false;
-    std::function<void()> m_onPrev;
-    std::function<void()> m_onNext;
     SymbolButton* m_prev = nullptr;
     SymbolButton* m_next = nullptr;
     EqualDigitsLabel* m_counter = nullptr;

@@ -139,7 +139,9 @@ ChatView::ChatView(ChatSession& chat, const SessionStatus& session, QuelmSetting
     column->addWidget(pages, 1);
 
     // Error banner.
-    m_banner = new ErrorBanner([this] { m_chat.startRetry(); }, [this] { m_chat.setLastError(std::nullopt); }, this);
+    m_banner = new ErrorBanner(this);
+    connect(m_banner, &ErrorBanner::retryRequested, this, [this] { m_chat.startRetry(); });
+    connect(m_banner, &ErrorBanner::dismissRequested, this, [this] { m_chat.setLastError(std::nullopt); });
     m_bannerRow = new QWidget(this);
     auto* bannerLayout = new QVBoxLayout(m_bannerRow);
     bannerLayout->setContentsMargins(14, 0, 14, 6);
@@ -272,17 +274,20 @@ MessageRow* ChatView::makeRow(int index) {
     const bool isLast = index == messages.size() - 1;
     // The row's actions outlive the row: each starts an operation of the conversation, not of the view.
     if (message.isAssistant()) {
-        AssistantMessageRow::Actions actions;
-        actions.onRegenerate = [chat] { chat->startRegenerate(); };
-        actions.onContinue = [chat] { chat->startContinueGenerating(); };
-        return new AssistantMessageRow(message, isLast, m_chat.isStreaming(), std::move(actions), m_services,
-                                       this, m_list->viewport());
+        auto* row = new AssistantMessageRow(message, isLast, m_chat.isStreaming(), m_services, this,
+                                            m_list->viewport());
+        connect(row, &AssistantMessageRow::regenerateRequested, this, [chat] { chat->startRegenerate(); });
+        connect(row, &AssistantMessageRow::continueRequested, this,
+                [chat] { chat->startContinueGenerating(); });
+        return row;
     }
-    UserMessageRow::Actions actions;
-    actions.onEdit = [chat, id](QString text) { chat->startEditMessage(id, text); };
-    actions.onSwitchBranch = [chat, id](int branch) { chat->selectBranch(id, branch); };
-    return new UserMessageRow(message, isLast, m_chat.isStreaming(), *m_editing, std::move(actions), m_services,
-                              m_list->viewport());
+    auto* row =
+        new UserMessageRow(message, isLast, m_chat.isStreaming(), *m_editing, m_services, m_list->viewport());
+    connect(row, &UserMessageRow::editCommitted, this,
+            [chat, id](const QString& text) { chat->startEditMessage(id, text); });
+    connect(row, &UserMessageRow::branchRequested, this,
+            [chat, id](int branch) { chat->selectBranch(id, branch); });
+    return row;
 }
 
 QWidget* ChatView::buildRow(int index) {

@@ -20,7 +20,7 @@ namespace {
 const QColor kOrange(255, 149, 0);
 } // namespace
 
-ErrorBanner::ErrorBanner(std::function<void()> onRetry, std::function<void()> onDismiss, QWidget* parent)
+ErrorBanner::ErrorBanner(QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("errorBanner"));
     auto* outer = new QHBoxLayout(this);
@@ -67,16 +67,8 @@ ErrorBanner::ErrorBanner(std::function<void()> onRetry, std::function<void()> on
     m_dismiss->setAccessibleName(tr("Dismiss"));
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
 
-    connect(m_retry, &QAbstractButton::clicked, this, [onRetry] {
-        if (onRetry) {
-            onRetry();
-        }
-    });
-    connect(m_dismiss, &QAbstractButton::clicked, this, [onDismiss] {
-        if (onDismiss) {
-            onDismiss();
-        }
-    });
+    connect(m_retry, &QAbstractButton::clicked, this, &ErrorBanner::retryRequested);
+    connect(m_dismiss, &QAbstractButton::clicked, this, &ErrorBanner::dismissRequested);
 }
 
 void ErrorBanner::setMessage(const QString& message) {

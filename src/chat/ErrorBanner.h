@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 
 namespace quelm {
@@ -18,7 +16,7 @@ class ErrorBanner : public QWidget {
 public:
     static constexpr int kMaxMessageLines = 3;
 
-    ErrorBanner(std::function<void()> onRetry, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    explicit ErrorBanner(QWidget* parent = nullptr);
 
     QString message() const { return m_message; }
     void setMessage(const QString& message);
@@ -31,6 +29,10 @@ public:
 
     // The first lines of text that fit a width, the last one ending in "…" when cut.
     static QString elideToLines(const QString& text, const QFont& font, int width, int maxLines);
+
+signals:
+    void retryRequested();
+    void dismissRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -76,6 +76,8 @@ public:
     // Hands the rows the data changes still waiting for the frame's end now.
     void flushChanges();
     bool hasPendingChanges() const { return !m_feed->isEmpty(); }
+    // The monotonic clock in ms that the once-a-frame limit counts on (the system's by default).
+    void setFrameClock(std::function<qint64()> nowMs) { m_feed->setClock(std::move(nowMs)); }
     void setHeightEstimator(HeightEstimator estimator) { m_rows.setEstimator(std::move(estimator)); }
     // Rows for which this holds are kept when they leave the viewport (an open edit box).
     void setKeepAlive(std::function<bool(QWidget*)> keepAlive) { m_keptAlive.setTest(std::move(keepAlive)); }

@@ -57,14 +57,11 @@ int transcriptCap() {
 } // namespace
 
 QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, ChatServices services,
-                           std::function<void()> onDismiss, std::function<void()> onOpenInMainWindow,
                            QWidget* parent)
     : QWidget(parent)
     , m_chat(chat)
     , m_session(session)
-    , m_services(services)
-    , m_onDismiss(std::move(onDismiss))
-    , m_onOpenInMainWindow(std::move(onOpenInMainWindow)) {
+    , m_services(services) {
     setObjectName(QStringLiteral("quickAskView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -147,12 +144,8 @@ QuickAskView::QuickAskView(ChatSession& chat, const SessionStatus& session, Chat
         m_field->clear();
     });
     connect(m_open, &QAbstractButton::clicked, this, [this] {
-        if (m_onOpenInMainWindow) {
-            m_onOpenInMainWindow();
-        }
-        if (m_onDismiss) {
-            m_onDismiss();
-        }
+        emit openInMainWindowRequested();
+        emit dismissRequested();
     });
     connect(m_stop, &QAbstractButton::clicked, this, [this] {
         m_chat.stopAnswer();
@@ -279,9 +272,7 @@ bool QuickAskView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
-            if (m_onDismiss) {
-                m_onDismiss();
-            }
+            emit dismissRequested();
             return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

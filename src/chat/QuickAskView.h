@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 
 namespace quelm {
@@ -26,7 +24,6 @@ class QuickAskView : public QWidget {
 public:
     // chat: the open conversation; session: whether the user is signed in. Both outlive the view.
     QuickAskView(ChatSession& chat, const SessionStatus& session, ChatServices services,
-                 std::function<void()> onDismiss, std::function<void()> onOpenInMainWindow,
                  QWidget* parent = nullptr);
 
     QString draft() const;
@@ -44,6 +41,12 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // Escape, or the conversation moves on to the main window: the panel is to go.
+    void dismissRequested();
+    // The Open button: the conversation is to be shown in the main window (then dismissed).
+    void openInMainWindowRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -58,8 +61,6 @@ private:
     ChatSession& m_chat;
     const SessionStatus& m_session;
     ChatServices m_services;
-    std::function<void()> m_onDismiss;
-    std::function<void()> m_onOpenInMainWindow;
     MessageList* m_transcript;
     QWidget* m_divider;
     AutoGrowTextEdit* m_field;

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace quelm {
@@ -10,13 +11,24 @@ namespace quelm {
 namespace {
 // Data changes of rows reach their widgets at most this often.
 constexpr int kChangeFrameMs = 16;
+
+qint64 monotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 } // namespace
 
-RowModelFeed::RowModelFeed(Handlers handlers, QObject* parent)
+RowModelFeed::RowModelFeed(Handlers handlers, QObject* parent, std::function<qint64()> nowMs)
     : QObject(parent)
     , m_handlers(std::move(handlers)) {
+    setClock(std::move(nowMs));
     m_frame.setSingleShot(true);
     connect(&m_frame, &QTimer::timeout, this, &RowModelFeed::flush);
+}
+
+void RowModelFeed::setClock(std::function<qint64()> nowMs) {
+    m_nowMs = nowMs ? std::move(nowMs) : monotonicMs;
+    m_lastApplied.reset();
 }
 
 void RowModelFeed::setModel(const QAbstractItemModel* model) {
@@ -64,7 +76,7 @@ void RowModelFeed::schedule() {
         return;
     }
     // A single change shows at once; a burst of them (an answer streaming in) once a frame.
-    const qint64 since = m_lastApplied.isValid() ? m_lastApplied.elapsed() : kChangeFrameMs;
+    const qint64 since = m_lastApplied ? m_nowMs() - *m_lastApplied : kChangeFrameMs;
     if (since >= kChangeFrameMs) {
         flush();
     } else {
@@ -77,14 +89,14 @@ void RowModelFeed::flush() {
     if (m_pending.empty()) {
         return;
     }
-    m_lastApplied.start();
+    m_lastApplied = m_nowMs();
     const std::vector<int> changed = std::exchange(m_pending, {});
     m_handlers.apply(changed);
     // A frame counts from the end of the last hand-over too: counted from its start alone, one
     // that took longer than a frame let the next change of the same burst go at once, and an
     // answer streaming in faster than it is shown had its row updated again and again in one
     // turn of the event loop.
-    m_lastApplied.start();
+    m_lastApplied = m_nowMs();
 }
 
 } // namespace quelm

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractItemModel;
@@ -29,7 +29,10 @@ public:
         std::function<void(const std::vector<int>& rows)> apply;
     };
 
-    RowModelFeed(Handlers handlers, QObject* parent);
+    // nowMs: a monotonic clock in ms that frames are counted on (by default the system's: a test
+    // may tell how long an update took).
+    RowModelFeed(Handlers handlers, QObject* parent, std::function<qint64()> nowMs = {});
+    void setClock(std::function<qint64()> nowMs);
 
     void setModel(const QAbstractItemModel* model);
 
@@ -47,7 +50,9 @@ private:
     // Rows whose data changed since they were last handed on, in the order of the changes.
     std::vector<int> m_pending;
     QTimer m_frame;
-    QElapsedTimer m_lastApplied;
+    std::function<qint64()> m_nowMs;
+    // When the last hand-over ended, on m_nowMs; none yet.
+    std::optional<qint64> m_lastApplied;
 };
 
 } // namespace quelm

@@ -32,11 +32,10 @@ bool isEditCommitKey(const QKeyEvent* key) {
 
 } // namespace
 
-UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-                               Actions actions, const ChatServices& services, QWidget* parent)
+UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
+                               EditSession& editing, const ChatServices& services, QWidget* parent)
     : MessageRow(message, isLast, isStreaming, parent)
     , m_editing(editing)
-    , m_actions(std::move(actions))
     , m_services(services) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -140,9 +139,10 @@ void UserMessageRow::refresh() {
     const int total = message().branchCount();
     if (total >= 2) {
         if (!m_navigator) {
-            m_navigator = new BranchNavigator(
-                message().activeBranchIndex, total, isStreaming(), [this] { showPreviousBranch(); },
-                [this] { showNextBranch(); }, m_metaLine);
+            m_navigator = new BranchNavigator(message().activeBranchIndex, total, isStreaming(), m_metaLine);
+            connect(m_navigator, &BranchNavigator::previousRequested, this,
+                    &UserMessageRow::showPreviousBranch);
+            connect(m_navigator, &BranchNavigator::nextRequested, this, &UserMessageRow::showNextBranch);
             m_metaLayout->insertWidget(1, m_navigator);
         }
         m_navigator->setState(message().activeBranchIndex, total, isStreaming());
@@ -201,21 +201,15 @@ void UserMessageRow::commitEdit() {
     }
     const QString text = m_editBuffer;
     m_editing.setEditingID(std::nullopt);
-    if (m_actions.onEdit) {
-        m_actions.onEdit(text);
-    }
+    emit editCommitted(text);
 }
 
 void UserMessageRow::showPreviousBranch() {
-    if (m_actions.onSwitchBranch) {
-        m_actions.onSwitchBranch(message().activeBranchIndex - 1);
-    }
+    emit branchRequested(message().activeBranchIndex - 1);
 }
 
 void UserMessageRow::showNextBranch() {
-    if (m_actions.onSwitchBranch) {
-        m_actions.onSwitchBranch(message().activeBranchIndex + 1);
-    }
+    emit branchRequested(message().activeBranchIndex + 1);
 }
 
 void UserMessageRow::setHovering(bool hovering) {

@@ -23,13 +23,8 @@ class UserBubbleHoverEdit;
 class UserMessageRow : public MessageRow {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(QString)> onEdit;
-        std::function<void(int)> onSwitchBranch;
-    };
-
     UserMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
-                   Actions actions, const ChatServices& services, QWidget* parent = nullptr);
+                   const ChatServices& services, QWidget* parent = nullptr);
 
     bool isEditing() const override;
     QString editBuffer() const { return m_editBuffer; }
@@ -50,6 +45,12 @@ public:
     TextButton* editSendButton() const { return m_editSend; }
     TextButton* editCancelButton() const { return m_editCancel; }
 
+signals:
+    // The edited question, as typed, is to be sent in place of the shown one.
+    void editCommitted(const QString& text);
+    // The version at index is to be shown.
+    void branchRequested(int index);
+
 protected:
     void refresh() override;
     void enterEvent(QEnterEvent* event) override;
@@ -63,7 +64,6 @@ private:
     void setHovering(bool hovering);
 
     EditSession& m_editing;
-    Actions m_actions;
     ChatServices m_services;
 
     QString m_editBuffer;

@@ -2,6 +2,7 @@
 
 #include <QPromise>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -11,9 +12,15 @@ namespace quelm {
 
 namespace {
 
-// Lowers the calling thread's priority to `nice` (Linux gives each thread its own nice value).
-// A thread can lower its own priority but not raise it again, which is why the background jobs
-// keep a thread of their own.
+// Linux gives each thread its own nice value.
+int thisThreadsNice() {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    return errno == 0 ? nice : 0;
+}
+
+// Lowers the calling thread's priority to `nice`. A thread can lower its own priority but not
+// raise it again, which is why the background jobs keep a thread of their own.
 void lowerThisThreadTo(int nice) {
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     errno = 0;
@@ -26,7 +33,10 @@ void lowerThisThreadTo(int nice) {
 } // namespace
 
 CacheQueue::CacheQueue(std::function<void()> beforeEachJob)
-    : m_beforeEachJob(std::move(beforeEachJob)) {
+    : m_beforeEachJob(std::move(beforeEachJob))
+    // Below the program's own level, whatever that is: a program started under `nice` already
+    // runs at 10 or more, where an absolute 10 would leave the writes level with the window.
+    , m_backgroundNice(std::min(kMaxNice, thisThreadsNice() + kBackgroundNice)) {
     m_pool.setMaxThreadCount(1);
     m_background.setMaxThreadCount(1);
     m_pool.setExpiryTimeout(-1);
@@ -68,7 +78,7 @@ void CacheQueue::startNextLocked() {
     QThreadPool& pool = job.urgent ? m_pool : m_background;
     pool.start([this, urgent = job.urgent, run = std::move(job.run)] {
         if (!urgent) {
-            lowerThisThreadTo(kBackgroundNice);
+            lowerThisThreadTo(m_backgroundNice);
         }
         if (m_beforeEachJob) {
             m_beforeEachJob();

@@ -23,13 +23,15 @@ namespace quelm {
 // for: a later save is never overwritten by an earlier one, and a clear is never undone by a
 // save that was still waiting.
 //
-// Saves and clears run on a thread of lower priority (kBackgroundNice): on a machine with few
-// cores, encoding a long transcript that was just opened competed with the window building and
-// painting it. Loads, which a start waits for, run at the program's own priority. Its methods
-// are called from the program's own threads (the GUI thread's), never from one it lowered.
+// Saves and clears run on a thread of lower priority (kBackgroundNice below the program's own,
+// at most kMaxNice): on a machine with few cores, encoding a long transcript that was just
+// opened competed with the window building and painting it. Loads, which a start waits for, run
+// at the program's own priority. Its methods, the constructor's too, are called from the
+// program's own threads (the GUI thread's), never from one it lowered.
 class CacheQueue {
 public:
     static constexpr int kBackgroundNice = 10;
+    static constexpr int kMaxNice = 19;
 
     // beforeEachJob runs on the worker before every job (tests hold the queue with it).
     explicit CacheQueue(std::function<void()> beforeEachJob = {});
@@ -53,6 +55,8 @@ private:
     void startNextLocked();
 
     std::function<void()> m_beforeEachJob;
+    // The writes' nice value, from the program's own when the queue was made.
+    const int m_backgroundNice;
     // Of the writes (saves and clears) asked for, the number of the latest: a save that is
     // no longer the latest is skipped, since what follows it replaces the file anyway.
     std::shared_ptr<std::atomic<quint64>> m_latestWrite = std::make_shared<std::atomic<quint64>>(0);

@@ -72,8 +72,11 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     connect(m_commands->toggleQuickAsk(), &QAction::triggered, m_quickAsk, &QuickAskController::toggle);
     // The commands' keys work from every window, also while the main window is closed.
     const auto giveCommands = [commands = m_commands](QWidget* window) { commands->attachTo(window); };
-    m_searchPalette->setPanelMade(giveCommands);
-    m_quickAsk->setPanelMade(giveCommands);
+    connect(m_searchPalette, &SearchPaletteController::panelMade, this, giveCommands);
+    connect(m_searchPalette, &SearchPaletteController::openInMainWindowRequested, this,
+            [this] { showMainWindow(); });
+    connect(m_quickAsk, &QuickAskController::panelMade, this, giveCommands);
+    connect(m_quickAsk, &QuickAskController::openInMainWindowRequested, this, [this] { showMainWindow(); });
     // The updater is made after the first screen (its bus connection costs start-up time), but a
     // check can be asked for from launch: choosing the item makes the updater at once, and the
     // check runs as soon as the update service is known to be there.
@@ -205,9 +208,7 @@ bool QuelmApp::eventFilter(QObject* watched, QEvent* event) {
 
 void QuelmApp::wireUp() {
     m_searchPalette->setState(m_state.get());
-    m_searchPalette->setOpenHandler([this] { showMainWindow(); });
     m_quickAsk->setState(m_state.get());
-    m_quickAsk->setOpenHandler([this] { showMainWindow(); });
 }
 
 void QuelmApp::createTray() {

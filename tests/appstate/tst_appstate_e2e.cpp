@@ -47,7 +47,8 @@ private slots:
         auto restarted = session.makeState();
         runTask(restarted->session()->bootstrap(CancelToken()));
         QCOMPARE(restarted->session()->authStatus().kind, AuthStatus::Kind::LoggedIn);
-        QCOMPARE(restarted->conversationID(), conversationID);
+        // The copy on disk is shown when it has been read, which the sign-in does not wait for.
+        QTRY_COMPARE(restarted->conversationID(), conversationID);
         QCOMPARE(transcript(*restarted), before);
         QVERIFY(browser.openedUrls().size() == 1); // no second browser sign-in
 

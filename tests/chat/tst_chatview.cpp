@@ -347,7 +347,7 @@ private slots:
     void bannerContentIsCentredAndCapped() {
         QFETCH(int, width);
         QFETCH(int, content);
-        ErrorBanner banner({}, {});
+        ErrorBanner banner;
         banner.setMessage(QStringLiteral("Request failed"));
         banner.resize(width, 80);
         banner.show();

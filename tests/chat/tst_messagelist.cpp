@@ -4,7 +4,6 @@
 #include "ui/Motion.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QScrollBar>
@@ -395,14 +394,15 @@ private slots:
         m_list = std::make_unique<MessageList>();
         m_list->resize(600, 500);
         m_list->setRowFactory([this](int index, QWidget* parent) { return new FakeRow(m_heights[index], parent); });
+        // The frames are counted on a clock of the test's: a busy machine's clock could pass a
+        // frame between two changes by itself.
+        qint64 nowMs = 1000;
+        m_list->setFrameClock([&nowMs] { return nowMs; });
         int updates = 0;
-        m_list->setRowUpdater([&updates](int, QWidget*) {
+        m_list->setRowUpdater([&updates, &nowMs](int, QWidget*) {
             ++updates;
             // Longer than a frame.
-            QElapsedTimer spent;
-            spent.start();
-            while (spent.elapsed() < 40) {
-            }
+            nowMs += 40;
             return true;
         });
         m_list->setModel(&model);

@@ -304,15 +304,14 @@ private slots:
     void rowHandsTheRawText() {
         EditSession editing;
         QString sent;
-        UserMessageRow::Actions actions;
-        actions.onEdit = [&sent](QString text) { sent = text; };
         ToolCall call;
         call.name = QStringLiteral("search");
         const ChatMessage message =
             ChatMessage::make(ChatMessage::Role::User,
                               {MessagePart::makeText(QStringLiteral("Hello ")), MessagePart::makeTool(call),
                                MessagePart::makeText(QStringLiteral("world"))});
-        UserMessageRow row(message, true, false, editing, actions, f->chat->services);
+        UserMessageRow row(message, true, false, editing, f->chat->services);
+        connect(&row, &UserMessageRow::editCommitted, [&sent](const QString& text) { sent = text; });
         row.show();
         row.beginEdit();
         QCOMPARE(row.editField()->toPlainText(), QStringLiteral("Hello world"));
@@ -362,8 +361,9 @@ private slots:
         QFETCH(bool, nextEnabled);
         QFETCH(int, clicked);
         int calls = 0;
-        BranchNavigator nav(
-            current, total, disabled, [&calls] { calls += 1; }, [&calls] { calls += 10; });
+        BranchNavigator nav(current, total, disabled);
+        connect(&nav, &BranchNavigator::previousRequested, [&calls] { calls += 1; });
+        connect(&nav, &BranchNavigator::nextRequested, [&calls] { calls += 10; });
         nav.show();
         QVERIFY(QTest::qWaitForWindowExposed(&nav));
         QCOMPARE(nav.counterText(), counter);

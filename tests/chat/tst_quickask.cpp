@@ -64,11 +64,14 @@ struct Fixture {
         bootstrapSignedIn(session, *state);
         screens.setQuickAsk([this](AppState& s, std::function<void()> onDismiss, std::function<void()> onOpen,
                                    QWidget* parent) {
-            return new QuickAskView(s, *s.session(), chat.services, std::move(onDismiss), std::move(onOpen),
-                                    parent);
+            auto* view = new QuickAskView(s, *s.session(), chat.services, parent);
+            QObject::connect(view, &QuickAskView::dismissRequested, view, std::move(onDismiss));
+            QObject::connect(view, &QuickAskView::openInMainWindowRequested, view, std::move(onOpen));
+            return view;
         });
         controller.setState(state.get());
-        controller.setOpenHandler([this] { opened = true; });
+        QObject::connect(&controller, &QuickAskController::openInMainWindowRequested,
+                         [this] { opened = true; });
     }
     QuickAskView* view() const { return qobject_cast<QuickAskView*>(controller.panel()->content()); }
     // Where the panel belongs for a height: bottom centre, 80 above the screen's bottom.

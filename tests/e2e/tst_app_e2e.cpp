@@ -88,7 +88,7 @@ private slots:
         QVERIFY(m_session.screenshot("quick-ask.png"));
         // The question went into the conversation open in the main window.
         const auto chats = m_session.service().requests("POST", "/v1/chat");
-        QVERIFY(!chats.empty());
+        QVERIFY2(!chats.empty(), qPrintable(m_session.log()));
         QVERIFY(QString::fromStdString(chats.back().body).contains("c0d1e2f3-0002-4a5b-9c6d-7e8f90a1b2c3"));
         QVERIFY(QString::fromStdString(chats.back().body).contains("Will it rain on Sunday?"));
     }

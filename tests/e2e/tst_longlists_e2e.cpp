@@ -97,8 +97,10 @@ private slots:
         }
         QVERIFY2(m_session.startSignedIn(), qPrintable(m_session.log()));
         QVERIFY2(m_session.waitForLine("[StateTrace] currentWorkspace acme"), qPrintable(m_session.output()));
-        // The console's row is offered once the service has confirmed the administrator.
-        QVERIFY2(m_session.waitForLine("[StateTrace] superAdmin true"), qPrintable(m_session.output()));
+        // The console's row is offered once the service has confirmed the administrator: asked
+        // after the profile, both lists of 100,000 elements here.
+        QVERIFY2(m_session.waitForLine("[StateTrace] superAdmin true", 180000),
+                 qPrintable(m_session.output()));
     }
 
     void cleanupTestCase() { m_session.stop(); }

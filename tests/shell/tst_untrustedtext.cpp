@@ -142,7 +142,7 @@ class TestUntrustedText : public QObject {
         }
         case Place::ErrorBannerText:
         case Place::ErrorBannerToolTip: {
-            auto* banner = keep(std::make_unique<ErrorBanner>(nullptr, nullptr));
+            auto* banner = keep(std::make_unique<ErrorBanner>());
             banner->resize(500, 120);
             banner->setMessage(text);
             banner->show();

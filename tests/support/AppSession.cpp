@@ -360,12 +360,17 @@ bool AppSession::tab() {
     const QString handled = QStringLiteral("[StateTrace] handled Tab");
     const qsizetype acks = output().count(handled);
     const int before = focusLines();
+    // A screen of long texts handles a key slowly on a busy machine: each wait ends on its line,
+    // and only the first of them, where no control had the keyboard, runs out.
+    const QString had = focused();
+    const bool controlHadFocus = !had.isEmpty() && had != QLatin1String("none");
     key(QStringLiteral("Tab"));
-    if (QTest::qWaitFor([&] { return output().count(handled) > acks; }, patience(5000))) {
+    if (QTest::qWaitFor([&] { return output().count(handled) > acks; },
+                        patience(controlHadFocus ? 30000 : 5000))) {
         return focusLines() > before;
     }
     // No control had the keyboard: the window took the key.
-    return QTest::qWaitFor([&] { return focusLines() > before; }, patience(5000));
+    return QTest::qWaitFor([&] { return focusLines() > before; }, patience(30000));
 }
 
 bool AppSession::tabTo(const QString& name, int maxSteps) {

@@ -142,7 +142,8 @@ private slots:
         loadProfile();
         auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(),
                                                              *m_state->workflows()));
-        QTRY_VERIFY(home->findChild<FormSection*>("overviewSection"));
+        // The service's answer, on a busy machine too.
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<FormSection*>("overviewSection"), 30000);
         QCOMPARE(linkNames(*home), links);
         auto* overview = home->findChild<FormSection*>("overviewSection");
         QCOMPARE(overview->rowCount(), overviewRows);

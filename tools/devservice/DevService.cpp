@@ -117,6 +117,11 @@ void DevService::installCore() {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     m_server->set_keep_alive_timeout(2);
+    // One request per connection, closed by the answer's "Connection: close". A kept connection
+    // is closed by the service once idle, and a request the client sends on it at that moment
+    // (not yet aware of the close on a busy machine) is lost: a chat request, never sent twice,
+    // fails as a connection lost.
+    m_server->set_keep_alive_max_count(1);
     // Idle keep-alive connections and answers held at a gate each keep a worker; the default
     // pool of 8 would make other requests wait for them.
     m_server->new_task_queue = [] { return new httplib::ThreadPool(32); };

@@ -43,8 +43,8 @@ void QuickAskController::makePanel() {
             }
         },
         [self] {
-            if (self && self->m_openHandler) {
-                self->m_openHandler();
+            if (self) {
+                emit self->openInMainWindowRequested();
             }
         },
         nullptr);
@@ -58,9 +58,7 @@ void QuickAskController::makePanel() {
     m_panel->resize(qMax(int(storedWidth()), kMinWidth), qMax(content->sizeHint().height(), kMinHeight));
     connect(m_panel, &SpotlightPanel::deactivated, this, &QuickAskController::hide);
     connect(m_panel, &SpotlightPanel::escapePressed, this, &QuickAskController::hide);
-    if (m_panelMade) {
-        m_panelMade(m_panel);
-    }
+    emit panelMade(m_panel);
     // The content asks for a new layout whenever its preferred height may have changed.
     content->installEventFilter(this);
     m_panel->installEventFilter(this);

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 namespace quelm {
 
 class AppState;
@@ -32,10 +30,6 @@ public:
 
     // Handed over each time the main window's root is shown; until then show() does nothing.
     void setState(AppState* state) { m_state = state; }
-    // Moves on to the main window (the quick-ask view's Open button).
-    void setOpenHandler(std::function<void()> handler) { m_openHandler = std::move(handler); }
-    // Called with the panel when it has been made (the application gives it its commands).
-    void setPanelMade(std::function<void(QWidget*)> handler) { m_panelMade = std::move(handler); }
 
     void show();
     void hide();
@@ -51,6 +45,12 @@ public:
     // bottom centre of the screen under the mouse. Only a visible panel is fitted.
     void fitToContent();
 
+signals:
+    // The panel has been made (the application gives it its commands).
+    void panelMade(QWidget* panel);
+    // The conversation moves on to the main window (the quick-ask view's Open button).
+    void openInMainWindowRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,8 +61,6 @@ private:
     const ScreenRegistry& m_screens;
     QPointer<AppState> m_state;
     QPointer<SpotlightPanel> m_panel;
-    std::function<void(QWidget*)> m_panelMade;
-    std::function<void()> m_openHandler;
     bool m_fitting = false;
     bool m_fitQueued = false;
 };

@@ -15,16 +15,10 @@ SearchPaletteController::~SearchPaletteController() {
 
 void SearchPaletteController::makePanel() {
     // The view's Escape, a click on a row and Return close this palette, nothing else.
-    m_view = new SearchPaletteView(*m_state, [self = QPointer<SearchPaletteController>(this)] {
-        if (self) {
-            self->hide();
-        }
-    });
-    connect(m_view, &SearchPaletteView::conversationOpened, this, [this] {
-        if (m_openHandler) {
-            m_openHandler();
-        }
-    });
+    m_view = new SearchPaletteView(*m_state);
+    connect(m_view, &SearchPaletteView::dismissRequested, this, &SearchPaletteController::hide);
+    connect(m_view, &SearchPaletteView::conversationOpened, this,
+            &SearchPaletteController::openInMainWindowRequested);
     m_panel = new SpotlightPanel(m_view);
     m_panel->setObjectName(QStringLiteral("searchPalettePanel"));
     m_panel->setWindowTitle(tr("Search conversations"));
@@ -32,9 +26,7 @@ void SearchPaletteController::makePanel() {
     m_panel->resize(kWidth, kHeight);
     connect(m_panel, &SpotlightPanel::deactivated, this, &SearchPaletteController::hide);
     connect(m_panel, &SpotlightPanel::escapePressed, this, &SearchPaletteController::hide);
-    if (m_panelMade) {
-        m_panelMade(m_panel);
-    }
+    emit panelMade(m_panel);
 }
 
 void SearchPaletteController::show() {

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 namespace quelm {
 
 class AppState;
@@ -32,11 +30,6 @@ public:
     // The main window's root hands the state over each time it is shown; until then show()
     // does nothing.
     void setState(AppState* state) { m_state = state; }
-    // Called with the panel when it has been made (the application gives it its commands).
-    void setPanelMade(std::function<void(QWidget*)> handler) { m_panelMade = std::move(handler); }
-    // Brings up the main window, where a chosen conversation shows: the palette may have been
-    // called up while the main window was closed.
-    void setOpenHandler(std::function<void()> handler) { m_openHandler = std::move(handler); }
 
     void show();
     void hide();
@@ -44,14 +37,19 @@ public:
     SpotlightPanel* panel() const { return m_panel; }
     SearchPaletteView* view() const { return m_view; }
 
+signals:
+    // The panel has been made (the application gives it its commands).
+    void panelMade(QWidget* panel);
+    // A conversation was chosen: the main window is to come up, where it shows (the palette may
+    // have been called up while the main window was closed).
+    void openInMainWindowRequested();
+
 private:
     void makePanel();
     void position();
 
     QPointer<AppState> m_state;
     QPointer<SpotlightPanel> m_panel;
-    std::function<void(QWidget*)> m_panelMade;
-    std::function<void()> m_openHandler;
     SearchPaletteView* m_view = nullptr;
 };
 

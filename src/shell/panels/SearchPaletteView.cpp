@@ -107,11 +107,9 @@ QVariant SearchPaletteModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-SearchPaletteView::SearchPaletteView(ConversationOpener& conversations, std::function<void()> onDismiss,
-                                     QWidget* parent)
+SearchPaletteView::SearchPaletteView(ConversationOpener& conversations, QWidget* parent)
     : QWidget(parent)
-    , m_conversations(conversations)
-    , m_onDismiss(std::move(onDismiss)) {
+    , m_conversations(conversations) {
     setObjectName(QStringLiteral("searchPalette"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -232,9 +230,7 @@ void SearchPaletteView::openSelected() {
         return;
     }
     const QString id = m_model->results().at(m_selectedIndex).id;
-    if (m_onDismiss) {
-        m_onDismiss();
-    }
+    emit dismissRequested();
     // After the palette has let the keyboard go: the main window's composer may take it back.
     m_conversations.openConversationInChat(id);
     emit conversationOpened();
@@ -251,9 +247,7 @@ bool SearchPaletteView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_query && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Escape:
-            if (m_onDismiss) {
-                m_onDismiss();
-            }
+            emit dismissRequested();
             return true;
         case Qt::Key_Up:
             moveSelectionUp();

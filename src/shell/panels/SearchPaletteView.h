@@ -5,8 +5,6 @@
 #include <QAbstractListModel>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -41,8 +39,7 @@ private:
 class SearchPaletteView : public QWidget {
     Q_OBJECT
 public:
-    SearchPaletteView(ConversationOpener& conversations, std::function<void()> onDismiss,
-                      QWidget* parent = nullptr);
+    explicit SearchPaletteView(ConversationOpener& conversations, QWidget* parent = nullptr);
 
     QString query() const;
     void setQuery(const QString& query);
@@ -59,6 +56,8 @@ public:
     QString emptyText() const;
 
 signals:
+    // Escape, or a conversation was chosen: the palette is to go (before the conversation opens).
+    void dismissRequested();
     // A conversation was chosen and is opening in the chat screen.
     void conversationOpened();
 
@@ -70,7 +69,6 @@ private:
     void setSelectedIndex(int index);
 
     ConversationOpener& m_conversations;
-    std::function<void()> m_onDismiss;
     QLineEdit* m_query;
     QStackedWidget* m_stack;
     QLabel* m_empty;
