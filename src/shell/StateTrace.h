@@ -30,6 +30,7 @@ class ContentView;
 // they are up, tooltips what they show. An answer's video area says its drawn size and whether
 // the player or the placeholder fills it. A question's version switcher says where it is drawn
 // and what part of the screen its list shows; the quick-ask panel's questions, the text each shows.
+// The sidebar's section rows, in order, whenever they change; the command key of each section.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ private:
     void reportRowCount(QAbstractItemView* view);
     void reportNote(QWidget* widget);
     void reportVideoArea(QWidget* widget);
+    void reportSections(QWidget* widget);
 
     AppState& m_state;
     QString m_workspace;
@@ -63,6 +65,7 @@ private:
     QHash<QString, int> m_rowCounts;
     QPointer<QWidget> m_lastNote;
     QString m_videoArea;
+    QString m_sections;
     QString m_versionsArea;
     // Watched windows by name; the painted state each last reported.
     QHash<QString, QPointer<ContentView>> m_views;
