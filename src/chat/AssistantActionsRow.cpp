@@ -129,9 +129,10 @@ void AssistantActionsRow::updateButtons() {
     m_down->setSymbolColor(down ? Style::accentColor() : Style::secondary());
     const bool extra = m_isLast && !m_isStreaming;
     if (!extra) {
-        // Pressed from the keyboard, either starts an answer and both go: the keyboard stays on
-        // this strip rather than falling to whatever control of the window comes next.
-        FocusHandOff::handOff({m_regenerate, m_continue}, this);
+        // Pressed from the keyboard, either starts an answer and both go: the keyboard goes where
+        // the transcript sends it (the composer), not to the strip's vote beside them, which the
+        // next Space would record, nor to whatever control of the window comes next.
+        FocusHandOff::handOffToFallback({m_regenerate, m_continue}, this);
     }
     m_regenerate->setVisible(extra);
     m_continue->setVisible(extra);

@@ -56,6 +56,7 @@ MenuCommands::MenuCommands(AppState& state, const ScreenRegistry& screens, Persi
         QAction* action =
             make(SectionDetail::title(section), QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
         action->setObjectName(QStringLiteral("section%1Action").arg(SectionDetail::title(section)));
+        action->setData(AppState::rawValue(section));
         connect(action, &QAction::triggered, this, [s, section] { s->setSelectedSection(section); });
         m_sections.append(action);
     }

@@ -64,6 +64,11 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     }
     if (StateTrace::enabled()) {
         m_trace = new StateTrace(*m_state, this);
+        for (const QAction* action : m_commands->sectionActions()) {
+            m_trace->line(QStringLiteral("sectionCommand %1 %2")
+                              .arg(action->shortcut().toString(QKeySequence::PortableText).toLower(),
+                                   action->data().toString()));
+        }
     }
     connect(m_commands->settings(), &QAction::triggered, this, &QuelmApp::showSettings);
     connect(m_commands->openMainWindow(), &QAction::triggered, this, &QuelmApp::showMainWindow);

@@ -5,6 +5,7 @@
 #include "appstate/AppState.h"
 #include "shell/ContentView.h"
 #include "shell/sidebar/HistoryListView.h"
+#include "shell/sidebar/SidebarSectionRow.h"
 #include "stores/workspace/ProfileStore.h"
 
 #include <QAbstractItemView>
@@ -178,6 +179,7 @@ bool StateTrace::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         reportNote(static_cast<QWidget*>(watched));
         reportPopup(static_cast<QWidget*>(watched));
+        reportSections(static_cast<QWidget*>(watched));
     }
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         // The focused control may leave the view without losing the keyboard (a list scrolled
@@ -517,6 +519,28 @@ void StateTrace::reportBuilding(const QString& window) {
         m_building.insert(window, building);
         line(window + QStringLiteral(" building ") + QString::number(building));
     }
+}
+
+void StateTrace::reportSections(QWidget* widget) {
+    auto* row = qobject_cast<SidebarSectionRow*>(widget);
+    if (!row || !row->parentWidget()) {
+        return;
+    }
+    // On the next turn, once the sidebar has made all its rows again.
+    QTimer::singleShot(0, this, [this, footer = QPointer<QWidget>(row->parentWidget())] {
+        if (!footer) {
+            return;
+        }
+        QStringList names;
+        for (const SidebarSectionRow* r : footer->findChildren<SidebarSectionRow*>(Qt::FindDirectChildrenOnly)) {
+            names.append(AppState::rawValue(r->section()));
+        }
+        const QString sections = names.join(QLatin1Char(' '));
+        if (sections != m_sections) {
+            m_sections = sections;
+            line(QStringLiteral("sections ") + sections);
+        }
+    });
 }
 
 void StateTrace::line(const QString& text) {

@@ -30,7 +30,8 @@ class ContentView;
 // they are up, tooltips what they show. An answer's video area says its drawn size and whether
 // the player or the placeholder fills it. A question's version switcher says where it is drawn
 // and what part of the screen its list shows; the quick-ask panel's questions, the text each shows;
-// the chat's error banner, whether it offers Retry.
+// the chat's error banner, whether it offers Retry. The sidebar's section rows, in order, whenever
+// they change; the command key of each section.
 class StateTrace : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ private:
     void reportNote(QWidget* widget);
     void reportVideoArea(QWidget* widget);
     void reportBanner(QWidget* widget);
+    void reportSections(QWidget* widget);
 
     AppState& m_state;
     QString m_workspace;
@@ -71,6 +73,7 @@ private:
     QHash<QString, int> m_rowCounts;
     QPointer<QWidget> m_lastNote;
     QString m_videoArea;
+    QString m_sections;
     QString m_versionsArea;
     QString m_banner;
     QString m_focusInView;

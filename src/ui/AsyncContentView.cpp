@@ -100,12 +100,17 @@ void AsyncContentView::rebuild() {
     }
     m_current = next;
     layout()->addWidget(next);
-    // The panel's first control takes the keyboard from here (a list, a form's first button);
-    // without one the view keeps it, and Tab goes on into the panel.
-    if (hadFocus) {
+    // The view keeps the keyboard while the spinner shows. Another panel takes it from here
+    // when it takes it itself (a list); never one of its controls, whose first may switch, sign
+    // out or delete (after a workspace switch the profile's next "Switch" would take it). It
+    // goes back to where the screen is entered, the fallback around the view (a section's row),
+    // else the view keeps it; Tab goes on into the panel either way.
+    if (hadFocus && m_shown != Shown::Loading) {
         next->show();
-        if (QWidget* first = FocusHandOff::firstControl(next)) {
-            first->setFocus(Qt::OtherFocusReason);
+        if (next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget* entrance = FocusHandOff::fallback(this)) {
+            entrance->setFocus(Qt::OtherFocusReason);
         }
     }
 }

@@ -50,6 +50,10 @@ void FocusHandOff::setFallback(QWidget* area, QWidget* fallback) {
     area->setProperty(kFallback, QVariant::fromValue(QPointer<QWidget>(fallback)));
 }
 
+QWidget* FocusHandOff::fallback(const QWidget* area) {
+    return area ? fallbackAround(area, {}) : nullptr;
+}
+
 QWidget* FocusHandOff::firstControl(QWidget* area) {
     if (!area) {
         return nullptr;
@@ -90,7 +94,9 @@ QWidget* FocusHandOff::neighbour(const QWidget* from, const QList<QWidget*>& goi
     return nullptr;
 }
 
-bool FocusHandOff::handOff(const QList<QWidget*>& going, QWidget* area) {
+namespace {
+
+bool handOffTo(const QList<QWidget*>& going, QWidget* area, bool toNeighbour) {
     if (!area) {
         return false;
     }
@@ -98,7 +104,7 @@ bool FocusHandOff::handOff(const QList<QWidget*>& going, QWidget* area) {
     if (!focused || !isInside(focused, going)) {
         return false;
     }
-    QWidget* to = neighbour(focused, going, area);
+    QWidget* to = toNeighbour ? FocusHandOff::neighbour(focused, going, area) : nullptr;
     if (!to) {
         to = fallbackAround(area, going);
     }
@@ -107,6 +113,16 @@ bool FocusHandOff::handOff(const QList<QWidget*>& going, QWidget* area) {
     }
     to->setFocus(Qt::OtherFocusReason);
     return area->window()->focusWidget() != focused;
+}
+
+} // namespace
+
+bool FocusHandOff::handOff(const QList<QWidget*>& going, QWidget* area) {
+    return handOffTo(going, area, true);
+}
+
+bool FocusHandOff::handOffToFallback(const QList<QWidget*>& going, QWidget* area) {
+    return handOffTo(going, area, false);
 }
 
 } // namespace quelm

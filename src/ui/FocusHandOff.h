@@ -18,13 +18,19 @@ public:
     // would act on a key meant for the control that went.
     static void exclude(QWidget* control);
     // Where the keyboard goes from inside `area` when no control of the area is left to take it
-    // (the composer, for the chat's transcript).
+    // (the composer, for the chat's transcript; a section's row in the sidebar, for its screen).
     static void setFallback(QWidget* area, QWidget* fallback);
+    // The fallback of `area` or of the nearest area around it that has one, shown and enabled;
+    // none if there is none.
+    static QWidget* fallback(const QWidget* area);
 
     // Called before the controls `going` hide, turn disabled or go: when the keyboard is on one
     // of them or inside one, it moves to the nearest control of `area` outside them that is
     // shown, enabled and reached with Tab, else to the fallback. True when it moved.
     static bool handOff(const QList<QWidget*>& going, QWidget* area);
+    // As handOff, but straight to the fallback, passing over the area's other controls: for
+    // controls that start something which replaces what the area shows.
+    static bool handOffToFallback(const QList<QWidget*>& going, QWidget* area);
     // The first control of `area` in Tab order that the keyboard may be handed to (shown, enabled,
     // reached with Tab and not excluded): `area` itself when it is one; none if there is none.
     static QWidget* firstControl(QWidget* area);

@@ -1,5 +1,7 @@
 #include "ui/NavigationStack.h"
 
+#include "ui/FocusHandOff.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -63,15 +65,14 @@ void NavigationStack::push(QWidget* screen) {
     m_screens.append(screen);
     m_stack->addWidget(screen);
     updateBar();
-    // The keyboard goes with the new screen, to Back until the screen has a control of its own;
-    // left to Qt it would pass from the hidden screen to the next control of the window.
+    // The keyboard enters the new screen at Back, never at one of the screen's controls (its
+    // first may delete, and the Space that pushed it may be followed by another); Tab goes on
+    // into the screen. Left to Qt it would pass from the hidden screen to the next control of
+    // the window.
     if (hadFocus) {
         m_back->setFocus(Qt::OtherFocusReason);
     }
     m_stack->setCurrentWidget(screen);
-    if (hadFocus) {
-        focusFirstControl(screen);
-    }
 }
 
 void NavigationStack::pop() {
@@ -98,8 +99,8 @@ void NavigationStack::pop() {
         }
         if (opener && opener->isVisibleTo(window()) && opener->isEnabled()) {
             opener->setFocus(Qt::OtherFocusReason);
-        } else if (QWidget* current = m_screens.last()) {
-            focusFirstControl(current);
+        } else {
+            enterAtFallback();
         }
     }
     if (top) {
@@ -131,13 +132,14 @@ void NavigationStack::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void NavigationStack::focusFirstControl(QWidget* screen) {
-    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (screen->isAncestorOf(w) && w->isVisibleTo(window()) && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+void NavigationStack::enterAtFallback() {
+    if (m_screens.size() > 1) {
+        return; // Back keeps it
+    }
+    if (QWidget* entrance = FocusHandOff::fallback(this)) {
+        entrance->setFocus(Qt::OtherFocusReason);
+    } else {
+        setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -12,7 +12,8 @@ namespace quelm {
 
 // A stack of screens with its root at the bottom: a screen pushes the next one onto the
 // stack it lives in, and a back control (or Escape, or Alt+Left) returns to the one below,
-// the keyboard to the control that opened the screen.
+// the keyboard to the control that opened the screen. A pushed screen is entered with the
+// keyboard on Back, which changes nothing; Tab goes on into the screen.
 class NavigationStack : public QWidget {
     Q_OBJECT
 public:
@@ -33,8 +34,10 @@ protected:
 
 private:
     void updateBar();
-    // Gives the keyboard to the screen's first control Tab reaches, if it has one yet.
-    void focusFirstControl(QWidget* screen);
+    // Back on the root screen without the control that opened the screen left: the keyboard
+    // goes to the fallback around the stack (the section's row), else the stack holds it; never
+    // to a control of the screen.
+    void enterAtFallback();
 
     QList<QPointer<QWidget>> m_screens;
     // Per pushed screen, the control that had the keyboard when it was pushed, and its name

@@ -427,12 +427,12 @@ private slots:
     }
 
     // Continue and Regenerate pressed with Space hide while the answer they start streams. The
-    // keyboard stays with the answer: on the strip's vote before them, or in the composer when
-    // the answer itself is replaced; Qt alone would pass it to whatever control comes next.
+    // keyboard goes to the composer for both, never to the strip's vote before them (the next
+    // Space would record it); Qt alone would pass it to whatever control comes next.
     void keyboardStaysWithTheAnswer_data() {
         QTest::addColumn<bool>("regenerate");
         QTest::addColumn<QString>("landing");
-        QTest::newRow("continue") << false << "badResponseButton";
+        QTest::newRow("continue") << false << "composerInput";
         QTest::newRow("regenerate") << true << "composerInput";
     }
 

@@ -196,14 +196,14 @@ private slots:
     }
 
     // Continue and Regenerate pressed with Space hide with the answer's other actions while it
-    // streams. The keyboard stays with the answer: on its strip, or in the composer when the
-    // answer itself is replaced; never on the sidebar's "New chat", where the next Space would
-    // cancel the answer and start over. That next Space acts where the keyboard went.
+    // streams. The keyboard goes to the composer for both: never on the strip's vote, which the
+    // next Space would record, nor on the sidebar's "New chat", where it would cancel the answer
+    // and start over. That next Space acts where the keyboard went.
     void answerActionsHandTheKeyboardOn_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("landing");
-        QTest::newRow("continue: the strip's vote before it") << "continueButton"
-                                                              << "badResponseButton";
+        QTest::newRow("continue: the composer") << "continueButton"
+                                                << "composerInput";
         QTest::newRow("regenerate: the composer") << "regenerateButton"
                                                   << "composerInput";
     }
@@ -474,9 +474,11 @@ private slots:
 
         // The profile last: without a window manager the display's keyboard sometimes leaves the
         // window during a workspace switch (to no window at all), which a desktop would not do.
-        // Tab goes from the section into the screen without stopping on the form, which shows no
-        // focus, and down the workspaces to "Sign out" below them.
+        // The section opens with the keyboard on its row; Tab goes from there into the screen
+        // without stopping on the form, which shows no focus, and down the workspaces to
+        // "Sign out" below them.
         QVERIFY2(openSection(QStringLiteral("profile")), qPrintable(recent()));
+        QVERIFY2(focusOn(QStringLiteral("sectionRow_profile")), qPrintable(recent()));
         const int onForm = lines(QStringLiteral("[StateTrace] focus groupedForm"));
         QVERIFY2(m_session.tabTo(QStringLiteral("switchButton")), qPrintable(recent()));
         QCOMPARE(lines(QStringLiteral("[StateTrace] focus groupedForm")), onForm);
@@ -488,8 +490,9 @@ private slots:
         QVERIFY2(m_session.waitForLatest(QStringLiteral("[StateTrace] currentWorkspace side-project")),
                  qPrintable(recent()));
         QVERIFY(m_session.waitForRequest("GET", "/v1/me/profile"));
-        QVERIFY2(focusKept(), qPrintable(recent()));
-        QVERIFY2(m_session.focused() != QStringLiteral("newChatButton"), qPrintable(recent()));
+        // Back on the section's row: not on the other workspace's "Switch", where one more
+        // Space would switch back, nor on "New chat".
+        QVERIFY2(focusOn(QStringLiteral("sectionRow_profile")), qPrintable(recent()));
     }
 };
 

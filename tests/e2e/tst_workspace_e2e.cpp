@@ -214,7 +214,7 @@ private slots:
         QVERIFY(m_session.screenshot("workspace-delete-confirmation.png"));
         QVERIFY(m_session.service().requests("DELETE", "/v1/workspaces/acme").empty());
 
-        QVERIFY2(m_session.press(QStringLiteral("confirmDelete")), qPrintable(m_session.output()));
+        QVERIFY2(m_session.press(QStringLiteral("confirmDeleteButton")), qPrintable(m_session.output()));
         QVERIFY2(m_session.waitForRequest("DELETE", "/v1/workspaces/acme"), qPrintable(m_session.output()));
         QTRY_VERIFY_WITH_TIMEOUT(acme().isEmpty(), test::patience(20000));
         // The user lands in the workspace left to them, on the profile screen.
@@ -224,6 +224,10 @@ private slots:
         // A desktop's window manager hands the keyboard back to the main window when the dialog
         // closes; the test's display has none.
         QVERIFY(!m_session.activateMainWindow().isEmpty());
+        // On the profile's row in the sidebar, not on "New chat" where the deletion left it.
+        QVERIFY2(QTest::qWaitFor([&] { return m_session.focused() == QStringLiteral("sectionRow_profile"); },
+                                 test::patience(10000)),
+                 qPrintable(m_session.output().right(3000)));
         QVERIFY(m_session.screenshot("workspace-deleted.png"));
     }
 

@@ -129,19 +129,22 @@ private slots:
         }
         (new QVBoxLayout(screen))->addWidget(field);
         stack.push(screen);
-        // The keyboard goes with the screen it opened.
-        QCOMPARE(QApplication::focusWidget(), field);
+        // The keyboard goes with the screen it opened, to its Back, never to one of the screen's
+        // controls; Tab goes on into the screen.
+        auto* back = stack.findChild<QToolButton*>("navigationBack");
+        QVERIFY(back->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(QApplication::focusWidget(), back);
         QCOMPARE(escapes.count, 0);
-        if (how == "escape") {
-            QTest::keyClick(field, Qt::Key_Escape);
-        } else if (how == "alt+left") {
-            QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
-        } else {
-            auto* back = stack.findChild<QToolButton*>("navigationBack");
-            QVERIFY(back->focusPolicy() & Qt::TabFocus);
-            QTest::keyClick(field, Qt::Key_Tab, Qt::ShiftModifier);
-            QCOMPARE(QApplication::focusWidget(), back);
+        if (how == "button") {
             QTest::keyClick(back, Qt::Key_Space);
+        } else {
+            QTest::keyClick(back, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), field);
+            if (how == "escape") {
+                QTest::keyClick(field, Qt::Key_Escape);
+            } else {
+                QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+            }
         }
         QCOMPARE(stack.depth(), 1);
         QCOMPARE(QApplication::focusWidget(), opener);

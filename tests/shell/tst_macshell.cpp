@@ -18,6 +18,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QPointer>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -166,27 +169,54 @@ private slots:
     }
 
     // The keyboard moves with the screen when the section changes under it: into the composer
-    // for the chat, into the new screen (or the sidebar) otherwise; never to "New chat".
+    // for the chat, to the section's row in the sidebar otherwise; never to "New chat", and
+    // never to a control of the new screen, whose first may sign out. A pushed screen takes it
+    // at Back; back on the root screen, with the control that opened the screen gone, the row.
     void keyboardFollowsTheScreen() {
         Session session;
         auto state = session.makeState();
         TestScreens screens;
+        QPointer<QPushButton> signOut;
+        screens.registry.add(AppState::Section::Profile, [&signOut](AppState&, QWidget* parent) {
+            auto* screen = new QWidget(parent);
+            signOut = new QPushButton(QStringLiteral("Sign out"), screen);
+            signOut->setObjectName(QStringLiteral("signOutButton"));
+            (new QVBoxLayout(screen))->addWidget(signOut);
+            return screen;
+        });
         MacShell shell(*state, screens.registry);
         shell.resize(1000, 700);
         shell.show();
         QApplication::setActiveWindow(&shell);
         QVERIFY(QTest::qWaitForWindowActive(&shell));
+        const auto focusName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none");
+        };
         state->requestInputFocus();
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("composerInput"));
+        QCOMPARE(focusName(), QStringLiteral("composerInput"));
         state->setSelectedSection(AppState::Section::Profile);
-        QWidget* focused = QApplication::focusWidget();
-        QVERIFY(focused);
-        QVERIFY(focused->objectName() != QStringLiteral("newChatButton"));
-        QVERIFY(shell.isAncestorOf(focused));
+        QCOMPARE(focusName(), QStringLiteral("sectionRow_profile"));
+        // From the row, back to the chat: the composer.
+        state->setSelectedSection(AppState::Section::Chat);
+        QCOMPARE(focusName(), QStringLiteral("composerInput"));
+
+        state->setSelectedSection(AppState::Section::Profile);
+        QVERIFY(signOut);
+        signOut->setFocus(Qt::TabFocusReason); // Tab reached it
+        auto* stack = qobject_cast<NavigationStack*>(shell.detail());
+        QVERIFY(stack);
+        auto* pushed = new QWidget;
+        auto* remove = new QPushButton(QStringLiteral("Delete"), pushed);
+        (new QVBoxLayout(pushed))->addWidget(remove);
+        stack->push(pushed);
+        QCOMPARE(focusName(), QStringLiteral("navigationBack"));
+        delete signOut.data();
+        stack->pop();
+        QCOMPARE(focusName(), QStringLiteral("sectionRow_profile"));
+
         shell.detail()->setFocus(); // a screen's own control, say
         state->setSelectedSection(AppState::Section::Chat);
-        QVERIFY(QApplication::focusWidget());
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("composerInput"));
+        QCOMPARE(focusName(), QStringLiteral("composerInput"));
         QTRY_VERIFY(!state->profile()->isLoading());
     }
 

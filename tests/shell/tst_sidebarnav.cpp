@@ -274,9 +274,14 @@ private slots:
         QVERIFY(f.model()->rowOfID(id) >= 0); // nothing goes before the answer
         const std::string path = "/v1/conversations/" + id.toStdString();
         const qint64 requests = f.state->focusInputRequest();
-        QTest::mouseClick(
-            box->findChild<QAbstractButton*>(confirm ? "confirmDeleteButton" : "cancelDeleteButton"),
-            Qt::LeftButton);
+        // It opens on Cancel: a Return meant for the window behind it cancels.
+        QTRY_VERIFY(box->focusWidget());
+        QCOMPARE(box->focusWidget()->objectName(), QStringLiteral("cancelDeleteButton"));
+        if (confirm) {
+            QTest::mouseClick(box->findChild<QAbstractButton*>("confirmDeleteButton"), Qt::LeftButton);
+        } else {
+            QTest::keyClick(box->focusWidget(), Qt::Key_Return);
+        }
         QTRY_VERIFY(!f.sidebar->deleteConfirmation());
         if (!confirm) {
             QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "ui/AsyncContentView.h"
+#include "ui/FocusHandOff.h"
 #include "ui/Motion.h"
 #include "ui/UnavailableView.h"
 
@@ -150,26 +151,37 @@ private slots:
     }
 
     // A panel replaced while one of its controls has the keyboard keeps it on the view; the
-    // panel that comes back takes it where Tab would enter it: itself when it takes the keyboard,
-    // else its first control (a form draws no focus of its own). Never a control of the window
-    // outside the view.
+    // panel that comes back takes it only when it takes the keyboard itself. Never one of its
+    // controls (its first may switch or sign out, and the next Space would press it): the
+    // keyboard goes to the fallback around the view (where its screen is entered), else the view
+    // keeps it. Never another control of the window outside the view.
     void keyboardStaysOnTheView_data() {
         QTest::addColumn<bool>("panelTakesKeyboard");
+        QTest::addColumn<bool>("withFallback");
         QTest::addColumn<QString>("landing");
         QTest::addColumn<QString>("afterTab");
-        QTest::newRow("a panel that takes the keyboard") << true << "form"
+        QTest::newRow("a panel that takes the keyboard") << true << true << "form"
                                                          << "switchButton";
-        QTest::newRow("a panel that does not") << false << "switchButton"
-                                               << "signOutButton";
+        QTest::newRow("a panel that does not, an entrance around") << false << true << "entrance" << "";
+        QTest::newRow("a panel that does not, no entrance") << false << false << "view" << "";
     }
 
     void keyboardStaysOnTheView() {
         QFETCH(bool, panelTakesKeyboard);
+        QFETCH(bool, withFallback);
         QFETCH(QString, landing);
         QFETCH(QString, afterTab);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        auto* outside = new QPushButton(QStringLiteral("Outside"), &window);
+        auto* entrance = new QPushButton(QStringLiteral("Entrance"), &window);
+        entrance->setObjectName(QStringLiteral("entrance"));
+        layout->addWidget(entrance);
+        auto* area = new QWidget(&window);
+        auto* areaLayout = new QVBoxLayout(area);
+        layout->addWidget(area);
+        if (withFallback) {
+            FocusHandOff::setFallback(area, entrance);
+        }
         AsyncContentView::State ready;
         auto* view = new AsyncContentView(ready, [panelTakesKeyboard](QWidget* parent) {
             auto* panel = new QWidget(parent);
@@ -183,7 +195,9 @@ private slots:
             }
             return panel;
         });
-        layout->addWidget(view);
+        view->setObjectName(QStringLiteral("view"));
+        areaLayout->addWidget(view);
+        auto* outside = new QPushButton(QStringLiteral("Outside"), &window);
         layout->addWidget(outside);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -196,6 +210,9 @@ private slots:
         QVERIFY(QApplication::focusWidget() == view || view->isAncestorOf(QApplication::focusWidget()));
         view->setState(ready);
         QCOMPARE(QApplication::focusWidget()->objectName(), landing);
+        if (afterTab.isEmpty()) {
+            return;
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), afterTab);

@@ -2,6 +2,7 @@
 // the profile, the workspace switch (one at a time) and sign-out.
 
 #include "workspace/profile/ProfileView.h"
+#include "ui/FocusHandOff.h"
 
 #include "appstate/SessionWorkflows.h"
 #include "support/AppStateHarness.h"
@@ -200,8 +201,9 @@ private slots:
     }
 
     // A switch pressed from the keyboard: while it runs the keyboard is never on "Sign out" (the
-    // next Space would sign out); afterwards it is on the "Switch" beside the workspace now
-    // current. Tab goes down the rows and on to "Sign out" below them.
+    // next Space would sign out); afterwards it is where the screen is entered, not on the
+    // "Switch" beside the workspace now current (one more Space would switch back). Tab goes down
+    // the rows and on to "Sign out" below them.
     void keyboardAfterASwitch() {
         addThirdWorkspace();
         auto view = showView();
@@ -231,17 +233,21 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), signOut());
 
+        // Where the screen is entered, as the sidebar's row is in the main window.
+        auto* entrance = new QPushButton(QStringLiteral("Profile"), view.get());
+        entrance->setObjectName(QStringLiteral("entrance"));
+        entrance->show();
+        FocusHandOff::setFallback(view.get(), entrance);
         switchOf("ws_2")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(view->switchingTo());
         QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != signOut());
         QTRY_COMPARE(view->switchingTo(), std::nullopt);
         QCOMPARE(m_state->session()->currentWorkspace()->id, QStringLiteral("ws_2"));
-        QTRY_COMPARE(QApplication::focusWidget(), switchOf("ws_1"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), switchOf("ws_3"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), signOut());
+        // Not on the next "Switch", which one more Space would press: back at the entrance.
+        QTRY_VERIFY(!m_state->profile()->isLoading() && switchOf("ws_1"));
+        QCOMPARE(QApplication::focusWidget(), entrance);
+        QVERIFY(QApplication::focusWidget() != switchOf("ws_1"));
     }
 
     // While one switch runs, no second one can start: both would race for the identity.

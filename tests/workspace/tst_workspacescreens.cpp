@@ -667,6 +667,7 @@ private slots:
         QVERIFY(button->grab().toImage() != enabled);
     }
 
+    // Cancelled from the keyboard, as the box opens.
     void cancelSendsNothing() {
         auto view = show(std::make_unique<WorkspaceManageView>(m_state->workspace(), *m_state->workflows(),
                                                                "acme", "Acme"));
@@ -674,7 +675,11 @@ private slots:
         QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
         QTRY_VERIFY(view->confirmation() && view->confirmation()->isVisible());
         saveArtifact(*view->confirmation(), "workspace-manage-confirm.png");
-        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("cancelDelete"), Qt::LeftButton);
+        // It opens on Cancel, which Return presses.
+        QWidget* focused = view->confirmation()->focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("cancelDeleteButton"));
+        QTest::keyClick(focused, Qt::Key_Return);
         QTRY_VERIFY(!view->confirmation());
         waitForRequestsSent(devService());
         QVERIFY(devService().requests("DELETE", "/v1/workspaces/acme").empty());
@@ -720,7 +725,7 @@ private slots:
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         QTest::mouseClick(view->findChild<QPushButton*>("deleteWorkspace"), Qt::LeftButton);
         QTRY_VERIFY(view->confirmation());
-        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("confirmDeleteButton"), Qt::LeftButton);
         QTRY_COMPARE(m_state->selectedSection(), AppState::Section::Profile);
         QCOMPARE(devService().requests("DELETE", "/v1/workspaces/acme").size(), size_t(1));
         QCOMPARE(devService().requests("GET", "/v1/me").size(), size_t(1));
@@ -737,7 +742,7 @@ private slots:
         view->findChild<QLineEdit*>("confirmName")->setText("Acme");
         view->askToDelete();
         QTRY_VERIFY(view->confirmation());
-        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("confirmDelete"), Qt::LeftButton);
+        QTest::mouseClick(view->confirmation()->findChild<QPushButton*>("confirmDeleteButton"), Qt::LeftButton);
         QTRY_VERIFY(m_state->workspace()->actionError());
         QVERIFY(m_state->workspace()->actionError()->startsWith("Request failed (HTTP 403"));
         QTRY_VERIFY(view->findChild<QLabel*>("actionErrorText")->isVisible());

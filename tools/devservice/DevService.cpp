@@ -108,6 +108,19 @@ void DevService::resetState() {
     loadDemoWorkspaces(m_state);
 }
 
+void DevService::resetData() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    DevState fresh;
+    loadDemoState(fresh);
+    loadDemoWorkspaces(fresh);
+    fresh.accessTokens = std::move(m_state.accessTokens);
+    fresh.refreshTokens = std::move(m_state.refreshTokens);
+    fresh.authorizationCodes = std::move(m_state.authorizationCodes);
+    fresh.issuedSecrets = std::move(m_state.issuedSecrets);
+    fresh.revokedTokens = std::move(m_state.revokedTokens);
+    m_state = std::move(fresh);
+}
+
 void DevService::installCore() {
     m_server->set_tcp_nodelay(true);
     // Only SO_REUSEADDR, for a quick restart: with the library's default SO_REUSEPORT a second

@@ -121,6 +121,8 @@ public:
 
     // Restores the demo state: a user in two workspaces with a handful of conversations.
     void resetState();
+    // Restores the demo's data but keeps the sign-ins: a signed-in client stays signed in.
+    void resetData();
 
     httplib::Server& server() { return *m_server; }
 

@@ -3,6 +3,7 @@
 #include "appstate/AppState.h"
 #include "core/Tasks.h"
 #include "ui/DiscardWidget.h"
+#include "ui/FocusHandOff.h"
 #include "shell/PersistedFlag.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/mainwindow/SectionDetail.h"
@@ -84,6 +85,11 @@ MacShell::MacShell(AppState& state, const ScreenRegistry& screens, PersistedFlag
         });
     }
 
+    // A control of the screen that goes with the keyboard, none of the screen left to take it,
+    // hands it to the entrance: the section's row.
+    connect(m_sidebar, &SidebarNav::selectedRowChanged, this,
+            [detailHolder](SidebarSectionRow* row) { FocusHandOff::setFallback(detailHolder, row); });
+    FocusHandOff::setFallback(detailHolder, m_sidebar->selectedRow());
     connect(&m_state, &AppState::selectedSectionChanged, this, &MacShell::rebuildDetail);
     rebuildDetail();
 }
@@ -96,7 +102,10 @@ void MacShell::rebuildDetail() {
     // The section is the detail's identity: a new section starts from a fresh root screen.
     QPointer<QWidget> old = m_detail;
     QWidget* focused = window()->focusWidget();
-    const bool hadFocus = old && focused && (old == focused || old->isAncestorOf(focused));
+    // The keyboard follows a section change when it was on the screen that goes or on a
+    // section row; in the history or its search it stays where the user works.
+    const bool hadFocus = old && focused &&
+                          (old == focused || old->isAncestorOf(focused) || qobject_cast<SidebarSectionRow*>(focused));
     QWidget* holder = m_splitter->widget(1);
     const AppState::Section section = m_state.selectedSection();
     // The chat screen pushes no screens, so it stands without a navigation stack.
@@ -108,35 +117,34 @@ void MacShell::rebuildDetail() {
     m_detail = detail;
     holder->layout()->addWidget(m_detail);
     m_detail->show();
-    // The keyboard moves into the new screen before the old one goes: left to Qt, it would pass
-    // to the control after the old screen in the window's chain, the sidebar's "New chat".
+    // The keyboard moves before the old screen goes: left to Qt, it would pass to the control
+    // after the old screen in the window's chain, the sidebar's "New chat".
     if (hadFocus) {
         if (section == AppState::Section::Chat) {
             m_state.requestInputFocus();
         }
-        if (old && old->isAncestorOf(window()->focusWidget())) {
-            focusFirstControl(m_detail);
+        focused = window()->focusWidget();
+        if (section != AppState::Section::Chat || !focused || old->isAncestorOf(focused) ||
+            qobject_cast<SidebarSectionRow*>(focused)) {
+            focusEntrance();
         }
     }
     discardWidget(old);
 }
 
-void MacShell::focusFirstControl(QWidget* screen) {
-    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (screen->isAncestorOf(w) && w->isVisibleTo(window()) && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    // A screen still loading has no control yet: the sidebar's row of its section holds the keyboard.
+void MacShell::focusEntrance() {
     for (SidebarSectionRow* row : m_sidebar->sectionRows()) {
-        if (row->isSelected()) {
+        if (row->isSelected() && row->isVisibleTo(window())) {
             row->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
-    m_sidebar->historyList()->setFocus(Qt::OtherFocusReason);
+    if (m_state.selectedSection() == AppState::Section::Chat && m_sidebar->isVisibleTo(window())) {
+        m_sidebar->historyList()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // With the sidebar hidden the screen holds the keyboard itself; Tab enters it from there.
+    m_detail->setFocus(Qt::OtherFocusReason);
 }
 
 void MacShell::applySidebar(bool collapsed, bool animated) {

@@ -20,6 +20,10 @@ class SidebarNav;
 
 // The signed-in main window: the sidebar beside the selected section's screen. The detail
 // is rebuilt whenever the section changes, so a section always opens at its root screen.
+// However the section is entered (its row, a command key, a button of another window), the
+// keyboard arrives at the section's row in the sidebar, the chat's at its composer, never at a
+// control of the screen: a screen's first control may sign out, switch or delete, and one
+// Space would press it. The row draws its ring; Tab goes on from it into the screen.
 class MacShell : public QWidget {
     Q_OBJECT
 public:
@@ -44,8 +48,9 @@ private:
     void rebuildDetail();
     void applySidebar(bool collapsed, bool animated);
     void cancelProfileLoad();
-    // The first control of the screen that Tab reaches, else the sidebar.
-    void focusFirstControl(QWidget* screen);
+    // Where the keyboard enters a section: its row in the sidebar; the chat's history when
+    // the composer cannot take it; the screen itself while the sidebar is hidden.
+    void focusEntrance();
 
     AppState& m_state;
     const ScreenRegistry& m_screens;

@@ -8,9 +8,8 @@
 #include "shell/sidebar/HistoryListView.h"
 #include "shell/sidebar/HistoryModel.h"
 #include "shell/sidebar/SidebarSectionRow.h"
+#include "ui/DeleteConfirmation.h"
 #include "ui/Icons.h"
-#include "ui/MessageBoxText.h"
-#include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "ui/SymbolButton.h"
 #include "stores/workspace/ProfileStore.h"
@@ -199,6 +198,16 @@ void SidebarNav::updateActive() {
     for (SidebarSectionRow* row : m_sectionRows) {
         row->setSelected(row->section() == m_state.selectedSection());
     }
+    emit selectedRowChanged(selectedRow());
+}
+
+SidebarSectionRow* SidebarNav::selectedRow() const {
+    for (SidebarSectionRow* row : m_sectionRows) {
+        if (row->isSelected()) {
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 void SidebarNav::rebuildFooter() {
@@ -320,23 +329,12 @@ void SidebarNav::requestDelete(const ConversationSummary& conversation) {
     if (m_deleteBox) {
         m_deleteBox->deleteLater();
     }
-    auto* box = new QMessageBox(this);
-    m_deleteBox = box;
-    box->setObjectName(QStringLiteral("deleteConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    //: Delete confirmation title
-    box->setText(tr("Delete chat?"));
     const QString name =
         conversation.title && !conversation.title->isEmpty() ? *conversation.title : tr("This chat");
-    MessageBoxText::setDetail(box,
-                              tr("\"%1\" will be permanently removed.").arg(PlainText::isolatedName(name)));
-    // The title is the user's or the service's text: shown as written, never as markup.
-    PlainText::makePlain(box);
-    QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirmDeleteButton"));
-    box->addButton(tr("Cancel"), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancelDeleteButton"));
+    //: Delete confirmation title
+    QMessageBox* box = DeleteConfirmation::make(tr("Delete chat?"), name, this);
+    m_deleteBox = box;
+    QPushButton* remove = DeleteConfirmation::deleteButton(box);
     const QString id = conversation.id;
     connect(box, &QMessageBox::buttonClicked, this, [this, remove, id](QAbstractButton* button) {
         if (button != remove) {

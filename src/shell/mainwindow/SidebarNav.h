@@ -61,6 +61,12 @@ public:
     HistoryListView* historyList() const { return m_list; }
     QLineEdit* searchField() const { return m_search; }
     QList<SidebarSectionRow*> sectionRows() const { return m_sectionRows; }
+    // The row of the section shown; null for the chat, which has none.
+    SidebarSectionRow* selectedRow() const;
+
+signals:
+    // The row of the section shown changed, or was made again.
+    void selectedRowChanged(SidebarSectionRow* row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,11 +1,11 @@
 #include "workspace/manage/WorkspaceManageView.h"
 
 #include "ui/ActionErrorRow.h"
+#include "ui/DeleteConfirmation.h"
+#include "ui/FocusHandOff.h"
 #include "ui/FormSection.h"
 #include "ui/GroupedForm.h"
-#include "ui/MessageBoxText.h"
 #include "ui/NavigationTitle.h"
-#include "ui/PlainText.h"
 #include "ui/Style.h"
 #include "session/SessionActions.h"
 #include "stores/workspace/WorkspaceStore.h"
@@ -80,7 +80,14 @@ bool WorkspaceManageView::canDelete() const {
 }
 
 void WorkspaceManageView::updateDeleteButton() {
-    m_delete->setEnabled(canDelete());
+    const bool enabled = canDelete();
+    if (!enabled) {
+        // Disabled with the keyboard on it (the deletion it started runs), the button would
+        // pass it to the next control of the window, the sidebar's "New chat": it goes to the
+        // name field above instead.
+        FocusHandOff::handOff({m_delete}, this);
+    }
+    m_delete->setEnabled(enabled);
 }
 
 void WorkspaceManageView::updateActionError() {
@@ -94,21 +101,8 @@ void WorkspaceManageView::askToDelete() {
         return;
     }
     // Shown window-modal and answered through signals: nothing here waits for it.
-    // The question is the box's text; the window keeps the application's name, as the chat's
-    // confirmation does (a window manager cut the question short in a narrow title bar).
-    auto* box = new QMessageBox(QMessageBox::Warning, QString(), tr("Delete this workspace?"),
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("deleteConfirmation"));
-    MessageBoxText::setDetail(box,
-                              tr("\"%1\" will be permanently removed.").arg(PlainText::isolatedName(m_name)));
-    PlainText::makePlain(box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    QPushButton* confirm = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("confirmDelete"));
-    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelDelete"));
-    box->setDefaultButton(cancel);
+    QMessageBox* box = DeleteConfirmation::make(tr("Delete this workspace?"), m_name, this);
+    QPushButton* confirm = DeleteConfirmation::deleteButton(box);
     connect(confirm, &QPushButton::clicked, this, &WorkspaceManageView::startDelete);
     m_confirmation = box;
     box->open();
