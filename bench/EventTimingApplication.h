@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <functional>
 
+#include <time.h>
+
 // Times every event the GUI thread handles at the top level of its event loop: the longest one
-// is how long the window could not repaint (what a user sees as a stall).
+// is how long the window could not repaint (what a user sees as a stall). Its own CPU time per
+// event is kept too: on a busy machine the wall clock of an event grows with the load, its CPU
+// time only with the work it does.
 class EventTimingApplication : public QApplication {
 public:
     using QApplication::QApplication;
@@ -30,11 +34,15 @@ public:
         const int type = int(event->type());
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpu0 = threadCpuNs();
         const bool handled = deliver(receiver, event);
+        const qint64 cpuNs = threadCpuNs() - cpu0;
         const qint64 ns = timer.nsecsElapsed();
         longestEventNs = std::max(longestEventNs, ns);
-        if (m_traceOverNs > 0 && ns > m_traceOverNs) {
-            qWarning("long event %lld ms type %d receiver %s", ns / 1000000, type, receiverClass);
+        longestEventCpuNs = std::max(longestEventCpuNs, cpuNs);
+        if (m_traceOverNs > 0 && (ns > m_traceOverNs || cpuNs > m_traceOverNs)) {
+            qWarning("long event %lld ms (CPU %lld ms) type %d receiver %s", ns / 1000000, cpuNs / 1000000, type,
+                     receiverClass);
         }
         if (afterEvent) {
             afterEvent(ns);
@@ -43,6 +51,14 @@ public:
     }
 
     qint64 longestEventNs = 0;
+    // The GUI thread's own CPU time of the longest of them.
+    qint64 longestEventCpuNs = 0;
+
+    static qint64 threadCpuNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
     // Called with each top-level event's duration, once it has been handled.
     std::function<void(qint64)> afterEvent;
     // Called with each widget once it has been painted (nested in its window's event).

@@ -28,10 +28,14 @@
 // longest_event_restored_ms; goal: one 16 ms frame). The answer is more than the Markdown parser
 // takes at once, so both show it as plain text. rss_mib is the resident memory once it is shown,
 // rss_trimmed_mib the same once the memory the restore let go has been handed back.
+// longest_gui_cpu_ms is the GUI thread's own CPU time in the longest event while the answer
+// streamed; with the second argument 1 all of it runs beside as many busy processes as cores
+// (goal there: 50 ms at most: a GUI thread that falls behind must not do more per event).
 //
 // Run: build/bench/chat_stream_ui
 
 #include "BenchAnswer.h"
+#include "BusyLoad.h"
 #include "ChatBenchSupport.h"
 
 #include "appstate/MemoryTrimmer.h"
@@ -41,6 +45,8 @@
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 using namespace quelm;
 using namespace quelm::bench;
@@ -223,6 +229,8 @@ qint64 makeScreen(ChatBench& bench) {
 }
 
 void BM_LongAnswerFullSpeed(benchmark::State& bm) {
+    // The second argument: beside as many busy processes as cores, from the answer's send on.
+    std::optional<BusyLoad> load;
     const QString text = bench::markdownAnswer(bm.range(0) * 1024 * 1024);
     const QString id = QStringLiteral("long-answer");
     ChatBench bench;
@@ -237,6 +245,10 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
     QObject::connect(bench.state.get(), &AppState::isStreamingChanged, bench.state.get(),
                      [&] { ended = ended || !bench.state->isStreaming(); });
     double cpu = 0;
+    if (bm.range(1) != 0) {
+        load.emplace();
+    }
+    application().longestEventCpuNs = 0;
     for (auto _ : bm) {
         scriptText(*bench.service, text, kLongAnswerDelta, 0);
         bench.state->setInputDraft(QStringLiteral("Write the whole deployment guide"));
@@ -257,6 +269,7 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
             break;
         }
     }
+    const qint64 longestCpuStreaming = application().longestEventCpuNs;
     const auto answerShown = [&] {
         const auto& messages = bench.state->messages();
         return messages.size() == 32 && messages.last().text().size() == text.size();
@@ -298,6 +311,7 @@ void BM_LongAnswerFullSpeed(benchmark::State& bm) {
     const auto* trimmer = bench.state->findChild<MemoryTrimmer*>();
     waitFor([trimmer] { return !trimmer || !trimmer->isPending(); });
 
+    bm.counters["longest_gui_cpu_ms"] = longestCpuStreaming / 1e6;
     bm.counters["longest_event_streaming_ms"] = longestStreaming / 1e6;
     bm.counters["longest_event_at_end_ms"] = longestEnd / 1e6;
     bm.counters["longest_event_shown_again_ms"] = longestShownAgain / 1e6;
@@ -326,7 +340,12 @@ BENCHMARK(BM_PacedMarkdownAnswer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
-BENCHMARK(BM_LongAnswerFullSpeed)->Arg(5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongAnswerFullSpeed)
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK(BM_StreamIntoTranscript)
     ->Arg(30)

@@ -10,10 +10,14 @@
 // BM_Members: the members screen of a workspace with 100,000 members and 100,000 pending
 // invitations, opened until painted (longest_event_ms), then reloaded with the same people
 // (reload_longest_event_ms: the list changes by difference).
+// longest_gui_cpu_ms: the GUI thread's own CPU time in its longest event, opening (and for the
+// members reloading); BM_Marketplace/1 and BM_Members/1 run beside as many busy processes as
+// cores (goal there: 50 ms at most: the GUI thread falling behind must not do more per event).
 // BM_LongTexts/<screen>: the audit log, the marketplace, the tools and the library whose
 // elements' names and descriptions are a megabyte long: opened until painted
 // (longest_event_ms), then the pointer moved over each row shown, each hover repainting its
 // rows (hover_longest_event_ms). Goal for both: one 16 ms frame.
+#include "BusyLoad.h"
 #include "EventTimingApplication.h"
 #include "admin/AdminOverviewView.h"
 #include "agentsettings/marketplace/MarketplaceCatalogView.h"
@@ -46,6 +50,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace quelm;
@@ -97,16 +102,23 @@ bool listShown(QWidget& screen) {
 
 using Screen = std::function<QWidget*(AppState&)>;
 
-void openWithLongList(benchmark::State& state, const Screen& make) {
+// loaded: beside as many busy processes as cores.
+void openWithLongList(benchmark::State& state, const Screen& make, bool loaded = false) {
     application();
     service();
+    std::optional<BusyLoad> load;
+    if (loaded) {
+        load.emplace();
+    }
     std::vector<qint64> longestNs;
+    std::vector<qint64> longestCpuNs;
     for (auto _ : state) {
         state.PauseTiming();
         auto appState = signedInState();
         std::unique_ptr<QWidget> screen(make(*appState));
         screen->resize(700, 800);
         application().longestEventNs = 0;
+        application().longestEventCpuNs = 0;
         state.ResumeTiming();
         screen->show();
         bool painted = false;
@@ -127,6 +139,7 @@ void openWithLongList(benchmark::State& state, const Screen& make) {
             break;
         }
         longestNs.push_back(application().longestEventNs);
+        longestCpuNs.push_back(application().longestEventCpuNs);
         screen.reset();
         appState.reset();
         QCoreApplication::processEvents();
@@ -135,6 +148,8 @@ void openWithLongList(benchmark::State& state, const Screen& make) {
     if (!longestNs.empty()) {
         std::sort(longestNs.begin(), longestNs.end());
         state.counters["longest_event_ms"] = double(longestNs[longestNs.size() / 2]) / 1e6;
+        std::sort(longestCpuNs.begin(), longestCpuNs.end());
+        state.counters["longest_gui_cpu_ms"] = double(longestCpuNs[longestCpuNs.size() / 2]) / 1e6;
     }
 }
 
@@ -151,7 +166,8 @@ void BM_AdminOverview(benchmark::State& state) {
 }
 
 void BM_Marketplace(benchmark::State& state) {
-    openWithLongList(state, [](AppState& s) { return new MarketplaceCatalogView(s.marketplace()); });
+    openWithLongList(
+        state, [](AppState& s) { return new MarketplaceCatalogView(s.marketplace()); }, state.range(0) != 0);
 }
 
 void BM_Tools(benchmark::State& state) {
@@ -193,8 +209,13 @@ void BM_Members(benchmark::State& state) {
         return true;
     }();
     (void)scripted;
+    std::optional<BusyLoad> load;
+    if (state.range(0) != 0) {
+        load.emplace();
+    }
     std::vector<qint64> openNs;
     std::vector<qint64> reloadNs;
+    std::vector<qint64> cpuNs;
     for (auto _ : state) {
         state.PauseTiming();
         auto appState = signedInState();
@@ -202,6 +223,7 @@ void BM_Members(benchmark::State& state) {
         auto screen = std::make_unique<WorkspaceMembersView>(store, QStringLiteral("acme"));
         screen->resize(700, 800);
         application().longestEventNs = 0;
+        application().longestEventCpuNs = 0;
         state.ResumeTiming();
         const bool shown = showAndPaint(*screen, 2 * kElements);
         state.PauseTiming();
@@ -220,6 +242,7 @@ void BM_Members(benchmark::State& state) {
         waitFor(settled, 120000);
         state.PauseTiming();
         reloadNs.push_back(application().longestEventNs);
+        cpuNs.push_back(application().longestEventCpuNs);
         screen.reset();
         appState.reset();
         QCoreApplication::processEvents();
@@ -227,6 +250,7 @@ void BM_Members(benchmark::State& state) {
     }
     reportMedian(state, "longest_event_ms", openNs);
     reportMedian(state, "reload_longest_event_ms", reloadNs);
+    reportMedian(state, "longest_gui_cpu_ms", cpuNs);
 }
 
 constexpr int kLongTextElements = 12;
@@ -317,9 +341,9 @@ void BM_LongTexts_Library(benchmark::State& state) {
 BENCHMARK(BM_Memberships)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AuditLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AdminOverview)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Marketplace)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Marketplace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Tools)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Members)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Members)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LongTexts_AuditLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LongTexts_Marketplace)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LongTexts_Tools)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -60,7 +60,6 @@ void BM_StreamInDeltas(benchmark::State& state) {
         for (qsizetype end = kDelta; end < text.size() + kDelta; end += kDelta) {
             parts[0].text = text.left(end);
             view.setParts(parts, true);
-            view.flush();
             layOut(view);
             ++deltas;
         }

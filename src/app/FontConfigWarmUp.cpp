@@ -7,8 +7,6 @@
 
 #include <dlfcn.h>
 
-#include <utility>
-
 namespace quelm {
 
 FontConfigWarmUp::FontConfigWarmUp(HelperThreadPlacement& placement) {
@@ -22,10 +20,7 @@ FontConfigWarmUp::FontConfigWarmUp(HelperThreadPlacement& placement) {
     }
     m_thread = placement.startHelper([this, init] {
         init();
-        // Off the GUI thread: it reads the interface font's files.
-        ColourEmojiFont::Faces colourEmoji = ColourEmojiFont::prepare();
         std::unique_lock lock(m_mutex);
-        m_colourEmoji = std::move(colourEmoji);
         m_configurationRead = true;
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_applicationCreated || m_finishing; });
@@ -51,11 +46,6 @@ void FontConfigWarmUp::applicationCreated() {
 void FontConfigWarmUp::wait() {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_configurationRead; });
-}
-
-ColourEmojiFont::Faces FontConfigWarmUp::takeColourEmoji() {
-    const std::lock_guard lock(m_mutex);
-    return std::exchange(m_colourEmoji, {});
 }
 
 void FontConfigWarmUp::finish() {

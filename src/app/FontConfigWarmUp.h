@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/ColourEmojiFont.h"
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,13 +35,8 @@ public:
     // Returns once the thread has ended; before the application object goes.
     void finish();
 
-    // After wait(): the interface font's faces made ready for colour emoji on the thread
-    // (ColourEmojiFont::prepare); handed over once.
-    ColourEmojiFont::Faces takeColourEmoji();
-
 private:
     std::mutex m_mutex;
-    ColourEmojiFont::Faces m_colourEmoji;
     std::condition_variable m_changed;
     bool m_configurationRead = false;
     bool m_applicationCreated = false;

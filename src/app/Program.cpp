@@ -26,6 +26,7 @@ Program::Program(QWidget* frame)
     registerScreens();
     m_app = std::make_unique<QuelmApp>(m_screens, std::make_unique<AppState>(std::make_shared<CacheQueue>()));
     m_app->setMainFrame(frame);
+    m_app->setColourEmoji(&m_colourEmoji);
 }
 
 Program::~Program() {

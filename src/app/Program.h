@@ -6,6 +6,7 @@
 #include "media/MediaLoader.h"
 #include "shell/QuelmApp.h"
 #include "shell/ScreenRegistry.h"
+#include "ui/ColourEmojiInstaller.h"
 
 #include <memory>
 
@@ -33,6 +34,7 @@ private:
     TimestampTicker m_ticker;
     ChatServices m_chat{m_media, m_votes, m_ticker};
     ScreenRegistry m_screens;
+    ColourEmojiInstaller m_colourEmoji;
     std::unique_ptr<QuelmApp> m_app;
 };
 

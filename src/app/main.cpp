@@ -8,7 +8,6 @@
 #include "app/HelperThreadPlacement.h"
 #include "app/LaunchFrame.h"
 #include "shell/SingleInstance.h"
-#include "ui/ColourEmojiFont.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,8 +75,6 @@ int main(int argc, char** argv) {
         // The GUI thread waits for both helpers now; the module's may have its CPU.
         module.waitForLoad();
         fonts.wait();
-        // Before the first screen's text is laid out.
-        quelm::ColourEmojiFont::install(fonts.takeColourEmoji());
         QString error;
         application.reset(module.start(&frame, &error));
         if (!application) {

@@ -21,7 +21,7 @@ constexpr qreal kActionsHiddenOpacity = 0.001;
 
 SymbolButton* actionButton(const QString& symbol, const QString& help, const QString& label, const char* name,
                            QWidget* parent) {
-    auto* button = new SymbolButton(symbol, 11, 22, parent);
+    auto* button = new SymbolButton(symbol, 11, AssistantActionsRow::kButtonSize, parent);
     button->setObjectName(QLatin1String(name));
     button->setToolTip(help);
     button->setAccessibleName(label);

@@ -24,6 +24,8 @@ class AssistantActionsRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCopyFlashMs = 1200;
+    // The buttons' size, and with it the strip's height.
+    static constexpr int kButtonSize = 22;
 
     // text: the answer's text as it is when copied. The strip keeps none of it: an answer
     // streaming in grows at every delta, and a copy held here would make it be copied whole.

@@ -3,7 +3,7 @@
 namespace quelm {
 
 AssistantAvatar::AssistantAvatar(QWidget* parent)
-    : AppIconImage(26, parent) {
+    : AppIconImage(kSize, parent) {
     setObjectName(QStringLiteral("assistantAvatar"));
     setCornerRadius(7);
 }

@@ -8,6 +8,8 @@ namespace quelm {
 class AssistantAvatar : public AppIconImage {
     Q_OBJECT
 public:
+    static constexpr int kSize = 26;
+
     explicit AssistantAvatar(QWidget* parent = nullptr);
 };
 

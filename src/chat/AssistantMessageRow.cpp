@@ -4,6 +4,7 @@
 #include "chat/AssistantAvatar.h"
 #include "chat/AssistantPartsView.h"
 #include "chat/StreamingFade.h"
+#include "chat/ToolGroupRow.h"
 #include "ui/FocusHandOff.h"
 
 #include <QHBoxLayout>
@@ -11,17 +12,35 @@
 
 namespace quelm {
 
+namespace {
+// Between the avatar and the answer.
+constexpr int kAvatarGap = 12;
+// Between the answer's parts and the actions under them.
+constexpr int kColumnSpacing = 8;
+// What a rendered line takes beyond the font's line spacing (the blocks' margins spread over
+// their lines), as it usually measures.
+constexpr int kLineExtra = 4;
+} // namespace
+
+int AssistantMessageRow::estimateHeight(const ChatMessage& message, int width, const TextMeasures& measures) {
+    int tools = 0;
+    const int lines =
+        estimatedLines(message, std::max(80, width - AssistantAvatar::kSize - kAvatarGap), measures, &tools);
+    return lines * (measures.lineSpacing + kLineExtra) + ToolGroupRow::estimateHeight(tools) + kColumnSpacing +
+           AssistantActionsRow::kButtonSize;
+}
+
 AssistantMessageRow::AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
                                          const ChatServices& services, RowScreen* screen, QWidget* parent)
     : MessageRow(message, isLast, isStreaming, parent)
     , m_services(services) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(kAvatarGap);
     row->setSizeConstraint(QLayout::SetNoConstraint);
     row->addWidget(new AssistantAvatar(this), 0, Qt::AlignTop);
     m_column = new QVBoxLayout;
-    m_column->setSpacing(8);
+    m_column->setSpacing(kColumnSpacing);
     m_parts = new AssistantPartsView(m_services.media, this);
     m_column->addWidget(m_parts);
     m_fade = new StreamingFade(m_parts, screen, this);
@@ -36,7 +55,7 @@ bool AssistantMessageRow::isFadingBottom() const {
 
 void AssistantMessageRow::refresh() {
     const bool streamingHere = isLast() && isStreaming();
-    // While this answer streams in, the parts view draws at most once per frame.
+    // The list hands a streaming answer's growth on once a frame.
     m_parts->setParts(message().parts, streamingHere);
     m_fade->setVisible(streamingHere && !message().parts.isEmpty());
     if (message().parts.isEmpty()) {

@@ -22,6 +22,9 @@ public:
     AssistantMessageRow(const ChatMessage& message, bool isLast, bool isStreaming,
                         const ChatServices& services, RowScreen* screen, QWidget* parent = nullptr);
 
+    // The row's height at `width` before it is built, from its layout and the text's length.
+    static int estimateHeight(const ChatMessage& message, int width, const TextMeasures& measures);
+
     int voteRevision() const { return m_voteRevision; }
     bool isFadingBottom() const;
     void submitFeedback(FeedbackVote vote);

@@ -10,8 +10,6 @@
 namespace quelm {
 
 namespace {
-constexpr int kFrameMs = 16;
-
 QString chunkId(const MessagePart& first, AssistantPartsView::Chunk::Kind kind) {
     return first.id.toString(QUuid::WithoutBraces) + (kind == AssistantPartsView::Chunk::Kind::Text
                                                           ? QStringLiteral(":text")
@@ -33,10 +31,6 @@ AssistantPartsView::AssistantPartsView(MediaLoader& media, QWidget* parent)
     m_placeholder->setObjectName(QStringLiteral("thinkingPlaceholder"));
     m_placeholder->setAccessibleName(tr("Generating response"));
     m_layout->addWidget(m_placeholder);
-
-    m_frame.setSingleShot(true);
-    m_frame.setInterval(kFrameMs);
-    connect(&m_frame, &QTimer::timeout, this, &AssistantPartsView::flush);
 }
 
 QList<AssistantPartsView::Chunk> AssistantPartsView::chunks(const QList<MessagePart>& parts) {
@@ -76,29 +70,6 @@ QList<QWidget*> AssistantPartsView::chunkWidgets() const {
 }
 
 void AssistantPartsView::setParts(const QList<MessagePart>& parts, bool streaming) {
-    if (!streaming) {
-        m_frame.stop();
-        m_pending.reset();
-        apply(parts, false);
-        return;
-    }
-    m_pending = parts;
-    if (!m_frame.isActive()) {
-        m_frame.start();
-    }
-}
-
-void AssistantPartsView::flush() {
-    m_frame.stop();
-    if (!m_pending) {
-        return;
-    }
-    const QList<MessagePart> parts = std::move(*m_pending);
-    m_pending.reset();
-    apply(parts, true);
-}
-
-void AssistantPartsView::apply(const QList<MessagePart>& parts, bool streaming) {
     const QList<Chunk> list = chunks(parts);
     m_placeholder->setVisible(list.isEmpty());
 

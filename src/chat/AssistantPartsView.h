@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QTimer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -34,11 +33,9 @@ public:
     // media: fetches the images and videos of the text.
     explicit AssistantPartsView(MediaLoader& media, QWidget* parent = nullptr);
 
-    // While streaming, updates are coalesced to one per frame; otherwise applied at once.
+    // Applied at once: the list that holds the view hands a streaming answer's growth on once
+    // a frame. streaming: the parts are still growing at their end.
     void setParts(const QList<MessagePart>& parts, bool streaming = false);
-    // Applies a coalesced update now.
-    void flush();
-    bool hasPendingUpdate() const { return m_pending.has_value(); }
 
     static QList<Chunk> chunks(const QList<MessagePart>& parts);
 
@@ -50,15 +47,11 @@ public:
     ShimmerText* placeholder() const { return m_placeholder; }
 
 private:
-    void apply(const QList<MessagePart>& parts, bool streaming);
-
     MediaLoader& m_media;
     QVBoxLayout* m_layout;
     ShimmerText* m_placeholder;
     QList<QString> m_order;
     QHash<QString, QWidget*> m_widgets;
-    std::optional<QList<MessagePart>> m_pending;
-    QTimer m_frame;
 };
 
 } // namespace quelm

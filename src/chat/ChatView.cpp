@@ -1,7 +1,6 @@
 #include "chat/ChatView.h"
 
 #include "chat/AssistantMessageRow.h"
-#include "chat/AssistantPartsView.h"
 #include "chat/BackdropVeil.h"
 #include "chat/Composer.h"
 #include "chat/ComposerCard.h"
@@ -299,39 +298,13 @@ int ChatView::estimateHeight(int index, int width) const {
     if (index < 0 || index >= messages.size()) {
         return 60;
     }
+    // A rough guess by the row's class; the real height replaces it once the row is built.
+    if (!m_estimateMeasures) {
+        m_estimateMeasures = MessageRow::TextMeasures::of(Style::font(15));
+    }
     const ChatMessage& message = messages.at(index);
-    // A rough guess from the text length; the real height replaces it once the row is built.
-    if (m_estimateCharWidth == 0) {
-        const QFontMetrics metrics(Style::font(15));
-        m_estimateLineSpacing = metrics.lineSpacing();
-        m_estimateCharWidth = std::max(1, metrics.averageCharWidth());
-    }
-    const int textWidth = std::max(80, message.isUser() ? width - 60 - 26 - 32 : width - 38);
-    const int perLine = std::max(10, textWidth / m_estimateCharWidth);
-    int lines = 0;
-    int tools = 0;
-    for (const MessagePart& part : message.parts) {
-        if (part.isTool()) {
-            ++tools;
-            continue;
-        }
-        // Each line of the text, the empty ones too, wrapped at perLine characters.
-        const QStringView text(part.text);
-        qsizetype start = 0;
-        while (true) {
-            const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-            lines += 1 + static_cast<int>(((end < 0 ? text.size() : end) - start) / perLine);
-            if (end < 0) {
-                break;
-            }
-            start = end + 1;
-        }
-    }
-    lines = std::max(1, lines);
-    if (message.isUser()) {
-        return lines * m_estimateLineSpacing + 22 + 4 + 16;
-    }
-    return lines * (m_estimateLineSpacing + 4) + tools * 34 + 8 + 22;
+    return message.isUser() ? UserMessageRow::estimateHeight(message, width, *m_estimateMeasures)
+                            : AssistantMessageRow::estimateHeight(message, width, *m_estimateMeasures);
 }
 
 bool ChatView::updateRow(int index, QWidget* widget) {
@@ -345,10 +318,6 @@ bool ChatView::updateRow(int index, QWidget* widget) {
         return false;
     }
     row->setMessage(message);
-    // The list already waited for the frame: the answer is drawn now, not a frame later.
-    if (auto* answer = qobject_cast<AssistantMessageRow*>(row)) {
-        answer->partsView()->flush();
-    }
     return true;
 }
 
@@ -572,7 +541,7 @@ void ChatView::showEvent(QShowEvent* event) {
 void ChatView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
-        m_estimateCharWidth = 0;
+        m_estimateMeasures.reset();
     }
     if (event->type() == QEvent::ActivationChange && m_appeared) {
         const bool active = isActiveWindow();

@@ -3,6 +3,7 @@
 #include "chat/ChatBackdrop.h"
 #include "chat/ChatServices.h"
 #include "chat/ConversationTitle.h"
+#include "chat/MessageRow.h"
 #include "chat/RowScreen.h"
 #include "conversation/ChatMessage.h"
 
@@ -30,7 +31,6 @@ class EditSession;
 class ElidedLabel;
 class ErrorBanner;
 class MessageList;
-class MessageRow;
 
 // The conversation screen: header with the title, the message list (or the "quelm" hero for
 // a new conversation), the error banner, the agent's progress note, the suggestion chip and
@@ -136,11 +136,8 @@ private:
     std::optional<QUuid> m_lastMessageID;
     ChatBackdrop m_backdrop;
 
-    // What the estimate measured of its font, measured again when the fonts change: a
-    // conversation being opened asks for thousands of estimates, and measuring a font costs
-    // more than the rest of one.
-    mutable int m_estimateLineSpacing = 0;
-    mutable int m_estimateCharWidth = 0;
+    // What the estimates measured of the text font, measured again when the fonts change.
+    mutable std::optional<MessageRow::TextMeasures> m_estimateMeasures;
     bool m_emptyMode = true;
     bool m_wasActive = false;
     bool m_appeared = false;

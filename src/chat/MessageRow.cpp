@@ -2,8 +2,10 @@
 
 #include "ui/FocusHandOff.h"
 
+#include <QFontMetrics>
 #include <QHideEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace quelm {
@@ -17,6 +19,39 @@ MessageRow::MessageRow(const ChatMessage& message, bool isLast, bool isStreaming
     // It draws nothing itself: an answer's row growing as it streams in need not be drawn
     // again, only what its parts change.
     setAttribute(Qt::WA_StaticContents);
+}
+
+MessageRow::TextMeasures MessageRow::TextMeasures::of(const QFont& font) {
+    const QFontMetrics metrics(font);
+    return {metrics.lineSpacing(), std::max(1, metrics.averageCharWidth())};
+}
+
+int MessageRow::estimatedLines(const ChatMessage& message, int textWidth, const TextMeasures& measures,
+                               int* tools) {
+    const int perLine = std::max(10, textWidth / measures.charWidth);
+    int lines = 0;
+    int toolCount = 0;
+    for (const MessagePart& part : message.parts) {
+        if (part.isTool()) {
+            ++toolCount;
+            continue;
+        }
+        // Each line of the text, the empty ones too, wrapped at perLine characters.
+        const QStringView text(part.text);
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            lines += 1 + static_cast<int>(((end < 0 ? text.size() : end) - start) / perLine);
+            if (end < 0) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    if (tools) {
+        *tools = toolCount;
+    }
+    return std::max(1, lines);
 }
 
 void MessageRow::setMessage(const ChatMessage& message) {

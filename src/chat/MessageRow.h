@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QFont;
+
 namespace quelm {
 
 // One message of the transcript as a row of the chat screen's list: a question
@@ -13,6 +15,15 @@ namespace quelm {
 class MessageRow : public QWidget {
     Q_OBJECT
 public:
+    // What a row's height estimate needs of the messages' text font. A conversation being
+    // opened asks for thousands of estimates, and measuring a font costs more than one of them:
+    // the caller measures it once per font.
+    struct TextMeasures {
+        int lineSpacing = 0;
+        int charWidth = 1;
+        static TextMeasures of(const QFont& font);
+    };
+
     QUuid messageID() const { return m_message.id; }
     const ChatMessage& message() const { return m_message; }
     // A new value of the same message (streamed text, a new version).
@@ -26,6 +37,10 @@ protected:
     MessageRow(const ChatMessage& message, bool isLast, bool isStreaming, QWidget* parent);
     bool isLast() const { return m_isLast; }
     bool isStreaming() const { return m_isStreaming; }
+    // The lines of the message's texts wrapped in `textWidth` (at least one), and how many tool
+    // calls it holds: what the rows' estimates are made of.
+    static int estimatedLines(const ChatMessage& message, int textWidth, const TextMeasures& measures,
+                              int* tools = nullptr);
     // Shows the message, the last-row and the streaming state as they are now.
     virtual void refresh() = 0;
     void hideEvent(QHideEvent* event) override;

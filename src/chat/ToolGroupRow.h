@@ -23,6 +23,10 @@ class ToolGroupRow : public QWidget {
 public:
     explicit ToolGroupRow(QWidget* parent = nullptr);
 
+    // The height a row of the transcript reserves for `tools` calls before it is built: a
+    // header's height per call, which leans towards groups that were left open.
+    static int estimateHeight(qsizetype tools) { return int(tools) * kEstimatePerTool; }
+
     void setTools(const QList<ToolCall>& tools);
     const QList<ToolCall>& tools() const { return m_tools; }
 
@@ -41,6 +45,8 @@ public:
     QList<ToolDetailRow*> rows() const { return m_rowOrder; }
 
 private:
+    static constexpr int kEstimatePerTool = 34;
+
     QList<ToolCall> m_tools;
     bool m_expanded = false;
 

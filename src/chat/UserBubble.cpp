@@ -15,7 +15,7 @@ UserBubble::UserBubble(const QString& text, QWidget* parent)
     : MarkdownTextView(parent) {
     setObjectName(QStringLiteral("userBubble"));
     setFont(Style::font(15));
-    setContentsMargins(16, 11, 16, 11);
+    setContentsMargins(kPaddingX, kPaddingY, kPaddingX, kPaddingY);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

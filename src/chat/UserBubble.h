@@ -20,6 +20,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Room around the text inside the bubble.
+    static constexpr int kPaddingX = 16;
+    static constexpr int kPaddingY = 11;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -6,7 +6,7 @@
 namespace quelm {
 
 UserBubbleHoverEdit::UserBubbleHoverEdit(QWidget* parent)
-    : SymbolButton(QStringLiteral("pencil"), 12, 22, parent) {
+    : SymbolButton(QStringLiteral("pencil"), 12, kSize, parent) {
     setObjectName(QStringLiteral("editMessageButton"));
     setSymbolColor(Style::secondary());
     setToolTip(tr("Edit message"));

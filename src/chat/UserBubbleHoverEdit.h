@@ -11,6 +11,8 @@ class UserBubbleHoverEdit : public SymbolButton {
 public:
     explicit UserBubbleHoverEdit(QWidget* parent = nullptr);
 
+    static constexpr int kSize = 22;
+
     void setInert(bool inert);
     bool isInert() const { return m_inert; }
 

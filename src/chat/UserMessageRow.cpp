@@ -23,6 +23,12 @@ namespace quelm {
 namespace {
 
 constexpr int kEditMaxWidth = 560;
+// Left free before the bubble however long the question.
+constexpr int kMinLeadingSpace = 60;
+// Between the pencil and the bubble, and between the row's lines.
+constexpr int kSpacing = 4;
+// The version switcher's and timestamp's line under the bubble, as it usually measures.
+constexpr int kMetaLineHeight = 16;
 constexpr qreal kTimestampHiddenOpacity = 0.001;
 
 bool isEditCommitKey(const QKeyEvent* key) {
@@ -39,7 +45,7 @@ UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isS
     , m_services(services) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(kSpacing);
     // The list places rows itself; the layout must not impose a minimum on it.
     column->setSizeConstraint(QLayout::SetNoConstraint);
 
@@ -47,8 +53,8 @@ UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isS
     m_viewLine = new QWidget(this);
     auto* view = new QHBoxLayout(m_viewLine);
     view->setContentsMargins(0, 0, 0, 0);
-    view->setSpacing(4);
-    view->addSpacerItem(new QSpacerItem(60, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    view->setSpacing(kSpacing);
+    view->addSpacerItem(new QSpacerItem(kMinLeadingSpace, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_pencil = new UserBubbleHoverEdit(m_viewLine);
     connect(m_pencil, &QAbstractButton::clicked, this, &UserMessageRow::beginEdit);
     view->addWidget(m_pencil, 0, Qt::AlignTop);
@@ -78,6 +84,12 @@ UserMessageRow::UserMessageRow(const ChatMessage& message, bool isLast, bool isS
     connect(&m_editing, &EditSession::editingIDChanged, this, &UserMessageRow::updateEditMode);
 }
 
+int UserMessageRow::estimateHeight(const ChatMessage& message, int width, const TextMeasures& measures) {
+    const int bubbleText = width - kMinLeadingSpace - UserBubbleHoverEdit::kSize - kSpacing - 2 * UserBubble::kPaddingX;
+    const int lines = estimatedLines(message, std::max(80, bubbleText), measures);
+    return lines * measures.lineSpacing + 2 * UserBubble::kPaddingY + kSpacing + kMetaLineHeight;
+}
+
 bool UserMessageRow::isEditing() const {
     return m_editing.isEditing(messageID());
 }
@@ -92,7 +104,7 @@ void UserMessageRow::ensureEditBox() {
     m_editBox->setObjectName(QStringLiteral("editBox"));
     auto* editOuter = new QHBoxLayout(m_editBox);
     editOuter->setContentsMargins(0, 0, 0, 0);
-    editOuter->addSpacerItem(new QSpacerItem(60, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    editOuter->addSpacerItem(new QSpacerItem(kMinLeadingSpace, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* editColumn = new QVBoxLayout;
     editColumn->setSpacing(6);
     m_editFrame = new QWidget(m_editBox);

@@ -26,6 +26,9 @@ public:
     UserMessageRow(const ChatMessage& message, bool isLast, bool isStreaming, EditSession& editing,
                    const ChatServices& services, QWidget* parent = nullptr);
 
+    // The row's height at `width` before it is built, from its layout and the text's length.
+    static int estimateHeight(const ChatMessage& message, int width, const TextMeasures& measures);
+
     bool isEditing() const override;
     QString editBuffer() const { return m_editBuffer; }
 

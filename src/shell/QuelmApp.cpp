@@ -18,6 +18,7 @@
 #include "shell/panels/SearchPaletteController.h"
 #include "shell/panels/QuickAskController.h"
 #include "shell/updater/UpdaterViewModel.h"
+#include "ui/ColourEmojiInstaller.h"
 #include "ui/Icons.h"
 
 #include <QDBusConnection>
@@ -93,6 +94,14 @@ QuelmApp::QuelmApp(const ScreenRegistry& screens, std::unique_ptr<AppState> stat
     });
 }
 
+void QuelmApp::setColourEmoji(ColourEmojiInstaller* installer) {
+    m_colourEmoji = installer;
+    if (m_trace && installer) {
+        connect(installer, &ColourEmojiInstaller::installed, m_trace,
+                [trace = m_trace] { trace->line(QStringLiteral("fonts colour emoji")); });
+    }
+}
+
 void QuelmApp::watchFirstPage() {
     if (m_deferredStarted || m_firstPage || !m_mainWindow) {
         return;
@@ -127,6 +136,9 @@ void QuelmApp::startDeferred() {
         m_firstPage = nullptr;
     }
     showApplicationIcon();
+    if (m_colourEmoji) {
+        m_colourEmoji->installWhenReady();
+    }
     // The same combination as the menu command: while the grab holds, the X server hands the
     // key to the grab alone, so the two never both fire. Outside X11 it goes through the desktop
     // portal on the session bus, which, like the updater's buses, waits for the first screen.
@@ -174,6 +186,16 @@ void QuelmApp::showMainWindow() {
         // What the first screen does not need waits until it has been painted: the spinner does
         // not count, it shows only while the start-up decides; should it stay up, a moment later.
         connect(m_mainWindow->contentView(), &ContentView::pageChanged, this, &QuelmApp::watchFirstPage);
+        // The sign-in screen shows no emoji and is painted without the colour emoji faces; any
+        // other screen may, and gets them before its first paint.
+        const auto emojiBeforePaint = [this] {
+            const ContentView::Page page = m_mainWindow->contentView()->page();
+            if (m_colourEmoji && page != ContentView::Page::Loading && page != ContentView::Page::Login) {
+                m_colourEmoji->installNow();
+            }
+        };
+        connect(m_mainWindow->contentView(), &ContentView::pageChanged, this, emojiBeforePaint);
+        emojiBeforePaint();
         watchFirstPage();
         QTimer::singleShot(kDeferredStartMaxDelayMs, this, &QuelmApp::startDeferred);
     }

@@ -18,6 +18,7 @@ class QMenu;
 namespace quelm {
 
 class AppDelegate;
+class ColourEmojiInstaller;
 class GlobalHotKey;
 class MenuCommands;
 class PersistedFlag;
@@ -46,6 +47,8 @@ public:
 
     // The window the main window fills (see MacRoot): set before the main window is first shown.
     void setMainFrame(QWidget* frame) { m_mainFrame = frame; }
+    // The colour emoji faces to register when a screen first needs them; it outlives this object.
+    void setColourEmoji(ColourEmojiInstaller* installer);
 
     void showMainWindow();
     void showSettings();
@@ -90,6 +93,7 @@ private:
     bool m_deferredStarted = false;
     bool m_iconShown = false;
     StateTrace* m_trace = nullptr;
+    ColourEmojiInstaller* m_colourEmoji = nullptr;
     QPointer<MacRoot> m_mainWindow;
     QPointer<QWidget> m_mainFrame;
     QPointer<SettingsView> m_settings;

@@ -353,7 +353,6 @@ private slots:
             MessagePart::makeTool(call(QStringLiteral("b"), ToolState::Running)),
             MessagePart::makeText(QStringLiteral("Start.\n\n![chart](chart.png)\n\n"))};
         view.setParts(parts, true);
-        view.flush();
         auto* group = qobject_cast<ToolGroupRow*>(view.chunkWidgets().first());
         auto* text = qobject_cast<MediaMarkdownView*>(view.chunkWidgets().last());
         QVERIFY(group && text);
@@ -372,7 +371,6 @@ private slots:
                 parts[1].tool.outputJSON = QStringLiteral("done");
             }
             view.setParts(parts, true);
-            view.flush();
         }
         QCOMPARE(view.chunkWidgets().first(), group);
         QCOMPARE(view.chunkWidgets().last(), text);
@@ -383,14 +381,14 @@ private slots:
         QVERIFY(markdown->markdown().endsWith(QStringLiteral("word99 ")));
     }
 
-    void streamedDeltasAreCoalesced() {
+    // The list holding the view hands a streaming answer on once a frame; the view adds no
+    // frame of its own.
+    void streamedPartsShowAtOnce() {
         AssistantPartsView view(m_media);
         QList<MessagePart> parts{MessagePart::makeText(QStringLiteral("a"))};
         view.setParts(parts, true);
         parts[0].text += QStringLiteral("b");
         view.setParts(parts, true);
-        QVERIFY(view.hasPendingUpdate());
-        QTRY_VERIFY(!view.hasPendingUpdate());
         QCOMPARE(qobject_cast<MediaMarkdownView*>(view.chunkWidgets().first())->text(), QStringLiteral("ab"));
     }
 };

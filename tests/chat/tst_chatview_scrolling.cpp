@@ -66,8 +66,7 @@ class TestChatViewScrolling : public QObject {
                 return false;
             }
             AssistantMessageRow* row = answerAt(*f->view, int(messages.size()) - 1);
-            return row && row->partsView() && !f->view->hasPendingStreamedText() &&
-                   !row->partsView()->hasPendingUpdate();
+            return row && row->partsView() && !f->view->hasPendingStreamedText();
         });
         f->settle();
         return shown;

@@ -163,6 +163,34 @@ private slots:
         session.stop();
     }
 
+    // The sign-in screen shows no emoji: it is painted before the interface font's faces cut for
+    // colour emoji are registered, which come after it. A start that opens on the chat (signed
+    // in from the keychain) has them before that screen's first paint.
+    void colourEmojiFacesAfterTheSignInScreen() {
+        if (AppSession::run(QStringLiteral("fc-list"), {QStringLiteral("Noto Color Emoji")}).trimmed().isEmpty()) {
+            QSKIP("no colour emoji font on this system");
+        }
+        AppSession session;
+        QUELM_SKIP_UNLESS_USABLE(session);
+        const QString fonts = QStringLiteral("[StateTrace] fonts colour emoji");
+        QVERIFY(session.start());
+        QVERIFY2(session.waitForLine(fonts), qPrintable(session.log()));
+        QString out = session.output();
+        const qsizetype signInPainted = out.indexOf(QStringLiteral("[StateTrace] main painted login"));
+        QVERIFY2(signInPainted >= 0 && signInPainted < out.indexOf(fonts), qPrintable(out));
+
+        QVERIFY2(session.signIn(), qPrintable(session.log()));
+        session.stop();
+        QVERIFY(session.start());
+        QVERIFY2(!session.latestLine(QStringLiteral("[StateTrace] main painted shell")).isEmpty(),
+                 qPrintable(session.log()));
+        out = session.output();
+        const qsizetype installed = out.indexOf(fonts);
+        QVERIFY2(installed >= 0 && installed < out.indexOf(QStringLiteral("[StateTrace] main painted shell")),
+                 qPrintable(out));
+        session.stop();
+    }
+
 private:
     // What the abandoned attempt's browser tab would send if it came back after all: its
     // redirect, refused by the user. The network error of the request.
