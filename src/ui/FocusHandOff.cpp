@@ -54,20 +54,6 @@ QWidget* FocusHandOff::fallback(const QWidget* area) {
     return area ? fallbackAround(area, {}) : nullptr;
 }
 
-QWidget* FocusHandOff::firstControl(QWidget* area) {
-    if (!area) {
-        return nullptr;
-    }
-    QWidget* w = area;
-    do {
-        if ((w == area || area->isAncestorOf(w)) && canTake(w, {})) {
-            return w;
-        }
-        w = w->nextInFocusChain();
-    } while (w != area);
-    return nullptr;
-}
-
 QWidget* FocusHandOff::neighbour(const QWidget* from, const QList<QWidget*>& going, const QWidget* area) {
     if (!from || !area) {
         return nullptr;

@@ -31,9 +31,6 @@ public:
     // As handOff, but straight to the fallback, passing over the area's other controls: for
     // controls that start something which replaces what the area shows.
     static bool handOffToFallback(const QList<QWidget*>& going, QWidget* area);
-    // The first control of `area` in Tab order that the keyboard may be handed to (shown, enabled,
-    // reached with Tab and not excluded): `area` itself when it is one; none if there is none.
-    static QWidget* firstControl(QWidget* area);
     // The control handOff would give the keyboard on `from` to now; none if there is none.
     static QWidget* neighbour(const QWidget* from, const QList<QWidget*>& going, const QWidget* area);
 };
