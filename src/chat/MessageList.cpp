@@ -775,9 +775,16 @@ void MessageList::enterByTab(QWidget* reached, bool next) {
         }
         return;
     }
-    // Into the transcript: at its first control, or from below at its last.
-    if (!focusRowsFrom(next ? 0 : rowCount() - 1, next) && reached != this) {
-        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Into the transcript from above: on the list itself, whose keys scroll it, and on to its
+    // first control with the next Tab. From below: at its last control, else the list.
+    if (next) {
+        if (reached != this) {
+            setFocus(Qt::TabFocusReason);
+        }
+        return;
+    }
+    if (!focusRowsFrom(rowCount() - 1, false) && reached != this) {
+        setFocus(Qt::BacktabFocusReason);
     }
 }
 
@@ -803,6 +810,11 @@ bool MessageList::focusNextPrevChild(bool next) {
         return leave(false);
     }
     if (focusRowsFrom(next ? row + 1 : row - 1, next)) {
+        return true;
+    }
+    if (!next && focused != this) {
+        // Before the first control comes the list itself, as Tab came in.
+        setFocus(Qt::BacktabFocusReason);
         return true;
     }
     return leave(next);
