@@ -140,16 +140,20 @@ private slots:
         QVERIFY2(uneven.isEmpty(), qPrintable(uneven));
 
         // Played from its control (it never starts on its own), long enough to be seen playing.
+        // Tab walks to the control through the transcript in reading order, scrolling each control
+        // it passes into view, so the area is read again where it is drawn now.
         QVERIFY2(m_session.press(QStringLiteral("videoPlayButton")), qPrintable(m_session.log().right(2000)));
         QString off;
         const bool shown = QTest::qWaitFor(
             [&] {
                 const QImage screen(m_session.artifactsPath() + QStringLiteral("/video-playing.png"));
-                off = screen.isNull() ? QStringLiteral("no screenshot") : offColour(screen, player, colour, 24);
+                const QRect playing = drawnArea(QStringLiteral("player"));
+                off = screen.isNull() ? QStringLiteral("no screenshot") : offColour(screen, playing, colour, 24);
                 return off.isEmpty() || !m_session.screenshot("video-playing.png");
             },
             patience(30000));
         QVERIFY2(shown && off.isEmpty(), qPrintable(off));
+        QCOMPARE(drawnArea(QStringLiteral("player")).size(), player.size());
     }
 };
 
