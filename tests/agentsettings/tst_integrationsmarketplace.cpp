@@ -6,6 +6,7 @@
 #include "stores/agentsettings/QuelmSettingsStore.h"
 #include "support/AppStateHarness.h"
 #include "devservice/AgentState.h"
+#include "devservice/LongLists.h"
 #include "ui/AsyncContentView.h"
 #include "ui/FormSection.h"
 #include "ui/PlainText.h"
@@ -23,7 +24,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quelm;
 using namespace quelm::test;
@@ -370,6 +374,51 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), button);
         QCOMPARE(list->currentIndex().row(), row);
         QCOMPARE(button->text(), MarketplaceItemDelegate::buttonText(installed));
+    }
+
+    // A long catalogue is laid out a batch of rows per turn, the first batch at once: the list's
+    // range first covers part of the catalogue, then all of it. Laid out whole, one turn of the
+    // GUI thread grew with the catalogue. The keyboard's row and its button hold meanwhile.
+    void longCatalogueLaidOutInBatches() {
+        const int count = 5000;
+        dev::longlists::answerLong(devService(), {"marketplace", "/v1/marketplace/catalog", {QStringList{"entries"}}},
+                                   count);
+        signIn();
+        MarketplaceCatalogView view(m_state->marketplace());
+        view.resize(640, 900);
+        QList<int> maxima;
+        // After the screen's own handler, which makes the list: every range it is given from then.
+        connect(m_state->marketplace(), &MarketplaceStore::itemsChanged, &view, [&] {
+            if (view.list() && maxima.isEmpty()) {
+                connect(view.list()->verticalScrollBar(), &QScrollBar::rangeChanged, &view,
+                        [&](int, int max) { maxima.append(max); });
+            }
+        });
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(view.list() && view.list()->model()->rowCount() == count);
+        QListView* list = view.list();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        // The last row laid out: the range then covers the whole catalogue.
+        QTRY_VERIFY(list->visualRect(list->model()->index(count - 1, 0)).isValid());
+        const int whole = list->verticalScrollBar()->maximum();
+        QVERIFY(whole + list->viewport()->height() > list->visualRect(list->model()->index(count - 1, 0)).top());
+        QString given;
+        for (int max : maxima) {
+            given += QString::number(max) + QLatin1Char(' ');
+        }
+        QVERIFY2(std::any_of(maxima.cbegin(), maxima.cend(), [whole](int max) { return max > 0 && max < whole; }),
+                 qPrintable(QStringLiteral("ranges given: ") + given));
+
+        QCOMPARE(list->currentIndex().row(), 0);
+        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton")) &&
+                    list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton"))->isVisible());
+        QTest::keyClick(list, Qt::Key_Tab);
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        QVERIFY(button);
+        QCOMPARE(button->objectName(), QStringLiteral("marketplaceButton"));
+        QCOMPARE(list->currentIndex().row(), 0);
     }
 
     // Before the catalogue's first answer the screen shows the spinner, not an empty catalogue:

@@ -111,6 +111,11 @@ QWidget* MarketplaceCatalogView::buildContent(QWidget* parent) {
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(true);
+    // Rows of one height still get a position each: a catalogue of a hundred thousand bundles
+    // is laid out a batch of rows per turn, the first batch at once, so the window keeps
+    // answering while the list fills.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(1000);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
