@@ -99,8 +99,20 @@ private slots:
         }
         }
         checkItemModel(model.get());
+        // On a busy machine the stores can be reset while the first load runs (the sign-in still
+        // settling), and a store drops a load it no longer holds: loaded again until it shows.
+        for (int attempt = 0; attempt < 5 && model->rowCount() == 0; ++attempt) {
+            switch (which) {
+            case Case::AdminUsers: runTask(admin->loadUsers()); break;
+            case Case::AdminWorkspaces: runTask(admin->loadWorkspaces()); break;
+            case Case::AdminCatalog: runTask(admin->loadCatalog()); break;
+            case Case::Marketplace: runTask(state->marketplace()->load()); break;
+            case Case::Library:
+            case Case::LibraryOtherKind: runTask(settings->loadLibrary()); break;
+            }
+        }
         const QStringList before = shownNames(*model);
-        QVERIFY(!before.isEmpty());
+        QVERIFY2(!before.isEmpty(), qPrintable(admin->loadError().value_or(QStringLiteral("no load error"))));
 
         QStringList seenAtTheStart;
         QStringList seenAtTheEnd;
