@@ -6,6 +6,7 @@
 #include "admin/AdminWorkspacesModel.h"
 #include "agentsettings/marketplace/MarketplaceModel.h"
 #include "agentsettings/quelmsettings/LibraryModel.h"
+#include "devservice/AdminFixtures.h"
 #include "stores/admin/AdminStore.h"
 #include "stores/agentsettings/MarketplaceStore.h"
 #include "stores/agentsettings/QuelmSettingsStore.h"
@@ -43,7 +44,15 @@ class TestStoreListModels : public QObject {
 
 private slots:
     void initTestCase() { devService(); }
-    void init() { resetService(); }
+    void init() {
+        resetService();
+        // Small lists: the demo's 20,000 users take longer to compress than a request may wait
+        // under the sanitizers, and the contract does not depend on the size.
+        devService().withState([](dev::DevState& s) {
+            dev::admin::setUserCount(s, 40);
+            dev::admin::setWorkspaceCount(s, 12);
+        });
+    }
 
     void oldRowsUntilTheReset_data() {
         QTest::addColumn<Case>("which");
@@ -99,18 +108,6 @@ private slots:
         }
         }
         checkItemModel(model.get());
-        // On a busy machine the stores can be reset while the first load runs (the sign-in still
-        // settling), and a store drops a load it no longer holds: loaded again until it shows.
-        for (int attempt = 0; attempt < 5 && model->rowCount() == 0; ++attempt) {
-            switch (which) {
-            case Case::AdminUsers: runTask(admin->loadUsers()); break;
-            case Case::AdminWorkspaces: runTask(admin->loadWorkspaces()); break;
-            case Case::AdminCatalog: runTask(admin->loadCatalog()); break;
-            case Case::Marketplace: runTask(state->marketplace()->load()); break;
-            case Case::Library:
-            case Case::LibraryOtherKind: runTask(settings->loadLibrary()); break;
-            }
-        }
         const QStringList before = shownNames(*model);
         QVERIFY2(!before.isEmpty(), qPrintable(admin->loadError().value_or(QStringLiteral("no load error"))));
 
