@@ -1,7 +1,7 @@
 #include "service/HTTP.h"
 
 #include "core/errors/URLError.h"
-#include "service/json/DecodeInBackground.h"
+#include "service/ArrivingBody.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -18,32 +18,6 @@ namespace {
 int g_timeoutMs = 60'000;
 int g_overallTimeoutMs = 120'000;
 
-// Bodies from this size on are joined from their pieces on a worker thread.
-constexpr qsizetype kBackgroundJoinBytes = 1024 * 1024;
-
-// An answer's body as it arrives, piece by piece.
-struct ArrivingBody {
-    QList<QByteArray> pieces;
-    qsizetype size = 0;
-
-    void take(QNetworkReply* reply) {
-        // An aborted reply is closed: nothing to read.
-        if (reply->isOpen() && reply->bytesAvailable() > 0) {
-            QByteArray piece = reply->readAll();
-            size += piece.size();
-            pieces.append(std::move(piece));
-        }
-    }
-};
-
-QByteArray joined(const QList<QByteArray>& pieces, qsizetype size) {
-    QByteArray body;
-    body.reserve(size);
-    for (const QByteArray& piece : pieces) {
-        body.append(piece);
-    }
-    return body;
-}
 } // namespace
 
 QByteArray HTTPResponse::header(const QByteArray& name) const {
@@ -154,14 +128,9 @@ QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
     // The transfer timeout only counts silence: a body that trickles in would keep the
     // caller waiting for ever. An abort nobody asked for reads as a timeout below.
     QTimer::singleShot(g_overallTimeoutMs, reply, abort);
-    // The body is taken as it arrives, a piece per event: read out whole at the end, the body
-    // of a service that ignores a list's limit was one long copy on the GUI thread.
-    auto arriving = std::make_shared<ArrivingBody>();
-    QObject::connect(reply, &QIODevice::readyRead, reply, [weak, arriving] {
-        if (weak) {
-            arriving->take(weak);
-        }
-    });
+    // The body is taken as it arrives: read out whole at the end, the body of a service that
+    // ignores a list's limit was one long copy on the GUI thread.
+    const auto arriving = ArrivingBody::follow(reply);
     if (!reply->isFinished()) {
         co_await qCoro(reply).waitForFinished();
     }
@@ -175,21 +144,8 @@ QCoro::Task<HTTPResponse> HTTP::send(QNetworkRequest request, QByteArray method,
     HTTPResponse response;
     response.status = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    arriving->take(reply);
-    QList<QByteArray> pieces = std::exchange(arriving->pieces, {});
-    if (pieces.size() == 1) {
-        response.body = std::move(pieces.first());
-    } else if (pieces.isEmpty()) {
-        // No body.
-    } else if (arriving->size < kBackgroundJoinBytes) {
-        response.body = joined(pieces, arriving->size);
-    } else {
-        // The pieces are freed on the worker too.
-        auto join = [pieces = std::move(pieces), size = arriving->size] { return joined(pieces, size); };
-        QCoro::Task<QByteArray> joining = runInBackground<QByteArray>(std::move(join));
-        response.body = co_await joining;
-        cancel.throwIfCancelled();
-    }
+    response.body = co_await arriving->takeRest(reply);
+    cancel.throwIfCancelled();
     co_return response;
 }
 
