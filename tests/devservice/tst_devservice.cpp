@@ -5,6 +5,13 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,6 +172,46 @@ private slots:
 
     // Answers go out uncompressed even to a client that accepts compression: on the loopback
     // interface compressing costs far more time than it saves.
+    // A scripted answer in pieces to a request whose body the service left unread ends in
+    // order: a client that reads only after the service is done still gets all of it.
+    void aLateReaderGetsAScriptedAnswerWhole() {
+        dev::DevService service;
+        const int port = service.start();
+        dev::ScriptedResponse script;
+        script.contentType = "text/event-stream";
+        for (int i = 0; i < 64; ++i) {
+            script.chunks.push_back("data: " + std::string(1000, char('a' + i % 26)) + "\n\n");
+        }
+        service.script("POST", "/v1/chat", script);
+
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        // More body than the service reads with the request's head.
+        const std::string body = "{\"messages\":[],\"pad\":\"" + std::string(12000, 'x') + "\"}";
+        const std::string request = "POST /v1/chat HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        QCOMPARE(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+
+        // Nothing is read until the service has ended the connection.
+        pollfd ended{fd, POLLRDHUP, 0};
+        QTRY_VERIFY_WITH_TIMEOUT((::poll(&ended, 1, 0) == 1 && (ended.revents & (POLLRDHUP | POLLHUP | POLLERR))), 20000);
+        std::string answer;
+        char buffer[16384];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof(buffer), 0)) > 0) {
+            answer.append(buffer, size_t(n));
+        }
+        const int error = n < 0 ? errno : 0;
+        ::close(fd);
+        QCOMPARE(error, 0);
+        QVERIFY2(answer.ends_with("0\r\n\r\n"), answer.substr(answer.size() > 40 ? answer.size() - 40 : 0).c_str());
+    }
+
     void answersAreNotCompressed() {
         dev::DevService service;
         const int port = service.start();

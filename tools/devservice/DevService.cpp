@@ -40,9 +40,9 @@ int portOf(const sockaddr_storage& address) {
     return -1;
 }
 
-// Shuts the service's end of the connection that carried `request`. The library does not hand
-// out its sockets: the one whose two ports are the request's is found among the open files.
-void hangUp(const httplib::Request& request) {
+// The service's end of the connection whose two ports are these, or -1. The library does not
+// hand out its sockets: the one is found among the open files.
+int socketOf(int localPort, int remotePort) {
     QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& name : fds.entryList(QDir::Files | QDir::System)) {
         bool isNumber = false;
@@ -58,10 +58,32 @@ void hangUp(const httplib::Request& request) {
             ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
             continue;
         }
-        if (portOf(local) == request.local_port && portOf(peer) == request.remote_port) {
-            ::shutdown(fd, SHUT_RDWR);
-            return;
+        if (portOf(local) == localPort && portOf(peer) == remotePort) {
+            return fd;
         }
+    }
+    return -1;
+}
+
+// Shuts the service's end of the connection that carried `request`.
+void hangUp(const httplib::Request& request) {
+    const int fd = socketOf(request.local_port, request.remote_port);
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+// Reads and drops what the client sent that the service left unread (the body of a request
+// answered by a script). A socket closed with bytes unread sends a reset instead of an orderly
+// end, and the client's system then drops the part of the answer the client had not read yet:
+// a long answer lost its tail whenever the client was behind.
+void discardUnread(int localPort, int remotePort) {
+    const int fd = socketOf(localPort, remotePort);
+    if (fd < 0) {
+        return;
+    }
+    char buffer[16384];
+    while (::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {
     }
 }
 
@@ -173,11 +195,13 @@ void DevService::installCore() {
             hangUp(req);
             return httplib::Server::HandlerResponse::Handled;
         }
+        std::optional<std::pair<int, int>> unreadBodyPorts;
         if (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0") {
             // The body stays unread: this connection cannot carry another request.
             res.set_header("Connection", "close");
+            unreadBodyPorts.emplace(req.local_port, req.remote_port);
         }
-        sendScripted(*script, res);
+        sendScripted(*script, res, unreadBodyPorts);
         return httplib::Server::HandlerResponse::Handled;
     });
 
@@ -201,7 +225,8 @@ void DevService::installCore() {
     });
 }
 
-void DevService::sendScripted(const ScriptedResponse& script, httplib::Response& res) {
+void DevService::sendScripted(const ScriptedResponse& script, httplib::Response& res,
+                              std::optional<std::pair<int, int>> unreadBodyPorts) {
     if (script.delayMs > 0 && !sleepUnlessStopping(std::chrono::milliseconds(script.delayMs))) {
         res.status = 503;
         return;
@@ -228,7 +253,8 @@ void DevService::sendScripted(const ScriptedResponse& script, httplib::Response&
     const std::shared_ptr<Gate> gate = script.chunkGate;
     auto index = std::make_shared<size_t>(0);
     res.set_chunked_content_provider(
-        script.contentType, [this, chunks, pause, drop, stall, gate, index](size_t, httplib::DataSink& sink) {
+        script.contentType,
+        [this, chunks, pause, drop, stall, gate, index, unreadBodyPorts](size_t, httplib::DataSink& sink) {
             if (*index < chunks.size()) {
                 if (*index > 0 && pause > 0 && !sleepUnlessStopping(std::chrono::milliseconds(pause))) {
                     return false;
@@ -252,6 +278,10 @@ void DevService::sendScripted(const ScriptedResponse& script, httplib::Response&
                     }
                 }
                 return false;
+            }
+            // The request's body has long arrived by the end of an answer sent in pieces.
+            if (unreadBodyPorts) {
+                discardUnread(unreadBodyPorts->first, unreadBodyPorts->second);
             }
             sink.done();
             return true;

@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -132,7 +134,9 @@ public:
 
 private:
     void installCore();
-    void sendScripted(const ScriptedResponse& script, httplib::Response& response);
+    // unreadBodyPorts: the connection's ports when the request's body was left unread.
+    void sendScripted(const ScriptedResponse& script, httplib::Response& response,
+                      std::optional<std::pair<int, int>> unreadBodyPorts = std::nullopt);
     // Sleeps for `duration`; false when the service stopped meanwhile.
     bool sleepUnlessStopping(std::chrono::milliseconds duration);
 
