@@ -48,11 +48,14 @@ template <typename Blocks> bool isReferenced(const Blocks& blocks, int item) {
 // How much text one turn of the event loop adds to what is shown: about 10 ms of parsing,
 // building and laying out on this kind of machine.
 constexpr qsizetype kSliceCharacters = 32 * 1024;
-// A long answer built out of sight goes in smaller slices, and is then laid out a share at a
-// time on other threads: nothing is shown until all of it is in, so what counts is only that no
+// A long answer built out of sight goes in smaller slices, and is laid out a share at a time on
+// other threads, while built and once all in: nothing is shown until all of it is in, so what counts is only that no
 // turn keeps the window from repainting for long. Laid out on the GUI thread, a single run of
-// plain text held it up for longer than a frame.
-constexpr qsizetype kSettlingSliceCharacters = 8 * 1024;
+// plain text held it up for longer than a frame. A slice, with the last blocks parsed again along
+// with it, stays within what the parser takes on this thread: a longer text is parsed on a worker
+// that this thread waits for, and on a busy machine that hand-off, made at every slice, took
+// longer than the parse itself.
+constexpr qsizetype kSettlingSliceCharacters = MarkdownParser::kInlineBytes * 3 / 4;
 constexpr qsizetype kSettlingLayoutCharacters = 64 * 1024;
 
 // Whether the parser takes the text as Markdown at all: what it refuses is shown as plain text.
