@@ -17,6 +17,7 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -47,11 +48,14 @@ template <typename Blocks> bool isReferenced(const Blocks& blocks, int item) {
 // How much text one turn of the event loop adds to what is shown: about 10 ms of parsing,
 // building and laying out on this kind of machine.
 constexpr qsizetype kSliceCharacters = 32 * 1024;
-// A long answer built out of sight goes in smaller slices, and is then laid out a share at a
-// time on other threads: nothing is shown until all of it is in, so what counts is only that no
+// A long answer built out of sight goes in smaller slices, and is laid out a share at a time on
+// other threads, while built and once all in: nothing is shown until all of it is in, so what counts is only that no
 // turn keeps the window from repainting for long. Laid out on the GUI thread, a single run of
-// plain text held it up for longer than a frame.
-constexpr qsizetype kSettlingSliceCharacters = 8 * 1024;
+// plain text held it up for longer than a frame. A slice of mostly one-byte characters, with the
+// last blocks parsed again along with it, stays within what the parser takes on this thread: a
+// longer text is parsed on a worker that this thread waits for, and on a busy machine that
+// hand-off, made at every slice, took longer than the parse itself.
+constexpr qsizetype kSettlingSliceCharacters = MarkdownParser::kInlineBytes * 3 / 4;
 constexpr qsizetype kSettlingLayoutCharacters = 64 * 1024;
 
 // Whether the parser takes the text as Markdown at all: what it refuses is shown as plain text.
@@ -167,9 +171,23 @@ void MarkdownView::grow(QStringView more, bool ahead) {
     }
     showChange(m_parser.appendText(shownNow));
     if (m_settling && m_ahead.isEmpty()) {
-        // All of it is in: now its text is laid out, a share at a time too.
+        // All of it is in: now the rest of its text is laid out, a share at a time too.
         postSettleStep();
+    } else if (m_settling && m_asideDocuments.empty() && !m_blocks.isEmpty()) {
+        // The runs the next slices leave alone are laid out on other threads while the rest is
+        // built here: laid out only once all was in, the whole text waited for both in turn.
+        // A grown text is parsed again from its last blocks (one more when a table took the
+        // line before it): those, and the run before them, may still be cut or written into.
+        const int width = settleWidth();
+        const int settled = m_blocks[std::max<qsizetype>(0, m_blocks.size() - 3)].firstItem - 1;
+        if (width > 0 && settled > 0) {
+            layOutAside(width, settled);
+        }
     }
+}
+
+int MarkdownView::settleWidth() const {
+    return testAttribute(Qt::WA_Resized) ? width() : m_settleWidth;
 }
 
 void MarkdownView::postSettleStep() {
@@ -179,7 +197,8 @@ void MarkdownView::postSettleStep() {
     m_settleStepPosted = true;
     QTimer::singleShot(0, this, [this] {
         m_settleStepPosted = false;
-        if (!m_settling || !m_ahead.isEmpty() || !m_layingOutAside.isFinished()) {
+        // Runs still aside: the step is taken again once they are back.
+        if (!m_settling || !m_ahead.isEmpty() || !m_asideDocuments.empty()) {
             return;
         }
         if (!m_plainToSplit.isNull()) {
@@ -189,7 +208,7 @@ void MarkdownView::postSettleStep() {
             // Plain text too long to be parsed: a stretch built per turn.
             buildWaiting(kSettlingSliceCharacters);
         }
-        const int width = testAttribute(Qt::WA_Resized) ? this->width() : m_settleWidth;
+        const int width = settleWidth();
         if (width > 0 && layOutAside(width)) {
             return;
         }
@@ -201,8 +220,8 @@ void MarkdownView::postSettleStep() {
     });
 }
 
-bool MarkdownView::layOutAside(int width) {
-    auto pending = runsToLayOut(width, kSettlingLayoutCharacters);
+bool MarkdownView::layOutAside(int width, int items) {
+    auto pending = runsToLayOut(width, kSettlingLayoutCharacters, items);
     if (pending.empty()) {
         return false;
     }
@@ -213,8 +232,12 @@ bool MarkdownView::layOutAside(int width) {
     m_layingOutAside = ParallelTextLayout::layOutInBackground(std::move(pending));
     // A child: gone with the view, which first waits for the layout to end.
     auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, share = ++m_asideShare] {
         watcher->deleteLater();
+        if (share != m_asideShare) {
+            // Its runs were waited for and taken back, and another share is out now.
+            return;
+        }
         finishLayingOutAside();
         postSettleStep();
     });
@@ -226,6 +249,17 @@ void MarkdownView::finishLayingOutAside() const {
     m_layingOutAside.waitForFinished();
     for (const auto& [document, view] : std::exchange(m_asideDocuments, {})) {
         document->setParent(view);
+    }
+}
+
+void MarkdownView::finishLayingOutAside(int fromItem) const {
+    for (size_t i = size_t(std::max(0, fromItem)); i < m_items.size(); ++i) {
+        const QWidget* widget = m_items[i].widget;
+        if (std::any_of(m_asideDocuments.begin(), m_asideDocuments.end(),
+                        [widget](const auto& aside) { return aside.second == widget; })) {
+            finishLayingOutAside();
+            return;
+        }
     }
 }
 
@@ -258,6 +292,9 @@ void MarkdownView::showChange(std::optional<MarkdownIncrementalParser::Change> c
     // once.
     QTextCursor edit;
     if (first < built) {
+        // A run laid out aside meanwhile may be about to be cut or removed, or, when the items
+        // after it go, to be written into again.
+        finishLayingOutAside(firstItem - 1);
         m_waiting.clear();
         if (m_blocks[first].startsInText) {
             edit = QTextCursor(textView(m_blocks[first].firstItem)->document());
@@ -522,10 +559,13 @@ int MarkdownView::itemHeight(const Item& item, int width) const {
     return std::max(0, item.widget->heightForWidth(std::max(1, width - item.indent)));
 }
 
-std::vector<std::pair<QTextDocument*, qreal>> MarkdownView::runsToLayOut(int width, qsizetype budget) const {
+std::vector<std::pair<QTextDocument*, qreal>> MarkdownView::runsToLayOut(int width, qsizetype budget,
+                                                                         int items) const {
     std::vector<std::pair<QTextDocument*, qreal>> pending;
     qsizetype characters = 0;
-    for (const Item& item : m_items) {
+    const size_t end = items < 0 ? m_items.size() : std::min(m_items.size(), size_t(items));
+    for (size_t i = 0; i < end; ++i) {
+        const Item& item = m_items[i];
         if (item.kind != MarkdownPiece::Kind::Text) {
             continue;
         }

@@ -115,15 +115,20 @@ private:
     void append(Block& block, std::vector<MarkdownPiece> pieces, QTextDocument* run);
     int itemHeight(const Item& item, int width) const;
     // The text runs not yet laid out at the width, each with its document's text width; with a
-    // budget, about that many characters of them.
-    std::vector<std::pair<QTextDocument*, qreal>> runsToLayOut(int width, qsizetype budget = 0) const;
+    // budget, about that many characters of them; with a count of items, only among those.
+    std::vector<std::pair<QTextDocument*, qreal>> runsToLayOut(int width, qsizetype budget = 0,
+                                                               int items = -1) const;
     // Lays out the text runs not yet laid out at the width, side by side when there is much.
     void layOutRuns(int width) const;
     // Lays out a share of the runs of a text built out of sight on other threads, and takes the
     // next settling step once they are done. Whether there was any left to lay out.
-    bool layOutAside(int width);
+    bool layOutAside(int width, int items = -1);
     // Waits for the runs being laid out aside: their documents are about to be touched.
     void finishLayingOutAside() const;
+    // The same when a run being laid out aside is among the items from `fromItem` on.
+    void finishLayingOutAside(int fromItem) const;
+    // The width a text built out of sight is laid out at (0: none given yet).
+    int settleWidth() const;
     void contentChanged(int fromItem);
     // Places the items from `fromItem` on; those before it keep their places.
     void layoutItems(int fromItem = 0);
@@ -160,6 +165,8 @@ private:
     // back to once laid out.
     mutable QFuture<void> m_layingOutAside;
     mutable std::vector<std::pair<QTextDocument*, QObject*>> m_asideDocuments;
+    // Counts the shares sent aside: a share waited for early is not taken back again when it ends.
+    int m_asideShare = 0;
     // A block of the parser not built yet, with the tree that holds its node.
     struct Waiting {
         MarkdownTree tree;

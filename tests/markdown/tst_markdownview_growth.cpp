@@ -272,6 +272,50 @@ private slots:
         QCOMPARE(replaced.markdown(), QStringLiteral("Short **answer**."));
     }
 
+    // While the rest of a long finished answer is still being built, the runs already built are
+    // laid out on other threads, not all of it only once it is in. A link defined at its very
+    // end makes the last slice build the text again from its first paragraph, through runs laid
+    // out meanwhile; it still ends like the answer streamed in.
+    void aLongFinishedTextIsLaidOutWhileBuilt_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("shows"); // in the answer once it is all in
+        QTest::newRow("sections") << QString() << QStringLiteral("[the docs][d]");
+        QTest::newRow("a link defined at the end")
+            << QStringLiteral("\n[d]: https://example.com/defined\n") << QStringLiteral("example.com/defined");
+    }
+    void aLongFinishedTextIsLaidOutWhileBuilt() {
+        QFETCH(QString, end);
+        QFETCH(QString, shows);
+        MarkdownParser::setBudgetMs(60 * 60 * 1000);
+        const auto restoreBudget = qScopeGuard([] { MarkdownParser::setBudgetMs(150); });
+        const QString text = QStringLiteral("See [the docs][d].\n\n") + longText() + end;
+        MarkdownView view(m_media);
+        view.setGeometry(0, 0, 600, 400);
+        view.setMarkdown(text);
+        QVERIFY(view.isSettling());
+        // A run's document is out on another thread while it has no parent; back, it keeps the
+        // width it was laid out at.
+        bool laidOutMeanwhile = false;
+        for (int turn = 0; view.markdown() != text && turn < 10000; ++turn) {
+            for (QWidget* item : view.itemWidgets()) {
+                if (auto* run = qobject_cast<MarkdownTextView*>(item)) {
+                    laidOutMeanwhile = laidOutMeanwhile || !run->document()->parent() ||
+                                       run->document()->textWidth() == run->textWidthFor(600);
+                }
+            }
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(view.markdown(), text);
+        QVERIFY(laidOutMeanwhile);
+        QTRY_VERIFY(!view.isSettling());
+        MarkdownView streamed(m_media);
+        streamed.setMarkdown(text, true);
+        QTRY_COMPARE(streamed.markdown(), text);
+        const QStringList expected = shown(streamed);
+        QVERIFY(expected.join(QLatin1Char('\n')).contains(shows));
+        QCOMPARE(shown(view), expected);
+    }
+
 private:
     static QString longText() {
         QString text = QStringLiteral("# Notes\n\n");
