@@ -261,7 +261,7 @@ void replaceTable(QByteArray& font, const Table& table, const QByteArray& conten
 
 // Raised whenever the faces are cut differently, so that a cache of the old cut is not used.
 constexpr int kCacheFormat = 1;
-const QString kCacheIndex = QStringLiteral("faces");
+constexpr QLatin1String kCacheIndex("faces");
 
 // What the cut faces depend on: each font file's path, size and time of change.
 QByteArray cacheKey(const QString& interfaceFamily, const QString& colourFile, const QStringList& faceFiles) {
@@ -302,8 +302,8 @@ QStringList cachedFaces(const QString& folder, const QByteArray& key) {
 }
 
 // Writes the faces and then the index that names them; the paths written, or none on failure.
-// Each set of faces has names of its own: a program still running with an earlier set reads
-// its files by path.
+// Each set of faces has names of its own: writing one never changes a file that another program,
+// started before the font files changed, has registered.
 QStringList keepFaces(const QString& folder, const QByteArray& key, const QList<QByteArray>& faces) {
     if (!QDir().mkpath(folder)) {
         return {};
@@ -325,7 +325,7 @@ QStringList keepFaces(const QString& folder, const QByteArray& key, const QList<
     if (!index.open(QIODevice::WriteOnly) || index.write(contents) != contents.size() || !index.commit()) {
         return {};
     }
-    // The faces of earlier font files.
+    // The faces of earlier font files go; they are cut again should those files come back.
     const QDir dir(folder);
     for (const QString& old : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         if (!old.startsWith(stem)) {

@@ -156,12 +156,17 @@ private slots:
             QVERIFY(QFile::remove(indexPath));
         }
 
+        // A face of earlier font files goes once the faces are cut again.
+        const QString earlier = folder.filePath(QStringLiteral("0123456789abcdef-0.ttf"));
+        QVERIFY(overwrite(earlier, marker));
+
         const ColourEmojiFont::Faces second = ColourEmojiFont::prepare(folder.path());
         QCOMPARE(second.files, first.files);
         QVERIFY(second.faces.isEmpty());
         QFile face(marked);
         QVERIFY(face.open(QIODevice::ReadOnly));
         QCOMPARE(face.readAll() == marker, !cutAgain);
+        QCOMPARE(QFile::exists(earlier), !cutAgain);
         if (cutAgain) {
             // And found from then on.
             QVERIFY(overwrite(marked, marker));
