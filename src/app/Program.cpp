@@ -15,6 +15,8 @@
 #include "workspace/home/WorkspaceHomeView.h"
 #include "workspace/profile/ProfileView.h"
 
+#include <QStandardPaths>
+
 namespace quelm {
 
 Program::Program(QWidget* frame)
@@ -22,7 +24,8 @@ Program::Program(QWidget* frame)
     // time means a refreshed token is used at once and no view ever holds one.
     : m_media([this]() -> std::optional<QString> {
         return m_app ? m_app->state().api()->accessToken() : std::nullopt;
-    }) {
+    })
+    , m_colourEmoji(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/fonts")) {
     registerScreens();
     m_app = std::make_unique<QuelmApp>(m_screens, std::make_unique<AppState>(std::make_shared<CacheQueue>()));
     m_app->setMainFrame(frame);

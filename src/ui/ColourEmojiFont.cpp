@@ -1,16 +1,21 @@
 #include "ui/ColourEmojiFont.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QSaveFile>
 
 #include <fontconfig/fontconfig.h>
 
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quelm {
@@ -254,6 +259,82 @@ void replaceTable(QByteArray& font, const Table& table, const QByteArray& conten
     font.append(contents);
 }
 
+// Raised whenever the faces are cut differently, so that a cache of the old cut is not used.
+constexpr int kCacheFormat = 1;
+constexpr QLatin1String kCacheIndex("faces");
+
+// What the cut faces depend on: each font file's path, size and time of change.
+QByteArray cacheKey(const QString& interfaceFamily, const QString& colourFile, const QStringList& faceFiles) {
+    QByteArray key = "format " + QByteArray::number(kCacheFormat) + '\n' + interfaceFamily.toUtf8() + '\n';
+    QStringList sources = faceFiles;
+    sources.prepend(colourFile);
+    for (const QString& path : std::as_const(sources)) {
+        const QFileInfo info(path);
+        key += path.toUtf8() + '\t' + QByteArray::number(info.size()) + '\t' +
+               QByteArray::number(info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0) + '\n';
+    }
+    return key;
+}
+
+// The index holds the key and then the name of each face kept. Empty unless its key is `key`
+// and every face is there.
+QStringList cachedFaces(const QString& folder, const QByteArray& key) {
+    QFile index(folder + QLatin1Char('/') + kCacheIndex);
+    if (!index.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray contents = index.readAll();
+    if (!contents.startsWith(key) || contents.size() == key.size()) {
+        return {};
+    }
+    QStringList files;
+    for (const QByteArray& name : contents.mid(key.size()).split('\n')) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        const QString path = folder + QLatin1Char('/') + QString::fromUtf8(name);
+        if (name.contains('/') || !QFileInfo(path).isFile()) {
+            return {};
+        }
+        files.append(path);
+    }
+    return files;
+}
+
+// Writes the faces and then the index that names them; the paths written, or none on failure.
+// Each set of faces has names of its own: writing one never changes a file that another program,
+// started before the font files changed, has registered.
+QStringList keepFaces(const QString& folder, const QByteArray& key, const QList<QByteArray>& faces) {
+    if (!QDir().mkpath(folder)) {
+        return {};
+    }
+    const QString stem =
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    QByteArray contents = key;
+    QStringList files;
+    for (qsizetype i = 0; i < faces.size(); ++i) {
+        const QString name = QStringLiteral("%1-%2.ttf").arg(stem).arg(i);
+        QSaveFile out(folder + QLatin1Char('/') + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(faces[i]) != faces[i].size() || !out.commit()) {
+            return {};
+        }
+        files.append(out.fileName());
+        contents += name.toUtf8() + '\n';
+    }
+    QSaveFile index(folder + QLatin1Char('/') + kCacheIndex);
+    if (!index.open(QIODevice::WriteOnly) || index.write(contents) != contents.size() || !index.commit()) {
+        return {};
+    }
+    // The faces of earlier font files go; they are cut again should those files come back.
+    const QDir dir(folder);
+    for (const QString& old : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        if (!old.startsWith(stem)) {
+            QFile::remove(dir.filePath(old));
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 QString ColourEmojiFont::family() {
@@ -285,7 +366,7 @@ QByteArray ColourEmojiFont::withoutCodePoints(const QByteArray& face,
     return cut;
 }
 
-ColourEmojiFont::Faces ColourEmojiFont::prepare() {
+ColourEmojiFont::Faces ColourEmojiFont::prepare(const QString& cacheFolder) {
     Faces result;
     if (!FcInit()) {
         return result;
@@ -294,15 +375,20 @@ ColourEmojiFont::Faces ColourEmojiFont::prepare() {
     const QByteArray colourName = colourFamily().toUtf8();
     FcPattern* colourPattern = FcPatternCreate();
     FcPatternAddString(colourPattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(colourName.constData()));
-    FcObjectSet* charsetOnly = FcObjectSetBuild(FC_CHARSET, nullptr);
+    FcObjectSet* charsetOnly = FcObjectSetBuild(FC_CHARSET, FC_FILE, nullptr);
     FcFontSet* colour = FcFontList(nullptr, colourPattern, charsetOnly);
     FcObjectSetDestroy(charsetOnly);
     FcPatternDestroy(colourPattern);
     FcCharSet* pictographs = nullptr;
+    QString colourFile;
     if (colour && colour->nfont > 0) {
         FcCharSet* charset = nullptr;
         if (FcPatternGetCharSet(colour->fonts[0], FC_CHARSET, 0, &charset) == FcResultMatch) {
             pictographs = FcCharSetCopy(charset);
+        }
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(colour->fonts[0], FC_FILE, 0, &file) == FcResultMatch) {
+            colourFile = QString::fromUtf8(reinterpret_cast<const char*>(file));
         }
     }
     if (colour) {
@@ -329,6 +415,7 @@ ColourEmojiFont::Faces ColourEmojiFont::prepare() {
     if (match) {
         FcPatternDestroy(match);
     }
+    QStringList faceFiles;
     if (!result.interfaceFamily.isEmpty()) {
         const QByteArray name = result.interfaceFamily.toUtf8();
         FcPattern* wanted = FcPatternCreate();
@@ -343,11 +430,26 @@ ColourEmojiFont::Faces ColourEmojiFont::prepare() {
             int width = FC_WIDTH_NORMAL;
             FcPatternGetInteger(faces->fonts[i], FC_INDEX, 0, &index);
             FcPatternGetInteger(faces->fonts[i], FC_WIDTH, 0, &width);
-            if (FcPatternGetString(faces->fonts[i], FC_FILE, 0, &file) != FcResultMatch || index != 0 ||
-                width != FC_WIDTH_NORMAL) {
-                continue;
+            if (FcPatternGetString(faces->fonts[i], FC_FILE, 0, &file) == FcResultMatch && index == 0 &&
+                width == FC_WIDTH_NORMAL) {
+                faceFiles.append(QString::fromUtf8(reinterpret_cast<const char*>(file)));
             }
-            QFile face(QString::fromUtf8(reinterpret_cast<const char*>(file)));
+        }
+        if (faces) {
+            FcFontSetDestroy(faces);
+        }
+    }
+    // The font configuration lists them in no set order.
+    faceFiles.sort();
+
+    QByteArray key;
+    if (!cacheFolder.isEmpty() && !faceFiles.isEmpty()) {
+        key = cacheKey(result.interfaceFamily, colourFile, faceFiles);
+        result.files = cachedFaces(cacheFolder, key);
+    }
+    if (result.files.isEmpty()) {
+        for (const QString& path : faceFiles) {
+            QFile face(path);
             if (!face.open(QIODevice::ReadOnly)) {
                 continue;
             }
@@ -356,8 +458,12 @@ ColourEmojiFont::Faces ColourEmojiFont::prepare() {
                 result.faces.append(std::move(cut));
             }
         }
-        if (faces) {
-            FcFontSetDestroy(faces);
+        if (!key.isEmpty() && !result.faces.isEmpty()) {
+            result.files = keepFaces(cacheFolder, key, result.faces);
+            if (!result.files.isEmpty()) {
+                // Read from the cache from now on, as later starts do.
+                result.faces.clear();
+            }
         }
     }
     FcCharSetDestroy(pictographs);
@@ -366,13 +472,19 @@ ColourEmojiFont::Faces ColourEmojiFont::prepare() {
 
 bool ColourEmojiFont::install(const Faces& faces) {
     QFont font = QApplication::font();
-    if (faces.faces.isEmpty() || QFontInfo(font).family() != faces.interfaceFamily) {
+    if ((faces.faces.isEmpty() && faces.files.isEmpty()) || QFontInfo(font).family() != faces.interfaceFamily) {
         return false;
     }
     bool registered = false;
-    for (const QByteArray& face : faces.faces) {
-        const int id = QFontDatabase::addApplicationFontFromData(face);
+    const auto registers = [&registered](int id) {
         registered = registered || (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family()));
+    };
+    for (const QByteArray& face : faces.faces) {
+        registers(QFontDatabase::addApplicationFontFromData(face));
+    }
+    // By path: the font library reads what it needs of them, instead of a copy of each in memory.
+    for (const QString& file : faces.files) {
+        registers(QFontDatabase::addApplicationFont(file));
     }
     if (!registered) {
         return false;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,6 +22,7 @@ public:
     struct Faces {
         QString interfaceFamily; // what they were cut from
         QList<QByteArray> faces;
+        QStringList files; // the same kept in a cache folder, read from there instead
     };
 
     // The family the cut faces are registered under.
@@ -32,7 +34,10 @@ public:
     // default resolves to), in the normal width, each cut by the colour font's pictographs.
     // Empty when the colour font or the font configuration is missing. Reads files: not on the
     // GUI thread.
-    static Faces prepare();
+    // With a cache folder, the faces are cut once and kept there with the path, size and time of
+    // change of each font file they came from; later calls find them there, and cut them again
+    // only when one of those files differs.
+    static Faces prepare(const QString& cacheFolder = {});
 
     // Whether the code point is left to the colour font (when it has it): pictographs, from
     // U+2300 on. Digits, signs and arrows stay with the interface font.

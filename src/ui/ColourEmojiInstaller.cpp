@@ -9,8 +9,9 @@
 
 namespace quelm {
 
-ColourEmojiInstaller::ColourEmojiInstaller(QObject* parent)
-    : QObject(parent) {}
+ColourEmojiInstaller::ColourEmojiInstaller(QString cacheFolder, QObject* parent)
+    : QObject(parent)
+    , m_cacheFolder(std::move(cacheFolder)) {}
 
 void ColourEmojiInstaller::installWhenReady() {
     if (m_done || std::exchange(m_making, true)) {
@@ -20,8 +21,8 @@ void ColourEmojiInstaller::installWhenReady() {
     m_faces = promise->future();
     promise->start();
     // It reads the interface font's files.
-    QThreadPool::globalInstance()->start([promise] {
-        promise->addResult(ColourEmojiFont::prepare());
+    QThreadPool::globalInstance()->start([promise, folder = m_cacheFolder] {
+        promise->addResult(ColourEmojiFont::prepare(folder));
         promise->finish();
     });
     // Queued even when the faces come at once: the turn that reports a first paint ends first.
@@ -39,7 +40,7 @@ void ColourEmojiInstaller::installNow() {
         m_faces.waitForFinished();
         faces = m_faces.resultCount() > 0 ? m_faces.result() : ColourEmojiFont::Faces();
     } else {
-        faces = ColourEmojiFont::prepare();
+        faces = ColourEmojiFont::prepare(m_cacheFolder);
     }
     if (ColourEmojiFont::install(faces)) {
         emit installed();

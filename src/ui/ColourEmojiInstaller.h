@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QString>
 
 namespace quelm {
 
@@ -15,7 +16,9 @@ namespace quelm {
 class ColourEmojiInstaller : public QObject {
     Q_OBJECT
 public:
-    explicit ColourEmojiInstaller(QObject* parent = nullptr);
+    // cacheFolder: where the faces are kept once cut (ColourEmojiFont::prepare); none, cut at
+    // every start.
+    explicit ColourEmojiInstaller(QString cacheFolder = {}, QObject* parent = nullptr);
 
     // The faces made on a worker, then registered on a later turn.
     void installWhenReady();
@@ -29,6 +32,7 @@ signals:
     void installed();
 
 private:
+    const QString m_cacheFolder;
     QFuture<ColourEmojiFont::Faces> m_faces;
     QFutureWatcher<ColourEmojiFont::Faces> m_watcher;
     bool m_making = false;
