@@ -4,5 +4,3 @@ set(QUELM_TEST_SOURCES_tst_fontconfigwarmup ${CMAKE_SOURCE_DIR}/src/app/FontConf
                                             ${CMAKE_SOURCE_DIR}/src/app/HelperThreadPlacement.cpp)
 set(QUELM_TEST_SOURCES_tst_launcherthreads ${CMAKE_SOURCE_DIR}/src/app/HelperThreadPlacement.cpp)
 set(QUELM_TEST_SOURCES_tst_allocatorpolicy ${CMAKE_SOURCE_DIR}/src/app/AllocatorPolicy.cpp)
-# The font warm-up prepares the colour emoji faces of the widgets library.
-set(QUELM_TEST_LINKS_tst_fontconfigwarmup quelm_ui)
