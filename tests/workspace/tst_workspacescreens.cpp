@@ -142,8 +142,11 @@ private slots:
         loadProfile();
         auto home = show(std::make_unique<WorkspaceHomeView>(m_state->profile(), m_state->workspace(),
                                                              *m_state->workflows()));
-        // The service's answer, on a busy machine too.
-        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<FormSection*>("overviewSection"), 30000);
+        // The service's answer, on a busy machine too. A form added to the shown screen is shown
+        // on a later turn, and its links count only once it is.
+        QTRY_VERIFY_WITH_TIMEOUT(home->findChild<FormSection*>("overviewSection") &&
+                                     home->findChild<FormSection*>("overviewSection")->isVisible(),
+                                 30000);
         QCOMPARE(linkNames(*home), links);
         auto* overview = home->findChild<FormSection*>("overviewSection");
         QCOMPARE(overview->rowCount(), overviewRows);
