@@ -612,8 +612,10 @@ private slots:
         // A long description wraps: its row is taller at a narrow width.
         const QModelIndex python = model->index(5, 0);
         QCOMPARE(python.data().toString(), QStringLiteral("python"));
-        // Measured once the list has laid its rows out at this width: its layout runs on a timer,
-        // which a slow run may not have reached yet.
+        // Measured once the list has laid its rows out at this width: the window's layout gives
+        // the list its width on a later turn (a slow run measured the list's first, narrow size,
+        // where the row was already at its tallest), and the rows' layout runs on a timer.
+        QTRY_VERIFY(view.list()->viewport()->width() > 400);
         view.list()->doItemsLayout();
         const int wide = view.list()->visualRect(python).height();
         view.resize(260, 700);
