@@ -43,7 +43,6 @@ class TestTranscriptCache : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
         QVERIFY(m_service.start() > 0);
         qputenv("QUELM_API_BASE_URL", QByteArray::fromStdString(m_service.baseUrl()));

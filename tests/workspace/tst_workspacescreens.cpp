@@ -369,7 +369,13 @@ private slots:
         const auto current = [&](MembersListModel::Kind kind, const char* id) {
             list->setFocus(Qt::TabFocusReason);
             list->setCurrentIndex(model->index(model->rowOf(kind, id), 0));
-            return list->currentIndex().data(Qt::DisplayRole).toString();
+            // Keys reach the row's buttons once they are shown over it, as a user sees them:
+            // while the list lays its rows out again after one went, they may be hidden.
+            const bool shown = QTest::qWaitFor([&] {
+                const QWidget* controls = list->indexWidget(list->currentIndex());
+                return controls && controls->isVisible();
+            });
+            return shown ? list->currentIndex().data(Qt::DisplayRole).toString() : QString();
         };
         const auto tabbedTo = [&](const char* name) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -379,10 +385,10 @@ private slots:
         };
 
         devService().clearLog();
-        current(MembersListModel::Kind::Invite, "inv_1");
+        QVERIFY(!current(MembersListModel::Kind::Invite, "inv_1").isEmpty());
         QTest::keyClick(list, Qt::Key_Space);
         QTest::keyClick(list, Qt::Key_Delete);
-        current(MembersListModel::Kind::Member, "usr_4");
+        QVERIFY(!current(MembersListModel::Kind::Member, "usr_4").isEmpty());
         QTest::keyClick(list, Qt::Key_Space);
         QTest::keyClick(list, Qt::Key_Delete);
         waitForRequestsSent(devService());
@@ -391,6 +397,7 @@ private slots:
         QVERIFY(!view->findChild<QMenu*>("rolePickerMenu"));
 
         const QString email = current(MembersListModel::Kind::Invite, "inv_1");
+        QVERIFY(!email.isEmpty());
         QWidget* revoke = tabbedTo("revokeInviteButton");
         QVERIFY(revoke);
         QVERIFY2(revoke->accessibleName().contains(email), qPrintable(revoke->accessibleName()));
@@ -401,6 +408,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), list);
 
         const QString name = current(MembersListModel::Kind::Member, "usr_4");
+        QVERIFY(!name.isEmpty());
         QVERIFY(tabbedTo("rolePickerButton"));
         QWidget* remove = tabbedTo("removeMemberButton");
         QVERIFY(remove);
@@ -410,7 +418,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), list);
 
         // Past the row's buttons Tab leaves the list; back from them it returns to it.
-        current(MembersListModel::Kind::Member, "usr_3");
+        QVERIFY(!current(MembersListModel::Kind::Member, "usr_3").isEmpty());
         QWidget* picker = tabbedTo("rolePickerButton");
         QVERIFY(picker);
         QTest::keyClick(picker, Qt::Key_Backtab);
@@ -420,7 +428,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(!list->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != list);
 
-        current(MembersListModel::Kind::Member, "usr_3");
+        QVERIFY(!current(MembersListModel::Kind::Member, "usr_3").isEmpty());
         picker = tabbedTo("rolePickerButton");
         QVERIFY(picker);
         QTest::keyClick(picker, Qt::Key_Space);
