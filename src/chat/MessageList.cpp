@@ -2,16 +2,14 @@
 
 #include "chat/JumpToLatestButton.h"
 #include "chat/ListDragWatcher.h"
+#include "chat/ListTabOrder.h"
 #include "chat/RowMotion.h"
 #include "chat/RowScreen.h"
 #include "ui/FocusIntoView.h"
 #include "ui/Motion.h"
 #include "ui/Style.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -49,14 +47,15 @@ MessageList::MessageList(QWidget* parent)
     m_drag = new ListDragWatcher(viewport(), kDragThreshold, this);
     connect(m_drag, &ListDragWatcher::dragged, this, &MessageList::onDragChanged);
 
-    // Before the control reached is scrolled to (below): it may be passed over.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (!m_enteredByTab || m_enteredByTab != now) {
-            return;
-        }
-        m_enteredByTab = nullptr;
-        enterByTab(now, !m_enteredBackwards);
-    });
+    ListTabOrder::Rows rows;
+    rows.count = [this] { return rowCount(); };
+    rows.rowOf = [this](const QWidget* widget) { return rowOf(widget); };
+    rows.widget = [this](int index) { return rowWidget(index); };
+    rows.canScroll = [this] { return !m_inLayout && isVisible(); };
+    rows.scrollTo = [this](int index) { scrollToRow(index); };
+    rows.passOn = [this](bool next) { return QAbstractScrollArea::focusNextPrevChild(next); };
+    // Before the control reached is scrolled to (below): Tab from outside may pass it over.
+    m_tabOrder = new ListTabOrder(this, std::move(rows));
     // A control of a row that takes the keyboard out of view (a long question's pencil) is
     // scrolled in as a scroll of the user's.
     new FocusIntoView(this);
@@ -620,42 +619,14 @@ bool MessageList::viewportEvent(QEvent* event) {
 void MessageList::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     m_drag->setActive(true);
-    qApp->installEventFilter(this);
+    m_tabOrder->setActive(true);
     relayout();
 }
 
 void MessageList::hideEvent(QHideEvent* event) {
     QAbstractScrollArea::hideEvent(event);
     m_drag->setActive(false);
-    qApp->removeEventFilter(this);
-}
-
-bool MessageList::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress) {
-        // Only the keys move the keyboard into the transcript's order below; a control given
-        // the keyboard by the program keeps it. The key is handled before the next turn.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !m_tabKeyDown) {
-            m_tabKeyDown = true;
-            QTimer::singleShot(0, this, [this] { m_tabKeyDown = false; });
-        }
-    }
-    if (m_tabKeyDown && (type == QEvent::FocusOut || type == QEvent::FocusIn) && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        const auto inside = [this](const QWidget* w) { return w && (w == this || isAncestorOf(w)); };
-        if (type == QEvent::FocusOut) {
-            m_focusLeft = widget;
-        } else if (inside(widget) && !inside(m_focusLeft)) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-                // Moved on once the change is complete (see the constructor).
-                m_enteredByTab = widget;
-                m_enteredBackwards = reason == Qt::BacktabFocusReason;
-            }
-        }
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
+    m_tabOrder->setActive(false);
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -674,150 +645,18 @@ int MessageList::rowOf(const QWidget* widget) const {
     return -1;
 }
 
-QList<QWidget*> MessageList::tabStops(QWidget* row, QWidget* also) {
-    struct Place {
-        QWidget* widget;
-        QRect rect;
-    };
-    std::vector<Place> places;
-    for (QWidget* w : row->findChildren<QWidget*>()) {
-        const bool stop = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
-                          w->isVisibleTo(row) && !w->focusProxy() && !w->isWindow();
-        if (stop || w == also) {
-            places.push_back({w, QRect(w->mapTo(row, QPoint(0, 0)), w->size())});
-        }
-    }
-    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-        return std::pair(a.rect.top(), a.rect.left()) < std::pair(b.rect.top(), b.rect.left());
-    });
-    // Line by line: controls side by side (of different heights) are read left to right.
-    QList<QWidget*> ordered;
-    for (size_t first = 0; first < places.size();) {
-        int bottom = places[first].rect.bottom();
-        size_t end = first + 1;
-        while (end < places.size() && places[end].rect.center().y() <= bottom) {
-            bottom = std::max(bottom, places[end].rect.bottom());
-            ++end;
-        }
-        std::sort(places.begin() + qsizetype(first), places.begin() + qsizetype(end),
-                  [](const Place& a, const Place& b) { return a.rect.left() < b.rect.left(); });
-        for (size_t i = first; i < end; ++i) {
-            ordered.append(places[i].widget);
-        }
-        first = end;
-    }
-    return ordered;
-}
-
-QWidget* MessageList::bringRow(int index) {
-    if (!m_rows[index].widget && !m_inLayout && isVisible()) {
-        // The list holds the keyboard meanwhile: a row given back with it would pass it on
-        // along the window's chain, and scroll to wherever that is.
-        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
-            setFocus(Qt::OtherFocusReason);
-        }
-        // Its edge comes into view, where the layout builds it.
-        m_follow->stopGlide();
-        setStickToBottom(false);
-        m_rows.ensureTops();
-        const int top = m_rows.top(index);
-        const int value = verticalScrollBar()->value();
-        m_follow->setValue(top < value ? top : top + m_rows[index].height - viewport()->height());
-        relayout();
-    }
-    return m_rows[index].widget;
-}
-
-bool MessageList::focusRowsFrom(int from, bool next) {
-    for (int i = from; i >= 0 && i < rowCount(); i += next ? 1 : -1) {
-        QWidget* row = bringRow(i);
-        const QList<QWidget*> stops = row ? tabStops(row) : QList<QWidget*>();
-        if (!stops.isEmpty()) {
-            (next ? stops.first() : stops.last())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
-}
-
-QWidget* MessageList::chainNeighbour(QWidget* from, bool next) const {
-    // The rows' controls stand where the list stands in the window's chain, wherever Qt put
-    // them (at its end, as they were built): passed over here, the list itself stops the walk.
-    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
-         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-        if (w == this) {
-            return w;
-        }
-        if (isAncestorOf(w) || w->isWindow() || w->focusProxy()) {
-            continue;
-        }
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(window())) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-bool MessageList::leave(bool next) {
-    QWidget* target = chainNeighbour(this, next);
-    if (!target || target == this) {
-        return QAbstractScrollArea::focusNextPrevChild(next);
-    }
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
-void MessageList::enterByTab(QWidget* reached, bool next) {
-    QWidget* target = reached == this ? this : chainNeighbour(reached, next);
-    if (target != this) {
-        if (target) {
-            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        }
-        return;
-    }
-    // Into the transcript from above: on the list itself, whose keys scroll it, and on to its
-    // first control with the next Tab. From below: at its last control, else the list.
-    if (next) {
-        if (reached != this) {
-            setFocus(Qt::TabFocusReason);
-        }
-        return;
-    }
-    if (!focusRowsFrom(rowCount() - 1, false) && reached != this) {
-        setFocus(Qt::BacktabFocusReason);
-    }
+void MessageList::scrollToRow(int index) {
+    m_follow->stopGlide();
+    setStickToBottom(false);
+    m_rows.ensureTops();
+    const int top = m_rows.top(index);
+    const int value = verticalScrollBar()->value();
+    m_follow->setValue(top < value ? top : top + m_rows[index].height - viewport()->height());
+    relayout();
 }
 
 bool MessageList::focusNextPrevChild(bool next) {
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || !(focused == this || isAncestorOf(focused))) {
-        return QAbstractScrollArea::focusNextPrevChild(next);
-    }
-    int row = -1;
-    if (focused != this) {
-        row = rowOf(focused);
-        if (row < 0) {
-            return QAbstractScrollArea::focusNextPrevChild(next);
-        }
-        const QList<QWidget*> stops = tabStops(m_rows[row].widget, focused);
-        const qsizetype at = stops.indexOf(focused);
-        const qsizetype to = at + (next ? 1 : -1);
-        if (at >= 0 && to >= 0 && to < stops.size()) {
-            stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    } else if (!next) {
-        return leave(false);
-    }
-    if (focusRowsFrom(next ? row + 1 : row - 1, next)) {
-        return true;
-    }
-    if (!next && focused != this) {
-        // Before the first control comes the list itself, as Tab came in.
-        setFocus(Qt::BacktabFocusReason);
-        return true;
-    }
-    return leave(next);
+    return m_tabOrder->moveFocus(next);
 }
 
 } // namespace quelm

@@ -8,8 +8,6 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
-#include <QList>
-#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -20,6 +18,7 @@ namespace quelm {
 
 class JumpToLatestButton;
 class ListDragWatcher;
+class ListTabOrder;
 class RowScreen;
 
 // The scrolled column of message rows, at most Style::kChatColumnWidth wide. Rows are built
@@ -144,9 +143,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // Tab and Shift+Tab among the rows' controls go in reading order, top to bottom, building
-    // and scrolling to the rows out of view on the way.
+    // and scrolling to the rows out of view on the way (ListTabOrder).
     bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Row = MessageListRows::Row;
@@ -167,22 +165,8 @@ private:
     void updateJumpButton();
     // The row whose widget holds `widget`; -1 when none does.
     int rowOf(const QWidget* widget) const;
-    // The controls of a built row that Tab stops on, in reading order (with `also` among them,
-    // in its place, when it is given and is none of them).
-    static QList<QWidget*> tabStops(QWidget* row, QWidget* also = nullptr);
-    // The row's widget, built and scrolled to if it was not.
-    QWidget* bringRow(int index);
-    // Gives the keyboard to the first (next) or last control of the rows from `from` on in that
-    // direction; false when none of them has one.
-    bool focusRowsFrom(int from, bool next);
-    // The control Tab (next) or Shift+Tab goes to from `from` in the window's chain, the rows'
-    // controls passed over; the list itself when the walk comes to it; null when none.
-    QWidget* chainNeighbour(QWidget* from, bool next) const;
-    // Tab past the last row's last control, or Shift+Tab before the first one: on to what comes
-    // after or before the list.
-    bool leave(bool next);
-    // Tab or Shift+Tab from outside reached the list or one of its controls.
-    void enterByTab(QWidget* reached, bool next);
+    // Scrolls until the row's edge comes into view, where the layout builds it.
+    void scrollToRow(int index);
     void animateInsert(int index);
     void fadeOutGhost(QWidget* widget);
     void onDataChanged(int first, int last);
@@ -211,15 +195,9 @@ private:
     EndFollower* m_follow = nullptr;
 
     ListDragWatcher* m_drag = nullptr;
+    ListTabOrder* m_tabOrder = nullptr;
     JumpToLatestButton* m_jump = nullptr;
     RowScreen* m_screen = nullptr;
-    // Where the keyboard was last taken from, and a control of the list that Tab or Shift+Tab
-    // brought it to from outside: its place in the window's chain says nothing of the reading
-    // order (rows are built in any order), so the keyboard moves on to the first or last row.
-    QPointer<QWidget> m_focusLeft;
-    QPointer<QWidget> m_enteredByTab;
-    bool m_enteredBackwards = false;
-    bool m_tabKeyDown = false;
 };
 
 } // namespace quelm

@@ -1,5 +1,6 @@
 #include "markdown/MarkdownView.h"
 
+#include "markdown/BackgroundRunLayout.h"
 #include "markdown/ChatMarkdownTheme.h"
 #include "markdown/MarkdownCodeBlock.h"
 #include "markdown/MarkdownSelectionSpan.h"
@@ -9,7 +10,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -73,8 +73,10 @@ constexpr qsizetype kParallelLayoutCharacters = 16 * 1024;
 MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
     : QWidget(parent)
     , m_selection(new MarkdownSelectionSpan(this, [this] { return textViews(); }))
-    , m_itemWidgets(media, m_selection, this) {
+    , m_itemWidgets(media, m_selection, this)
+    , m_aside(new BackgroundRunLayout(this)) {
     setObjectName(QStringLiteral("markdownView"));
+    connect(m_aside, &BackgroundRunLayout::finished, this, &MarkdownView::postSettleStep);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // Of itself it draws only quote bars, repainted wherever their items move: growing as an
     // answer streams in, it need not draw the rest again.
@@ -83,7 +85,7 @@ MarkdownView::MarkdownView(MediaLoader& media, QWidget* parent)
 
 MarkdownView::~MarkdownView() {
     // The documents being laid out aside go with the items.
-    finishLayingOutAside();
+    m_aside->finish();
 }
 
 void MarkdownView::setMarkdown(const QString& text, bool streaming) {
@@ -92,7 +94,7 @@ void MarkdownView::setMarkdown(const QString& text, bool streaming) {
         // nothing, and must not lay the rest out at once.
         return;
     }
-    finishLayingOutAside();
+    m_aside->finish();
     // Never shown: another text replaces it.
     m_plainToSplit = QString();
     m_ahead.clear();
@@ -173,7 +175,7 @@ void MarkdownView::grow(QStringView more, bool ahead) {
     if (m_settling && m_ahead.isEmpty()) {
         // All of it is in: now the rest of its text is laid out, a share at a time too.
         postSettleStep();
-    } else if (m_settling && m_asideDocuments.empty() && !m_blocks.isEmpty()) {
+    } else if (m_settling && !m_aside->isBusy() && !m_blocks.isEmpty()) {
         // The runs the next slices leave alone are laid out on other threads while the rest is
         // built here: laid out only once all was in, the whole text waited for both in turn.
         // A grown text is parsed again from its last blocks (one more when a table took the
@@ -198,7 +200,7 @@ void MarkdownView::postSettleStep() {
     QTimer::singleShot(0, this, [this] {
         m_settleStepPosted = false;
         // Runs still aside: the step is taken again once they are back.
-        if (!m_settling || !m_ahead.isEmpty() || !m_asideDocuments.empty()) {
+        if (!m_settling || !m_ahead.isEmpty() || m_aside->isBusy()) {
             return;
         }
         if (!m_plainToSplit.isNull()) {
@@ -225,39 +227,14 @@ bool MarkdownView::layOutAside(int width, int items) {
     if (pending.empty()) {
         return false;
     }
-    for (const auto& run : pending) {
-        m_asideDocuments.emplace_back(run.first, run.first->parent());
-        run.first->setParent(nullptr);
-    }
-    m_layingOutAside = ParallelTextLayout::layOutInBackground(std::move(pending));
-    // A child: gone with the view, which first waits for the layout to end.
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, share = ++m_asideShare] {
-        watcher->deleteLater();
-        if (share != m_asideShare) {
-            // Its runs were waited for and taken back, and another share is out now.
-            return;
-        }
-        finishLayingOutAside();
-        postSettleStep();
-    });
-    watcher->setFuture(m_layingOutAside);
+    m_aside->start(std::move(pending));
     return true;
-}
-
-void MarkdownView::finishLayingOutAside() const {
-    m_layingOutAside.waitForFinished();
-    for (const auto& [document, view] : std::exchange(m_asideDocuments, {})) {
-        document->setParent(view);
-    }
 }
 
 void MarkdownView::finishLayingOutAside(int fromItem) const {
     for (size_t i = size_t(std::max(0, fromItem)); i < m_items.size(); ++i) {
-        const QWidget* widget = m_items[i].widget;
-        if (std::any_of(m_asideDocuments.begin(), m_asideDocuments.end(),
-                        [widget](const auto& aside) { return aside.second == widget; })) {
-            finishLayingOutAside();
+        if (m_aside->holds(m_items[i].widget)) {
+            m_aside->finish();
             return;
         }
     }
@@ -514,7 +491,7 @@ QString MarkdownView::pieceText(int block, int piece) const {
     if (ref.kind != MarkdownPiece::Kind::Text) {
         return {};
     }
-    finishLayingOutAside();
+    m_aside->finish();
     QTextCursor cursor(textView(ref.item)->document());
     cursor.setPosition(ref.from);
     cursor.setPosition(ref.to, QTextCursor::KeepAnchor);

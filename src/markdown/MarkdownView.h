@@ -4,7 +4,6 @@
 #include "markdown/MarkdownIncrementalParser.h"
 #include "markdown/MarkdownItemWidgets.h"
 
-#include <QFuture>
 #include <QList>
 #include <QHash>
 #include <QString>
@@ -17,6 +16,7 @@
 
 namespace quelm {
 
+class BackgroundRunLayout;
 class MarkdownSelectionSpan;
 class MarkdownTextView;
 class MediaLoader;
@@ -123,9 +123,8 @@ private:
     // Lays out a share of the runs of a text built out of sight on other threads, and takes the
     // next settling step once they are done. Whether there was any left to lay out.
     bool layOutAside(int width, int items = -1);
-    // Waits for the runs being laid out aside: their documents are about to be touched.
-    void finishLayingOutAside() const;
-    // The same when a run being laid out aside is among the items from `fromItem` on.
+    // Waits for the runs being laid out aside when one of them is among the items from
+    // `fromItem` on: their documents are about to be touched.
     void finishLayingOutAside(int fromItem) const;
     // The width a text built out of sight is laid out at (0: none given yet).
     int settleWidth() const;
@@ -161,12 +160,8 @@ private:
     QString m_plainToSplit;
     // The width its column asked for meanwhile, before it was given one.
     mutable int m_settleWidth = 0;
-    // Runs of it being laid out on other threads meanwhile, and the views their documents go
-    // back to once laid out.
-    mutable QFuture<void> m_layingOutAside;
-    mutable std::vector<std::pair<QTextDocument*, QObject*>> m_asideDocuments;
-    // Counts the shares sent aside: a share waited for early is not taken back again when it ends.
-    int m_asideShare = 0;
+    // Runs of it being laid out on other threads meanwhile.
+    BackgroundRunLayout* m_aside;
     // A block of the parser not built yet, with the tree that holds its node.
     struct Waiting {
         MarkdownTree tree;

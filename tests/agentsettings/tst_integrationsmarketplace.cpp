@@ -55,6 +55,18 @@ void clickButton(QListView* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+// Tab from the list to the button of its current row; `button` is left null when it fails.
+void tabToRowButton(QListView* list, QAbstractButton*& button) {
+    button = nullptr;
+    // The button lies over the current row once the list has laid the row out.
+    QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton")) &&
+                list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton"))->isVisible());
+    QTest::keyClick(list, Qt::Key_Tab);
+    button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    QVERIFY(button);
+    QCOMPARE(button->objectName(), QStringLiteral("marketplaceButton"));
+}
+
 } // namespace
 
 class TestIntegrationsMarketplace : public QObject {
@@ -353,13 +365,11 @@ private slots:
         QTest::keyClick(list, Qt::Key(cardKey), keypad);
         QCOMPARE(QApplication::focusWidget(), list);
 
-        // The button lies over the current row once the list has laid the row out.
-        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton")) &&
-                    list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton"))->isVisible());
-        QTest::keyClick(list, Qt::Key_Tab);
-        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-        QVERIFY(button);
-        QCOMPARE(button->objectName(), QStringLiteral("marketplaceButton"));
+        QAbstractButton* button = nullptr;
+        tabToRowButton(list, button);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QCOMPARE(button->text(), MarketplaceItemDelegate::buttonText(!installed));
         QCOMPARE(button->geometry(), MarketplaceItemDelegate::buttonRect(list->visualRect(model->index(row, 0)), !installed));
         QTest::keyClick(button, Qt::Key(buttonKey), keypad);
@@ -412,12 +422,11 @@ private slots:
                  qPrintable(QStringLiteral("ranges given: ") + given));
 
         QCOMPARE(list->currentIndex().row(), 0);
-        QTRY_VERIFY(list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton")) &&
-                    list->findChild<QAbstractButton*>(QStringLiteral("marketplaceButton"))->isVisible());
-        QTest::keyClick(list, Qt::Key_Tab);
-        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-        QVERIFY(button);
-        QCOMPARE(button->objectName(), QStringLiteral("marketplaceButton"));
+        QAbstractButton* button = nullptr;
+        tabToRowButton(list, button);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QCOMPARE(list->currentIndex().row(), 0);
     }
 
