@@ -12,6 +12,13 @@
 
 namespace quelm {
 
+namespace {
+// The reason a control is given the keyboard by Tab (next) or Shift+Tab, as Qt gives it.
+Qt::FocusReason reasonFor(bool next) {
+    return next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+}
+} // namespace
+
 ListTabOrder::ListTabOrder(QAbstractScrollArea* list, Rows rows)
     : QObject(list)
     , m_list(list)
@@ -118,8 +125,7 @@ bool ListTabOrder::focusRowsFrom(int from, bool next) {
         QWidget* row = bringRow(i);
         const QList<QWidget*> stops = row ? tabStops(row) : QList<QWidget*>();
         if (!stops.isEmpty()) {
-            (next ? stops.first() : stops.last())
-                ->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            (next ? stops.first() : stops.last())->setFocus(reasonFor(next));
             return true;
         }
     }
@@ -150,7 +156,7 @@ bool ListTabOrder::leave(bool next) {
     if (!target || target == m_list) {
         return m_rows.passOn(next);
     }
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    target->setFocus(reasonFor(next));
     return true;
 }
 
@@ -158,7 +164,7 @@ void ListTabOrder::enterByTab(QWidget* reached, bool next) {
     QWidget* target = reached == m_list ? m_list : chainNeighbour(reached, next);
     if (target != m_list) {
         if (target) {
-            target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            target->setFocus(reasonFor(next));
         }
         return;
     }
@@ -190,7 +196,7 @@ bool ListTabOrder::moveFocus(bool next) {
         const qsizetype at = stops.indexOf(focused);
         const qsizetype to = at + (next ? 1 : -1);
         if (at >= 0 && to >= 0 && to < stops.size()) {
-            stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            stops[to]->setFocus(reasonFor(next));
             return true;
         }
     } else if (!next) {

@@ -170,8 +170,6 @@ private slots:
         QCOMPARE(int(ids.size()), deletionKept ? before - 1 : before);
     }
 
-    // Answers go out uncompressed even to a client that accepts compression: on the loopback
-    // interface compressing costs far more time than it saves.
     // A scripted answer in pieces to a request whose body the service left unread ends in
     // order: a client that reads only after the service is done still gets all of it.
     void aLateReaderGetsAScriptedAnswerWhole() {
@@ -212,6 +210,8 @@ private slots:
         QVERIFY2(answer.ends_with("0\r\n\r\n"), answer.substr(answer.size() > 40 ? answer.size() - 40 : 0).c_str());
     }
 
+    // Answers go out uncompressed even to a client that accepts compression: on the loopback
+    // interface compressing costs far more time than it saves.
     void answersAreNotCompressed() {
         dev::DevService service;
         const int port = service.start();
