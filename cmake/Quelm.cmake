@@ -1,4 +1,4 @@
-# One static library per src/ folder. Sources are globbed so that adding a class
+# One library per src/ folder, static unless QUELM_SHARED_LIBRARIES is on. Sources are globbed so that adding a class
 # is just adding its .h/.cpp pair. SUBDIRS names the folders below it that belong to the
 # same library. DEPS lists what only its sources use; PUBLIC_DEPS what its headers include, which
 # every library linking it sees as well. Links are private unless written under PUBLIC_DEPS.
@@ -23,7 +23,7 @@ function(quelm_library name)
       message(FATAL_ERROR "${source}: include by the library's name, not with \"../\": ${climbing}")
     endif()
   endforeach()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${QUELM_LIBRARY_TYPE} ${sources})
   # A section per function: the application module places the code its start-up runs together
   # (src/app/CMakeLists.txt).
   target_compile_options(${name} PRIVATE -ffunction-sections)
