@@ -1,7 +1,7 @@
-# One library per src/ folder, static unless QUELM_SHARED_LIBRARIES is on. Sources are globbed so that adding a class
-# is just adding its .h/.cpp pair. SUBDIRS names the folders below it that belong to the
-# same library. DEPS lists what only its sources use; PUBLIC_DEPS what its headers include, which
-# every library linking it sees as well. Links are private unless written under PUBLIC_DEPS.
+# One library per src/ folder (static unless BUILD_SHARED_LIBS is on). Sources are globbed so that
+# adding a class is just adding its .h/.cpp pair. SUBDIRS names the folders below it that belong to
+# the same library. DEPS lists what only its sources use; PUBLIC_DEPS what its headers include,
+# which every library linking it sees as well. Links are private unless written under PUBLIC_DEPS.
 #
 # A library's headers are seen by the others through a folder of its own that holds only
 # them, under the path they have in src/ ("stores/admin/AdminStore.h"). A file therefore
@@ -23,7 +23,7 @@ function(quelm_library name)
       message(FATAL_ERROR "${source}: include by the library's name, not with \"../\": ${climbing}")
     endif()
   endforeach()
-  add_library(${name} ${QUELM_LIBRARY_TYPE} ${sources})
+  add_library(${name} ${sources})
   # A section per function: the application module places the code its start-up runs together
   # (src/app/CMakeLists.txt).
   target_compile_options(${name} PRIVATE -ffunction-sections)

@@ -51,10 +51,10 @@ constexpr qsizetype kSliceCharacters = 32 * 1024;
 // A long answer built out of sight goes in smaller slices, and is laid out a share at a time on
 // other threads, while built and once all in: nothing is shown until all of it is in, so what
 // counts is only that no turn keeps the window from repainting for long. Laid out on the GUI
-// thread, a single run of plain text held it up for longer than a frame. A slice of mostly one-byte characters, with the
-// last blocks parsed again along with it, stays within what the parser takes on this thread: a
-// longer text is parsed on a worker that this thread waits for, and on a busy machine that
-// hand-off, made at every slice, took longer than the parse itself.
+// thread, a single run of plain text held it up for longer than a frame. A slice of mostly
+// one-byte characters, with the last blocks parsed again along with it, stays within what the
+// parser takes on this thread: a longer text is parsed on a worker that this thread waits for,
+// and on a busy machine that hand-off, made at every slice, took longer than the parse itself.
 constexpr qsizetype kSettlingSliceCharacters = MarkdownParser::kInlineBytes * 3 / 4;
 constexpr qsizetype kSettlingLayoutCharacters = 64 * 1024;
 
